@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/dataset.h"
+
+namespace trovix::data {
+
+// The filter language of the terminal's tables, compiled once against a field list:
+//   comparisons  =  <>  <  <=  >  >=      between a field and a constant (either side)
+//   and, or, not (any case), parentheses
+//   constants    'quoted text' (with '' for a quote), numbers, 'dd.mm.yyyy' dates for
+//                date fields, 'True'/'False' for logical fields, NULL, '' (blank)
+//   a bare logical field stands for "field = True"
+// Numbers given as quoted text compare as numbers on numeric fields. A blank text field
+// equals both NULL and ''.
+class Filter {
+public:
+    ~Filter();
+    Filter(Filter &&) noexcept;
+    Filter &operator=(Filter &&) noexcept;
+
+    // Returns nullptr and an error text that says what and where when the expression
+    // is malformed or names a field the table does not have.
+    static std::unique_ptr<Filter> compile(const QString &expression, const FieldList &fields,
+                                           QString *error);
+
+    bool matches(const RowAccessor &row) const;
+
+    struct Node;
+
+private:
+    Filter();
+    std::unique_ptr<Node> m_root;
+};
+
+} // namespace trovix::data

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "data/paradox/pxcodec.h"
+#include "data/value.h"
+
+#include <functional>
+#include <memory>
+
+namespace trovix::data::paradox {
+
+struct PxField {
+    FieldDef def;
+    int offset = 0;       // in the record
+    int bytes = 0;        // in the record
+};
+
+struct PxHeader {
+    quint16 recordSize = 0;
+    quint16 headerSize = 0;
+    quint8 fileType = 0;          // 0 keyed .DB, 2 unkeyed .DB, 1 .PX
+    quint8 blockSizeCode = 0;     // block size in KiB
+    quint32 numRecords = 0;
+    quint16 usedBlocks = 0;
+    quint16 fileBlocks = 0;
+    quint16 firstBlock = 0;
+    quint16 lastBlock = 0;
+    quint16 numFields = 0;
+    quint16 keyFields = 0;
+    quint8 sortOrder = 0;
+    quint8 changeCount = 0;       // bumped by every write of ours
+    quint8 version = 0;           // 3, 4: Paradox 3.x; 5..9: 4.x; 10, 11: 5.x; 12: 7.x
+    quint32 autoInc = 0;          // last value handed out
+    quint16 firstFreeBlock = 0;
+    quint32 encryption = 0;       // the key; 0 when not encrypted
+    quint16 codePage = 0;         // as the header gives it (0 for old tables)
+    QByteArray sortOrderId;
+    QString tableName;
+
+    int blockSize() const { return blockSizeCode * 1024; }
+    int recordsPerBlock() const { return recordSize ? (blockSize() - 6) / recordSize : 0; }
+    qint64 blockOffset(quint32 block) const { return headerSize + qint64(block - 1) * blockSize(); }
+    bool hasExtendedHeader() const { return version >= 5 && (fileType == 0 || fileType == 2); }
+};
+
+struct CreateOptions {
+    int keyFields = 0;            // the first N fields form the primary key
+    int codePage = 1252;
+    int blockSizeKiB = 0;         // 0: the smallest of 2, 4, 8, 16, 32 that holds 8 records
+    QByteArray password;          // empty: not encrypted
+};
+
+// One Paradox table on disk: the .DB with its .MB (blobs) and .PX (primary index).
+//
+// Every write runs under an exclusive lock on the table, re-reads the header, and
+// saves the bytes it will overwrite in a journal beside the table before it touches
+// the files (data, then blobs, then index, then header). Whoever next locks the table
+// and finds a journal rolls the interrupted write back, so a writer killed at any
+// point leaves the table as it was before that write.
+class PxFile {
+public:
+    PxFile();
+    ~PxFile();
+    PxFile(const PxFile &) = delete;
+    PxFile &operator=(const PxFile &) = delete;
+
+    // Finds `fileName` in `folder` without regard to case; empty when absent.
+    static QString findFile(const QString &folder, const QString &fileName);
+    // The companion file (".MB", ".PX", ...) of a table path, found without regard to case.
+    static QString companion(const QString &tablePath, const QString &extension);
+
+    static bool create(const QString &path, const FieldList &fields, const CreateOptions &options,
+                       QString *error);
+
+    // `password` is checked against an encrypted table's key when given.
+    bool open(const QString &path, bool writable, const QByteArray &password, QString *error);
+    void close();
+    bool isOpen() const;
+    bool isWritable() const;
+    QString path() const;
+
+    const PxHeader &header() const;
+    const QList<PxField> &fields() const;
+    FieldList fieldDefs() const;
+    const CodePage *codePage() const;
+    bool isKeyed() const { return header().keyFields > 0; }
+
+    // Table lock for a consistent read. Rolls back an interrupted write first.
+    bool lockShared(QString *error);
+    void unlock();
+    // Re-reads the header (under the caller's lock); `changed` says whether another
+    // writer touched the table since the last read.
+    bool refreshHeader(bool *changed, QString *error);
+
+    // Record locks that last from edit to post; they exclude other opens of the table.
+    bool lockRecord(qint64 id, QString *error);
+    void unlockRecord(qint64 id);
+
+    // Reading, under lockShared(). Records come in the order of the block chain; the
+    // handle of a record is its byte offset in the .DB.
+    using RecordVisitor = std::function<bool(qint64 handle, const uchar *record)>;
+    bool forEachRecord(const RecordVisitor &visit, QString *error);
+    bool readRecord(qint64 handle, QByteArray *record, QString *error);
+    Value decodeField(const uchar *record, int field, QString *error = nullptr);
+    Record decodeRecord(const uchar *record, QString *error = nullptr);
+
+    // Writing; each call is one locked, journalled write.
+    bool insert(const Record &values, qint64 *handle, QString *error);
+    // Overwrites the record at `handle` that must still hold `before`; a keyed record
+    // whose key changed moves. Returns its new handle.
+    bool update(qint64 handle, const Record &before, const Record &after, qint64 *newHandle,
+                QString *error);
+    bool remove(qint64 handle, const Record &before, QString *error);
+
+    // Faults of the table, empty when it is sound.
+    QStringList check();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace trovix::data::paradox

@@ -1,0 +1,104 @@
+#include "fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+namespace trovix::test {
+
+QString fixturePath(const QString &relative)
+{
+    return QDir(QStringLiteral(TROVIX_FIXTURES_DIR)).filePath(relative);
+}
+
+QString copyFixture(const QString &relative, const QString &folder)
+{
+    const QFileInfo source(fixturePath(relative));
+    const QString base = source.completeBaseName();
+    const QStringList siblings = source.dir().entryList(QDir::Files);
+    QString copied;
+    for (const QString &name : siblings) {
+        if (QFileInfo(name).completeBaseName().compare(base, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString target = QDir(folder).filePath(name);
+        QFile::remove(target);
+        if (!QFile::copy(source.dir().filePath(name), target))
+            return {};
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (name == source.fileName())
+            copied = target;
+    }
+    return copied;
+}
+
+bool makeTable(const QString &folder, const QString &fileName, const QString &fields,
+               const QList<data::Record> &rows, int keyFields)
+{
+    data::FieldList list;
+    QString error;
+    if (!data::parseFieldList(fields, &list, &error)) {
+        qWarning("field list: %s", qPrintable(error));
+        return false;
+    }
+    data::paradox::CreateOptions options;
+    options.keyFields = keyFields;
+    if (!data::PxTable::create(folder, fileName, list, options, &error)) {
+        qWarning("create: %s", qPrintable(error));
+        return false;
+    }
+    data::paradox::PxFile file;
+    if (!file.open(QDir(folder).filePath(fileName), true, {}, &error)) {
+        qWarning("open: %s", qPrintable(error));
+        return false;
+    }
+    for (const data::Record &row : rows) {
+        if (!file.insert(row, nullptr, &error)) {
+            qWarning("insert: %s", qPrintable(error));
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<data::Record> readAll(const QString &folder, const QString &fileName)
+{
+    data::PxTable table;
+    QList<data::Record> out;
+    if (!table.open(folder, fileName)) {
+        qWarning("open: %s", qPrintable(table.lastError()));
+        return out;
+    }
+    for (bool ok = table.first(); ok && !table.eof(); ok = table.next())
+        out.append(table.record());
+    if (!table.lastError().isEmpty())
+        qWarning("read: %s", qPrintable(table.lastError()));
+    return out;
+}
+
+int runTool(const QString &program, const QStringList &arguments, QByteArray *out, QByteArray *err,
+            const QByteArray &input)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForStarted(10000))
+        return -1;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        return -2;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
+}
+
+QString tableToolPath() { return QStringLiteral(TROVIX_TABLE_TOOL); }
+QString demoToolPath() { return QStringLiteral(TROVIX_DEMO_TOOL); }
+
+} // namespace trovix::test

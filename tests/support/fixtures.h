@@ -1,0 +1,33 @@
+#pragma once
+
+#include "data/paradox/pxtable.h"
+#include "data/value.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace trovix::test {
+
+// A Borland-written sample table (read-only; copy before writing).
+QString fixturePath(const QString &relative);
+
+// Copies a sample table with its companion files (.MB, .PX, .Xnn ...) into `folder`
+// and makes the copies writable. Returns the path of the copied table.
+QString copyFixture(const QString &relative, const QString &folder);
+
+// Creates `fileName` in `folder` from a field list such as "BNR:I,Name:A20,Text:M10"
+// and appends `rows` (values in field order). Fails the calling test on error.
+bool makeTable(const QString &folder, const QString &fileName, const QString &fields,
+               const QList<data::Record> &rows = {}, int keyFields = 0);
+
+// Every record of a table in natural order, decoded; empty and a failed check on error.
+QList<data::Record> readAll(const QString &folder, const QString &fileName);
+
+// Runs a command-line tool of ours; returns its exit code, fills its output.
+int runTool(const QString &program, const QStringList &arguments, QByteArray *out,
+            QByteArray *err = nullptr, const QByteArray &input = {});
+
+QString tableToolPath();
+QString demoToolPath();
+
+} // namespace trovix::test

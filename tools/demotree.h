@@ -1,0 +1,125 @@
+#pragma once
+
+#include "data/value.h"
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// The demo installation: a shared folder tree as the main program would leave it,
+// with tables written by our own engine and data believable enough to click through
+// every page. Tests build the whole tree or only the parts they need.
+//
+// Layout (the program folder is the folder the terminal's executable lies in):
+//   root/             GP_USER, GP_USER2, GP_USERID, GP_UserKey, GP_FSTAMM, DEMO.txt
+//   root/1/           client 1: stations, number ranges, residents, care levels, attendance
+//   root/1/1, root/1/2  stations 1 and 2: markers, qualifications, service catalogue,
+//                     empty service records and cancellations
+namespace trovix::demo {
+
+struct DemoTreeOptions {
+    // The installation's table password; empty writes unencrypted tables.
+    QByteArray password;
+    // The day the data are laid around: absences, discharges, price changes and the
+    // expired user all count from it, so that a tree built on any day looks the same
+    // to a terminal started that day. Invalid means the current date.
+    QDate today;
+    // Tables of the tree that already exist are replaced (with their .MB, .PX and
+    // secondary indexes); otherwise their presence is an error.
+    bool replace = false;
+};
+
+// The client and stations the demo data are made for.
+constexpr int kDemoClient = 1;
+QList<int> demoStations();
+
+QString clientFolder(const QString &root, int enr);
+QString stationFolder(const QString &root, int enr, int inr);
+
+// One table as the tree writes it: file name, fields in the notation of
+// data::parseFieldList, and how many leading fields form the primary key.
+struct TableDef {
+    QString fileName;
+    QString fields;
+    int keyFields = 0;
+};
+
+// Every table's definition lives in exactly one of these; the data that fill the
+// tables refer to fields by name only, so a table can gain fields without touching
+// its rows.
+namespace tables {
+// program folder
+TableDef gpUser();
+TableDef gpUser2();
+TableDef gpUserId();
+TableDef gpUserKey();
+TableDef gpFstamm();
+// client folder
+TableDef gpStationen();
+TableDef gpAutoWerte();
+TableDef gpBtrStamm();
+TableDef gpPstufen();
+TableDef gpAnwFormen();
+TableDef gpAnwesen();
+// station (and catalogue) folder
+TableDef pdKennzeichen();
+TableDef pdQualifikationen();
+TableDef pdLeistgruppen();
+TableDef pdLeistkatalog();
+TableDef pdLstOptions();
+TableDef pdLeistpreise();
+TableDef pdPflNachweis();
+TableDef pdStornoInfo();
+
+// The right numbers that GP_USERID carries a field for: every right a program
+// button or a single-right look-up of the terminal asks for.
+QList<int> rightNumbers();
+} // namespace tables
+
+// A row given as field name and value; fields not named stay NULL.
+using NamedRow = QList<QPair<QString, data::Value>>;
+
+// Creates `def` in `folder` (code page 1252, encrypted when the options carry a
+// password) and appends `rows`. Fails on a field name that the table does not have.
+// The path of the new table is appended to `created`.
+bool createTable(const QString &folder, const TableDef &def, const QList<NamedRow> &rows,
+                 const DemoTreeOptions &options, QString *error, QStringList *created = nullptr);
+
+// Demo users, as a person needs them to log in.
+struct DemoUser {
+    int intnr = 0;
+    QString kbz;                 // short sign, the login name
+    QString kennung;             // user identifier for the user-identifier login mode
+    QString password;
+    QString name;
+    QString vorname;
+    QString qualifikation;
+    QString keyId;               // 12 hexadecimal digits; empty: the user has no key
+    QDate bis;                   // last valid day; invalid: no end
+    QString note;                // what the user is there to show
+};
+QList<DemoUser> demoUsers(const QDate &today);
+// The 18-character text a key reader reports for `keyId`, as kept in GP_UserKey.KeyID.
+QString keyTelegram(const QString &keyId);
+
+// Parts of the tree. Each creates its folder when missing.
+bool buildProgramFolder(const QString &root, const DemoTreeOptions &options, QString *error,
+                        QStringList *created = nullptr);
+bool buildClient(const QString &root, int enr, const DemoTreeOptions &options, QString *error,
+                 QStringList *created = nullptr);
+bool buildStation(const QString &root, int enr, int inr, const DemoTreeOptions &options, QString *error,
+                  QStringList *created = nullptr);
+// DEMO.txt in the program folder: users, passwords and keys for a person at the terminal.
+bool writeDemoNotes(const QString &root, const DemoTreeOptions &options, QString *error,
+                    QStringList *created = nullptr);
+
+// The whole tree.
+bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString *error,
+                   QStringList *created = nullptr);
+
+// Paradox tables (*.DB, any case) already present in the folders the tree writes.
+QStringList existingTables(const QString &root);
+
+} // namespace trovix::demo
