@@ -57,6 +57,19 @@ void writeErr(const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
+// Engine messages start with the table's file name already; the path as the user gave
+// it replaces that name so that the message says which of several folders is meant.
+QString engineDetail(const QString &path, const QString &error)
+{
+    const QString prefix = QFileInfo(path).fileName() + QStringLiteral(": ");
+    return error.startsWith(prefix) ? error.mid(prefix.size()) : error;
+}
+
+void reportTableError(const QString &path, const QString &error)
+{
+    writeErr(QStringLiteral("%1: %2").arg(path, engineDetail(path, error)));
+}
+
 int usageError(const QString &why)
 {
     if (!why.isEmpty())
@@ -142,7 +155,7 @@ bool openTable(PxFile *file, const Arguments &args, bool writable, const QString
         return false;
     }
     if (!file->open(path, writable, passwordOf(args), &error)) {
-        writeErr(QStringLiteral("%1: %2").arg(path, error));
+        reportTableError(path, error);
         return false;
     }
     return true;
@@ -221,7 +234,7 @@ int cmdInfo(const Arguments &args, const QString &path)
         return ExitUnusable;
     QString error;
     if (!file.lockShared(&error)) {
-        writeErr(QStringLiteral("%1: %2").arg(path, error));
+        reportTableError(path, error);
         return ExitUnusable;
     }
     // The header was read at open; reading it again under the lock keeps it in step
@@ -234,7 +247,7 @@ int cmdInfo(const Arguments &args, const QString &path)
     }, &error);
     file.unlock();
     if (!headerOk) {
-        writeErr(QStringLiteral("%1: %2").arg(path, error));
+        reportTableError(path, error);
         return ExitUnusable;
     }
 
@@ -273,7 +286,7 @@ int cmdInfo(const Arguments &args, const QString &path)
     };
     writeOut(QJsonDocument(info).toJson(QJsonDocument::Indented));
     if (!walked) {
-        writeErr(QStringLiteral("%1: %2").arg(path, error));
+        reportTableError(path, error);
         return ExitFaults;
     }
     return ExitOk;
@@ -285,13 +298,13 @@ int cmdDump(const Arguments &args, const QString &path)
     if (!openTable(&file, args, false, path))
         return ExitUnusable;
     QString error;
-    if (!file.lockShared(&error) ) {
-        writeErr(QStringLiteral("%1: %2").arg(path, error));
+    if (!file.lockShared(&error)) {
+        reportTableError(path, error);
         return ExitUnusable;
     }
     if (!file.refreshHeader(nullptr, &error)) {
         file.unlock();
-        writeErr(QStringLiteral("%1: %2").arg(path, error));
+        reportTableError(path, error);
         return ExitUnusable;
     }
     QList<QByteArray> keys;
@@ -307,7 +320,7 @@ int cmdDump(const Arguments &args, const QString &path)
             const Value v = file.decodeField(record, i, &fieldError);
             if (!fieldError.isEmpty()) {
                 damaged = true;
-                writeErr(QStringLiteral("%1: record %2: %3").arg(path).arg(recordNo).arg(fieldError));
+                reportTableError(path, QStringLiteral("record %1: %2").arg(recordNo).arg(engineDetail(path, fieldError)));
             }
             if (i > 0)
                 line += ',';
@@ -320,7 +333,7 @@ int cmdDump(const Arguments &args, const QString &path)
     file.unlock();
     std::fflush(stdout);
     if (!walked) {
-        writeErr(QStringLiteral("%1: %2").arg(path, error));
+        reportTableError(path, error);
         return ExitUnusable;
     }
     return damaged ? ExitFaults : ExitOk;
@@ -354,13 +367,14 @@ int cmdCreate(const Arguments &args, const QString &given)
     bool ok = true;
     if (args.options.contains(QStringLiteral("key"))) {
         options.keyFields = args.options.value(QStringLiteral("key")).toInt(&ok);
-        if (!ok)
-            return usageError(QStringLiteral("--key needs a number"));
+        if (!ok || options.keyFields < 0 || options.keyFields > fields.size())
+            return usageError(QStringLiteral("--key needs a number from 0 to %1").arg(fields.size()));
     }
     if (args.options.contains(QStringLiteral("codepage"))) {
         options.codePage = args.options.value(QStringLiteral("codepage")).toInt(&ok);
-        if (!ok)
-            return usageError(QStringLiteral("--codepage needs a number"));
+        if (!ok || !CodePage::get(options.codePage))
+            return usageError(QStringLiteral("--codepage: code page \"%1\" is not available")
+                                  .arg(args.options.value(QStringLiteral("codepage"))));
     }
     // A second table that differs only in case would be one file to the Windows
     // machines sharing the folder.
@@ -371,7 +385,7 @@ int cmdCreate(const Arguments &args, const QString &given)
         return ExitUnusable;
     }
     if (!PxFile::create(given, fields, options, &error)) {
-        writeErr(QStringLiteral("%1: %2").arg(given, error));
+        reportTableError(given, error);
         return ExitUnusable;
     }
     return ExitOk;
@@ -471,6 +485,9 @@ int cmdAppend(const Arguments &args, const QString &path)
     while (!in.atEnd()) {
         QByteArray line = in.readLine();
         ++lineNo;
+        // Editors and shells on Windows start their UTF-8 with a byte order mark.
+        if (lineNo == 1 && line.startsWith("\xEF\xBB\xBF"))
+            line.remove(0, 3);
         if (line.trimmed().isEmpty())
             continue;
         Record record;

@@ -447,6 +447,7 @@ bool Dataset::resolveOrder()
         });
         if (it == m_indexes.cend())
             return setError(QStringLiteral("the table has no index named \"%1\"").arg(m_indexName));
+        m_indexName = it->first;
         m_orderFields = it->second.fields;
         m_orderOptions = it->second.options;
     }
@@ -751,7 +752,15 @@ bool Dataset::post()
         return setError(QStringLiteral("the table is not open"));
     if (m_state == State::Browse)
         return true;
-    const RowId previous = m_state == State::Edit ? m_editRow : wantedRow();
+    // Where to stand if the posted row leaves the view (filter, range): for an edit the
+    // row that follows it, as after a delete; for a new row the row the user was on.
+    RowId previous = wantedRow();
+    if (m_state == State::Edit && m_viewValid) {
+        const qsizetype at = viewIndexOf(m_editRow);
+        const qsizetype size = qsizetype(m_view.size());
+        if (at >= 0 && size > 1)
+            previous = m_view[size_t(at + 1 < size ? at + 1 : at - 1)].row;
+    }
     RowId placed = -1;
     if (m_state == State::Insert) {
         if (!callStore([&] { return storeInsert(m_buffer, &placed); }, QStringLiteral("the new row could not be written")))
@@ -766,8 +775,6 @@ bool Dataset::post()
     m_buffer.clear();
     m_before.clear();
     m_editRow = -1;
-    // The posted row may have left the view (filter, range); then the user stays
-    // where they were.
     m_keepRow = placed;
     m_keepFallback = previous;
     m_cacheRow = -1;

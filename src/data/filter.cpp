@@ -433,12 +433,15 @@ QString Parser::describe(const Token &t) const
 
 std::unique_ptr<Node> Parser::parse(QString *error)
 {
+    if (m_src.trimmed().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("filter \"%1\": the expression is empty").arg(m_src);
+        return nullptr;
+    }
     QString lexError;
     qsizetype lexPos = 0;
     NodePtr root;
-    if (m_src.trimmed().isEmpty()) {
-        fail(0, QStringLiteral("the expression is empty"));
-    } else if (!Lexer(m_src).run(&m_tokens, &lexError, &lexPos)) {
+    if (!Lexer(m_src).run(&m_tokens, &lexError, &lexPos)) {
         fail(lexPos, lexError);
     } else {
         root = parseOr();

@@ -7,6 +7,7 @@
 #include "data/paradox/pxtable.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void encryptedRoundTrip();
     void appendToBorlandEncryptedTable();
     void caseInsensitiveNames();
+    void createLaysOutCompanions();
 };
 
 static const char kAllTypes[] =
@@ -452,6 +454,24 @@ void TestPxWrite::caseInsensitiveNames()
     QVERIFY(t.first());
     QCOMPARE(t.value(u"kbz").toString(), QStringLiteral("WB1"));
     QVERIFY(PxTable::exists(dir.path(), QStringLiteral("gp_stationen.db")));
+}
+
+void TestPxWrite::createLaysOutCompanions()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("PD_Berichte.DB"), QStringLiteral("ID:I,TEXT:M20"), {}, 1));
+    QFile mb(dir.filePath(QStringLiteral("PD_Berichte.MB")));
+    QVERIFY(mb.open(QIODevice::ReadOnly));
+    const QByteArray head = mb.readAll();
+    QCOMPARE(head.size(), 4096);
+    QCOMPARE(head.at(0), '\0');
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("PD_Berichte.PX"))));
+    FieldList fields;
+    QString error;
+    QVERIFY(parseFieldList(QStringLiteral("X:I"), &fields, &error));
+    QVERIFY(!PxTable::create(dir.path(), QStringLiteral("PD_BERICHTE.db"), fields, {}, &error));
+    QVERIFY2(error.contains(QLatin1String("exists")), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestPxWrite)

@@ -1760,7 +1760,7 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
     std::memcpy(p + pos, so.id, std::strlen(so.id));
 
     QFile out(path);
-    if (out.exists())
+    if (!findFile(QFileInfo(path).path(), QFileInfo(path).fileName()).isEmpty())
         return fail(QStringLiteral("the table exists already"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(head) != head.size())
         return fail(QStringLiteral("cannot write: %1").arg(out.errorString()));
@@ -1769,6 +1769,16 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
         const QString stale = companion(path, ext);
         if (!stale.isEmpty())
             QFile::remove(stale);
+    }
+    // Borland creates the blob file with the table; other programs expect it there.
+    if (std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return isBlobType(f.type); })) {
+        QByteArray mbHead(kMbBlock, '\0');
+        std::memcpy(mbHead.data(), kMbHeaderTemplate, sizeof kMbHeaderTemplate);
+        if (key)
+            encryptMbBytes(reinterpret_cast<uchar *>(mbHead.data()), kMbBlock, key);
+        QFile mb(withExtension(path, QStringLiteral(".MB")));
+        if (!mb.open(QIODevice::WriteOnly | QIODevice::NewOnly) || mb.write(mbHead) != mbHead.size())
+            return fail(QStringLiteral("cannot write the blob file: %1").arg(mb.errorString()));
     }
     if (options.keyFields > 0) {
         PxFile t;

@@ -1,0 +1,77 @@
+// A second process for the tests that need several writers at once.
+//   pxworker append TABLE WORKER COUNT    appends COUNT records (WORKER, SEQ, NOTE)
+//   pxworker draw CLIENTFOLDER RANGE COUNT  draws COUNT numbers and prints them
+#include "data/numberrange.h"
+#include "data/paradox/pxfile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace trovix::data;
+
+// The memo a record carries, so that a reader can tell a whole blob from a torn one.
+QString noteFor(int worker, int seq)
+{
+    const int length = (seq % 5 == 0) ? 2600 + seq % 700 : (seq % 3 == 0 ? 40 + seq % 300 : 0);
+    if (length == 0)
+        return {};
+    QString text = QStringLiteral("W%1S%2:").arg(worker).arg(seq);
+    while (text.size() < length)
+        text += QChar(char16_t(u'a' + (text.size() + worker + seq) % 26));
+    return text;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        std::fprintf(stderr, "usage: pxworker append TABLE WORKER COUNT | draw FOLDER RANGE COUNT\n");
+        return 2;
+    }
+    const int count = args[4].toInt();
+    if (args[1] == QLatin1String("append")) {
+        paradox::PxFile file;
+        QString error;
+        if (!file.open(args[2], true, {}, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const int worker = args[3].toInt();
+        const int wi = indexOfField(file.fieldDefs(), u"WORKER");
+        const int si = indexOfField(file.fieldDefs(), u"SEQ");
+        const int ni = indexOfField(file.fieldDefs(), u"NOTE");
+        for (int seq = 0; seq < count; ++seq) {
+            Record row(file.fields().size());
+            row[wi] = worker;
+            row[si] = seq;
+            const QString note = noteFor(worker, seq);
+            if (!note.isEmpty())
+                row[ni] = note;
+            if (!file.insert(row, nullptr, &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+            if (seq == 0) {
+                std::printf("started\n");
+                std::fflush(stdout);
+            }
+        }
+        return 0;
+    }
+    if (args[1] == QLatin1String("draw")) {
+        for (int i = 0; i < count; ++i) {
+            QString error;
+            const int n = NumberRange::draw(args[2], args[3].toInt(), &error, 20000);
+            if (n < 0) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+            std::printf("%d\n", n);
+        }
+        return 0;
+    }
+    return 2;
+}

@@ -1,0 +1,218 @@
+// Several processes on one table, as several terminals on the shared drive: nothing
+// lost, nothing twice, and a writer killed at any moment leaves a sound table.
+#include "fixtures.h"
+
+#include "data/paradox/pxfile.h"
+#include "data/paradox/pxtable.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+
+using namespace trovix;
+using namespace trovix::data;
+using namespace trovix::test;
+using trovix::data::paradox::PxFile;
+
+QString noteFor(int worker, int seq);   // the worker's memo text, shared with pxworker
+
+class TestPxConcurrency : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fourWritersAppend_data();
+    void fourWritersAppend();
+    void killedWriterLeavesSoundTable_data();
+    void killedWriterLeavesSoundTable();
+    void openCursorSeesOtherWriters();
+    void recordLockExcludesSecondEditor();
+};
+
+// The same rule as the worker's, kept here so a torn memo is recognised.
+QString noteFor(int worker, int seq)
+{
+    const int length = (seq % 5 == 0) ? 2600 + seq % 700 : (seq % 3 == 0 ? 40 + seq % 300 : 0);
+    if (length == 0)
+        return {};
+    QString text = QStringLiteral("W%1S%2:").arg(worker).arg(seq);
+    while (text.size() < length)
+        text += QChar(char16_t(u'a' + (text.size() + worker + seq) % 26));
+    return text;
+}
+
+static std::unique_ptr<QProcess> startWorker(const QString &table, int worker, int count)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(PXWORKER), {QStringLiteral("append"), table, QString::number(worker), QString::number(count)});
+    return p;
+}
+
+// Every record intact, no (worker, seq) twice; returns the records of each worker.
+static QMap<int, QList<int>> verify(const QString &folder, const QString &name, int autoIncColumn)
+{
+    QMap<int, QList<int>> seqs;
+    PxFile f;
+    QString error;
+    if (!f.open(QDir(folder).filePath(name), true, {}, &error)) {
+        qWarning("%s", qPrintable(error));
+        return {};
+    }
+    const QStringList faults = f.check();
+    if (!faults.isEmpty()) {
+        qWarning("check: %s", qPrintable(faults.join(QLatin1String("; "))));
+        return {};
+    }
+    const FieldList fields = f.fieldDefs();
+    const int wi = indexOfField(fields, u"WORKER"), si = indexOfField(fields, u"SEQ"), ni = indexOfField(fields, u"NOTE");
+    QSet<int> ids;
+    QSet<QPair<int, int>> seen;
+    bool sound = true;
+    f.lockShared(&error);
+    f.forEachRecord([&](qint64, const uchar *r) {
+        const Record rec = f.decodeRecord(r, &error);
+        const int w = rec[wi].toInt(), s = rec[si].toInt();
+        if (seen.contains({w, s}) || rec[ni].toString() != noteFor(w, s))
+            sound = false;
+        seen.insert({w, s});
+        if (autoIncColumn >= 0) {
+            if (ids.contains(rec[autoIncColumn].toInt()))
+                sound = false;
+            ids.insert(rec[autoIncColumn].toInt());
+        }
+        seqs[w].append(s);
+        return true;
+    }, &error);
+    f.unlock();
+    if (!sound || !error.isEmpty()) {
+        qWarning("records are torn or doubled %s", qPrintable(error));
+        return {};
+    }
+    return seqs;
+}
+
+void TestPxConcurrency::fourWritersAppend_data()
+{
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<int>("keyFields");
+    QTest::newRow("unkeyed with autoincrement") << "ID:+,WORKER:I,SEQ:I,NOTE:M20" << 0;
+    QTest::newRow("keyed") << "WORKER:I,SEQ:I,NOTE:M20" << 2;
+}
+
+void TestPxConcurrency::fourWritersAppend()
+{
+    QFETCH(QString, fields);
+    QFETCH(int, keyFields);
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("SHARED.DB"), fields, {}, keyFields));
+    const QString table = dir.filePath(QStringLiteral("SHARED.DB"));
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int w = 1; w <= 4; ++w)
+        workers.push_back(startWorker(table, w, 500));
+    for (auto &p : workers) {
+        QVERIFY(p->waitForFinished(240000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    const QMap<int, QList<int>> seqs = verify(dir.path(), QStringLiteral("SHARED.DB"), keyFields ? -1 : 0);
+    QCOMPARE(seqs.size(), 4);
+    for (auto it = seqs.begin(); it != seqs.end(); ++it) {
+        QList<int> s = it.value();
+        std::sort(s.begin(), s.end());
+        QCOMPARE(s.size(), 500);
+        QCOMPARE(s.first(), 0);
+        QCOMPARE(s.last(), 499);
+    }
+}
+
+void TestPxConcurrency::killedWriterLeavesSoundTable_data()
+{
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<int>("keyFields");
+    QTest::addColumn<int>("afterRecords");
+    for (int round = 0; round < 4; ++round) {
+        const int after = 20 + round * 97;
+        QTest::addRow("unkeyed, killed after %d", after) << "ID:+,WORKER:I,SEQ:I,NOTE:M20" << 0 << after;
+        QTest::addRow("keyed, killed after %d", after) << "WORKER:I,SEQ:I,NOTE:M20" << 2 << after;
+    }
+}
+
+void TestPxConcurrency::killedWriterLeavesSoundTable()
+{
+    QFETCH(QString, fields);
+    QFETCH(int, keyFields);
+    QFETCH(int, afterRecords);
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("KILL.DB"), fields, {}, keyFields));
+    const QString table = dir.filePath(QStringLiteral("KILL.DB"));
+    auto worker = startWorker(table, 7, 1000000);
+    QVERIFY(worker->waitForReadyRead(30000));
+    PxFile watcher;
+    QString error;
+    QVERIFY(watcher.open(table, false, {}, &error));
+    QTRY_VERIFY_WITH_TIMEOUT((watcher.refreshHeader(nullptr, &error), watcher.header().numRecords >= quint32(afterRecords)), 60000);
+    // Land somewhere inside a write rather than always between two.
+    QThread::usleep(QRandomGenerator::global()->bounded(800));
+    ::kill(pid_t(worker->processId()), SIGKILL);
+    QVERIFY(worker->waitForFinished(10000));
+    watcher.close();
+
+    const QMap<int, QList<int>> seqs = verify(dir.path(), QStringLiteral("KILL.DB"), keyFields ? -1 : 0);
+    QCOMPARE(seqs.size(), 1);
+    QList<int> s = seqs.value(7);
+    std::sort(s.begin(), s.end());
+    QVERIFY(s.size() >= afterRecords);
+    // One writer appends in order: what survives is exactly the writes that completed.
+    for (int i = 0; i < s.size(); ++i)
+        QCOMPARE(s[i], i);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("KILL.TRJ"))));
+}
+
+void TestPxConcurrency::openCursorSeesOtherWriters()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("SEE.DB"), QStringLiteral("WORKER:I,SEQ:I,NOTE:M20")));
+    PxTable t;
+    QVERIFY(t.open(dir.path(), QStringLiteral("SEE.DB")));
+    QVERIFY(!t.first());
+    QCOMPARE(t.recordCount(), 0);
+    auto worker = startWorker(dir.filePath(QStringLiteral("SEE.DB")), 1, 25);
+    QVERIFY(worker->waitForFinished(60000));
+    QVERIFY(t.first());
+    QCOMPARE(t.recordCount(), 25);
+    QVERIFY(t.setFilter(QStringLiteral("SEQ >= 20")));
+    t.setFiltered(true);
+    QVERIFY(t.first());
+    QCOMPARE(t.recordCount(), 5);
+}
+
+void TestPxConcurrency::recordLockExcludesSecondEditor()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("LOCK.DB"), QStringLiteral("ID:I,NAME:A10"), {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}}, 1));
+    PxTable first, second;
+    QVERIFY(first.open(dir.path(), QStringLiteral("LOCK.DB")));
+    QVERIFY(second.open(dir.path(), QStringLiteral("LOCK.DB")));
+    QVERIFY(first.locate(QStringLiteral("ID"), 1));
+    QVERIFY(second.locate(QStringLiteral("ID"), 1));
+    QVERIFY(first.edit());
+    QVERIFY(!second.edit());
+    QVERIFY2(second.lastError().contains(QLatin1String("locked")), qPrintable(second.lastError()));
+    QVERIFY(second.locate(QStringLiteral("ID"), 2));
+    QVERIFY(second.edit());     // another record is free
+    second.cancel();
+    QVERIFY(first.setValue(u"NAME", QStringLiteral("A")));
+    QVERIFY(first.post());
+    QVERIFY(second.locate(QStringLiteral("ID"), 1));
+    QVERIFY(second.edit());     // released by post
+    QCOMPARE(second.value(u"NAME").toString(), QStringLiteral("A"));
+    second.cancel();
+}
+
+QTEST_GUILESS_MAIN(TestPxConcurrency)
+#include "tst_pxconcurrency.moc"
