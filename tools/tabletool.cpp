@@ -483,11 +483,8 @@ int cmdAppend(const Arguments &args, const QString &path)
     qint64 appended = 0;
     bool failed = false;
     while (!in.atEnd()) {
-        QByteArray line = in.readLine();
+        const QByteArray line = in.readLine();
         ++lineNo;
-        // Editors and shells on Windows start their UTF-8 with a byte order mark.
-        if (lineNo == 1 && line.startsWith("\xEF\xBB\xBF"))
-            line.remove(0, 3);
         if (line.trimmed().isEmpty())
             continue;
         Record record;

@@ -100,7 +100,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // in the normal form the tool prints.
 struct TypeCase {
     const char *tag;
-    QString spec;
+    QString typeText;
     QByteArray input;      // JSON text
     QByteArray expected;   // compact JSON text as dump writes it
 };
@@ -384,16 +384,16 @@ void TestTableTool::dumpGoesOnPastMissingBlobs()
 
 void TestTableTool::roundTrip_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("typeText");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("expected");
     for (const TypeCase &c : typeCases())
-        QTest::newRow(c.tag) << c.spec << c.input << c.expected;
+        QTest::newRow(c.tag) << c.typeText << c.input << c.expected;
 }
 
 void TestTableTool::roundTrip()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, typeText);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
 
@@ -402,11 +402,11 @@ void TestTableTool::roundTrip()
     const QString table = dir.filePath(QStringLiteral("WERTE.DB"));
     QByteArray out, err;
     QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"),
-                       QStringLiteral("Nr:I,Wert:") + spec, QStringLiteral("--key"), QStringLiteral("1")},
+                       QStringLiteral("Nr:I,Wert:") + typeText, QStringLiteral("--key"), QStringLiteral("1")},
                       &out, &err), 0);
     const QJsonArray fields = infoOf(table).value(QStringLiteral("fields")).toArray();
     QCOMPARE(fields.size(), 2);
-    QCOMPARE(fields.at(1).toObject().value(QStringLiteral("type")).toString(), spec.left(1));
+    QCOMPARE(fields.at(1).toObject().value(QStringLiteral("type")).toString(), typeText.left(1));
 
     // Field names in another case than the table's, as scripts write them.
     const QByteArray line = "{\"nr\":1,\"WERT\":" + input + "}\n";
@@ -427,24 +427,24 @@ void TestTableTool::roundTripAllTypesInOneTable()
     QList<TypeCase> cases;
     QSet<QChar> letters;
     for (const TypeCase &c : typeCases()) {
-        if (!letters.contains(c.spec.front()) && c.expected != "null") {
-            letters.insert(c.spec.front());
+        if (!letters.contains(c.typeText.front()) && c.expected != "null") {
+            letters.insert(c.typeText.front());
             cases.append(c);
         }
     }
     QCOMPARE(letters.size(), 17);
 
-    QStringList spec{QStringLiteral("Nr:I")};
+    QStringList fieldList{QStringLiteral("Nr:I")};
     QByteArray full = "{\"Nr\":1";
     QByteArray expectedFull = full;
     QByteArray expectedBlank = "{\"Nr\":2";
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QByteArray name = "F" + QByteArray::number(i + 1);
-        spec.append(QString::fromLatin1(name) + QLatin1Char(':') + cases[i].spec);
+        fieldList.append(QString::fromLatin1(name) + QLatin1Char(':') + cases[i].typeText);
         full += ",\"" + name + "\":" + cases[i].input;
         expectedFull += ",\"" + name + "\":" + cases[i].expected;
         // An autoincrement field left blank takes the next number in every record.
-        expectedBlank += ",\"" + name + "\":" + (cases[i].spec == QLatin1String("+") ? QByteArray("2") : QByteArray("null"));
+        expectedBlank += ",\"" + name + "\":" + (cases[i].typeText == QLatin1String("+") ? QByteArray("2") : QByteArray("null"));
     }
     full += "}\n";
     expectedFull += "}";
@@ -454,7 +454,7 @@ void TestTableTool::roundTripAllTypesInOneTable()
     QVERIFY(dir.isValid());
     const QString table = dir.filePath(QStringLiteral("alle.db"));
     QByteArray out, err;
-    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"), spec.join(QLatin1Char(','))},
+    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"), fieldList.join(QLatin1Char(','))},
                       &out, &err), 0);
     QCOMPARE(runTable({QStringLiteral("append"), table}, &out, &err, full + "{\"nr\":2}\n"), 0);
     QVERIFY2(err.isEmpty(), err.constData());
@@ -511,18 +511,18 @@ void TestTableTool::createFromInfo()
 {
     // What info says about a Borland table must be enough to create one like it.
     const QJsonObject original = infoOf(m_customer);
-    QStringList spec;
+    QStringList fieldList;
     for (const QJsonValue &v : original.value(QStringLiteral("fields")).toArray()) {
         const QJsonObject f = v.toObject();
         const int size = f.value(QStringLiteral("size")).toInt();
-        spec.append(f.value(QStringLiteral("name")).toString() + QLatin1Char(':') + f.value(QStringLiteral("type")).toString()
+        fieldList.append(f.value(QStringLiteral("name")).toString() + QLatin1Char(':') + f.value(QStringLiteral("type")).toString()
                     + (size ? QString::number(size) : QString()));
     }
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString table = dir.filePath(QStringLiteral("KUNDEN.DB"));
     QByteArray out, err;
-    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"), spec.join(QLatin1Char(',')),
+    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"), fieldList.join(QLatin1Char(',')),
                        QStringLiteral("--key"), QString::number(original.value(QStringLiteral("keyFields")).toArray().size())},
                       &out, &err), 0);
     const QJsonObject copy = infoOf(table);
