@@ -84,16 +84,25 @@ struct Arguments {
     QMap<QString, QString> options;
 };
 
-// Accepts "--name value" and "--name=value"; every option of ours takes a value.
+const QStringList kCommands = {QStringLiteral("info"), QStringLiteral("dump"), QStringLiteral("check"),
+                               QStringLiteral("create"), QStringLiteral("append")};
+
+// Accepts "--name value" and "--name=value"; every option of ours takes a value. After
+// "--" everything is a file name, should one ever start with dashes.
 bool parseArguments(const QStringList &args, Arguments *out, QString *error)
 {
     static const QStringList known = {QStringLiteral("password"), QStringLiteral("fields"),
                                       QStringLiteral("key"), QStringLiteral("codepage")};
     QStringList positional;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        if (!a.startsWith(QLatin1String("--")) || a == QLatin1String("--")) {
+        if (optionsEnded || !a.startsWith(QLatin1String("--"))) {
             positional.append(a);
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            optionsEnded = true;
             continue;
         }
         QString name = a.mid(2);
@@ -102,15 +111,17 @@ bool parseArguments(const QStringList &args, Arguments *out, QString *error)
         if (eq >= 0) {
             value = name.mid(eq + 1);
             name = name.left(eq);
-        } else if (i + 1 < args.size()) {
-            value = args.at(++i);
-        } else {
-            *error = QStringLiteral("option --%1 needs a value").arg(name);
-            return false;
         }
         if (!known.contains(name)) {
             *error = QStringLiteral("unknown option --%1").arg(name);
             return false;
+        }
+        if (eq < 0) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("option --%1 needs a value").arg(name);
+                return false;
+            }
+            value = args.at(++i);
         }
         out->options.insert(name, value);
     }
@@ -119,6 +130,10 @@ bool parseArguments(const QStringList &args, Arguments *out, QString *error)
         return false;
     }
     out->command = positional.takeFirst();
+    if (!kCommands.contains(out->command)) {
+        *error = QStringLiteral("unknown command \"%1\"").arg(out->command);
+        return false;
+    }
     if (positional.isEmpty()) {
         *error = QStringLiteral("%1: no table file given").arg(out->command);
         return false;
@@ -142,6 +157,8 @@ QString resolveTable(const QString &given)
     return found.isEmpty() ? given : found;
 }
 
+// Paradox keyed its passwords from the bytes typed on a Western Windows machine; for
+// the letters people use in passwords those are the Latin-1 codes.
 QByteArray passwordOf(const Arguments &args)
 {
     return args.options.value(QStringLiteral("password")).toLatin1();
@@ -332,9 +349,11 @@ int cmdDump(const Arguments &args, const QString &path)
     }, &error);
     file.unlock();
     std::fflush(stdout);
+    // The table opened, so a broken chain is a fault in it like a lost blob: what could
+    // be read has been printed, and check tells the rest.
     if (!walked) {
         reportTableError(path, error);
-        return ExitUnusable;
+        return ExitFaults;
     }
     return damaged ? ExitFaults : ExitOk;
 }

@@ -40,12 +40,12 @@ static void patch(const QString &path, qint64 offset, const QByteArray &bytes)
 static QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); }
 
 // Opens, scans, decodes and checks; collects every error met on the way.
-static QStringList exercise(const QString &path)
+static QStringList exercise(const QString &path, const QByteArray &password = {})
 {
     QStringList errors;
     PxFile f;
     QString error;
-    if (!f.open(path, true, {}, &error))
+    if (!f.open(path, true, password, &error))
         return {error};
     if (f.lockShared(&error)) {
         f.forEachRecord([&](qint64, const uchar *r) {
@@ -61,7 +61,9 @@ static QStringList exercise(const QString &path)
         errors.append(error);
     errors += f.check();
     PxTable t;
-    if (t.open(QFileInfo(path).path(), QFileInfo(path).fileName())) {
+    PxTable::OpenOptions options;
+    options.password = password;
+    if (t.open(QFileInfo(path).path(), QFileInfo(path).fileName(), options)) {
         for (bool ok = t.first(); ok; ok = t.next())
             t.record();
         t.setIndexFields({t.fields().first().name});
@@ -95,7 +97,7 @@ void TestPxDamaged::truncated()
     QTemporaryDir dir;
     const QString path = copyFixture(sample, dir.path());
     QVERIFY(QFile::resize(path, size));
-    const QStringList errors = exercise(path);
+    const QStringList errors = exercise(path, samplePassword(sample));
     QVERIFY(!errors.isEmpty());
     QVERIFY2(errors.first().startsWith(QFileInfo(path).fileName()), qPrintable(errors.first()));
     if (!fault.isEmpty())
@@ -179,7 +181,7 @@ void TestPxDamaged::randomDamageNeverCrashes()
             f.write(QByteArray(1, char(gen.bounded(256))));
         }
         f.close();
-        exercise(path);   // any verdict is fine; surviving it is the test
+        exercise(path, samplePassword(sample));   // any verdict is fine; surviving it is the test
     }
 }
 

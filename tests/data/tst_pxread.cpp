@@ -51,7 +51,7 @@ void TestPxRead::everySampleReads()
     QFETCH(QString, relative);
     PxFile file;
     QString error;
-    QVERIFY2(file.open(fixturePath(relative), false, {}, &error), qPrintable(error));
+    QVERIFY2(file.open(fixturePath(relative), false, samplePassword(relative), &error), qPrintable(error));
     QVERIFY2(file.lockShared(&error), qPrintable(error));
     quint32 counted = 0;
     QString decodeError;
@@ -106,7 +106,7 @@ void TestPxRead::spotValues_data()
     QTest::newRow("time") << "fields/time.db" << QByteArray() << -1 << 0 << "" << "01:00:01.000";
     QTest::newRow("encrypted id") << "encrypt/encrypted.db" << QByteArray("123") << 4 << 0 << "Id" << "1";
     QTest::newRow("encrypted text") << "encrypt/encrypted.db" << QByteArray("123") << 4 << 0 << "Text" << "Value 1";
-    QTest::newRow("encrypted no password") << "encrypt/encrypted.db" << QByteArray() << 4 << 3 << "Text" << "Last one";
+    QTest::newRow("encrypted last") << "encrypt/encrypted.db" << QByteArray("123") << 4 << 3 << "Text" << "Last one";
     QTest::newRow("date paradox 3.5") << "fields/date35.db" << QByteArray() << 3 << 1 << "" << "2018-02-01";
     QTest::newRow("date paradox 4") << "fields/date4.db" << QByteArray() << 3 << 2 << "" << "2018-01-02";
     QTest::newRow("date paradox 5") << "fields/date5.db" << QByteArray() << 3 << 0 << "" << "2018-01-01";
@@ -115,7 +115,7 @@ void TestPxRead::spotValues_data()
     QTest::newRow("long null") << "fields/long.db" << QByteArray() << 3 << 2 << "" << "3";
     QTest::newRow("code page 936") << "db/GENERAL.DB" << QByteArray() << 3 << 1 << "" << "2";
     QTest::newRow("memo text") << "fields/memo.db" << QByteArray() << -1 << 0 << "" << "1";
-    QTest::newRow("encrypted 3.5") << "encrypt/encrypted35.db" << QByteArray() << 2 << 1 << "" << "2";
+    QTest::newRow("encrypted 3.5") << "encrypt/encrypted35.db" << QByteArray("123") << 2 << 1 << "" << "2";
 }
 
 void TestPxRead::spotValues()
@@ -156,7 +156,7 @@ void TestPxRead::textDecodedByCodePage()
     QFETCH(int, codePage);
     PxFile file;
     QString error;
-    QVERIFY2(file.open(fixturePath(relative), false, {}, &error), qPrintable(error));
+    QVERIFY2(file.open(fixturePath(relative), false, samplePassword(relative), &error), qPrintable(error));
     QCOMPARE(file.codePage()->number(), codePage);
 }
 
@@ -180,7 +180,9 @@ void TestPxRead::wrongPasswordRefused()
     PxFile file;
     QString error;
     QVERIFY(!file.open(fixturePath(QStringLiteral("encrypt/encrypted.db")), false, "wrong", &error));
-    QVERIFY2(error.contains(QLatin1String("password")), qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("wrong table password")), qPrintable(error));
+    QVERIFY(!file.open(fixturePath(QStringLiteral("encrypt/encrypted.db")), false, {}, &error));
+    QVERIFY2(error.contains(QLatin1String("password is needed")), qPrintable(error));
 }
 
 void TestPxRead::cursorOnSample()

@@ -422,7 +422,8 @@ void TestPxWrite::encryptedRoundTrip()
     QVERIFY(rawMemo.open(QIODevice::ReadOnly));
     QVERIFY(!rawMemo.readAll().contains("Pflegebericht"));
     QVERIFY(!f.open(path, false, "falsch", &error));
-    const QList<Record> rows = readAll(dir.path(), QStringLiteral("SECRET.DB"));
+    QVERIFY(readAll(dir.path(), QStringLiteral("SECRET.DB")).isEmpty());   // not without the password
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("SECRET.DB"), "kurvdb");
     QCOMPARE(rows.size(), 50);
     QCOMPARE(rows[49][1].toString(), QStringLiteral("Geheimnis 49"));
     QCOMPARE(rows[49][2].toString(), bigText(500 + 49 * 100));
@@ -439,7 +440,7 @@ void TestPxWrite::appendToBorlandEncryptedTable()
     QVERIFY2(f.insert({bigText(9000)}, nullptr, &error), qPrintable(error));
     QVERIFY2(f.insert({bigText(600)}, nullptr, &error), qPrintable(error));
     QCOMPARE(f.check(), QStringList());
-    const QList<Record> rows = readAll(dir.path(), QFileInfo(path).fileName());
+    const QList<Record> rows = readAll(dir.path(), QFileInfo(path).fileName(), "123");
     QCOMPARE(quint32(rows.size()), before + 2);
     QCOMPARE(rows.last()[0].toString(), bigText(600));
     QCOMPARE(rows[rows.size() - 2][0].toString(), bigText(9000));

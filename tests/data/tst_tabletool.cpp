@@ -171,6 +171,7 @@ private Q_SLOTS:
     void dump_data();
     void dump();
     void dumpGoesOnPastMissingBlobs();
+    void dumpStopsAtBrokenChain();
 
     void roundTrip_data();
     void roundTrip();
@@ -380,6 +381,36 @@ void TestTableTool::dumpGoesOnPastMissingBlobs()
     QCOMPARE(second.value(QStringLiteral("LastName")).toString(), QStringLiteral("Mallory"));
     QVERIFY2(err.contains("record 2:"), err.constData());
     QVERIFY2(!err.contains("record 1:"), err.constData());
+}
+
+void TestTableTool::dumpStopsAtBrokenChain()
+{
+    // CUSTOMER.DB holds 5 records in each of its blocks 1 to 4; block 1 is made to
+    // point to a block 99 that the file does not have.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
+    QVERIFY(!copy.isEmpty());
+    QFile f(copy);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(2048));
+    QCOMPARE(f.write(QByteArray("\x63\x00", 2)), qint64(2));
+    f.close();
+
+    QByteArray out, err;
+    QCOMPARE(runTable({QStringLiteral("dump"), copy}, &out, &err), 1);
+    const QList<QByteArray> records = lines(out);
+    QCOMPARE(records.size(), 5);
+    QCOMPARE(QJsonDocument::fromJson(records.at(4)).object().value(QStringLiteral("CustNo")).toInt(), 5);
+    QVERIFY2(err.contains("99"), err.constData());
+    QVERIFY2(err.contains("CUSTOMER.DB"), err.constData());
+
+    QCOMPARE(runTable({QStringLiteral("check"), copy}, &out, &err), 1);
+    QVERIFY2(out.contains("99"), out.constData());
+    QCOMPARE(runTable({QStringLiteral("info"), copy}, &out, &err), 1);
+    const QJsonObject info = QJsonDocument::fromJson(out).object();
+    QCOMPARE(info.value(QStringLiteral("recordsInHeader")).toInt(), 20);
+    QVERIFY(info.value(QStringLiteral("recordsInBlocks")).isNull());
 }
 
 void TestTableTool::roundTrip_data()

@@ -62,11 +62,13 @@ bool makeTable(const QString &folder, const QString &fileName, const QString &fi
     return true;
 }
 
-QList<data::Record> readAll(const QString &folder, const QString &fileName)
+QList<data::Record> readAll(const QString &folder, const QString &fileName, const QByteArray &password)
 {
     data::PxTable table;
     QList<data::Record> out;
-    if (!table.open(folder, fileName)) {
+    data::PxTable::OpenOptions options;
+    options.password = password;
+    if (!table.open(folder, fileName, options)) {
         qWarning("open: %s", qPrintable(table.lastError()));
         return out;
     }

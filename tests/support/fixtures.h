@@ -21,7 +21,13 @@ bool makeTable(const QString &folder, const QString &fileName, const QString &fi
                const QList<data::Record> &rows = {}, int keyFields = 0);
 
 // Every record of a table in natural order, decoded; empty and a failed check on error.
-QList<data::Record> readAll(const QString &folder, const QString &fileName);
+QList<data::Record> readAll(const QString &folder, const QString &fileName, const QByteArray &password = {});
+
+// The password of the encrypted sample tables.
+inline QByteArray samplePassword(const QString &relative)
+{
+    return relative.startsWith(QLatin1String("encrypt/")) ? QByteArray("123") : QByteArray();
+}
 
 // Runs a command-line tool of ours; returns its exit code, fills its output.
 int runTool(const QString &program, const QStringList &arguments, QByteArray *out,

@@ -296,6 +296,10 @@ bool encodeFixed(FieldType type, int declaredSize, const Value &value, uchar *p,
     switch (type) {
     case FieldType::Alpha: {
         QByteArray bytes;
+        if (value.toString().contains(QChar(0))) {
+            *error = QStringLiteral("text with a NUL character cannot be stored");
+            return false;
+        }
         if (!codePage->encode(value.toString(), &bytes)) {
             *error = QStringLiteral("text cannot be written in code page %1").arg(codePage->number());
             return false;

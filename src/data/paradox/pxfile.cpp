@@ -665,9 +665,12 @@ bool PxFile::open(const QString &path, bool writable, const QByteArray &password
         close();
         return false;
     }
-    if (d->h.encryption && !password.isEmpty() && passwordKey(password) != d->h.encryption) {
+    // The key is in the header, so reading would not need the password; the table's
+    // owner protected it, and we open it only for those who know the password.
+    if (d->h.encryption && passwordKey(password) != d->h.encryption) {
         if (error)
-            *error = QStringLiteral("%1: wrong table password").arg(d->name());
+            *error = password.isEmpty() ? QStringLiteral("%1: the table is encrypted; its password is needed").arg(d->name())
+                                        : QStringLiteral("%1: wrong table password").arg(d->name());
         close();
         return false;
     }
@@ -1102,6 +1105,8 @@ struct Txn {
                 }
                 QByteArray data;
                 if (isTextType(f.def.type)) {
+                    if (!isNull(v) && v.toString().contains(QChar(0)))
+                        return d.fail(error, QStringLiteral("field %1: text with a NUL character cannot be stored").arg(f.def.name));
                     if (!isNull(v) && !d.cp->encode(v.toString(), &data))
                         return d.fail(error, QStringLiteral("field %1: text cannot be written in code page %2").arg(f.def.name).arg(d.cp->number()));
                 } else {
@@ -1674,6 +1679,9 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
         return fail(QStringLiteral("a table needs 1 to 255 fields"));
     if (options.keyFields < 0 || options.keyFields > fields.size())
         return fail(QStringLiteral("%1 key fields for %2 fields").arg(options.keyFields).arg(fields.size()));
+    for (int i = 0; i < options.keyFields; ++i)
+        if (isBlobType(fields[i].type))
+            return fail(QStringLiteral("the blob field %1 cannot be part of the key").arg(fields[i].name));
     const CodePage *cp = CodePage::get(options.codePage);
     if (!cp)
         return fail(QStringLiteral("code page %1 is not available").arg(options.codePage));
