@@ -1,5 +1,7 @@
 #include "demotree.h"
 
+#include "shell/versioninfo.h"
+
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
 
@@ -1026,8 +1028,31 @@ bool writeDemoNotes(const QString &root, const DemoTreeOptions &options, QString
     return true;
 }
 
+bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created)
+{
+    QDir().mkpath(root);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(QDir(root).filePath(name));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
+            return false;
+        }
+        if (created)
+            created->append(f.fileName());
+        return true;
+    };
+    // The main program the terminal checks for, reduced to its version block, and the
+    // installation settings with the table password (demo tables: none unless asked).
+    return write(QStringLiteral("KURVANTO.EXE"), shell::makeVersionedStandIn(options.mainProgramVersion))
+           && write(QStringLiteral("TROVIX.INI"),
+                    QByteArray("[Datenbank]\r\nTabellenPasswort=") + options.password + QByteArray("\r\n"));
+}
+
 bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created)
 {
+    if (!writeInstallationFiles(root, options, error, created))
+        return false;
     if (!buildProgramFolder(root, options, error, created) || !buildClient(root, kDemoClient, options, error, created))
         return false;
     for (int inr : demoStations()) {

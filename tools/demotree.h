@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/versioninfo.h"
+
 #include "data/value.h"
 
 #include <QDate>
@@ -22,6 +24,8 @@ namespace trovix::demo {
 struct DemoTreeOptions {
     // The installation's table password; empty writes unencrypted tables.
     QByteArray password;
+    // The version block of the stand-in main program.
+    shell::FileVersion mainProgramVersion{3, 3, 0, 0};
     // The day the data are laid around: absences, discharges, price changes and the
     // expired user all count from it, so that a tree built on any day looks the same
     // to a terminal started that day. Invalid means the current date.
@@ -111,6 +115,9 @@ bool buildClient(const QString &root, int enr, const DemoTreeOptions &options, Q
                  QStringList *created = nullptr);
 bool buildStation(const QString &root, int enr, int inr, const DemoTreeOptions &options, QString *error,
                   QStringList *created = nullptr);
+// The stand-in main program and the installation settings (table password).
+bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options, QString *error,
+                            QStringList *created = nullptr);
 // DEMO.txt in the program folder: users, passwords and keys for a person at the terminal.
 bool writeDemoNotes(const QString &root, const DemoTreeOptions &options, QString *error,
                     QStringList *created = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -37,7 +39,24 @@ public:
     // The line as it would be written now (without the line feed).
     QString formatLine(const QString &text) const;
 
+    // The texts of a failed write, as the user sees them.
+    static QString writeFailedText();
+    static QString createFailedText();
+
+    // One byte per character, the low byte of each UTF-16 code: what the files that
+    // other programs and terminals read (log and lock files) are made of.
+    static QByteArray singleBytes(const QString &text);
+
+    // How many times a line waits briefly for a file that another terminal has open
+    // before the line is dropped; the user interface must never wait on the log.
+    static constexpr int kLockAttempts = 5;
+    static constexpr int kLockPauseMs = 2;
+
 private:
+    QString fileFor(const QDateTime &at) const;
+    QString lineAt(const QDateTime &at, const QString &text) const;
+    void report(const QString &message);
+
     Identity m_identity;
     FailureReporter m_reporter;
     bool m_reporting = false;

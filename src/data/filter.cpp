@@ -43,10 +43,12 @@ QString opText(Op op)
     return QString::fromLatin1(texts[int(op)]);
 }
 
+// Without branches: a filter compares a field of every row with its constant, and
+// whether a row's value lies below or above it is a coin toss the CPU cannot predict.
 template <typename T>
 inline int threeWay(T a, T b)
 {
-    return a < b ? -1 : (b < a ? 1 : 0);
+    return int(b < a) - int(a < b);
 }
 
 template <typename T>

@@ -776,7 +776,8 @@ void TestDemoTree::secondBuildRefusedUnlessReplacing()
     const QString client = demo::clientFolder(dir.path(), 1);
     QCOMPARE(readRows(client, QStringLiteral("GP_BTRSTAMM.DB")).size(),
              readRows(folder(QStringLiteral("client")), QStringLiteral("GP_BTRSTAMM.DB")).size());
-    QCOMPARE(demo::existingTables(dir.path()).size(), created.size() - 1);   // all but DEMO.txt
+    // All but DEMO.txt, the stand-in main program and the installation settings.
+    QCOMPARE(demo::existingTables(dir.path()).size(), created.size() - 3);
 }
 
 void TestDemoTree::replaceFindsTablesWhateverTheirCase()

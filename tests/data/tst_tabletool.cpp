@@ -49,10 +49,13 @@ QByteArray blobJson(const QByteArray &bytes)
            + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\"}";
 }
 
-QJsonObject infoOf(const QString &path, QByteArray *err = nullptr)
+QJsonObject infoOf(const QString &path, QByteArray *err = nullptr, const QString &password = {})
 {
     QByteArray out;
-    const int rc = runTable({QStringLiteral("info"), path}, &out, err);
+    QStringList arguments{QStringLiteral("info"), path};
+    if (!password.isEmpty())
+        arguments << QStringLiteral("--password") << password;
+    const int rc = runTable(arguments, &out, err);
     if (rc != 0)
         qWarning("info %s exited %d", qPrintable(path), rc);
     return QJsonDocument::fromJson(out).object();
@@ -259,7 +262,10 @@ void TestTableTool::info()
     QFETCH(int, nextAutoInc);
 
     QByteArray out, err;
-    QCOMPARE(runTable({QStringLiteral("info"), fixturePath(file)}, &out, &err), 0);
+    QStringList arguments{QStringLiteral("info"), fixturePath(file)};
+    if (encrypted)
+        arguments << QStringLiteral("--password") << QString::fromLatin1(samplePassword(file));
+    QCOMPARE(runTable(arguments, &out, &err), 0);
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(out, &parseError);
     QCOMPARE(parseError.error, QJsonParseError::NoError);
@@ -447,7 +453,7 @@ void TestTableTool::roundTrip()
 
     QCOMPARE(runTable({QStringLiteral("dump"), table}, &out, &err), 0);
     QCOMPARE(lines(out), QList<QByteArray>{"{\"Nr\":1,\"Wert\":" + expected + "}"});
-    QCOMPARE(runTable({QStringLiteral("check"), table}, &out, &err), 0);
+    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
     QCOMPARE(out.trimmed(), QByteArray("ok"));
 }
 
@@ -495,7 +501,7 @@ void TestTableTool::roundTripAllTypesInOneTable()
     QCOMPARE(records.size(), 2);
     QCOMPARE(records.at(0), expectedFull);
     QCOMPARE(records.at(1), expectedBlank);
-    QCOMPARE(runTable({QStringLiteral("check"), table}, &out, &err), 0);
+    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
 
     const QJsonObject info = infoOf(table);
     QCOMPARE(info.value(QStringLiteral("recordsInHeader")).toInt(), 2);
@@ -520,14 +526,17 @@ void TestTableTool::encryptedRoundTrip()
                       &out, &err, input), 0);
     QCOMPARE(out.trimmed(), QByteArray("30"));
 
-    QCOMPARE(infoOf(table).value(QStringLiteral("encrypted")).toBool(), true);
+    // Without its password the encrypted table does not open at all.
+    QCOMPARE(runTable({QStringLiteral("info"), table}, &out, &err), 2);
+    QVERIFY2(err.contains("password"), err.constData());
+    QCOMPARE(infoOf(table, nullptr, QStringLiteral("Pflege1")).value(QStringLiteral("encrypted")).toBool(), true);
     QCOMPARE(runTable({QStringLiteral("dump"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
     const QList<QByteArray> records = lines(out);
     QCOMPARE(records.size(), 30);
     // Keyed: the dump comes in key order whatever the order of appending.
     for (int i = 0; i < records.size(); ++i)
         QCOMPARE(records.at(i), "{\"Id\":" + QByteArray::number(i + 1) + ",\"Notiz\":" + compact(memo + QString::number(i + 1)) + "}");
-    QCOMPARE(runTable({QStringLiteral("check"), table}, &out, &err), 0);
+    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
 
     QCOMPARE(runTable({QStringLiteral("dump"), table, QStringLiteral("--password"), QStringLiteral("falsch")}, &out, &err), 2);
     QVERIFY(out.isEmpty());
@@ -621,7 +630,10 @@ void TestTableTool::check()
         path = dir.filePath(QStringLiteral("fehlt.db"));
     }
 
-    QCOMPARE(runTable({QStringLiteral("check"), path}, &out, &err), exitCode);
+    QStringList arguments{QStringLiteral("check"), path};
+    if (setup.startsWith(QLatin1String("sample:encrypt/")))
+        arguments << QStringLiteral("--password") << QStringLiteral("123");
+    QCOMPARE(runTable(arguments, &out, &err), exitCode);
     if (exitCode == 2) {
         QVERIFY(out.isEmpty());
         QVERIFY2(err.contains(QFileInfo(path).fileName().toUtf8()), err.constData());
@@ -704,7 +716,7 @@ void TestTableTool::append()
     // "{}" appends a record with a blank Id; dump lists it as null.
     found.removeAll(0);
     QCOMPARE(found, ids);
-    QCOMPARE(runTable({QStringLiteral("check"), table}, &out, &err), 0);
+    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
 }
 
 void TestTableTool::appendFindsTableWithoutCase()
@@ -776,7 +788,7 @@ void TestTableTool::parallelAppends()
     QCOMPARE(writersSeen.size(), writers * perWriter);
     QCOMPARE(numbers.size(), writers * perWriter);
     QCOMPARE(*std::max_element(numbers.cbegin(), numbers.cend()), writers * perWriter);
-    QCOMPARE(runTable({QStringLiteral("check"), table}, &out, &err), 0);
+    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
 }
 
 void TestTableTool::unusableTable_data()

@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QtEndian>
 #include <QMutex>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -71,6 +73,16 @@ QString CodePage::decode(const char *bytes, qsizetype length) const
 {
     if (!m_multibyteName.isEmpty())
         return QStringDecoder(m_multibyteName.constData()).decode(QByteArrayView(bytes, length));
+    // Every page maps its lower half to ASCII, and most texts in a table are ASCII:
+    // those take Qt's vectorised Latin-1 conversion instead of the byte-wise table.
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= length; i += 8)
+        high |= qFromUnaligned<quint64>(bytes + i);
+    for (; i < length; ++i)
+        high |= uchar(bytes[i]);
+    if (length > 0 && (high & 0x8080808080808080ull) == 0)
+        return QString::fromLatin1(bytes, length);
     QString out(length, Qt::Uninitialized);
     QChar *d = out.data();
     for (qsizetype i = 0; i < length; ++i)
@@ -216,7 +228,7 @@ void encodeInt(uchar *p, int size, qint64 v)
 
 double decodeDouble(const uchar *p)
 {
-    quint64 raw = readBig(p, 8);
+    quint64 raw = qFromBigEndian<quint64>(p);
     if (raw & (quint64(1) << 63))
         raw &= ~(quint64(1) << 63);
     else
@@ -249,6 +261,43 @@ QString trimText(const CodePage *cp, const uchar *p, int size)
 
 Value decodeFixed(FieldType type, int declaredSize, const uchar *p, const CodePage *codePage)
 {
+    // The types of every documentation table, read with one load each: a scan decodes
+    // millions of them, and the general path below loops over their bytes.
+    switch (type) {
+    case FieldType::Long:
+    case FieldType::AutoInc:
+    case FieldType::Date:
+    case FieldType::Time: {
+        const quint32 raw = qFromBigEndian<quint32>(p);
+        if (raw == 0)
+            return {};
+        const qint32 v = qint32(raw ^ 0x80000000u);
+        if (type == FieldType::Date) {
+            const QDate d = dateFromParadoxDay(v);
+            return d.isValid() ? Value(d) : Value();
+        }
+        if (type == FieldType::Time) {
+            if (v < 0 || v >= 86400000)
+                return {};
+            return QTime::fromMSecsSinceStartOfDay(v);
+        }
+        return int(v);
+    }
+    case FieldType::Number:
+    case FieldType::Currency:
+        if (qFromUnaligned<quint64>(p) == 0)
+            return {};
+        return decodeDouble(p);
+    case FieldType::Alpha: {
+        const int size = declaredSize;
+        const qsizetype len = qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(std::max(size, 0))));
+        if (len == 0 && allZero(p, size))
+            return {};
+        return codePage->decode(reinterpret_cast<const char *>(p), len);
+    }
+    default:
+        break;
+    }
     const int size = recordBytes(type, declaredSize);
     if (allZero(p, size))
         return {};

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -23,6 +24,9 @@ constexpr int kMbBlock = 4096;
 constexpr int kSubAllocFirstChunk = 0x150;
 constexpr int kSubAllocThreshold = 2048;
 constexpr quint16 kDefaultHeaderSize = 0x800;
+// Read-ahead of a scan: small enough that the blocks are still in the CPU's cache when
+// their records are decoded, large enough that the reads cost little.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
 
 quint16 le16(const uchar *p) { return quint16(p[0] | (p[1] << 8)); }
 quint32 le32(const uchar *p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
@@ -74,6 +78,121 @@ QString withExtension(const QString &tablePath, const QString &ext)
 {
     const QFileInfo fi(tablePath);
     return fi.dir().filePath(fi.completeBaseName() + ext);
+}
+
+// QDir::entryList builds, filters and sorts a QFileInfo for every entry, and a
+// documentation folder holds hundreds of tables with their companions: listing it
+// took milliseconds per write. One pass of readdir() over the names answers the
+// same question; where its answer could differ from entryList's (two entries that
+// match, or an entry whose type readdir does not tell) the caller asks entryList.
+QString listedMatch(const QString &folder, const QString &fileName)
+{
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &e : entries)
+        if (e.compare(fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(e);
+    return {};
+}
+
+bool isAsciiBytes(const char *p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (uchar(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool equalsAsciiIgnoringCase(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uchar x = uchar(a[i]), y = uchar(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = uchar(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = uchar(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+struct WantedName {
+    QString name;
+    QByteArray encoded;
+    bool ascii = false;
+    int hits = 0;
+    bool unclear = false;        // a match readdir cannot classify
+    QString entry;
+};
+
+// Fills each wanted name's entry (empty when absent) in one pass over the folder;
+// returns false when the pass cannot stand in for entryList for some name.
+bool scanFolder(const QString &folder, std::vector<WantedName> *wanted)
+{
+    for (WantedName &w : *wanted) {
+        w.encoded = QFile::encodeName(w.name);
+        w.ascii = isAsciiBytes(w.encoded.constData(), size_t(w.encoded.size()));
+    }
+    DIR *dirp = ::opendir(QFile::encodeName(QDir(folder).path()).constData());
+    if (!dirp)
+        return false;
+    while (const dirent *ent = ::readdir(dirp)) {
+        const char *n = ent->d_name;
+        const size_t len = std::strlen(n);
+        const bool ascii = isAsciiBytes(n, len);
+        QString decoded;
+        bool haveDecoded = false;
+        for (WantedName &w : *wanted) {
+            bool match;
+            if (ascii && w.ascii) {
+                match = len == size_t(w.encoded.size()) && equalsAsciiIgnoringCase(n, w.encoded.constData(), len);
+            } else {
+                if (!haveDecoded) {
+                    decoded = QFile::decodeName(n);
+                    haveDecoded = true;
+                }
+                match = decoded.compare(w.name, Qt::CaseInsensitive) == 0;
+            }
+            if (!match || ent->d_type == DT_DIR)
+                continue;
+            if (ent->d_type != DT_REG)
+                w.unclear = true;
+            ++w.hits;
+            w.entry = haveDecoded ? decoded : QFile::decodeName(n);
+        }
+    }
+    ::closedir(dirp);
+    return true;
+}
+
+// The paths of several files of one folder, found without regard to case, listing
+// the folder at most once.
+QStringList findFiles(const QString &folder, const QStringList &fileNames)
+{
+    const QDir dir(folder);
+    QStringList out;
+    std::vector<WantedName> wanted;
+    std::vector<int> slot;
+    for (const QString &name : fileNames) {
+        const QString exact = dir.filePath(name);
+        out.append(QFileInfo::exists(exact) ? exact : QString());
+        if (out.last().isEmpty()) {
+            wanted.push_back({name, {}, false, 0, false, {}});
+            slot.push_back(int(out.size()) - 1);
+        }
+    }
+    if (wanted.empty())
+        return out;
+    const bool scanned = scanFolder(folder, &wanted);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const WantedName &w = wanted[i];
+        if (!scanned || w.unclear || w.hits > 1)
+            out[slot[i]] = listedMatch(folder, w.name);
+        else if (w.hits == 1)
+            out[slot[i]] = dir.filePath(w.entry);
+    }
+    return out;
 }
 
 bool parseHeader(const QByteArray &raw, qint64 size, const QString &name, PxHeader *h,
@@ -262,11 +381,13 @@ struct Journal {
 struct PxFile::Impl {
     QString path;
     QString journalPath;
+    QByteArray journalFile;       // journalPath as the system names it: every lock looks for it
     int fd = -1;
     bool writable = false;
     PxHeader h;
     QByteArray headerBytes;
     QList<PxField> fields;
+    std::vector<bool> blobField;  // isBlobType() of each field, asked once per header
     const CodePage *cp = nullptr;
     int lockDepth = 0;
     bool lockExclusive = false;
@@ -291,20 +412,39 @@ struct PxFile::Impl {
 
     void dropCache() { cacheCount = 0; }
 
-    bool loadHeader(QString *error)
+    // The bytes that writes change in a header: record and block counts, the chain's
+    // ends, the change count, the auto-increment and the free list. Nothing that the
+    // parse checks or the field list depends on lies in them.
+    static bool differsOnlyInCounters(const QByteArray &a, const QByteArray &b)
     {
-        const qint64 size = fileSize(fd);
-        if (size < 0)
-            return fail(error, sysError());
-        uchar head[4];
-        if (size < 0x58 || !preadAll(fd, head, 4, 0))
-            return fail(error, QStringLiteral("damaged table header: file is shorter than a header"));
-        const quint16 hs = le16(head + 2);
-        if (hs < 0x58 || hs > size)
-            return fail(error, QStringLiteral("damaged table header: header size %1").arg(hs));
-        QByteArray raw(hs, Qt::Uninitialized);
-        if (!preadAll(fd, raw.data(), hs, 0))
-            return fail(error, sysError());
+        if (a.size() != b.size() || a.size() < 0x58)
+            return false;
+        static constexpr int kSame[][2] = {{0, 6}, {0x12, 0x2D}, {0x2E, 0x3A}, {0x3C, 0x49}};
+        for (const auto &r : kSame)
+            if (std::memcmp(a.constData() + r[0], b.constData() + r[0], size_t(r[1] - r[0])) != 0)
+                return false;
+        return std::memcmp(a.constData() + 0x4F, b.constData() + 0x4F, size_t(a.size() - 0x4F)) == 0;
+    }
+
+    // Takes the header that `raw` holds; when it differs from the parsed one only in
+    // its counters, they are all that needs reading (every write re-reads the header
+    // under its lock, and parsing the field list each time cost more than the write).
+    bool adoptHeader(const QByteArray &raw, qint64 size, QString *error)
+    {
+        if (cp && differsOnlyInCounters(raw, headerBytes)) {
+            const auto *p = reinterpret_cast<const uchar *>(raw.constData());
+            h.numRecords = le32(p + 6);
+            h.usedBlocks = le16(p + 0x0A);
+            h.fileBlocks = le16(p + 0x0C);
+            h.firstBlock = le16(p + 0x0E);
+            h.lastBlock = le16(p + 0x10);
+            h.changeCount = p[0x2D];
+            h.autoInc = le32(p + 0x49);
+            h.firstFreeBlock = le16(p + 0x4D);
+            headerBytes = raw;
+            dropCache();
+            return true;
+        }
         PxHeader nh;
         QList<PxField> nf;
         QString err;
@@ -319,10 +459,40 @@ struct PxFile::Impl {
             return fail(error, QStringLiteral("code page %1 is not available").arg(cpNumber));
         h = nh;
         fields = nf;
+        blobField.assign(size_t(fields.size()), false);
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            blobField[size_t(i)] = isBlobType(fields[i].def.type);
         headerBytes = raw;
         cp = page;
         dropCache();
         return true;
+    }
+
+    bool loadHeader(QString *error)
+    {
+        const qint64 size = fileSize(fd);
+        if (size < 0)
+            return fail(error, sysError());
+        if (size < 0x58)
+            return fail(error, QStringLiteral("damaged table header: file is shorter than a header"));
+        // One read where the header has kept its size, which is always but for a
+        // table restructured behind our back.
+        if (headerBytes.size() >= 0x58 && headerBytes.size() <= size) {
+            QByteArray raw(headerBytes.size(), Qt::Uninitialized);
+            if (preadAll(fd, raw.data(), raw.size(), 0)
+                && le16(reinterpret_cast<const uchar *>(raw.constData()) + 2) == raw.size())
+                return adoptHeader(raw, size, error);
+        }
+        uchar head[4];
+        if (!preadAll(fd, head, 4, 0))
+            return fail(error, QStringLiteral("damaged table header: file is shorter than a header"));
+        const quint16 hs = le16(head + 2);
+        if (hs < 0x58 || hs > size)
+            return fail(error, QStringLiteral("damaged table header: header size %1").arg(hs));
+        QByteArray raw(hs, Qt::Uninitialized);
+        if (!preadAll(fd, raw.data(), hs, 0))
+            return fail(error, sysError());
+        return adoptHeader(raw, size, error);
     }
 
     // --- blocks -------------------------------------------------------------------
@@ -360,10 +530,15 @@ struct PxFile::Impl {
             return nullptr;
         }
         const qint64 wholeBlocks = available / h.blockSize();
-        const quint32 count = quint32(std::clamp<qint64>(std::min<qint64>(256, h.fileBlocks - b + 1), 1, std::max<qint64>(wholeBlocks, 1)));
+        const qint64 aheadBlocks = std::max<qint64>(1, kReadAheadBytes / h.blockSize());
+        const quint32 count = quint32(std::clamp<qint64>(std::min<qint64>(aheadBlocks, h.fileBlocks - b + 1), 1, std::max<qint64>(wholeBlocks, 1)));
         const qint64 bytes = std::min<qint64>(qint64(count) * h.blockSize(), available);
-        cache.fill('\0', qint64(count) * h.blockSize());
-        if (!preadAll(fd, cache.data(), bytes, h.blockOffset(b))) {
+        // Only what the file does not hold is zeroed: clearing the whole read-ahead
+        // first wrote every byte of a scan twice.
+        cache.resize(qint64(count) * h.blockSize());
+        char *buffer = cache.data();
+        std::memset(buffer + bytes, 0, size_t(cache.size() - bytes));
+        if (!preadAll(fd, buffer, bytes, h.blockOffset(b))) {
             fail(error, sysError());
             cacheCount = 0;
             return nullptr;
@@ -512,7 +687,7 @@ struct PxFile::Impl {
 
     // --- locking and the journal ----------------------------------------------------
 
-    bool journalExists() const { return ::access(QFile::encodeName(journalPath).constData(), F_OK) == 0; }
+    bool journalExists() const { return ::access(journalFile.constData(), F_OK) == 0; }
 
     bool rollBack(QString *error)
     {
@@ -609,15 +784,7 @@ PxFile::~PxFile() { close(); }
 
 QString PxFile::findFile(const QString &folder, const QString &fileName)
 {
-    const QDir dir(folder);
-    const QString exact = dir.filePath(fileName);
-    if (QFileInfo::exists(exact))
-        return exact;
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
-    for (const QString &e : entries)
-        if (e.compare(fileName, Qt::CaseInsensitive) == 0)
-            return dir.filePath(e);
-    return {};
+    return findFiles(folder, {fileName}).constFirst();
 }
 
 QString PxFile::companion(const QString &tablePath, const QString &extension)
@@ -646,6 +813,7 @@ bool PxFile::open(const QString &path, bool writable, const QByteArray &password
     close();
     d->path = path;
     d->journalPath = withExtension(path, QStringLiteral(".TRJ"));
+    d->journalFile = QFile::encodeName(d->journalPath);
     d->writable = writable;
     d->fd = ::open(QFile::encodeName(path).constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (d->fd < 0) {
@@ -756,7 +924,7 @@ bool PxFile::readRecord(qint64 handle, QByteArray *record, QString *error)
 Value PxFile::decodeField(const uchar *record, int field, QString *error)
 {
     const PxField &f = d->fields.at(field);
-    if (isBlobType(f.def.type)) {
+    if (d->blobField[size_t(field)]) {
         Value v;
         QString err;
         if (!d->readBlob(f, record, &v, &err)) {
@@ -828,7 +996,26 @@ struct Txn {
     bool pxTouched = false;
     QByteArray pxNew;
 
+    // The .MB and .PX as they were when this write began, looked up once for both:
+    // the folder may have to be listed for them, and it is large.
+    bool companionsKnown = false;
+    QString mbExisting;
+    QString pxExisting;
+
     explicit Txn(PxFile::Impl &impl) : d(impl), h(impl.h), header(impl.headerBytes) {}
+
+    const QString &existingCompanion(const QString &extension)
+    {
+        if (!companionsKnown) {
+            const QFileInfo fi(d.path);
+            const QStringList found = findFiles(fi.path(), {fi.completeBaseName() + QStringLiteral(".MB"),
+                                                            fi.completeBaseName() + QStringLiteral(".PX")});
+            mbExisting = found.at(0);
+            pxExisting = found.at(1);
+            companionsKnown = true;
+        }
+        return extension == QLatin1String(".MB") ? mbExisting : pxExisting;
+    }
 
     int rs() const { return h.recordSize; }
 
@@ -940,7 +1127,7 @@ struct Txn {
         if (mbTouched)
             return true;
         mbTouched = true;
-        QString existing = PxFile::companion(d.path, QStringLiteral(".MB"));
+        QString existing = existingCompanion(QStringLiteral(".MB"));
         if (existing.isEmpty()) {
             mbOrigSize = -1;
             d.mbPath = withExtension(d.path, QStringLiteral(".MB"));
@@ -1353,7 +1540,7 @@ struct Txn {
 
     QByteArray existingIndexHeader()
     {
-        const QString px = PxFile::companion(d.path, QStringLiteral(".PX"));
+        const QString px = existingCompanion(QStringLiteral(".PX"));
         if (!px.isEmpty()) {
             QFile f(px);
             if (f.open(QIODevice::ReadOnly)) {
@@ -1403,7 +1590,7 @@ struct Txn {
     {
         storeHeaderFields();
         const QString pxPath = pxTouched ? [&] {
-            const QString existing = PxFile::companion(d.path, QStringLiteral(".PX"));
+            const QString existing = existingCompanion(QStringLiteral(".PX"));
             return existing.isEmpty() ? withExtension(d.path, QStringLiteral(".PX")) : existing;
         }() : QString();
 
@@ -1436,7 +1623,7 @@ struct Txn {
                 j.regions.append({1, at, orig});
             }
         } else {
-            const QString mb = PxFile::companion(d.path, QStringLiteral(".MB"));
+            const QString mb = existingCompanion(QStringLiteral(".MB"));
             j.sizes[1] = mb.isEmpty() ? -1 : QFileInfo(mb).size();
         }
         if (pxTouched) {
@@ -1449,7 +1636,7 @@ struct Txn {
                 j.regions.append({2, 0, orig});
             }
         } else {
-            const QString px = PxFile::companion(d.path, QStringLiteral(".PX"));
+            const QString px = existingCompanion(QStringLiteral(".PX"));
             j.sizes[2] = px.isEmpty() ? -1 : QFileInfo(px).size();
         }
 
@@ -1462,23 +1649,23 @@ struct Txn {
             d.dropCache();
             return d.fail(error, applyError);
         }
-        if (::unlink(QFile::encodeName(d.journalPath).constData()) != 0)
+        if (::unlink(d.journalFile.constData()) != 0)
             return d.fail(error, QStringLiteral("cannot remove the journal: %1").arg(sysError()));
-        d.dropCache();
+        // The header on disk is now the one just written; take it from memory.
         QString reloadError;
-        d.loadHeader(&reloadError);
+        d.adoptHeader(header, dbOrigSize, &reloadError);
         return true;
     }
 
     bool writeJournal(const QByteArray &bytes, QString *error)
     {
-        const int fd = ::open(QFile::encodeName(d.journalPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+        const int fd = ::open(d.journalFile.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
         if (fd < 0)
             return d.fail(error, QStringLiteral("cannot write the journal: %1").arg(sysError()));
         const bool ok = pwriteAll(fd, bytes.constData(), bytes.size(), 0);
         ::close(fd);
         if (!ok) {
-            ::unlink(QFile::encodeName(d.journalPath).constData());
+            ::unlink(d.journalFile.constData());
             return d.fail(error, QStringLiteral("cannot write the journal: %1").arg(sysError()));
         }
         return true;

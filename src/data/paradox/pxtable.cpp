@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <cstring>
+#include <vector>
 
 namespace trovix::data {
 
@@ -12,12 +13,27 @@ namespace {
 
 class RawRow : public RowAccessor {
 public:
-    RawRow(PxFile &file) : m_file(file) {}
+    RawRow(PxFile &file) : m_file(file), m_fields(file.fields()), m_codePage(file.codePage())
+    {
+        for (const paradox::PxField &f : m_fields)
+            m_blob.push_back(isBlobType(f.def.type));
+    }
     void set(const uchar *record) { m_record = record; }
-    Value value(int field) const override { return m_file.decodeField(m_record, field); }
+    // A filter asks for a field of every row of the table; fixed-size fields are
+    // decoded here directly, blobs need the file.
+    Value value(int field) const override
+    {
+        if (m_blob[size_t(field)])
+            return m_file.decodeField(m_record, field);
+        const paradox::PxField &f = m_fields.at(field);
+        return paradox::decodeFixed(f.def.type, f.def.size, m_record + f.offset, m_codePage);
+    }
 
 private:
     PxFile &m_file;
+    const QList<paradox::PxField> &m_fields;
+    const paradox::CodePage *m_codePage;
+    std::vector<bool> m_blob;
     const uchar *m_record = nullptr;
 };
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "shell/messages.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+
+class QScreen;
+class QTimer;
+
+namespace trovix::shell {
+
+class DialogCloseWatcher;
+
+// Font of the terminal's dialogs: Tahoma 10 bold where the font is installed,
+// otherwise the system font at the same size and weight (Linux touch PCs rarely
+// carry Tahoma, and a missing family must not leave Qt guessing).
+QFont touchDialogFont();
+// The screen a dialog belongs on: the parent's, else the primary screen.
+QScreen *screenFor(const QWidget *widget);
+void centreOnScreen(QWidget *window);
+
+// German caption and modal result of a message button.
+QString buttonCaption(Button button);
+int buttonResult(Button button);
+
+// The self-closing message box of one message. Kept as its own class so that
+// tests and the prompter share one construction path.
+class MessageBoxDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    MessageBoxDialog(const Message &message, const QString &settingsFolder, QWidget *parent = nullptr);
+
+    QTimer *closeTimer() const { return m_timer; }
+    DialogCloseWatcher *closeWatcher() const { return m_watcher; }
+    // The height the layout asked for, before the extra room at the bottom.
+    int builtHeight() const { return m_builtHeight; }
+
+    // Starts the close timer, shows modally and returns the modal result.
+    int run();
+
+    void reject() override;
+
+private:
+    void build();
+    void closeUnattended();
+
+    Message m_message;
+    QTimer *m_timer = nullptr;
+    DialogCloseWatcher *m_watcher = nullptr;
+    int m_builtHeight = 0;
+};
+
+// The prompter the application uses: the real modal message box that closes itself
+// after the message's time. Logging is done by Messages::show, not here.
+class TimedMessageDialog : public Prompter {
+public:
+    explicit TimedMessageDialog(QString settingsFolder = {}, QWidget *parent = nullptr);
+
+    int ask(const Message &message) override;
+
+    void setParent(QWidget *parent) { m_parent = parent; }
+    void setSettingsFolder(const QString &folder) { m_settingsFolder = folder; }
+
+private:
+    QString m_settingsFolder;
+    QPointer<QWidget> m_parent;
+};
+
+} // namespace trovix::shell
