@@ -1,5 +1,7 @@
 #include "app/terminal.h"
 
+#include "common/clock.h"
+
 #include "data/paradox/pxfile.h"
 #include "data/worklocks.h"
 #include "shell/settings/inifile.h"
@@ -80,10 +82,14 @@ bool Terminal::start(const shell::StartEnvironment &environment, const QRect &sc
     windowHooks.abortRequested = [this] { return m_context.abort; };
     windowHooks.shutdown = [this] { shutdown(); };
     windowHooks.keepAwake = [this] { keepAwake(); };
+    windowHooks.cleanedUp = [this] {
+        m_context.printFooter = shell::printFooter(Clock::instance().now(), m_log.identity().loginName);
+    };
     m_window = std::make_unique<shell::ui::MainWindow>(windowHooks);
     shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
     m_window->fitToScreen(screen);
     m_dialog->setParent(m_window.get());
+    m_window->screenCleanUp();
     if (outcome == shell::StartUp::Outcome::ShowIdleScreen)
         m_window->showIdleCover();
     m_window->show();

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void foldersAndVersionTexts();
     void keyReaderFailure();
     void unwritableWorkFolderEndsAtOnce();
+    void printFooterNamesDayAndUser();
 
 private:
     StartUp::Outcome start(const QStringList &arguments, StartUp::Hooks hooks = {}, QSize screen = {1024, 768});
@@ -256,6 +257,12 @@ void TestStartUp::unwritableWorkFolderEndsAtOnce()
     blocker.close();
     QCOMPARE(start({QStringLiteral("1"), QStringLiteral("1")}), StartUp::Outcome::EndNow);
     QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("Es konnte kein temporäres Datenverzeichnis angelegt werden. Abbruch!")});
+}
+
+void TestStartUp::printFooterNamesDayAndUser()
+{
+    const QString footer = printFooter(QDateTime(QDate(2013, 3, 5), QTime(7, 4, 59)), QStringLiteral("SB"));
+    QVERIFY2(footer.endsWith(QLatin1String("2013 | am/von: 05.03.2013 (07:04) / SB")), qPrintable(footer));
 }
 
 QTEST_GUILESS_MAIN(TestStartUp)

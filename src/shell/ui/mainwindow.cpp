@@ -57,6 +57,16 @@ void MainWindow::fitToScreen(const QRect &screen)
     setMaximumSize(screen.size());
 }
 
+void MainWindow::screenCleanUp()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!idleCoverShown())
+        m_pages->setCurrentWidget(m_start);
+    if (m_hooks.cleanedUp)
+        m_hooks.cleanedUp();
+    QApplication::restoreOverrideCursor();
+}
+
 void MainWindow::showIdleCover()
 {
     statusBar()->hide();

@@ -21,12 +21,16 @@ public:
         std::function<bool()> abortRequested;     // checked when the window is first activated
         std::function<void()> shutdown;           // the window closes
         std::function<void()> keepAwake;          // every two minutes while the idle screen shows
+        std::function<void()> cleanedUp;          // end of the screen clean-up (print footer)
     };
 
     explicit MainWindow(Hooks hooks, QWidget *parent = nullptr);
 
     static QString loggedOutCaption();
     void fitToScreen(const QRect &screen);
+    // Back to the start page with nothing half-done on screen: at start-up, after every
+    // login and logout, and when a page ends.
+    void screenCleanUp();
     void showIdleCover();
     void hideIdleCover();
     bool idleCoverShown() const;
