@@ -740,7 +740,9 @@ public:
                 m_fromMedian.insert(name);
             else if (m_fromMedian.count(name))
                 continue;
-            m_ns[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m_ns[name] = run.GetAdjustedRealTime() * toNs;
+            m_cpuNs[name] = run.GetAdjustedCPUTime() * toNs;
         }
     }
 
@@ -754,10 +756,15 @@ public:
                     t.sqliteBytes / 1048576.0);
         std::printf("Build: PxFile::insert one by one %.1f s (%.1f us each); SQLite one transaction %.1f s\n",
                     t.pxBuildSeconds, t.pxBuildSeconds * 1e6 / std::max<qint64>(t.records, 1), t.sqliteBuildSeconds);
-        std::printf("Append folder: %lld other tables; SQLite journal_mode=DELETE, synchronous as named\n\n", t.neighbours);
-        std::printf("%-44s %12s\n", "benchmark", "time");
+        std::printf("Append folder: %lld other tables; SQLite journal_mode=DELETE, synchronous as named\n", t.neighbours);
+        QFile loadavg(QStringLiteral("/proc/loadavg"));
+        if (loadavg.open(QIODevice::ReadOnly))
+            std::printf("Load average at the end: %s", loadavg.readLine().constData());
+        std::printf("\n");
+        // The CPU time shows what the work costs when other processes share the machine.
+        std::printf("%-44s %12s %12s\n", "benchmark", "time", "cpu");
         for (const auto &[name, ns] : m_ns)
-            std::printf("%-44s %12s\n", name.c_str(), format(ns).c_str());
+            std::printf("%-44s %12s %12s\n", name.c_str(), format(ns).c_str(), format(m_cpuNs.at(name)).c_str());
 
         std::printf("\nTargets\n");
         const std::string big = std::to_string(t.records);
@@ -796,6 +803,7 @@ private:
     }
 
     std::map<std::string, double> m_ns;
+    std::map<std::string, double> m_cpuNs;
     std::set<std::string> m_fromMedian;
 };
 
