@@ -45,7 +45,6 @@ namespace {
 constexpr int kResidents = 100;
 constexpr int kDays = 1000;
 constexpr qint64 kSmallTable = 10000;
-constexpr int kFilterResident = 42;
 constexpr int kFilterDayIndex = kDays / 2;
 const char *const kFieldList = "ID:+,BNR:I,DATUM:D,ZEIT:T,KUERZEL:A10,LEISTUNG:A40,MENGE:N";
 constexpr int kFieldCount = 7;
@@ -257,6 +256,7 @@ struct Tables {
     double sqliteIndexSeconds = 0;
     qint64 bnrSum = 0;            // over every record: what a scan must add up to
     qint64 filterHits = 0;
+    int filterResident = 0;
     QDate filterDay;
     std::string error;
 
@@ -357,11 +357,18 @@ bool Tables::build()
     }
     sqliteBytes = QFileInfo(sqliteScan).size();
 
+    // The resident documented first on the chosen day, so that the filter finds at
+    // least one row however few records the table has.
     filterDay = firstDay().addDays(kFilterDayIndex);
+    for (qint64 i = 0; i < records && !filterResident; ++i) {
+        const Entry e = entryAt(i, records);
+        if (e.dayIndex == kFilterDayIndex)
+            filterResident = e.bnr;
+    }
     for (qint64 i = 0; i < records; ++i) {
         const Entry e = entryAt(i, records);
         bnrSum += e.bnr;
-        if (e.bnr == kFilterResident && e.dayIndex == kFilterDayIndex)
+        if (e.bnr == filterResident && e.dayIndex == kFilterDayIndex)
             ++filterHits;
     }
     std::fprintf(stderr, "  SQLite: %.1f s in one transaction, index %.1f s\n", sqliteBuildSeconds,
@@ -668,7 +675,7 @@ void filterTrovix(benchmark::State &state)
         return;
     const Tables &t = tables();
     const QString expression = QStringLiteral("BNR=%1 and DATUM='%2'")
-                                   .arg(kFilterResident)
+                                   .arg(t.filterResident)
                                    .arg(t.filterDay.toString(QStringLiteral("dd.MM.yyyy")));
     qint64 hits = 0;
     for (auto _ : state) {
@@ -704,7 +711,7 @@ void filterSqlite(benchmark::State &state, bool indexed)
             state.SkipWithError(error.c_str());
             break;
         }
-        sqlite3_bind_int(stmt.get(), 1, kFilterResident);
+        sqlite3_bind_int(stmt.get(), 1, t.filterResident);
         sqlite3_bind_int64(stmt.get(), 2, t.filterDay.toJulianDay());
         hits = 0;
         while (sqlite3_step(stmt.get()) == SQLITE_ROW)
@@ -757,6 +764,8 @@ public:
         std::printf("Build: PxFile::insert one by one %.1f s (%.1f us each); SQLite one transaction %.1f s\n",
                     t.pxBuildSeconds, t.pxBuildSeconds * 1e6 / std::max<qint64>(t.records, 1), t.sqliteBuildSeconds);
         std::printf("Append folder: %lld other tables; SQLite journal_mode=DELETE, synchronous as named\n", t.neighbours);
+        std::printf("Filter: BNR=%d and DATUM='%s', %lld rows; SQLite without the index (NOT INDEXED) and with it\n",
+                    t.filterResident, qPrintable(t.filterDay.toString(QStringLiteral("dd.MM.yyyy"))), t.filterHits);
         QFile loadavg(QStringLiteral("/proc/loadavg"));
         if (loadavg.open(QIODevice::ReadOnly))
             std::printf("Load average at the end: %s", loadavg.readLine().constData());

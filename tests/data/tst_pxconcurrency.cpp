@@ -32,6 +32,8 @@ private Q_SLOTS:
     void killedWriterLeavesSoundTable();
     void openCursorSeesOtherWriters();
     void recordLockExcludesSecondEditor();
+    void editSeesWhatOthersChangedMeanwhile_data();
+    void editSeesWhatOthersChangedMeanwhile();
 };
 
 // The same rule as the worker's, kept here so a torn memo is recognised.
@@ -212,6 +214,35 @@ void TestPxConcurrency::recordLockExcludesSecondEditor()
     QVERIFY(second.edit());     // released by post
     QCOMPARE(second.value(u"NAME").toString(), QStringLiteral("A"));
     second.cancel();
+}
+
+void TestPxConcurrency::editSeesWhatOthersChangedMeanwhile_data()
+{
+    QTest::addColumn<int>("keyFields");
+    QTest::newRow("unkeyed") << 0;
+    QTest::newRow("keyed") << 1;
+}
+
+void TestPxConcurrency::editSeesWhatOthersChangedMeanwhile()
+{
+    QFETCH(int, keyFields);
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("ED.DB"), QStringLiteral("ID:I,NAME:A10"), {{1, QStringLiteral("a")}}, keyFields));
+    PxTable mine, theirs;
+    QVERIFY(mine.open(dir.path(), QStringLiteral("ED.DB")));
+    QVERIFY(theirs.open(dir.path(), QStringLiteral("ED.DB")));
+    QVERIFY(mine.first());
+    QCOMPARE(mine.value(u"NAME").toString(), QStringLiteral("a"));
+    QVERIFY(theirs.first());
+    QVERIFY(theirs.edit());
+    QVERIFY(theirs.setValue(u"NAME", QStringLiteral("b")));
+    QVERIFY(theirs.post());
+    // Still on the row read before: the edit must start from what is there now.
+    QVERIFY2(mine.edit(), qPrintable(mine.lastError()));
+    QCOMPARE(mine.value(u"NAME").toString(), QStringLiteral("b"));
+    QVERIFY(mine.setValue(u"NAME", QStringLiteral("c")));
+    QVERIFY2(mine.post(), qPrintable(mine.lastError()));
+    QCOMPARE(readAll(dir.path(), QStringLiteral("ED.DB")), (QList<Record>{{1, QStringLiteral("c")}}));
 }
 
 QTEST_GUILESS_MAIN(TestPxConcurrency)

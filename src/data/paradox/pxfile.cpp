@@ -901,8 +901,14 @@ bool PxFile::forEachRecord(const RecordVisitor &visit, QString *error)
         error);
 }
 
-bool PxFile::readRecord(qint64 handle, QByteArray *record, QString *error)
+bool PxFile::readRecord(qint64 handle, QByteArray *record, QString *error, bool fresh)
 {
+    if (fresh) {
+        bool changed = false;
+        if (!refreshHeader(&changed, error))
+            return false;
+        d->dropCache();
+    }
     const PxHeader &h = d->h;
     const qint64 rel = handle - h.headerSize;
     if (rel < 0)

@@ -99,7 +99,9 @@ public:
     // handle of a record is its byte offset in the .DB.
     using RecordVisitor = std::function<bool(qint64 handle, const uchar *record)>;
     bool forEachRecord(const RecordVisitor &visit, QString *error);
-    bool readRecord(qint64 handle, QByteArray *record, QString *error);
+    // `fresh` bypasses the read-ahead: an edit must see what other writers changed in
+    // place since the block was read.
+    bool readRecord(qint64 handle, QByteArray *record, QString *error, bool fresh = false);
     Value decodeField(const uchar *record, int field, QString *error = nullptr);
     Record decodeRecord(const uchar *record, QString *error = nullptr);
 

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace trovix::data {
@@ -125,7 +126,8 @@ bool PxTable::storeRead(RowId row, Record *out)
     if (!m_file.lockShared(&error))
         return setError(error);
     QByteArray bytes;
-    bool ok = m_file.readRecord(row, &bytes, &error);
+    const bool fresh = std::exchange(m_freshRead, false);
+    bool ok = m_file.readRecord(row, &bytes, &error, fresh);
     if (ok) {
         QString decodeError;
         *out = m_file.decodeRecord(reinterpret_cast<const uchar *>(bytes.constData()), &decodeError);
@@ -186,6 +188,7 @@ bool PxTable::storeLock(RowId row)
     if (!m_file.lockRecord(id, &error))
         return setError(error);
     m_lockedId = id;
+    m_freshRead = true;
     return true;
 }
 

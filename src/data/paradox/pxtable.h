@@ -45,6 +45,7 @@ private:
     paradox::PxFile m_file;
     QByteArray m_seenHeader;
     qint64 m_lockedId = -1;
+    bool m_freshRead = false;     // the next read follows a record lock: bypass the read-ahead
 };
 
 } // namespace trovix::data
