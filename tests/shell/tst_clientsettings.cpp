@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "shell/settings/clientsettings.h"
 
 #include <QDir>
@@ -6,23 +7,12 @@
 #include <QTest>
 
 using namespace trovix::shell;
+using trovix::test::readBytes;
+using trovix::test::writeBytes;
 
 namespace {
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
 // A care model of 13 items whose KV_P runs 1..13, so that the lowering shows.
 QByteArray careModelFile()

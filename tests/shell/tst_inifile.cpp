@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "shell/settings/inifile.h"
 
 #include <QFile>
@@ -5,22 +6,12 @@
 #include <QTest>
 
 using namespace trovix::shell;
+using trovix::test::readBytes;
+using trovix::test::writeBytes;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A file as the main program leaves it: comments, blank lines, keys we do not know,
 // German text in Windows-1252.

@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "common/clock.h"
 #include "shell/settings/clientsettings.h"
 #include "shell/settings/inifile.h"
@@ -22,22 +23,12 @@
 
 using namespace trovix;
 using namespace trovix::shell;
+using trovix::test::readBytes;
+using trovix::test::writeBytes;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A settings file, the shared settings read from it and the page on top, as the main
 // window holds them.

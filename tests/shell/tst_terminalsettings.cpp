@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "common/clock.h"
 #include "shell/settings/inifile.h"
 #include "shell/settings/terminalsettings.h"
@@ -9,24 +10,14 @@
 
 using namespace trovix;
 using namespace trovix::shell;
+using trovix::test::readBytes;
+using trovix::test::writeBytes;
 
 namespace {
 
 const QString kAbsent = QStringLiteral("<absent>");
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A member as the file would spell it, so that rows can hold any key.
 QString memberText(const TerminalSettings &s, const TerminalSettingKey &k)

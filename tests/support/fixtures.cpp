@@ -100,6 +100,21 @@ int runTool(const QString &program, const QStringList &arguments, QByteArray *ou
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
 }
 
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 QString tableToolPath() { return QStringLiteral(TROVIX_TABLE_TOOL); }
 QString demoToolPath() { return QStringLiteral(TROVIX_DEMO_TOOL); }
 

@@ -33,6 +33,11 @@ inline QByteArray samplePassword(const QString &relative)
 int runTool(const QString &program, const QStringList &arguments, QByteArray *out,
             QByteArray *err = nullptr, const QByteArray &input = {});
 
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray readBytes(const QString &path);
+// Writes `bytes` to `path`, making missing folders first.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+
 QString tableToolPath();
 QString demoToolPath();
 
