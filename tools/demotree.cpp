@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTime>
@@ -111,8 +115,9 @@ QMap<int, int> allRights(int value)
 
 // The cast of the demo: a qualified nurse who may do everything, a carer with the
 // rights a carer has, the head of nursing who logs in by identifier, a user whose
-// access has run out, and one who works for another client only. Passwords and key
-// identifiers are demo data, published in DEMO.txt.
+// access has run out, one who works for another client only, and one who is named
+// for the client but has no rights there. Passwords and key identifiers are demo
+// data, published in DEMO.txt.
 QList<UserRecord> userRecords(const QDate &today)
 {
     QList<UserRecord> users;
@@ -166,6 +171,15 @@ QList<UserRecord> userRecords(const QDate &today)
     lr.clients = {QStringLiteral("2")};
     lr.rights.insert(2, allRights(4));
     users << lr;
+
+    // Named for client 1 in F3, but the main program never gave her rights there: the
+    // login is refused for want of rights, not of the client.
+    UserRecord pw;
+    pw.user = {6, QStringLiteral("PW"), QStringLiteral("p.wolf"), QStringLiteral("tulpe"), QStringLiteral("Wolf"),
+               QStringLiteral("Petra"), QStringLiteral("Hilfskraft"), QStringLiteral("4D6F8091A2B3"), QDate(),
+               QStringLiteral("Mandant 1 in F3, aber ohne Benutzerrechte (GP_USERID)")};
+    pw.clients = {QString(), QString(), QStringLiteral("1")};
+    users << pw;
 
     return users;
 }
@@ -1015,7 +1029,13 @@ bool writeDemoNotes(const QString &root, const DemoTreeOptions &options, QString
             out += QStringLiteral("      valid until %1\n").arg(u.bis.toString(QStringLiteral("dd.MM.yyyy")));
         out += QStringLiteral("      %1\n\n").arg(u.note);
     }
-    out += QStringLiteral("A key id can be given to the terminal as its 12-character test key (Alt+F9).\n");
+    out += QStringLiteral("A key id can be given to the terminal as its 12-character test key (Alt+F9).\n\n");
+    out += QStringLiteral("User-identifier login: with a file named LongSecurityKV.DAT in the program folder the\n"
+                          "login dialog offers the user identifiers instead of the short sign, and the\n"
+                          "identifier becomes the login name that records carry.\n\n");
+    out += QStringLiteral("Qualifications (rank; a service that requires one may be signed from that rank up):\n");
+    for (const Qualification &q : qualifications())
+        out += QStringLiteral("  %1 %2\n").arg(q.rank, 3).arg(QString::fromUtf8(q.name));
 
     if (!ensureFolder(root, error))
         return false;
@@ -1049,9 +1069,94 @@ bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options,
                     QByteArray("[Datenbank]\r\nTabellenPasswort=") + options.password + QByteArray("\r\n"));
 }
 
+namespace {
+
+// Pictures are drawn from shapes only: the builder runs without a display and fonts.
+QImage logoPicture(bool tablet)
+{
+    QImage image(500, 169, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient band(0, 0, 500, 0);
+    band.setColorAt(0, QColor(0x1B, 0x4F, 0x8A));
+    band.setColorAt(1, tablet ? QColor(0x2E, 0x9E, 0x6B) : QColor(0x4A, 0x90, 0xD9));
+    p.setBrush(band);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(10, 20, 480, 129), 30, 30);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(55, 45, 26, 79));   // a cross: care
+    p.drawRect(QRectF(29, 71, 79, 26));
+    QPainterPath wave;
+    wave.moveTo(140, 110);
+    for (int x = 140; x <= 460; x += 40)
+        wave.quadTo(x + 20, x % 80 == 60 ? 60 : 130, x + 40, 95);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 8, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(wave);
+    return image;
+}
+
+QImage mailboxPicture()
+{
+    QImage image(48, 48, QImage::Format_RGB32);
+    image.fill(QColor(0xF7, 0xF6, 0xF5));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+    p.setBrush(QColor(0xFF, 0xFF, 0xFF));
+    p.drawRect(QRectF(6, 12, 36, 24));     // an empty envelope
+    p.drawLine(QPointF(6, 12), QPointF(24, 26));
+    p.drawLine(QPointF(42, 12), QPointF(24, 26));
+    return image;
+}
+
+QImage slidePicture(int n)
+{
+    const QList<QColor> skies{QColor(0x87, 0xCE, 0xEB), QColor(0xF4, 0xA4, 0x60), QColor(0x2F, 0x4F, 0x7F)};
+    QImage image(800, 600, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 600);
+    sky.setColorAt(0, skies.at(n % skies.size()));
+    sky.setColorAt(1, Qt::white);
+    p.fillRect(image.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xD7, 0x00));
+    p.drawEllipse(QPointF(150 + 250 * n, 140), 60, 60);   // the sun moves from slide to slide
+    p.setBrush(QColor(0x3C, 0x8D, 0x2F));
+    p.drawEllipse(QRectF(-200, 420, 1200, 400));          // a hill
+    return image;
+}
+
+} // namespace
+
+bool writePictures(const QString &root, QString *error, QStringList *created)
+{
+    const QString pictures = QDir(root).filePath(QStringLiteral("Bilder"));
+    const QString slides = QDir(pictures).filePath(QStringLiteral("DiaShow"));
+    if (!QDir().mkpath(slides))
+        return fail(error, QStringLiteral("cannot make %1").arg(slides));
+    auto save = [&](const QImage &image, const QString &path, const char *format) {
+        if (!image.save(path, format))
+            return fail(error, QStringLiteral("cannot write %1").arg(path));
+        if (created)
+            created->append(path);
+        return true;
+    };
+    if (!save(logoPicture(false), QDir(pictures).filePath(QStringLiteral("kv_tx_anmeldung.jpg")), "JPG")
+        || !save(logoPicture(true), QDir(pictures).filePath(QStringLiteral("kv_tx_anmeldung_i.jpg")), "JPG")
+        || !save(mailboxPicture(), QDir(pictures).filePath(QStringLiteral("Post_leer.bmp")), "BMP"))
+        return false;
+    for (int n = 0; n < 3; ++n)
+        if (!save(slidePicture(n), QDir(slides).filePath(QStringLiteral("Bild%1.jpg").arg(n + 1)), "JPG"))
+            return false;
+    return true;
+}
+
 bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created)
 {
-    if (!writeInstallationFiles(root, options, error, created))
+    if (!writeInstallationFiles(root, options, error, created) || !writePictures(root, error, created))
         return false;
     if (!buildProgramFolder(root, options, error, created) || !buildClient(root, kDemoClient, options, error, created))
         return false;

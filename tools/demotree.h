@@ -118,6 +118,9 @@ bool buildStation(const QString &root, int enr, int inr, const DemoTreeOptions &
 // The stand-in main program and the installation settings (table password).
 bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options, QString *error,
                             QStringList *created = nullptr);
+// The idle screen's logos, the empty-mailbox picture and a small slide show in
+// Bilder/DiaShow.
+bool writePictures(const QString &root, QString *error, QStringList *created = nullptr);
 // DEMO.txt in the program folder: users, passwords and keys for a person at the terminal.
 bool writeDemoNotes(const QString &root, const DemoTreeOptions &options, QString *error,
                     QStringList *created = nullptr);

@@ -3,20 +3,32 @@
 #include "common/clock.h"
 
 #include "data/paradox/pxfile.h"
-#include "data/worklocks.h"
+#include "grids/ui/buttongrid.h"
 #include "shell/settings/inifile.h"
+#include "shell/ui/idlescreen.h"
 #include "shell/ui/look.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagedialog.h"
+#include "users/telegramreceiver.h"
+#include "users/ui/logindialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
 #include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
 #include <QStandardPaths>
 
 namespace trovix::app {
 
 using shell::TerminalContext;
+
+namespace {
+constexpr int kShiftClockMs = 60000;
+constexpr int kMessageMs = 5000;
+} // namespace
 
 Terminal::Terminal()
     : m_dialog(std::make_unique<shell::TimedMessageDialog>()),
@@ -24,8 +36,22 @@ Terminal::Terminal()
 {
     // A failed log write is told through the dialog, which logs again; the event log
     // keeps that from looping.
-    m_log.setFailureReporter([this](const QString &text) { m_messages->error(text, 5000); });
+    m_log.setFailureReporter([this](const QString &text) { m_messages->error(text, kMessageMs); });
     m_session.setMessageSink([this](const QString &text, int closeMs) { m_messages->error(text, closeMs); });
+    m_workLocks.setEventWriter([this](const QString &text) { writeEvent(text); });
+    m_workLocks.setErrorReporter([this](const QString &text) { m_messages->error(text, kMessageMs); });
+
+    users::Login::Environment env;
+    env.context = &m_context;
+    env.session = &m_session;
+    env.messages = m_messages.get();
+    env.current = &m_current;
+    env.writeEvent = [this](const QString &text) { writeEvent(text); };
+    env.logFolderChanged = [this](const QString &folder) { moveLog(folder); };
+    m_login = std::make_unique<users::Login>(env);
+
+    m_shiftTimer.setInterval(kShiftClockMs);
+    connect(&m_shiftTimer, &QTimer::timeout, this, &Terminal::updateShift);
 }
 
 Terminal::~Terminal() = default;
@@ -60,6 +86,17 @@ void Terminal::updateLogIdentity()
     m_log.setIdentity(id);
 }
 
+void Terminal::moveLog(const QString &folder)
+{
+    m_context.logFolder = folder;
+    data::EventLog::Identity id = m_log.identity();
+    id.folder = folder;
+    id.client = m_current.clientNumber;
+    id.station = m_current.stationNumber;
+    id.loginName = m_current.loginName;
+    m_log.setIdentity(id);
+}
+
 bool Terminal::start(const shell::StartEnvironment &environment, const QRect &screen)
 {
     shell::StartUp::Hooks hooks;
@@ -72,12 +109,41 @@ bool Terminal::start(const shell::StartEnvironment &environment, const QRect &sc
     };
     hooks.serviceLock = [](const TerminalContext &c) { return data::ServiceLock::check(c.programFolder); };
     hooks.freeAllUsers = [this](const TerminalContext &) { return freeAllUsers(); };
+    hooks.wantsKeyReader = [this](const TerminalContext &c) { return users::KeyReader::wanted(m_settings, c.tabletMode); };
+    hooks.openKeyReader = [this](const TerminalContext &c, QString *port) {
+        QString why;
+        const bool opened = m_reader.open(m_settings, c, &why) != users::KeyReader::OpenResult::Failed;
+        if (port)
+            *port = m_settings.comPort;
+        if (!opened)
+            qWarning("key reader: %s", qPrintable(why));
+        return opened;
+    };
 
     shell::StartUp startUp(m_context, *m_messages, hooks);
     const shell::StartUp::Outcome outcome = startUp.run(environment);
     if (outcome == shell::StartUp::Outcome::EndNow)
         return false;
 
+    m_session.setProgramFolder(m_context.programFolder);
+    m_session.setWorkFolder(m_context.workFolder);
+    m_session.setPassword(tablePassword(m_context.programFolder));
+    m_rights = std::make_unique<users::Rights>(m_session, *m_messages, m_context.userIdentifierMode);
+
+    buildWindow(screen);
+    buildIdleScreen();
+    connectKeyReader();
+    m_window->screenCleanUp();
+    restoreRights();
+    if (outcome == shell::StartUp::Outcome::ShowIdleScreen)
+        m_idle->show();
+    m_window->show();
+    m_window->activateWindow();
+    return true;
+}
+
+void Terminal::buildWindow(const QRect &screen)
+{
     shell::ui::MainWindow::Hooks windowHooks;
     windowHooks.abortRequested = [this] { return m_context.abort; };
     windowHooks.shutdown = [this] { shutdown(); };
@@ -85,16 +151,250 @@ bool Terminal::start(const shell::StartEnvironment &environment, const QRect &sc
     windowHooks.cleanedUp = [this] {
         m_context.printFooter = shell::printFooter(Clock::instance().now(), m_log.identity().loginName);
     };
+    windowHooks.writeEvent = [this](const QString &text) { writeEvent(text); };
+    windowHooks.logout = [this] { logOutByButton(); };
+    windowHooks.mayOpenOptions = [this] {
+        return m_rights->requireRight(m_current.loginName, m_current.clientNumber, 41);
+    };
+    windowHooks.optionsClosed = [this](bool) {
+        shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
+    };
     m_window = std::make_unique<shell::ui::MainWindow>(windowHooks);
+    m_window->setTerminal(&m_context, m_messages.get());
+    shell::OptionsPageEnvironment options;
+    options.settingsPath = shell::TerminalSettings::filePath(m_context.settingsFolder);
+    options.buildText = m_context.buildText;
+    options.tabletMode = m_context.tabletMode;
+    options.loginName = [this] { return m_current.loginName; };
+    m_window->installOptionsPage(&m_settings, options);
+    m_window->setRestartAllowed(m_settings.useRestartBTN);
     shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
     m_window->fitToScreen(screen);
     m_dialog->setParent(m_window.get());
+
+    grids::ui::ButtonGrids::Options gridOptions;
+    gridOptions.screenWidth = screen.width();
+    gridOptions.settingsFolder = m_context.settingsFolder;
+    m_grids = std::make_unique<grids::ui::ButtonGrids>(gridOptions);
+    m_grids->setInfoButton(m_window->findChild<QPushButton *>(QStringLiteral("InfoBTN")));
+
+    auto *testKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F9), m_window.get());
+    testKey->setContext(Qt::ApplicationShortcut);
+    connect(testKey, &QShortcut::activated, this, &Terminal::sendTestKey);
+}
+
+void Terminal::buildIdleScreen()
+{
+    shell::ui::IdleScreen::Hooks hooks;
+    hooks.showCover = [this] { m_window->showIdleCover(); };
+    hooks.hideCover = [this] { m_window->hideIdleCover(); };
+    hooks.aborting = [this] { return m_context.abort; };
+    hooks.openLoginDialog = [this] { openLoginDialog(); };
+    hooks.startReaderPolling = [this] {
+        if (m_reader.isOpen())
+            m_reader.startPolling();
+    };
+    hooks.showMailbox = [this](const QPixmap &picture) { showMailbox(picture); };
+    m_idle = std::make_unique<shell::ui::IdleScreen>(m_window->idleCover(), hooks);
+    shell::ui::IdleScreen::Setup setup;
+    setup.programFolder = m_context.programFolder;
+    setup.tabletMode = m_context.tabletMode;
+    setup.settings.useLogo = m_settings.useScreenSaverLogo;
+    setup.settings.useMovingLogo = m_settings.useAniScreenSaver;
+    setup.settings.useSlideShow = m_settings.useDiaShow;
+    setup.settings.randomOrder = m_settings.useRandomDiaShow;
+    setup.settings.slideFolder = m_settings.diaShowDir;
+    setup.settings.externalKeyboard = m_settings.useExternalKeyboard;
+    m_idle->setSetup(setup);
+}
+
+void Terminal::showMailbox(const QPixmap &picture)
+{
+    const QIcon icon(picture);
+    for (const char *name : {"NachrichtBTN", "PgmBTN12"})
+        if (auto *button = m_window->findChild<QPushButton *>(QLatin1String(name)))
+            button->setIcon(icon);
+}
+
+void Terminal::connectKeyReader()
+{
+    connect(&m_reader, &users::KeyReader::checkByteWrong, this, [this](const QString &telegram) {
+        m_messages->error(users::TelegramReceiver::checkByteMessage(telegram), kMessageMs);
+    });
+    connect(&m_reader, &users::KeyReader::keyMessage, this, &Terminal::handleKeyMessage);
+}
+
+bool Terminal::prepareSession()
+{
+    return m_login->prepareSession();
+}
+
+void Terminal::handleKeyMessage(const QString &message)
+{
+    if (!prepareSession())
+        return;
+    switch (m_login->handleKeyMessage(message)) {
+    case users::Login::KeyOutcome::LoginCompletion:
+        loginCompletion(true);
+        break;
+    case users::Login::KeyOutcome::LogoutCompletion:
+        logoutCompletion();
+        break;
+    case users::Login::KeyOutcome::Nothing:
+        break;
+    }
+}
+
+void Terminal::sendTestKey()
+{
+    if (m_context.testKey.isEmpty())
+        return;
+    if (m_idle && m_idle->isShown()) {
+        const QString check = users::TelegramReceiver::checkCharacters(m_context.testKey);
+        if (check.isEmpty())
+            return;
+        handleKeyMessage(QStringLiteral("02") + m_context.testKey.toUpper() + QStringLiteral("03") + check
+                         + QLatin1Char('\r'));
+    } else if (m_current.isLoggedIn()) {
+        handleKeyMessage(QStringLiteral("020000000000000300\r"));
+    }
+}
+
+void Terminal::openLoginDialog()
+{
+    m_idle->pause();
+    users::PasswordLogin logic(*m_login);
+    users::ui::LoginDialog::Options options;
+    options.userIdentifierMode = m_context.userIdentifierMode;
+    options.quitButton = m_context.tabletQuitButton;
+    options.keyboard.useExternalKeyboard = m_settings.useExternalKeyboard;
+    options.keyboard.useOldKeyboard = m_settings.useOldKeyboard;
+    options.keyboard.useAnimatedKeyboard = m_settings.useAnimatedKeyboard;
+    options.keyboard.useTransKeyboard = m_settings.useTransKeyboard;
+    options.keyboard.tabletMode = m_context.tabletMode;
+    options.keyboard.programFolder = m_context.programFolder;
+    options.keyboard.imageSet = m_context.imageSet;
+    options.keyboard.settingsFolder = m_context.settingsFolder;
+    options.keyboardLog = [this](const QString &text) { writeEvent(text); };
+    users::ui::LoginDialog dialog(logic, options, m_window.get());
+    switch (dialog.run()) {
+    case users::ui::LoginDialog::Outcome::AccessGranted:
+        loginCompletion(false);
+        break;
+    case users::ui::LoginDialog::Outcome::QuitProgram:
+        QTimer::singleShot(0, m_window.get(), &QWidget::close);
+        break;
+    case users::ui::LoginDialog::Outcome::QuitNow:
+        m_window->close();
+        QCoreApplication::exit(0);
+        break;
+    case users::ui::LoginDialog::Outcome::NotGranted:
+        // The client check logged the user out again; the markers are reset and the
+        // session's tables are closed like at any logout.
+        m_session.closeAll();
+        m_idle->resume();
+        break;
+    case users::ui::LoginDialog::Outcome::Cancelled:
+        m_idle->resume();
+        break;
+    }
+}
+
+void Terminal::logOutByButton()
+{
+    if (!m_current.hasUser())
+        return;
+    m_login->logOut();
+    logoutCompletion();
+}
+
+void Terminal::loginCompletion(bool byKey)
+{
+    Q_UNUSED(byKey)  // the message and appointment notices differ by kind of login
     m_window->screenCleanUp();
-    if (outcome == shell::StartUp::Outcome::ShowIdleScreen)
-        m_window->showIdleCover();
-    m_window->show();
-    m_window->activateWindow();
-    return true;
+    m_idle->remove();
+
+    m_clientSettings.read(m_context.programFolder, m_current.clientNumber);
+    m_session.setClient(m_current.clientNumber);
+    m_session.setStation(m_current.stationNumber);
+    m_station.LoadStationRecord(m_session, m_current.stationNumber);
+    m_station.FindCurrentShift();
+    m_workLocks.setStationFolder(m_session.folder(data::DatabaseSession::Folder::Station));
+    m_workLocks.setTerminalId(m_context.terminalId);
+    m_workLocks.setLoginName(m_current.loginName);
+    m_workLocks.setEnabled(m_clientSettings.lockNachweise);
+
+    m_login->startEventLog();
+    m_window->setWindowTitle(users::windowCaption(m_current));
+    m_window->setLoginText(users::statusClientText(m_current));
+    m_window->setShiftText(m_station.currentShiftName());
+    relabelClientTerms();
+    applyRights();
+    m_shiftTimer.start();
+}
+
+void Terminal::logoutCompletion()
+{
+    m_workLocks.releaseAll();
+    m_current.forgetClient();
+    m_idle->show();
+    m_window->screenCleanUp();
+    m_window->setWindowTitle(shell::ui::MainWindow::loggedOutCaption());
+    m_window->setLoginText(QString());
+    m_window->setShiftText(QString());
+    m_shiftTimer.stop();
+    if (!m_context.tabletMode)
+        m_reader.stopPolling();
+
+    data::DialogCloseSignal::fire(m_context.settingsFolder);
+    if (m_grids)
+        m_grids->FreeWorkPlaces(true, true, true, true, true, true, true);
+    m_session.closeAll();
+    m_current.forgetAll();
+    // Nothing more is logged until the next login.
+    data::EventLog::Identity id = m_log.identity();
+    id.loginName.clear();
+    id.client.clear();
+    id.station.clear();
+    m_log.setIdentity(id);
+    restoreRights();
+}
+
+void Terminal::relabelClientTerms()
+{
+    m_window->setButtonCaption(QStringLiteral("PgmBTN3"), QStringLiteral("Informationen zum ") + m_clientSettings.cap(8));
+    m_window->setButtonCaption(QStringLiteral("PgmBTN7"),
+                               QStringLiteral("Leistungsnachweis (aus Katalog des ") + m_clientSettings.cap(5)
+                                   + QLatin1Char(')'));
+}
+
+void Terminal::applyRights()
+{
+    m_rights->applyProgramRights(m_buttons, m_current.clientNumber, m_current.userNumber, m_settings.isMain,
+                                 m_settings.ipMain);
+    copyButtonStates();
+}
+
+void Terminal::restoreRights()
+{
+    // Logged out nobody may open a page; the design values wait for the next login.
+    m_buttons.restoreDesignValues();
+    copyButtonStates();
+}
+
+void Terminal::copyButtonStates()
+{
+    for (const users::ButtonState &state : m_buttons.states()) {
+        m_window->setButtonRight(state.name, state.value);
+        if (state.enabled)
+            m_window->setButtonEnabled(state.name, *state.enabled);
+    }
+}
+
+void Terminal::updateShift()
+{
+    m_station.FindCurrentShift();
+    m_window->setShiftText(m_station.currentShiftName());
 }
 
 std::optional<int> Terminal::freeAllUsers()
@@ -131,8 +431,12 @@ std::optional<int> Terminal::freeAllUsers()
 
 void Terminal::shutdown()
 {
+    if (m_current.hasUser())
+        m_login->logOut();
     writeEvent(QStringLiteral("APP_Close"));
+    m_shiftTimer.stop();
     m_session.closeAll();
+    m_reader.close();
 }
 
 void Terminal::keepAwake()

@@ -2,26 +2,38 @@
 
 #include "data/eventlog.h"
 #include "data/session.h"
+#include "data/worklocks.h"
+#include "services/stations.h"
 #include "shell/messages.h"
+#include "shell/settings/clientsettings.h"
 #include "shell/settings/terminalsettings.h"
 #include "shell/startup.h"
 #include "shell/terminalcontext.h"
+#include "users/keyreader.h"
+#include "users/login.h"
+#include "users/rights.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
 namespace trovix::shell {
 class TimedMessageDialog;
 namespace ui {
+class IdleScreen;
 class MainWindow;
-}
+} // namespace ui
 } // namespace trovix::shell
+
+namespace trovix::grids::ui {
+class ButtonGrids;
+}
 
 namespace trovix::app {
 
 // The whole terminal process: its context, settings, event log, database session and
-// main window, and the start-up and shutdown that tie them together.
+// main window, and the start-up, login, logout and shutdown that tie them together.
 class Terminal : public QObject {
     Q_OBJECT
 
@@ -41,22 +53,62 @@ public:
     static QByteArray tablePassword(const QString &programFolder);
 
     const shell::TerminalContext &context() const { return m_context; }
+    const users::CurrentLogin &currentLogin() const { return m_current; }
+    const services::Station &station() const { return m_station; }
     shell::ui::MainWindow *window() const { return m_window.get(); }
+    shell::ui::IdleScreen *idleScreen() const { return m_idle.get(); }
+    users::KeyReader &keyReader() { return m_reader; }
     void writeEvent(const QString &text);
+
+    // A key message, from the reader or the Alt+F9 test key.
+    void handleKeyMessage(const QString &message);
+    // Alt+F9: the test key put on while the idle screen shows, taken off while someone
+    // is logged in.
+    void sendTestKey();
+    // Tablet mode: tapping the idle screen.
+    void openLoginDialog();
+    // "Abmelden" in tablet mode: as if the key were taken off.
+    void logOutByButton();
 
 private:
     std::optional<int> freeAllUsers();
+    bool prepareSession();
+    void buildWindow(const QRect &screen);
+    void buildIdleScreen();
+    void connectKeyReader();
+    void loginCompletion(bool byKey);
+    void logoutCompletion();
+    void relabelClientTerms();
+    void applyRights();
+    void restoreRights();
+    void copyButtonStates();
+    void updateShift();
+    void moveLog(const QString &folder);
+    void showMailbox(const QPixmap &picture);
     void shutdown();
     void keepAwake();
     void updateLogIdentity();
 
     shell::TerminalContext m_context;
     shell::TerminalSettings m_settings;
+    shell::ClientSettings m_clientSettings;
     data::EventLog m_log;
     data::DatabaseSession m_session;
+    data::WorkLocks m_workLocks;
     std::unique_ptr<shell::TimedMessageDialog> m_dialog;
     std::unique_ptr<shell::Messages> m_messages;
+
+    users::CurrentLogin m_current;
+    std::unique_ptr<users::Login> m_login;
+    std::unique_ptr<users::Rights> m_rights;
+    users::ProgramButtons m_buttons;
+    users::KeyReader m_reader;
+    services::Station m_station;
+    QTimer m_shiftTimer;
+
     std::unique_ptr<shell::ui::MainWindow> m_window;
+    std::unique_ptr<shell::ui::IdleScreen> m_idle;
+    std::unique_ptr<grids::ui::ButtonGrids> m_grids;
 };
 
 } // namespace trovix::app

@@ -8,6 +8,7 @@
 #include "data/paradox/pxtable.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void catalogueHangsTogether();
     void everyServiceHasADurationToday();
     void documentationTablesStartEmpty();
+    void idleScreenPicturesReadable();
     void demoNotesListTheUsers();
     void encryptedTree();
     void secondBuildRefusedUnlessReplacing();
@@ -715,6 +717,21 @@ void TestDemoTree::documentationTablesStartEmpty()
     }
 }
 
+void TestDemoTree::idleScreenPicturesReadable()
+{
+    const QDir pictures(QDir(m_root).filePath(QStringLiteral("Bilder")));
+    for (const char *logo : {"kv_tx_anmeldung.jpg", "kv_tx_anmeldung_i.jpg"}) {
+        QImageReader reader(pictures.filePath(QLatin1String(logo)));
+        QCOMPARE(reader.size(), QSize(500, 169));
+        QVERIFY2(!reader.read().isNull(), logo);
+    }
+    QVERIFY(!QImageReader(pictures.filePath(QStringLiteral("Post_leer.bmp"))).read().isNull());
+    const QStringList slides = QDir(pictures.filePath(QStringLiteral("DiaShow"))).entryList({QStringLiteral("*.jpg")});
+    QVERIFY(slides.size() >= 2);
+    for (const QString &slide : slides)
+        QVERIFY2(!QImageReader(pictures.filePath(QStringLiteral("DiaShow/") + slide)).read().isNull(), qPrintable(slide));
+}
+
 void TestDemoTree::demoNotesListTheUsers()
 {
     QFile notes(QDir(m_root).filePath(QStringLiteral("DEMO.txt")));
@@ -776,8 +793,13 @@ void TestDemoTree::secondBuildRefusedUnlessReplacing()
     const QString client = demo::clientFolder(dir.path(), 1);
     QCOMPARE(readRows(client, QStringLiteral("GP_BTRSTAMM.DB")).size(),
              readRows(folder(QStringLiteral("client")), QStringLiteral("GP_BTRSTAMM.DB")).size());
-    // All but DEMO.txt, the stand-in main program and the installation settings.
-    QCOMPARE(demo::existingTables(dir.path()).size(), created.size() - 3);
+    // All but DEMO.txt, the stand-in main program, the installation settings and the
+    // pictures.
+    const qsizetype pictures = std::count_if(created.cbegin(), created.cend(), [](const QString &path) {
+        return path.contains(QLatin1String("/Bilder/"));
+    });
+    QVERIFY(pictures >= 3);
+    QCOMPARE(demo::existingTables(dir.path()).size(), created.size() - 3 - pictures);
 }
 
 void TestDemoTree::replaceFindsTablesWhateverTheirCase()

@@ -147,7 +147,7 @@ std::optional<QColor> parseDelphiColor(const QString &text)
     return colorFromValue(quint32(*number));
 }
 
-bool isPlainFolderName(const QString &name)
+bool isPlainClientNumber(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
     return plain.match(name).hasMatch();
@@ -224,7 +224,7 @@ QColor ClientSettings::signalColor(int marker) const
 
 QString ClientSettings::filePath(const QString &programFolder, const QString &enr)
 {
-    if (!isPlainFolderName(enr))
+    if (!isPlainClientNumber(enr))
         return {};
     const QString relative = enr + u'/' + enr + QStringLiteral(".INI");
     const QString found = findPathNoCase(programFolder, relative);
@@ -233,7 +233,7 @@ QString ClientSettings::filePath(const QString &programFolder, const QString &en
 
 void ClientSettings::read(const QString &programFolder, const QString &enr)
 {
-    if (!isPlainFolderName(enr)) {
+    if (!isPlainClientNumber(enr)) {
         *this = ClientSettings();
         return;
     }
@@ -282,7 +282,7 @@ void ClientSettings::readFile(const QString &path)
 void CareModel::read(const QString &programFolder, const QString &enr)
 {
     *this = CareModel();
-    if (!isPlainFolderName(enr))
+    if (!isPlainClientNumber(enr))
         return;
     const QString clientFolder = findPathNoCase(programFolder, enr);
     if (clientFolder.isEmpty())

@@ -86,7 +86,7 @@ private:
 };
 
 // A client number is used as a folder name: plain digits or letters, never a path.
-bool isPlainFolderName(const QString &name);
+bool isPlainClientNumber(const QString &name);
 
 // A selection list "CBO" + number + ".CBO" of the client folder: one item per line,
 // Windows-1252. nullopt when the number is not above 0 or the file does not exist, so

@@ -1,38 +1,125 @@
 #include "shell/ui/mainwindow.h"
 
+#include "common/clock.h"
+#include "shell/messages.h"
+#include "shell/settings/terminalsettings.h"
+#include "shell/terminalcontext.h"
+#include "shell/ui/helpwindow.h"
+#include "shell/ui/programpages.h"
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QProcess>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace trovix::shell::ui {
 
 namespace {
 constexpr int kKeepAwakeMs = 120000;
+constexpr int kClockMs = 1000;
+constexpr int kBarButtonHeight = 60;
+
+QPushButton *barButton(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setMinimumSize(120, kBarButtonHeight);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
 }
+
+QLabel *statusField(const QString &name, QWidget *parent)
+{
+    auto *field = new QLabel(parent);
+    field->setObjectName(name);
+    field->setMargin(2);
+    return field;
+}
+} // namespace
 
 MainWindow::MainWindow(Hooks hooks, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint), m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("Haupt"));
     setWindowTitle(loggedOutCaption());
-    m_pages = new QStackedWidget(this);
+    m_protocol.setEventWriter([this](const QString &line) {
+        if (m_hooks.writeEvent)
+            m_hooks.writeEvent(line);
+    });
+
+    m_screens = new QStackedWidget(this);
+    m_screens->setObjectName(QStringLiteral("Screens"));
+
+    m_frame = new QWidget(m_screens);
+    m_frame->setObjectName(QStringLiteral("MainFrame"));
+    auto *frameLayout = new QVBoxLayout(m_frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+    frameLayout->addWidget(buildResidentBar());
+
+    m_title = new QLabel(m_frame);
+    m_title->setObjectName(QStringLiteral("TitleLabel"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setMargin(6);
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSize(std::max(titleFont.pointSize(), 12) + 2);
+    m_title->setFont(titleFont);
+    frameLayout->addWidget(m_title);
+
+    m_pages = new QStackedWidget(m_frame);
     m_pages->setObjectName(QStringLiteral("MainPages"));
-    m_start = new QWidget(m_pages);
-    m_start->setObjectName(QStringLiteral("PGMSelectSheet"));
-    m_idle = new QWidget(m_pages);
+    for (const PageInfo &info : pageTable()) {
+        QWidget *page = nullptr;
+        switch (info.page) {
+        case Page::PGMSelectSheet:
+            page = m_selection = new ProgramSelectionPage(m_pages);
+            break;
+        case Page::DPPage:
+            page = m_utilities = new UtilityPage(m_pages);
+            break;
+        case Page::MorePGMPage:
+            page = m_more = new MoreProgramsPage(m_pages);
+            break;
+        default:
+            page = new QWidget(m_pages);
+            page->setObjectName(info.objectName);
+            break;
+        }
+        m_pages->addWidget(page);
+    }
+    for (ButtonPage *page : {static_cast<ButtonPage *>(m_selection), static_cast<ButtonPage *>(m_utilities),
+                             static_cast<ButtonPage *>(m_more)})
+        connectButtonPage(page);
+    m_setups.insert(pageIndex(Page::PGMSelectSheet), PageSetup{{}, {}, true, false});
+    // The button pages need no resident, and "Dienstprogramme" changes the station.
+    m_setups.insert(pageIndex(Page::DPPage), PageSetup{{}, {}, false, true});
+    m_setups.insert(pageIndex(Page::MorePGMPage), PageSetup{{}, {}, false, true});
+    frameLayout->addWidget(m_pages, 1);
+    frameLayout->addWidget(buildBottomBar());
+
+    m_idle = new QWidget(m_screens);
     m_idle->setObjectName(QStringLiteral("IdleCover"));
     m_idle->setAutoFillBackground(true);
     QPalette black = m_idle->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_idle->setPalette(black);
-    m_pages->addWidget(m_start);
-    m_pages->addWidget(m_idle);
-    setCentralWidget(m_pages);
-    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+
+    m_screens->addWidget(m_frame);
+    m_screens->addWidget(m_idle);
+    setCentralWidget(m_screens);
+    buildStatusBar();
+    // The window always has the size of the screen; the bars that come and go with the
+    // pages must not make the layout push size limits onto it.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
 
     // Keeps the desktop's own screen saver and power saving away while the idle
     // screen is up: a wall terminal must stay readable.
@@ -50,6 +137,111 @@ QString MainWindow::loggedOutCaption()
     return QStringLiteral("ZRB Kurvanto TROVIX  - nicht angemeldet");
 }
 
+QString MainWindow::noResidentText() { return QStringLiteral("Name, Vorname"); }
+
+QString MainWindow::cancelledText() { return QStringLiteral("STORNIERT"); }
+
+QWidget *MainWindow::buildResidentBar()
+{
+    m_residentBar = new QWidget(m_frame);
+    m_residentBar->setObjectName(QStringLiteral("BTRBar"));
+    auto *layout = new QHBoxLayout(m_residentBar);
+    layout->setContentsMargins(8, 4, 8, 4);
+    m_residentName = new QLabel(noResidentText(), m_residentBar);
+    m_residentName->setObjectName(QStringLiteral("BTRNameLabel"));
+    QFont nameFont = m_residentName->font();
+    nameFont.setBold(true);
+    nameFont.setPointSize(std::max(nameFont.pointSize(), 12) + 2);
+    m_residentName->setFont(nameFont);
+    auto *prior = new QToolButton(m_residentBar);
+    prior->setObjectName(QStringLiteral("BTRPriorBTN"));
+    prior->setArrowType(Qt::LeftArrow);
+    prior->setMinimumSize(kBarButtonHeight, kBarButtonHeight);
+    auto *next = new QToolButton(m_residentBar);
+    next->setObjectName(QStringLiteral("BTRNextBTN"));
+    next->setArrowType(Qt::RightArrow);
+    next->setMinimumSize(kBarButtonHeight, kBarButtonHeight);
+    auto *search = barButton(QStringLiteral("Suchen"), QStringLiteral("BTRSearchBTN"), m_residentBar);
+    layout->addWidget(m_residentName, 1);
+    layout->addWidget(prior);
+    layout->addWidget(next);
+    layout->addWidget(search);
+    connect(prior, &QToolButton::clicked, this, &MainWindow::residentPriorRequested);
+    connect(next, &QToolButton::clicked, this, &MainWindow::residentNextRequested);
+    connect(search, &QPushButton::clicked, this, &MainWindow::residentSearchRequested);
+    return m_residentBar;
+}
+
+QWidget *MainWindow::buildBottomBar()
+{
+    m_bottomBar = new QWidget(m_frame);
+    m_bottomBar->setObjectName(QStringLiteral("BottomBar"));
+    auto *layout = new QHBoxLayout(m_bottomBar);
+    layout->setContentsMargins(8, 4, 8, 4);
+    auto *finish = barButton(QStringLiteral("Fertig"), QStringLiteral("FertigBTN"), m_bottomBar);
+    m_cancelButton = barButton(QStringLiteral("Abbruch"), QStringLiteral("AbbruchBTN"), m_bottomBar);
+    auto *help = barButton(QStringLiteral("Hilfe"), QStringLiteral("HilfeBTN"), m_bottomBar);
+    auto *appointments = barButton(QStringLiteral("Termine"), QStringLiteral("TermineBTN"), m_bottomBar);
+    m_infoButton = barButton(QStringLiteral("Info"), QStringLiteral("InfoBTN"), m_bottomBar);
+    auto *message = barButton(QStringLiteral("Nachricht"), QStringLiteral("NachrichtBTN"), m_bottomBar);
+    layout->addWidget(help);
+    layout->addWidget(appointments);
+    layout->addWidget(m_infoButton);
+    layout->addWidget(message);
+    layout->addStretch(1);
+    layout->addWidget(finish);
+    layout->addWidget(m_cancelButton);
+    connect(finish, &QPushButton::clicked, this, &MainWindow::finishPage);
+    connect(m_cancelButton, &QPushButton::clicked, this, &MainWindow::cancelPage);
+    connect(help, &QPushButton::clicked, this, &MainWindow::showHelp);
+    connect(appointments, &QPushButton::clicked, this, &MainWindow::appointmentsRequested);
+    connect(m_infoButton, &QPushButton::clicked, this, &MainWindow::infoRequested);
+    connect(message, &QPushButton::clicked, this, &MainWindow::messageRequested);
+    return m_bottomBar;
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    m_loginField = statusField(QStringLiteral("LoginPanel"), bar);
+    m_shiftField = statusField(QStringLiteral("ShiftPanel"), bar);
+    m_cancelledField = statusField(QStringLiteral("StornoPanel"), bar);
+    m_cancelledField->setText(cancelledText());
+    m_cancelledField->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    m_cancelledField->hide();
+    m_clockField = statusField(QStringLiteral("ClockPanel"), bar);
+    bar->addWidget(m_loginField, 1);
+    bar->addPermanentWidget(m_shiftField);
+    bar->addPermanentWidget(m_cancelledField);
+    bar->addPermanentWidget(m_clockField);
+    m_clock = new QTimer(this);
+    m_clock->setInterval(kClockMs);
+    connect(m_clock, &QTimer::timeout, this, &MainWindow::updateClock);
+    m_clock->start();
+    updateClock();
+}
+
+void MainWindow::updateClock()
+{
+    m_clockField->setText(Clock::instance().now().toString(QStringLiteral("dd.MM.yyyy  hh:mm")));
+}
+
+void MainWindow::connectButtonPage(ButtonPage *page)
+{
+    connect(page, &ButtonPage::buttonTouched, this, [this](const QString &name) { touchButton(name); });
+}
+
+void MainWindow::setTerminal(const TerminalContext *context, Messages *messages)
+{
+    m_context = context;
+    m_messages = messages;
+    applyTabletLogoutButton();
+}
+
+bool MainWindow::tabletMode() const { return m_context && m_context->tabletMode; }
+
 void MainWindow::fitToScreen(const QRect &screen)
 {
     // showFullScreen() needs a window manager; a kiosk may have none.
@@ -60,17 +252,29 @@ void MainWindow::fitToScreen(const QRect &screen)
 void MainWindow::screenCleanUp()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!idleCoverShown())
-        m_pages->setCurrentWidget(m_start);
+    m_infoButton->setEnabled(false);
+    m_cancelledField->hide();
+    // Only logout or a station change leave a page open here; its work is dropped,
+    // never saved behind the user's back.
+    if (m_options && m_pages->currentWidget() == m_options)
+        m_options->readSettings();
+    m_protocol.reset();
+    applyTabletLogoutButton();
+    m_cancelButton->show();
+    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
+    m_selection->layOutButtons();
     if (m_hooks.cleanedUp)
         m_hooks.cleanedUp();
+    m_cancelledField->hide();
     QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::showIdleCover()
 {
+    if (idleCoverShown())
+        return;
     statusBar()->hide();
-    m_pages->setCurrentWidget(m_idle);
+    m_screens->setCurrentWidget(m_idle);
     QApplication::setOverrideCursor(Qt::BlankCursor);
 }
 
@@ -78,12 +282,275 @@ void MainWindow::hideIdleCover()
 {
     if (!idleCoverShown())
         return;
-    m_pages->setCurrentWidget(m_start);
+    if (!m_protocol.isOpen())
+        showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
+    m_screens->setCurrentWidget(m_frame);
     statusBar()->show();
     QApplication::restoreOverrideCursor();
 }
 
-bool MainWindow::idleCoverShown() const { return m_pages->currentWidget() == m_idle; }
+bool MainWindow::idleCoverShown() const { return m_screens->currentWidget() == m_idle; }
+
+// --- pages --------------------------------------------------------------------------------
+
+QWidget *MainWindow::page(Page page) const { return m_pages->widget(pageIndex(page)); }
+
+void MainWindow::installPage(Page page, QWidget *widget, PageSetup setup)
+{
+    // The program selection is the frame's own; everything else may be built later.
+    if (!widget || page == Page::PGMSelectSheet)
+        return;
+    const int index = pageIndex(page);
+    const int current = m_pages->currentIndex();
+    QWidget *old = m_pages->widget(index);
+    if (old != widget) {
+        if (widget->objectName().isEmpty())
+            widget->setObjectName(pageInfo(page).objectName);
+        m_pages->insertWidget(index, widget);
+        m_pages->removeWidget(old);
+        old->deleteLater();
+        m_pages->setCurrentIndex(current);
+    }
+    m_protocol.setHandlers(page, setup.handlers);
+    m_setups.insert(index, std::move(setup));
+}
+
+bool MainWindow::isPageAvailable(Page page) const { return m_setups.contains(pageIndex(page)); }
+
+OptionsPage *MainWindow::installOptionsPage(TerminalSettings *settings, OptionsPageEnvironment environment)
+{
+    OptionsPageHooks hooks;
+    hooks.showTitle = [this](const QString &text) { setTitle(text); };
+    hooks.log = [this](const QString &line) {
+        if (m_hooks.writeEvent)
+            m_hooks.writeEvent(line);
+    };
+    auto *options = new OptionsPage(settings, std::move(environment), std::move(hooks));
+    connect(options, &OptionsPage::closed, this, &MainWindow::optionsClosed);
+    connect(options, &OptionsPage::restartAllowedChanged, this, &MainWindow::setRestartAllowed);
+    connect(options, &OptionsPage::saveFailed, this, [this](const QString &error) {
+        if (m_messages)
+            m_messages->error(error);
+    });
+    // The page carries its own "Fertig" and "Abbruch".
+    installPage(Page::OptionsPage, options, PageSetup{{}, {}, false, false});
+    m_options = options;
+    setRestartAllowed(settings && settings->useRestartBTN);
+    return options;
+}
+
+void MainWindow::showPageArea(Page page, const QString &title, bool residentBar, bool bottomBar)
+{
+    m_pages->setCurrentIndex(pageIndex(page));
+    m_title->setText(title);
+    m_residentBar->setVisible(residentBar);
+    m_bottomBar->setVisible(bottomBar);
+}
+
+Page MainWindow::currentPage() const { return static_cast<Page>(m_pages->currentIndex()); }
+
+QString MainWindow::title() const { return m_title->text(); }
+
+void MainWindow::setTitle(const QString &title) { m_title->setText(title); }
+
+// --- program buttons -------------------------------------------------------------------------
+
+QPushButton *MainWindow::programButton(const QString &name) const
+{
+    for (ButtonPage *page : {static_cast<ButtonPage *>(m_selection), static_cast<ButtonPage *>(m_utilities),
+                             static_cast<ButtonPage *>(m_more)})
+        if (QPushButton *button = page->button(name))
+            return button;
+    return nullptr;
+}
+
+void MainWindow::setButtonRight(const QString &name, int value)
+{
+    if (findButton(name))
+        m_rights.insert(name, value);
+}
+
+int MainWindow::buttonRight(const QString &name) const
+{
+    const ProgramButton *button = findButton(name);
+    return m_rights.value(name, button ? button->right : -1);
+}
+
+void MainWindow::setButtonEnabled(const QString &name, bool enabled)
+{
+    const ProgramButton *button = findButton(name);
+    QPushButton *widget = programButton(name);
+    if (!button || !widget)
+        return;
+    if (button->action == ButtonAction::None || (button->action == ButtonAction::Logout && !tabletMode()))
+        enabled = false;
+    widget->setEnabled(enabled);
+}
+
+void MainWindow::setButtonCaption(const QString &name, const QString &caption)
+{
+    if (QPushButton *widget = programButton(name))
+        widget->setText(caption);
+}
+
+void MainWindow::setButtonAction(const QString &name, std::function<void()> action)
+{
+    if (findButton(name))
+        m_actions.insert(name, std::move(action));
+}
+
+void MainWindow::setRestartAllowed(bool allowed) { setButtonEnabled(QStringLiteral("DPBtn2"), allowed); }
+
+void MainWindow::applyTabletLogoutButton()
+{
+    QPushButton *logout = programButton(QStringLiteral("PgmBTN21"));
+    logout->setText(tabletMode() ? QStringLiteral("Abmelden") : QStringLiteral("..."));
+    logout->setEnabled(tabletMode());
+}
+
+bool MainWindow::touchButton(const QString &name)
+{
+    if (idleCoverShown())
+        return false;
+    const ProgramButton *button = findButton(name);
+    const QPushButton *widget = programButton(name);
+    if (!button || !widget || !widget->isEnabled())
+        return false;
+    if (const auto action = m_actions.constFind(name); action != m_actions.constEnd() && *action) {
+        (*action)();
+        return true;
+    }
+    const int level = shell::pageRightLevel(buttonRight(name));
+    switch (button->action) {
+    case ButtonAction::OpenPage: {
+        const std::optional<Page> target = pageToOpen(*button, level);
+        if (!target || !isPageAvailable(*target))
+            return false;
+        if (button->residentFirst && m_hooks.chooseResident && !m_hooks.chooseResident())
+            return false;
+        openPage(*target, *button, level);
+        return true;
+    }
+    case ButtonAction::Help:
+        m_protocol.setHelp(basicsHelp());
+        showHelp();
+        return true;
+    case ButtonAction::Logout:
+        if (!tabletMode() || !m_hooks.logout)
+            return false;
+        m_hooks.logout();
+        return true;
+    case ButtonAction::Options:
+        return openOptions();
+    case ButtonAction::Restart:
+        return restart();
+    case ButtonAction::StationChange: {
+        const QList<ProgramButton> &stations = stationButtons();
+        for (int i = 0; i < stations.size(); ++i) {
+            if (stations.at(i).name == name && m_hooks.stationChange) {
+                m_hooks.stationChange(i + 1);
+                return true;
+            }
+        }
+        return false;
+    }
+    case ButtonAction::AppointmentDialog:
+    case ButtonAction::MessageDialog:
+    case ButtonAction::None:
+        return false;
+    }
+    return false;
+}
+
+void MainWindow::openPage(Page page, const ProgramButton &button, int rightLevel)
+{
+    const PageSetup setup = m_setups.value(pageIndex(page));
+    m_protocol.begin(page, rightLevel, HelpTopic{QString(), button.helpTopic});
+    showPageArea(page, m_protocol.caption(), setup.residentBar, setup.bottomBar);
+    if (setup.opened)
+        setup.opened(button, rightLevel);
+}
+
+bool MainWindow::openOptions()
+{
+    if (!m_options)
+        return false;
+    if (m_hooks.mayOpenOptions && !m_hooks.mayOpenOptions())
+        return false;
+    showPageArea(Page::OptionsPage, title(), false, false);
+    m_options->open();
+    return true;
+}
+
+void MainWindow::optionsClosed(bool saved)
+{
+    const QString caption = m_protocol.isOpen() ? m_protocol.caption() : pageInfo(Page::DPPage).caption;
+    showPageArea(Page::DPPage, caption, false, true);
+    if (m_hooks.optionsClosed)
+        m_hooks.optionsClosed(saved);
+}
+
+bool MainWindow::restart()
+{
+    if (!m_context)
+        return false;
+    const std::optional<RestartCommand> command = restartCommand(*m_context);
+    if (!command)
+        return false;
+    // The parameters go to the restart program as a list, never through a shell.
+    const bool started = m_hooks.startProgram
+        ? m_hooks.startProgram(command->program, command->arguments)
+        : QProcess::startDetached(command->program, command->arguments, m_context->programFolder);
+    if (!started)
+        return false;
+    close();
+    return true;
+}
+
+// --- the open page ----------------------------------------------------------------------------
+
+bool MainWindow::finishPage()
+{
+    if (!m_protocol.isOpen() || !m_protocol.finish())
+        return false;
+    screenCleanUp();
+    return true;
+}
+
+void MainWindow::cancelPage()
+{
+    if (!m_protocol.isOpen())
+        return;
+    m_protocol.cancel();
+    screenCleanUp();
+}
+
+void MainWindow::showHelp()
+{
+    Messages silent(nullptr, {});
+    Messages &messages = m_messages ? *m_messages : silent;
+    const HelpTopic help = m_protocol.help();
+    const QString path = findHelpOrTell(m_context ? m_context->programFolder : QString(), help, messages);
+    if (path.isEmpty())
+        return;
+    HelpWindow window(help.title, path, m_context ? m_context->settingsFolder : QString(), this);
+    window.exec();
+}
+
+// --- bars ----------------------------------------------------------------------------------------
+
+void MainWindow::setResidentName(const QString &name)
+{
+    m_residentName->setText(name.isEmpty() ? noResidentText() : name);
+}
+
+void MainWindow::setLoginText(const QString &text) { m_loginField->setText(text); }
+
+void MainWindow::setShiftText(const QString &text) { m_shiftField->setText(text); }
+
+void MainWindow::setCancelledMarkerVisible(bool visible) { m_cancelledField->setVisible(visible); }
+
+// --- window events ----------------------------------------------------------------------------------
 
 bool MainWindow::event(QEvent *event)
 {

@@ -1,18 +1,45 @@
 #pragma once
 
+#include "shell/pages.h"
+#include "shell/ui/optionspage.h"
+
+#include <QHash>
 #include <QMainWindow>
 
 #include <functional>
 
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QTimer;
 
+namespace trovix::shell {
+class Messages;
+struct TerminalContext;
+struct TerminalSettings;
+} // namespace trovix::shell
+
 namespace trovix::shell::ui {
 
+class ButtonPage;
+class MoreProgramsPage;
+class ProgramSelectionPage;
+class UtilityPage;
+
+// What the owner of a page tells the main window when the page is built.
+struct PageSetup {
+    PageProtocol::Handlers handlers;   // "Fertig" and "Abbruch"
+    // After the page became the active one, with the button that opened it.
+    std::function<void(const ProgramButton &button, int rightLevel)> opened;
+    bool residentBar = true;
+    bool bottomBar = true;
+};
+
 // The terminal's one window: frameless, as large as the screen, logged out until a
-// user logs in. What happens at activation, close and the keep-awake tick is decided
-// by the terminal that owns the window.
+// user logs in. From top to bottom: the resident bar, the page title, the page area
+// with one page per program, the bottom bar that ends a page, and the status bar.
+// What happens at activation, close, logout and the keep-awake tick is decided by the
+// terminal that owns the window.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -22,11 +49,27 @@ public:
         std::function<void()> shutdown;           // the window closes
         std::function<void()> keepAwake;          // every two minutes while the idle screen shows
         std::function<void()> cleanedUp;          // end of the screen clean-up (print footer)
+        std::function<void(const QString &)> writeEvent;   // "PGM_Start: " ... into the event log
+        std::function<void()> logout;             // "Abmelden" in tablet mode
+        // Asked before the options page opens; tells the user itself when it refuses.
+        std::function<bool()> mayOpenOptions;
+        std::function<void(bool saved)> optionsClosed;     // after "Fertig" the look is applied again
+        // The resident selection before a page that needs a resident; false: the page
+        // stays closed.
+        std::function<bool()> chooseResident;
+        std::function<void(int number)> stationChange;     // STNChangeBTN1..16 touched
+        // Starts a program on its own; QProcess::startDetached when not set.
+        std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
     };
+
+    using PageSetup = ui::PageSetup;
 
     explicit MainWindow(Hooks hooks, QWidget *parent = nullptr);
 
     static QString loggedOutCaption();
+    static QString noResidentText();     // "Name, Vorname"
+    static QString cancelledText();      // "STORNIERT"
+
     void fitToScreen(const QRect &screen);
     // Back to the start page with nothing half-done on screen: at start-up, after every
     // login and logout, and when a page ends.
@@ -36,15 +79,115 @@ public:
     bool idleCoverShown() const;
     QWidget *idleCover() const { return m_idle; }
 
+    // The facts of the terminal the frame reads when a button is touched (tablet mode,
+    // program and settings folders, start parameters for the restart) and the message
+    // service for the help failures. Both must outlive the window.
+    void setTerminal(const TerminalContext *context, Messages *messages);
+
+    // --- pages ---------------------------------------------------------------------
+    QWidget *page(Page page) const;
+    // Puts a built page in place of its placeholder; the buttons that lead to it open
+    // it from now on. The window takes the widget.
+    void installPage(Page page, QWidget *widget, PageSetup setup = {});
+    bool isPageAvailable(Page page) const;
+    // Builds the options page into its place: title and lines go to this window, its
+    // "Fertig" and "Abbruch" return to "Dienstprogramme".
+    OptionsPage *installOptionsPage(TerminalSettings *settings, OptionsPageEnvironment environment);
+    ProgramSelectionPage *programSelection() const { return m_selection; }
+    MoreProgramsPage *morePrograms() const { return m_more; }
+    UtilityPage *utilities() const { return m_utilities; }
+
+    // --- program buttons (PgmBTN, MoreBTN, DPBtn, STNChangeBTN) ----------------------
+    QPushButton *programButton(const QString &name) const;
+    // The value the user's rights give a button at login; the page it opens gets it as
+    // right level. Until set, a button carries its design right number.
+    void setButtonRight(const QString &name, int value);
+    int buttonRight(const QString &name) const;
+    // Empty places and the logout place outside tablet mode stay disabled.
+    void setButtonEnabled(const QString &name, bool enabled);
+    void setButtonCaption(const QString &name, const QString &caption);
+    // Lets a later part run a dialog from a button instead of opening a page.
+    void setButtonAction(const QString &name, std::function<void()> action);
+    void setRestartAllowed(bool allowed);
+    // The touch of a program button; false when nothing was opened or run.
+    bool touchButton(const QString &name);
+
+    // --- the open page --------------------------------------------------------------
+    const PageProtocol &protocol() const { return m_protocol; }
+    Page currentPage() const;
+    int pageRightLevel() const { return m_protocol.rightLevel(); }
+    QString title() const;
+    void setTitle(const QString &title);
+    void setHelp(const HelpTopic &help) { m_protocol.setHelp(help); }
+    // "Fertig" and "Abbruch" of the bottom bar.
+    bool finishPage();
+    void cancelPage();
+    // "Hilfe": the help window of the current topic, or the reason why there is none.
+    void showHelp();
+
+    // --- bars ------------------------------------------------------------------------
+    void setResidentName(const QString &name);     // empty: "Name, Vorname"
+    void setLoginText(const QString &text);        // client, station and user
+    void setShiftText(const QString &text);
+    void setCancelledMarkerVisible(bool visible);
+    QWidget *bottomBar() const { return m_bottomBar; }
+
+Q_SIGNALS:
+    void residentPriorRequested();
+    void residentNextRequested();
+    void residentSearchRequested();
+    void appointmentsRequested();
+    void infoRequested();
+    void messageRequested();
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QWidget *buildResidentBar();
+    QWidget *buildBottomBar();
+    void buildStatusBar();
+    void connectButtonPage(ButtonPage *page);
+    void openPage(Page page, const ProgramButton &button, int rightLevel);
+    void showPageArea(Page page, const QString &title, bool residentBar, bool bottomBar);
+    bool openOptions();
+    void optionsClosed(bool saved);
+    bool restart();
+    void applyTabletLogoutButton();
+    bool tabletMode() const;
+    void updateClock();
+
     Hooks m_hooks;
-    QStackedWidget *m_pages = nullptr;
+    const TerminalContext *m_context = nullptr;
+    Messages *m_messages = nullptr;
+    PageProtocol m_protocol;
+
+    QStackedWidget *m_screens = nullptr;     // the frame, or the idle cover over all of it
+    QWidget *m_frame = nullptr;
     QWidget *m_idle = nullptr;
-    QWidget *m_start = nullptr;
+    QWidget *m_residentBar = nullptr;
+    QLabel *m_residentName = nullptr;
+    QLabel *m_title = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_bottomBar = nullptr;
+    QPushButton *m_infoButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QLabel *m_loginField = nullptr;
+    QLabel *m_shiftField = nullptr;
+    QLabel *m_cancelledField = nullptr;
+    QLabel *m_clockField = nullptr;
+    QTimer *m_clock = nullptr;
+
+    ProgramSelectionPage *m_selection = nullptr;
+    MoreProgramsPage *m_more = nullptr;
+    UtilityPage *m_utilities = nullptr;
+    OptionsPage *m_options = nullptr;
+
+    QHash<int, PageSetup> m_setups;          // by page index; a page without one is not built yet
+    QHash<QString, int> m_rights;            // button values given at login
+    QHash<QString, std::function<void()>> m_actions;
+
     QTimer *m_keepAwake = nullptr;
     bool m_activatedOnce = false;
     bool m_shutDown = false;

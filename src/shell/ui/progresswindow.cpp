@@ -53,10 +53,16 @@ void ProgressWindow::start()
 
 void ProgressWindow::step()
 {
-    if (m_bar->value() < m_bar->maximum())
-        m_bar->setValue(m_bar->value() + 1);
-    // Paint now: the caller keeps the event loop busy until its job is done.
-    m_bar->repaint();
+    const int before = m_bar->value();
+    if (before < m_bar->maximum())
+        m_bar->setValue(before + 1);
+    // Paint now: the caller keeps the event loop busy until its job is done. Only when
+    // the shown percentage moves, so that a grid of hundreds of buttons is not slowed
+    // down by its own progress bar.
+    const int span = qMax(1, m_bar->maximum() - m_bar->minimum());
+    const auto percent = [&](int v) { return (v - m_bar->minimum()) * 100 / span; };
+    if (percent(m_bar->value()) != percent(before) || m_bar->value() == m_bar->maximum())
+        m_bar->repaint();
     if (m_closeAtMaximum && m_bar->value() >= m_bar->maximum())
         close();
 }

@@ -1,0 +1,285 @@
+#include "services/stations.h"
+
+#include "common/clock.h"
+#include "data/dataset.h"
+#include "data/paradox/pxtable.h"
+#include "data/session.h"
+
+#include <QHash>
+
+namespace trovix::services {
+
+namespace {
+
+QString tableFile() { return QStringLiteral("GP_STATIONEN.DB"); }
+
+struct ShiftFields {
+    const char16_t *used;
+    const char16_t *from;
+    const char16_t *to;
+    const char16_t *color;
+};
+constexpr std::array<ShiftFields, 4> kShiftFields{{
+    {u"FRUEHVERW", u"FRUEHVON", u"FRUEHBIS", u"FRUEHCOLOR"},
+    {u"TAGVERW", u"TAGVON", u"TAGBIS", u"TAGCOLOR"},
+    {u"SPAETVERW", u"Spaetvon", u"Spaetbis", u"SPAETCOLOR"},
+    {u"NACHTVERW", u"Nachtvon", u"Nachtbis", u"NACHTCOLOR"},
+}};
+
+const QColor &defaultColor(ShiftKind kind)
+{
+    static const std::array<QColor, 4> defaults{QColor(0x00, 0x00, 0x00), QColor(0x00, 0x00, 0x80),
+                                                QColor(0x00, 0x80, 0x80), QColor(0x80, 0x00, 0x00)};
+    return defaults[static_cast<size_t>(kind)];
+}
+
+QTime timeOfText(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *format : {"h:mm", "h:mm:ss", "hh:mm", "hh:mm:ss"}) {
+        const QTime time = QTime::fromString(t, QLatin1String(format));
+        if (time.isValid())
+            return time;
+    }
+    return {};
+}
+
+QTime timeOfValue(const QVariant &value)
+{
+    if (!value.isValid())
+        return {};
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().time();
+    return timeOfText(value.toString());
+}
+
+bool within(const QTime &now, const QTime &from, const QTime &to)
+{
+    return from.isValid() && to.isValid() && from <= now && now <= to;
+}
+
+} // namespace
+
+QString shiftName(ShiftKind kind)
+{
+    switch (kind) {
+    case ShiftKind::Early: return QStringLiteral("Frühschicht");
+    case ShiftKind::Day: return QStringLiteral("Tagschicht");
+    case ShiftKind::Late: return QStringLiteral("Spätschicht");
+    case ShiftKind::Night: return QStringLiteral("Nachtschicht");
+    }
+    return {};
+}
+
+QColor colorFromText(const QString &text)
+{
+    static const QHash<QString, QColor> names{
+        {QStringLiteral("clblack"), QColor(0x00, 0x00, 0x00)},   {QStringLiteral("clmaroon"), QColor(0x80, 0x00, 0x00)},
+        {QStringLiteral("clgreen"), QColor(0x00, 0x80, 0x00)},   {QStringLiteral("clolive"), QColor(0x80, 0x80, 0x00)},
+        {QStringLiteral("clnavy"), QColor(0x00, 0x00, 0x80)},    {QStringLiteral("clpurple"), QColor(0x80, 0x00, 0x80)},
+        {QStringLiteral("clteal"), QColor(0x00, 0x80, 0x80)},    {QStringLiteral("clgray"), QColor(0x80, 0x80, 0x80)},
+        {QStringLiteral("clsilver"), QColor(0xC0, 0xC0, 0xC0)},  {QStringLiteral("clred"), QColor(0xFF, 0x00, 0x00)},
+        {QStringLiteral("cllime"), QColor(0x00, 0xFF, 0x00)},    {QStringLiteral("clyellow"), QColor(0xFF, 0xFF, 0x00)},
+        {QStringLiteral("clblue"), QColor(0x00, 0x00, 0xFF)},    {QStringLiteral("clfuchsia"), QColor(0xFF, 0x00, 0xFF)},
+        {QStringLiteral("claqua"), QColor(0x00, 0xFF, 0xFF)},    {QStringLiteral("clwhite"), QColor(0xFF, 0xFF, 0xFF)},
+        {QStringLiteral("clltgray"), QColor(0xC0, 0xC0, 0xC0)},  {QStringLiteral("cldkgray"), QColor(0x80, 0x80, 0x80)},
+        {QStringLiteral("clmoneygreen"), QColor(0xC0, 0xDC, 0xC0)}, {QStringLiteral("clskyblue"), QColor(0xA6, 0xCA, 0xF0)},
+        {QStringLiteral("clcream"), QColor(0xFF, 0xFB, 0xF0)},   {QStringLiteral("clmedgray"), QColor(0xA0, 0xA0, 0xA4)},
+    };
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const auto named = names.constFind(t.toLower());
+    if (named != names.constEnd())
+        return *named;
+    bool ok = false;
+    qlonglong number = 0;
+    if (t.startsWith(QLatin1Char('$')))
+        number = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        number = t.mid(2).toLongLong(&ok, 16);
+    else
+        number = t.toLongLong(&ok, 10);
+    // Only plain colours: the high byte of the stored form marks system colours and
+    // palette indexes, which have no fixed value here.
+    if (!ok || number < 0 || number > 0xFFFFFF)
+        return {};
+    return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
+}
+
+void Station::clear()
+{
+    m_loaded = false;
+    m_shifts = {};
+    m_kz = {};
+    m_windows = {};
+    for (size_t i = 0; i < m_shifts.size(); ++i)
+        m_shifts[i].colorText = QStringLiteral("clBlack");
+}
+
+bool Station::LoadStationRecord(data::DatabaseSession &session, const QString &inr)
+{
+    bool found = false;
+    const bool opened = session.lookup(data::DatabaseSession::Folder::Client, tableFile(), [&](data::PxTable &table) {
+        for (bool more = table.first(); more && !found; more = table.next()) {
+            if (table.value(u"INR").toString().trimmed() == inr) {
+                loadFrom(table);
+                found = true;
+            }
+        }
+    });
+    if (!opened)
+        return false;
+    if (!found) {
+        clear();
+        m_inr = inr;
+    }
+    return found;
+}
+
+void Station::loadFrom(const data::Dataset &record)
+{
+    clear();
+    m_inr = record.value(u"INR").toString().trimmed();
+    for (size_t i = 0; i < m_shifts.size(); ++i) {
+        const ShiftFields &f = kShiftFields[i];
+        ShiftDefinition &s = m_shifts[i];
+        s.used = record.value(QStringView(f.used)).toBool();
+        if (s.used) {
+            s.from = timeOfValue(record.value(QStringView(f.from)));
+            s.to = timeOfValue(record.value(QStringView(f.to)));
+            s.colorText = record.value(QStringView(f.color)).toString().trimmed();
+        } else {
+            s.colorText = QStringLiteral("clBlack");
+        }
+    }
+    for (int n = 1; n <= 20; ++n)
+        m_kz[static_cast<size_t>(n - 1)] = record.value(QStringLiteral("KZ%1").arg(n)).toBool();
+    loadWindowsFrom(record);
+    m_loaded = true;
+}
+
+void Station::loadWindowsFrom(const data::Dataset &record)
+{
+    static const std::array<std::array<const char16_t *, 3>, 4> fields{{
+        {u"morgens", u"Morgens_Von", u"Morgens_Bis"},
+        {u"mittags", u"Mittags_Von", u"Mittags_Bis"},
+        {u"abends", u"Abends_Von", u"Abends_Bis"},
+        {u"zur Nacht", u"Nachts_Von", u"Nachts_Bis"},
+    }};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        m_windows[i].name = QString::fromUtf16(fields[i][0]);
+        m_windows[i].from = timeOfValue(record.value(QStringView(fields[i][1])));
+        m_windows[i].to = timeOfValue(record.value(QStringView(fields[i][2])));
+    }
+}
+
+void Station::FindCurrentShift() { FindCurrentShift(Clock::instance().time()); }
+
+void Station::FindCurrentShift(const QTime &now)
+{
+    m_currentName.clear();
+    m_currentColorText.clear();
+    for (ShiftKind kind : {ShiftKind::Early, ShiftKind::Day, ShiftKind::Late}) {
+        const ShiftDefinition &s = shift(kind);
+        if (s.used && within(now, s.from, s.to)) {
+            m_currentName = shiftName(kind);
+            m_currentColorText = s.colorText;
+            return;
+        }
+    }
+    // Only the night wraps past midnight.
+    const ShiftDefinition &night = shift(ShiftKind::Night);
+    if (night.used && ((night.from.isValid() && now >= night.from) || (night.to.isValid() && now <= night.to))) {
+        m_currentName = shiftName(ShiftKind::Night);
+        m_currentColorText = night.colorText;
+    }
+}
+
+QString Station::ShiftIndexOfName(const QString &name) const
+{
+    return ShiftIndexOfName(name, Clock::instance().time());
+}
+
+QString Station::ShiftIndexOfName(const QString &name, const QTime &now) const
+{
+    if (name == shiftName(ShiftKind::Early))
+        return QStringLiteral("1");
+    if (name == shiftName(ShiftKind::Day))
+        return QStringLiteral("2");
+    if (name == shiftName(ShiftKind::Late))
+        return QStringLiteral("3");
+    if (name.startsWith(QLatin1Char('N'))) {
+        if (!kz(1))
+            return QStringLiteral("4");
+        const QTime end = shift(ShiftKind::Night).to;
+        if (!end.isValid())
+            return QStringLiteral("4");
+        return now >= end ? QStringLiteral("4") : QStringLiteral("0");
+    }
+    return QStringLiteral("0");
+}
+
+QColor Station::ShiftColorOfName(const QString &name) const
+{
+    auto colorOf = [this](ShiftKind kind) {
+        const QString &text = shift(kind).colorText;
+        if (text.isEmpty())
+            return defaultColor(kind);
+        const QColor c = colorFromText(text);
+        return c.isValid() ? c : defaultColor(kind);
+    };
+    if (name == shiftName(ShiftKind::Early))
+        return colorOf(ShiftKind::Early);
+    if (name == shiftName(ShiftKind::Day))
+        return colorOf(ShiftKind::Day);
+    if (name == shiftName(ShiftKind::Late))
+        return colorOf(ShiftKind::Late);
+    if (name == shiftName(ShiftKind::Night) || name == kNightBeforeMidnight || name == kNightAfterMidnight)
+        return colorOf(ShiftKind::Night);
+    return QColor(Qt::black);
+}
+
+void Station::FindMedicationWindow(data::DatabaseSession &session, const QTime &now)
+{
+    session.lookup(data::DatabaseSession::Folder::Client, tableFile(), [&](data::PxTable &table) {
+        for (bool more = table.first(); more; more = table.next())
+            if (table.value(u"INR").toString().trimmed() == m_inr) {
+                loadWindowsFrom(table);
+                break;
+            }
+    });
+    FindMedicationWindow(now);
+}
+
+void Station::FindMedicationWindow(const QTime &now)
+{
+    // A later window wins where two share a boundary: at 12:00 it is already midday.
+    for (const Window &w : m_windows) {
+        if (within(now, w.from, w.to)) {
+            m_medWindowName = w.name;
+            m_medWindowStart = w.from.toString(QStringLiteral("hh:mm"));
+        }
+    }
+}
+
+QList<ShiftButtonItem> Station::shiftButtonItems() const
+{
+    QList<ShiftButtonItem> items;
+    const bool night = shift(ShiftKind::Night).used;
+    if (night && kz(1))
+        items.append({kNightAfterMidnight, QStringLiteral("0")});
+    if (shift(ShiftKind::Early).used)
+        items.append({shiftName(ShiftKind::Early), QStringLiteral("1")});
+    if (shift(ShiftKind::Day).used)
+        items.append({shiftName(ShiftKind::Day), QStringLiteral("2")});
+    if (shift(ShiftKind::Late).used)
+        items.append({shiftName(ShiftKind::Late), QStringLiteral("3")});
+    if (night)
+        items.append({kz(1) ? kNightBeforeMidnight : shiftName(ShiftKind::Night), QStringLiteral("4")});
+    return items;
+}
+
+} // namespace trovix::services

@@ -1,0 +1,224 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace trovix::data {
+class Dataset;
+}
+
+namespace trovix::shell {
+
+class Messages;
+struct TerminalContext;
+
+// The pages of the main window, in the order of its page area.
+enum class Page : int {
+    PGMSelectSheet = 0,
+    LstNachPlanSheet,
+    ErnProtSheet,
+    LstNachKatalogSheet,
+    LstNachBTRKatalogSheet,
+    BTRInfoPage,
+    OptionsPage,
+    AnwTabSheet,
+    MedStellTABSheet,
+    GestMedSheet,
+    MNachSheet,
+    MNachHistorie,
+    UniProtSheet,
+    VitalMainTAB,
+    TrinkTabSheet,
+    TrinkTabHistorie,
+    PDFTabSheet,
+    DPPage,
+    BerichtTabSheet,
+    BerichtTabHistorie,
+    Mikt_ErfassTAB,
+    Mikt_HistTAB,
+    MorePGMPage,
+    LstNachHistorie,
+    Bilanz_ErfassTAB,
+    Bilanz_HistTAB,
+    FixVerlaufSheet,
+    FixVerlaufSheetHistorie,
+    ErnProtHistorie,
+};
+
+constexpr int kPageCount = 29;
+
+struct PageInfo {
+    Page page;
+    QString objectName;
+    QString caption;          // the title label while the page is active; empty for the PDF view,
+                              // which takes the caption of the document it shows
+};
+
+const QList<PageInfo> &pageTable();
+const PageInfo &pageInfo(Page page);
+inline int pageIndex(Page page) { return static_cast<int>(page); }
+
+// What a program button does when it is touched.
+enum class ButtonAction {
+    None,               // an empty place: never enabled
+    OpenPage,
+    AppointmentDialog,
+    MessageDialog,
+    Help,               // the help topic "Grundlagen"
+    Logout,             // "Abmelden" in tablet mode
+    Options,
+    Restart,
+    StationChange,
+};
+
+struct ProgramButton {
+    QString name;
+    QString caption;
+    ButtonAction action = ButtonAction::None;
+    std::optional<Page> page;              // the page it opens
+    std::optional<Page> viewOnlyPage;      // opened instead below right level 3
+    QString helpTopic;                     // four digits, empty when the button sets none
+    int right = -1;                        // number of the program right; -1 needs none
+    bool residentFirst = false;            // the resident is chosen before the page opens
+    QString protocolKind;                  // "A", "B" or "C" for the universal protocol page
+    bool handover = false;                 // the report page in shift-handover mode
+};
+
+// PgmBTN1..21, MoreBTN1..24, DPBtn1..8 and STNChangeBTN1..16, in number order.
+const QList<ProgramButton> &programButtons();
+const QList<ProgramButton> &moreButtons();
+const QList<ProgramButton> &utilityButtons();
+const QList<ProgramButton> &stationButtons();
+// Any of the four tables; nullptr for an unknown name.
+const ProgramButton *findButton(const QString &name);
+
+// The page a button opens at a right level: the view-only page below level 3.
+std::optional<Page> pageToOpen(const ProgramButton &button, int rightLevel);
+// The right level a page receives from a button's value: a button without a right
+// ("-1") gives full access.
+int pageRightLevel(int buttonValue);
+
+// --- Layout of the button pages -------------------------------------------------
+
+// Width W and the three lefts of the program selection's columns.
+struct ButtonColumns {
+    int width = 0;
+    int left[3] = {0, 0, 0};
+};
+ButtonColumns programColumns(int pageWidth);
+
+// Rectangles of the buttons in a page of `page` size; `number` starts at 1. Heights
+// share the page height between the rows with a margin above and below.
+QRect programButtonRect(int number, const QSize &page);   // PgmBTN1..21, 7 rows of 3
+QRect moreButtonRect(int number, const QSize &page);      // MoreBTN1..24, 3 columns of 8
+QRect utilityButtonRect(int number, const QSize &page);   // DPBtn1..8, right column
+QRect stationButtonRect(int number, const QSize &page);   // STNChangeBTN1..16, 2 columns of 8
+
+// --- Help ------------------------------------------------------------------------
+
+struct HelpTopic {
+    QString title;
+    QString topic;            // four digits
+    bool isSet() const { return !topic.isEmpty(); }
+};
+
+HelpTopic basicsHelp();                        // "Grundlagen", "0000"
+QString helpNotDefinedText();
+QString helpNotFoundText(const HelpTopic &help);
+QString helpFolder(const QString &programFolder);   // "Hilfe/Trovix" of the installation
+// The page of a topic, every part of the path found without regard to case; empty
+// when there is none or the topic is not four digits.
+QString helpFilePath(const QString &programFolder, const QString &topic);
+
+// The file to show for `help`, or the reason why there is none, already told to the
+// user (information, 10000 ms).
+QString findHelpOrTell(const QString &programFolder, const HelpTopic &help, Messages &messages);
+
+// --- Page protocol ----------------------------------------------------------------
+
+// The opening and closing lines every page writes, and what the owner of the page does
+// at "Fertig" and "Abbruch".
+class PageProtocol {
+public:
+    using EventWriter = std::function<void(const QString &)>;
+
+    struct Handlers {
+        std::function<bool()> save;       // "Fertig"; false keeps the page open
+        std::function<void()> discard;    // "Abbruch"
+    };
+
+    explicit PageProtocol(EventWriter write = {}) : m_write(std::move(write)) {}
+
+    void setEventWriter(EventWriter write) { m_write = std::move(write); }
+    void setHandlers(Page page, Handlers handlers);
+
+    // Makes `page` the open page and writes "PGM_Start: " + caption. An empty caption
+    // takes the page's own, and so does a help topic without a title.
+    void begin(Page page, int rightLevel, const HelpTopic &help, const QString &caption = {});
+    // "Fertig": the owner saves; false (nothing written) when it could not.
+    bool finish();
+    // "Abbruch": the owner discards.
+    void cancel();
+    // Logout or station change while a page is open: the owner discards its work and
+    // the page is forgotten without a line, since nobody ended it.
+    void reset();
+
+    bool isOpen() const { return m_open; }
+    Page page() const { return m_page; }
+    int rightLevel() const { return m_rightLevel; }
+    QString caption() const { return m_caption; }
+
+    HelpTopic help() const { return m_help; }
+    void setHelp(const HelpTopic &help) { m_help = help; }
+
+private:
+    const Handlers *handlersOfOpenPage() const;
+    void write(const QString &text) const;
+
+    EventWriter m_write;
+    QList<QPair<Page, Handlers>> m_handlers;
+    bool m_open = false;
+    Page m_page = Page::PGMSelectSheet;
+    int m_rightLevel = 0;
+    QString m_caption;
+    HelpTopic m_help;
+};
+
+// --- Pending changes and record navigation ----------------------------------------
+
+enum class PendingChanges { None, Saved, Discarded, SaveFailed };
+
+QString saveChangesQuestion();   // "Änderungen speichern?" and ten blanks
+
+// Asks once whether the edits of the tables being edited are kept (unanswered: yes),
+// then posts or cancels each of them. A table that cannot be posted stays in edit and
+// the result is SaveFailed with the table's error in `error`: nothing typed is lost.
+// `close`, when given, is called for every table afterwards.
+PendingChanges resolvePendingChanges(Messages &messages, const QList<data::Dataset *> &tables,
+                                     QString *error = nullptr,
+                                     const std::function<void(data::Dataset &)> &close = {});
+
+// "FIRST", "PRIOR", "NEXT" or "LAST" in any case; false when the command is none of
+// them or the table cannot move.
+bool navigateRecord(data::Dataset &table, const QString &command);
+
+// --- Restart -----------------------------------------------------------------------
+
+struct RestartCommand {
+    QString program;
+    QStringList arguments;
+};
+
+QString restartProgramName();    // "TXRestart.EXE"
+// The start parameters the terminal is to be started with again.
+QStringList restartArguments(const TerminalContext &context);
+// Empty when the restart program is not installed.
+std::optional<RestartCommand> restartCommand(const TerminalContext &context);
+
+} // namespace trovix::shell

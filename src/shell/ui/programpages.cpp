@@ -1,0 +1,105 @@
+#include "shell/ui/programpages.h"
+
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace trovix::shell::ui {
+
+namespace {
+constexpr int kCaptionPadding = 8;
+}
+
+ProgramButtonWidget::ProgramButtonWidget(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
+{
+    QFont f = font();
+    f.setBold(true);
+    f.setPointSize(std::max(f.pointSize(), 12));
+    setFont(f);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ProgramButtonWidget::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    const QRect area = rect().adjusted(kCaptionPadding, kCaptionPadding, -kCaptionPadding, -kCaptionPadding);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+// --- ButtonPage ------------------------------------------------------------------------
+
+ButtonPage::ButtonPage(const QString &objectName, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+}
+
+void ButtonPage::addButtons(const QList<ProgramButton> &table, Placement place)
+{
+    int number = 0;
+    for (const ProgramButton &b : table) {
+        auto *button = new ProgramButtonWidget(b.caption, this);
+        button->setObjectName(b.name);
+        // Empty places, station buttons before they carry a station, the restart
+        // button before the setting allows it and the logout place outside tablet
+        // mode all start disabled; the main window enables what may be used.
+        const bool startsEnabled = b.action != ButtonAction::None && b.action != ButtonAction::StationChange
+            && b.action != ButtonAction::Restart && b.action != ButtonAction::Logout;
+        button->setEnabled(startsEnabled);
+        const QString name = b.name;
+        connect(button, &QPushButton::clicked, this, [this, name] { Q_EMIT buttonTouched(name); });
+        m_entries.append({button, ++number, place});
+        m_buttons.append(button);
+    }
+}
+
+QPushButton *ButtonPage::button(const QString &name) const
+{
+    for (QPushButton *b : m_buttons)
+        if (b->objectName() == name)
+            return b;
+    return nullptr;
+}
+
+void ButtonPage::layOutButtons()
+{
+    for (const Entry &e : m_entries)
+        e.button->setGeometry(e.place(e.number, size()));
+}
+
+void ButtonPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        layOutButtons();
+}
+
+void ButtonPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layOutButtons();
+}
+
+// --- the three pages ---------------------------------------------------------------------
+
+ProgramSelectionPage::ProgramSelectionPage(QWidget *parent)
+    : ButtonPage(pageInfo(Page::PGMSelectSheet).objectName, parent)
+{
+    addButtons(programButtons(), programButtonRect);
+}
+
+MoreProgramsPage::MoreProgramsPage(QWidget *parent) : ButtonPage(pageInfo(Page::MorePGMPage).objectName, parent)
+{
+    addButtons(moreButtons(), moreButtonRect);
+}
+
+UtilityPage::UtilityPage(QWidget *parent) : ButtonPage(pageInfo(Page::DPPage).objectName, parent)
+{
+    addButtons(stationButtons(), stationButtonRect);
+    addButtons(utilityButtons(), utilityButtonRect);
+}
+
+} // namespace trovix::shell::ui

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "shell/pages.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+namespace trovix::shell::ui {
+
+// A large touch button whose caption wraps instead of being cut: the long program
+// names do not fit one line on an 800-pixel screen.
+class ProgramButtonWidget : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit ProgramButtonWidget(const QString &caption, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A page of program buttons with fixed places: each button's rectangle follows from
+// the page size, so the page lays its buttons out again whenever its size changes
+// while it is shown.
+class ButtonPage : public QWidget {
+    Q_OBJECT
+
+public:
+    QPushButton *button(const QString &name) const;
+    const QList<QPushButton *> &buttons() const { return m_buttons; }
+    // Places every button for the current size.
+    void layOutButtons();
+
+Q_SIGNALS:
+    void buttonTouched(const QString &name);
+
+protected:
+    using Placement = std::function<QRect(int number, const QSize &page)>;
+
+    ButtonPage(const QString &objectName, QWidget *parent);
+    // Adds the buttons of a table, numbered from 1 in table order.
+    void addButtons(const QList<ProgramButton> &table, Placement place);
+
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Entry {
+        QPushButton *button;
+        int number;
+        Placement place;
+    };
+    QList<Entry> m_entries;
+    QList<QPushButton *> m_buttons;
+};
+
+// "Programmauswahl": PgmBTN1..21 in three columns.
+class ProgramSelectionPage : public ButtonPage {
+    Q_OBJECT
+
+public:
+    explicit ProgramSelectionPage(QWidget *parent = nullptr);
+};
+
+// "weitere Erfassungsprogramme": MoreBTN1..24, eight to a column.
+class MoreProgramsPage : public ButtonPage {
+    Q_OBJECT
+
+public:
+    explicit MoreProgramsPage(QWidget *parent = nullptr);
+};
+
+// "Dienstprogramme": station buttons in two columns, utility buttons on the right.
+class UtilityPage : public ButtonPage {
+    Q_OBJECT
+
+public:
+    explicit UtilityPage(QWidget *parent = nullptr);
+};
+
+} // namespace trovix::shell::ui
