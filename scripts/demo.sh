@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the terminal, creates the demo tree in demo/ (once), lists its tables and starts
-# the terminal on it for client 1, station 1. Extra arguments replace "1 1".
+# the terminal on it for client 1, station 1 in tablet mode (log in by short sign and
+# password). Extra arguments replace "1 1 /TabletLogin".
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/deps.sh"
@@ -18,7 +19,7 @@ done
 echo "Demo users, passwords and keys: $tree/DEMO.txt"
 
 args=("$@")
-[ ${#args[@]} -gt 0 ] || args=(1 1)
+[ ${#args[@]} -gt 0 ] || args=(1 1 /TabletLogin)
 export TROVIX_PROGRAM_DIR="$tree"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
   exec "$here/build/src/trovix" "${args[@]}"

@@ -1036,6 +1036,10 @@ bool writeDemoNotes(const QString &root, const DemoTreeOptions &options, QString
     out += QStringLiteral("Qualifications (rank; a service that requires one may be signed from that rank up):\n");
     for (const Qualification &q : qualifications())
         out += QStringLiteral("  %1 %2\n").arg(q.rank, 3).arg(QString::fromUtf8(q.name));
+    out += QStringLiteral("\nIdle screen: the logos and the empty-mailbox picture are in Bilder. For a slide\n"
+                          "show instead of the moving logo, switch it on in the options and choose the\n"
+                          "folder %1.\n")
+               .arg(QDir(root).filePath(QStringLiteral("Bilder/DiaShow")));
 
     if (!ensureFolder(root, error))
         return false;
@@ -1089,7 +1093,7 @@ QImage logoPicture(bool tablet)
     p.drawRect(QRectF(29, 71, 79, 26));
     QPainterPath wave;
     wave.moveTo(140, 110);
-    for (int x = 140; x <= 460; x += 40)
+    for (int x = 140; x <= 420; x += 40)
         wave.quadTo(x + 20, x % 80 == 60 ? 60 : 130, x + 40, 95);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::white, 8, Qt::SolidLine, Qt::RoundCap));
