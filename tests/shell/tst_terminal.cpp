@@ -1,0 +1,189 @@
+// The terminal process in-process on a demo installation: login and logout
+// completion, the program buttons by the rights of whoever logs in, the shift in the
+// status bar, and the idle screen's tap reaching the key reader.
+#include "app/terminal.h"
+#include "common/clock.h"
+#include "demotree.h"
+#include "fixtures.h"
+#include "shell/ui/idlescreen.h"
+#include "shell/ui/mainwindow.h"
+#include "users/telegramreceiver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace trovix;
+using namespace trovix::test;
+
+namespace {
+
+const QDateTime kMorning(QDate(2026, 12, 14), QTime(10, 0));
+const QString kNurseKey = QStringLiteral("0A1B2C3D4E5F");
+const QString kHelperKey = QStringLiteral("1F2E3D4C5B6A");
+
+QString keyMessage(const QString &key)
+{
+    return QStringLiteral("02") + key + QStringLiteral("03") + users::TelegramReceiver::checkCharacters(key)
+           + QLatin1Char('\r');
+}
+
+} // namespace
+
+class TestTerminal : public QObject {
+    Q_OBJECT
+
+    FixedClock m_clock{kMorning};
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<app::Terminal> m_terminal;
+
+    QString tree() const { return m_dir->filePath(QStringLiteral("tree")); }
+    QString eventLog() const
+    {
+        return QString::fromLatin1(readBytes(tree() + QStringLiteral("/1/EventLog/TRVX_202612.log")));
+    }
+    shell::ui::MainWindow *window() const { return m_terminal->window(); }
+    QPushButton *button(const QString &name) const { return window()->findChild<QPushButton *>(name); }
+    QString label(const QString &name) const
+    {
+        auto *l = window()->findChild<QLabel *>(name);
+        return l ? l->text() : QStringLiteral("<no %1>").arg(name);
+    }
+
+    // A demo tree and a terminal started on it for client 1, station 1.
+    void start(const QByteArray &lockSection, const QStringList &extraArguments = {})
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        demo::DemoTreeOptions options;
+        options.today = kMorning.date();
+        QString error;
+        QVERIFY2(demo::buildDemoTree(tree(), options, &error), qPrintable(error));
+        QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("data/ZRB/Kurvanto/DuzirUreduzid.INI")),
+                           "[Lock]\r\n" + lockSection));
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tmp"))));
+        shell::StartEnvironment env;
+        env.programFolder = tree();
+        env.tempFolder = m_dir->filePath(QStringLiteral("tmp"));
+        env.appDataFolder = m_dir->filePath(QStringLiteral("data"));
+        env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1")} + extraArguments;
+        m_terminal = std::make_unique<app::Terminal>();
+        QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
+        QVERIFY(window()->idleCoverShown());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Clock::install(&m_clock); }
+    void cleanupTestCase() { Clock::install(nullptr); }
+    void cleanup()
+    {
+        if (m_terminal && window())
+            window()->close();
+        m_terminal.reset();
+        m_dir.reset();
+        m_clock.set(kMorning);
+    }
+
+    void testKeyLogsInAndOut()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->sendTestKey();
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        QVERIFY(!window()->idleCoverShown());
+        QCOMPARE(window()->windowTitle(),
+                 QStringLiteral("ZRB Kurvanto TROVIX - Mandant: (1) Haus Abendsonne - Station: Rosengarten - Benutzer: SB"));
+        QCOMPARE(label(QStringLiteral("LoginPanel")),
+                 QStringLiteral("Mandant: (1) Haus Abendsonne - Station: Rosengarten    -    Benutzer: SB"));
+        QCOMPARE(label(QStringLiteral("ShiftPanel")), QStringLiteral("Frühschicht"));
+        QCOMPARE(button(QStringLiteral("PgmBTN3"))->text(), QStringLiteral("Informationen zum Betreuten"));
+        for (int i = 1; i <= 14; ++i)
+            QVERIFY2(button(QStringLiteral("PgmBTN%1").arg(i))->isEnabled(), qPrintable(QString::number(i)));
+        QVERIFY(eventLog().contains(QStringLiteral("|1|1|SB|")));
+        QVERIFY(eventLog().endsWith(QStringLiteral("|angemeldet\r\n")) || eventLog().endsWith(QStringLiteral("|angemeldet\n")));
+
+        // The options page is open to the nurse (right 41).
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN15")));
+        QVERIFY(window()->touchButton(QStringLiteral("DPBtn1")));
+        QCOMPARE(window()->currentPage(), shell::Page::OptionsPage);
+        window()->cancelPage();
+
+        m_terminal->sendTestKey();  // taken off
+        QVERIFY(!m_terminal->currentLogin().hasUser());
+        QVERIFY(window()->idleCoverShown());
+        QCOMPARE(window()->windowTitle(), shell::ui::MainWindow::loggedOutCaption());
+        QCOMPARE(label(QStringLiteral("ShiftPanel")), QString());
+        QVERIFY(eventLog().contains(QStringLiteral("|abgemeldet")));
+        // Logged out, a touch on a program button opens nothing.
+        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN15")));
+    }
+
+    void secondUserGetsOwnRights()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->handleKeyMessage(keyMessage(kNurseKey));
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        QCOMPARE(window()->buttonRight(QStringLiteral("PgmBTN10")), 4);
+        QCOMPARE(window()->buttonRight(QStringLiteral("DPBtn1")), 4);
+        m_terminal->handleKeyMessage(QStringLiteral("020000000000000300\r"));
+        QVERIFY(!m_terminal->currentLogin().hasUser());
+
+        m_terminal->handleKeyMessage(keyMessage(kHelperKey));
+        QCOMPARE(m_terminal->currentLogin().loginName, QStringLiteral("MK"));
+        QCOMPARE(window()->buttonRight(QStringLiteral("PgmBTN10")), 2);
+        QVERIFY(button(QStringLiteral("PgmBTN10"))->isEnabled());
+        QCOMPARE(window()->buttonRight(QStringLiteral("DPBtn1")), 1);
+        // Right 41 at 1: the options page is refused with its message (which closes
+        // itself after five seconds).
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN15")));
+        window()->touchButton(QStringLiteral("DPBtn1"));
+        QVERIFY(window()->currentPage() != shell::Page::OptionsPage);
+        QVERIFY(eventLog().contains(QStringLiteral(
+            "|MK|Terminal-ID#%1|MSDLG: Sie können diesen Programmteil nicht aufrufen, da Sie keine oder "
+            "unzureichende Zugangsberechtigungen für den Programmteil \"Mandantenstamm\" besitzen.")
+                                        .arg(m_terminal->context().terminalId)));
+    }
+
+    void tapOnIdleScreenPollsTheReader()
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(master >= 0);
+        QCOMPARE(::grantpt(master), 0);
+        QCOMPARE(::unlockpt(master), 0);
+        termios raw{};
+        ::tcgetattr(master, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(master, TCSANOW, &raw);
+        const QByteArray slave(::ptsname(master));
+        start("UseUSB=0\r\nUseCom=1\r\nComPort=" + slave + "\r\nComPoll=40\r\n");
+        QVERIFY(m_terminal->keyReader().isOpen());
+        QVERIFY(!m_terminal->keyReader().isPolling());
+
+        QTest::mouseClick(window()->idleCover(), Qt::LeftButton, {}, QPoint(900, 700));
+        QVERIFY(m_terminal->keyReader().isPolling());
+        QVERIFY(m_terminal->keyReader().pollTimeoutRunning());
+        QByteArray heard;
+        char buffer[64];
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0)
+                    heard.append(buffer, int(n));
+                return heard.contains("3131");
+            }(),
+            5000);
+        // Nothing new on the screen: still the idle cover.
+        QVERIFY(window()->idleCoverShown());
+        window()->close();
+        ::close(master);
+    }
+};
+
+QTEST_MAIN(TestTerminal)
+#include "tst_terminal.moc"
