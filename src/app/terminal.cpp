@@ -233,6 +233,15 @@ void Terminal::handleKeyMessage(const QString &message)
 {
     if (!prepareSession())
         return;
+    // Another key while someone is still logged in: the removal was lost on the way.
+    // The first user leaves completely (locks, pages, tables) before the next comes in.
+    if (m_current.hasUser() && message.mid(2, 12) != users::Login::emptyKey()
+        && message.mid(2, 12) != m_current.keyId) {
+        m_login->logOut();
+        logoutCompletion();
+        if (!prepareSession())
+            return;
+    }
     switch (m_login->handleKeyMessage(message)) {
     case users::Login::KeyOutcome::LoginCompletion:
         loginCompletion(true);

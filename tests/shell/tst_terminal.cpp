@@ -148,6 +148,13 @@ private Q_SLOTS:
             "|MK|Terminal-ID#%1|MSDLG: Sie können diesen Programmteil nicht aufrufen, da Sie keine oder "
             "unzureichende Zugangsberechtigungen für den Programmteil \"Mandantenstamm\" besitzen.")
                                         .arg(m_terminal->context().terminalId)));
+
+        // The nurse's key while the helper is still logged in: he leaves first.
+        window()->cancelPage();
+        m_terminal->handleKeyMessage(keyMessage(kNurseKey));
+        QCOMPARE(m_terminal->currentLogin().loginName, QStringLiteral("SB"));
+        QVERIFY(eventLog().contains(QStringLiteral("|MK|Terminal-ID#%1|abgemeldet").arg(m_terminal->context().terminalId)));
+        QCOMPARE(window()->buttonRight(QStringLiteral("PgmBTN10")), 4);
     }
 
     void tapOnIdleScreenPollsTheReader()
