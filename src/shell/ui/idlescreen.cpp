@@ -190,8 +190,15 @@ bool IdleScreen::eventFilter(QObject *watched, QEvent *event)
         tapped();
         return true;
     }
-    if (watched == m_cover && event->type() == QEvent::Resize && m_picture)
-        m_picture->setGeometry(m_cover->rect());
+    // The cover may get its final size only after it was shown: place again.
+    if (watched == m_cover && event->type() == QEvent::Resize) {
+        if (m_picture)
+            m_picture->setGeometry(m_cover->rect());
+        if (m_logo && m_plan.movingLogo && m_timer->isActive())
+            m_logo->move(movingLogoPosition(m_cover->size(), kLogoSize, m_random));
+        else if (m_logo)
+            placeLogoCentred();
+    }
     return QObject::eventFilter(watched, event);
 }
 
