@@ -326,6 +326,7 @@ void Terminal::loginCompletion(bool byKey)
     m_clientSettings.read(m_context.programFolder, m_current.clientNumber);
     m_session.setClient(m_current.clientNumber);
     m_session.setStation(m_current.stationNumber);
+    m_session.setCatalogueStation(catalogueStation());
     m_station.LoadStationRecord(m_session, m_current.stationNumber);
     m_station.FindCurrentShift();
     m_workLocks.setStationFolder(m_session.folder(data::DatabaseSession::Folder::Station));
@@ -367,6 +368,19 @@ void Terminal::logoutCompletion()
     id.station.clear();
     m_log.setIdentity(id);
     restoreRights();
+}
+
+QString Terminal::catalogueStation()
+{
+    // One catalogue for all stations: the station of the first row of GP_Stationen.
+    QString first;
+    if (m_clientSettings.lstKatalog)
+        m_session.lookup(data::DatabaseSession::Folder::Client, QStringLiteral("GP_Stationen.DB"),
+                         [&](data::PxTable &stations) {
+                             if (stations.first())
+                                 first = stations.value(u"INR").toString().trimmed();
+                         });
+    return first;
 }
 
 void Terminal::relabelClientTerms()

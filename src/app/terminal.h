@@ -55,6 +55,7 @@ public:
     const shell::TerminalContext &context() const { return m_context; }
     const users::CurrentLogin &currentLogin() const { return m_current; }
     const services::Station &station() const { return m_station; }
+    const data::DatabaseSession &session() const { return m_session; }
     shell::ui::MainWindow *window() const { return m_window.get(); }
     shell::ui::IdleScreen *idleScreen() const { return m_idle.get(); }
     users::KeyReader &keyReader() { return m_reader; }
@@ -78,6 +79,7 @@ private:
     void connectKeyReader();
     void loginCompletion(bool byKey);
     void logoutCompletion();
+    QString catalogueStation();
     void relabelClientTerms();
     void applyRights();
     void restoreRights();

@@ -58,7 +58,8 @@ class TestTerminal : public QObject {
     }
 
     // A demo tree and a terminal started on it for client 1, station 1.
-    void start(const QByteArray &lockSection, const QStringList &extraArguments = {})
+    void start(const QByteArray &lockSection, const QStringList &extraArguments = {},
+               const QString &station = QStringLiteral("1"), const QByteArray &clientSettings = {})
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
@@ -66,6 +67,8 @@ class TestTerminal : public QObject {
         options.today = kMorning.date();
         QString error;
         QVERIFY2(demo::buildDemoTree(tree(), options, &error), qPrintable(error));
+        if (!clientSettings.isEmpty())
+            QVERIFY(writeBytes(tree() + QStringLiteral("/1/1.INI"), clientSettings));
         QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("data/ZRB/Kurvanto/DuzirUreduzid.INI")),
                            "[Lock]\r\n" + lockSection));
         QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tmp"))));
@@ -73,7 +76,7 @@ class TestTerminal : public QObject {
         env.programFolder = tree();
         env.tempFolder = m_dir->filePath(QStringLiteral("tmp"));
         env.appDataFolder = m_dir->filePath(QStringLiteral("data"));
-        env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1")} + extraArguments;
+        env.arguments = QStringList{QStringLiteral("1"), station} + extraArguments;
         m_terminal = std::make_unique<app::Terminal>();
         QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
         QVERIFY(window()->idleCoverShown());
@@ -155,6 +158,28 @@ private Q_SLOTS:
         QCOMPARE(m_terminal->currentLogin().loginName, QStringLiteral("SB"));
         QVERIFY(eventLog().contains(QStringLiteral("|MK|Terminal-ID#%1|abgemeldet").arg(m_terminal->context().terminalId)));
         QCOMPARE(window()->buttonRight(QStringLiteral("PgmBTN10")), 4);
+    }
+
+    void catalogueOfTheFirstStation_data()
+    {
+        QTest::addColumn<QByteArray>("clientSettings");
+        QTest::addColumn<QString>("catalogue");
+        QTest::newRow("own catalogue") << QByteArray() << "/1/2";
+        QTest::newRow("shared catalogue") << QByteArray("[Mandant]\r\nLstKatalog=T\r\n") << "/1/1";
+    }
+    void catalogueOfTheFirstStation()
+    {
+        QFETCH(QByteArray, clientSettings);
+        QFETCH(QString, catalogue);
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey}, QStringLiteral("2"), clientSettings);
+        m_terminal->sendTestKey();
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        QVERIFY(m_terminal->session().folder(data::DatabaseSession::Folder::Station).endsWith(QStringLiteral("/1/2")));
+        const QString folder = m_terminal->session().folder(data::DatabaseSession::Folder::Catalogue);
+        QVERIFY2(QDir::cleanPath(folder).endsWith(catalogue), qPrintable(folder));
+        // Station 2's early shift runs 06:30-14:30 beside its day shift; the early wins.
+        QCOMPARE(m_terminal->station().inr(), QStringLiteral("2"));
+        QCOMPARE(label(QStringLiteral("ShiftPanel")), QStringLiteral("Frühschicht"));
     }
 
     void tapOnIdleScreenPollsTheReader()
