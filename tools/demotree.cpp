@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QMap>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTime>
 
 namespace trovix::demo {
@@ -1158,9 +1159,49 @@ bool writePictures(const QString &root, QString *error, QStringList *created)
     return true;
 }
 
+bool writeHelpPages(const QString &root, QString *error, QStringList *created)
+{
+    const QString folder = QDir(root).filePath(QStringLiteral("Hilfe/Trovix"));
+    if (!QDir().mkpath(folder))
+        return fail(error, QStringLiteral("cannot make %1").arg(folder));
+    struct Page {
+        const char *topic;
+        const char *title;
+        const char *text;
+    };
+    static const Page pages[] = {
+        {"0000", "Grundlagen",
+         "<p>Melden Sie sich mit Ihrem Schlüssel am Leser an (im Tablet-Modus: Bildschirm antippen, "
+         "Kürzel und Passwort eingeben). Wählen Sie dann ein Programm aus.</p>"
+         "<p>Jede Seite endet mit <b>Fertig</b> (speichern) oder <b>Abbruch</b> (verwerfen). "
+         "Nehmen Sie den Schlüssel ab, um sich abzumelden.</p>"},
+        {"0036", "weitere Erfassungsprogramme",
+         "<p>Hier finden Sie die selteneren Protokolle: Hygiene, Miktion, Stuhlgang, Ein- und Ausfuhr "
+         "und den Verlauf selbstschützender Maßnahmen.</p>"},
+        {"0039", "Dienstprogramme",
+         "<p>Die Optionen dieses Terminals (nur mit der Berechtigung für den Mandantenstamm), "
+         "der Neustart und der Wechsel des Wohnbereichs.</p>"},
+    };
+    for (const Page &page : pages) {
+        const QString html = QStringLiteral("<html><head><meta charset=\"windows-1252\"><title>%1</title></head>"
+                                            "<body><h2>%1</h2>%2</body></html>\r\n")
+                                 .arg(QString::fromUtf8(page.title), QString::fromUtf8(page.text));
+        const QString path = QDir(folder).filePath(QLatin1String(page.topic) + QStringLiteral(".htm"));
+        QFile file(path);
+        QStringEncoder encoder(QStringEncoder::Latin1);
+        const QByteArray bytes = encoder.encode(html);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return fail(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        if (created)
+            created->append(path);
+    }
+    return true;
+}
+
 bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created)
 {
-    if (!writeInstallationFiles(root, options, error, created) || !writePictures(root, error, created))
+    if (!writeInstallationFiles(root, options, error, created) || !writePictures(root, error, created)
+        || !writeHelpPages(root, error, created))
         return false;
     if (!buildProgramFolder(root, options, error, created) || !buildClient(root, kDemoClient, options, error, created))
         return false;

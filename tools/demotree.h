@@ -121,6 +121,9 @@ bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options,
 // The idle screen's logos, the empty-mailbox picture and a small slide show in
 // Bilder/DiaShow.
 bool writePictures(const QString &root, QString *error, QStringList *created = nullptr);
+// A few help pages in Hilfe/Trovix (topics 0000, 0036, 0039), Windows-1252 as the
+// installation's own.
+bool writeHelpPages(const QString &root, QString *error, QStringList *created = nullptr);
 // DEMO.txt in the program folder: users, passwords and keys for a person at the terminal.
 bool writeDemoNotes(const QString &root, const DemoTreeOptions &options, QString *error,
                     QStringList *created = nullptr);

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void everyServiceHasADurationToday();
     void documentationTablesStartEmpty();
     void idleScreenPicturesReadable();
+    void helpPagesPresent();
     void demoNotesListTheUsers();
     void encryptedTree();
     void secondBuildRefusedUnlessReplacing();
@@ -732,6 +733,16 @@ void TestDemoTree::idleScreenPicturesReadable()
         QVERIFY2(!QImageReader(pictures.filePath(QStringLiteral("DiaShow/") + slide)).read().isNull(), qPrintable(slide));
 }
 
+void TestDemoTree::helpPagesPresent()
+{
+    const QDir help(QDir(m_root).filePath(QStringLiteral("Hilfe/Trovix")));
+    QCOMPARE(help.entryList({QStringLiteral("*.htm")}), (QStringList{"0000.htm", "0036.htm", "0039.htm"}));
+    // One byte per character, as the installation's own pages are written.
+    const QByteArray basics = test::readBytes(help.filePath(QStringLiteral("0000.htm")));
+    QVERIFY(basics.contains("Grundlagen"));
+    QVERIFY(basics.contains("Schl\xFCssel"));
+}
+
 void TestDemoTree::demoNotesListTheUsers()
 {
     QFile notes(QDir(m_root).filePath(QStringLiteral("DEMO.txt")));
@@ -793,10 +804,10 @@ void TestDemoTree::secondBuildRefusedUnlessReplacing()
     const QString client = demo::clientFolder(dir.path(), 1);
     QCOMPARE(readRows(client, QStringLiteral("GP_BTRSTAMM.DB")).size(),
              readRows(folder(QStringLiteral("client")), QStringLiteral("GP_BTRSTAMM.DB")).size());
-    // All but DEMO.txt, the stand-in main program, the installation settings and the
-    // pictures.
+    // All but DEMO.txt, the stand-in main program, the installation settings, the
+    // pictures and the help pages.
     const qsizetype pictures = std::count_if(created.cbegin(), created.cend(), [](const QString &path) {
-        return path.contains(QLatin1String("/Bilder/"));
+        return path.contains(QLatin1String("/Bilder/")) || path.contains(QLatin1String("/Hilfe/"));
     });
     QVERIFY(pictures >= 3);
     QCOMPARE(demo::existingTables(dir.path()).size(), created.size() - 3 - pictures);
