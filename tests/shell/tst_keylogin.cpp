@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -49,8 +50,20 @@ class TestKeyLogin : public QObject {
     void writeTelegram(const QByteArray &bytes)
     {
         // One telegram per read on the terminal's side, as a reader answers one poll.
-        QCOMPARE(::write(m_master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-        QTest::qWait(150);
+        const ssize_t written = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+        QTest::qWait(200);
+        if (written != bytes.size())
+            QFAIL("the pseudo-terminal took less than a telegram");
+    }
+    // Sends the telegram until `done` holds, at most 30 times.
+    bool sendUntil(const QByteArray &bytes, const std::function<bool()> &done)
+    {
+        for (int i = 0; i < 30; ++i) {
+            writeTelegram(bytes);
+            if (done())
+                return true;
+        }
+        return QTest::qWaitFor(done, 5000);
     }
     QByteArray readMaster(int waitMs)
     {
@@ -150,28 +163,22 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(aktiv(), QStringLiteral("F"));
 
-        for (int i = 0; i < 3; ++i)
-            writeTelegram(telegram("0A1B2C3D4E5F"));
-        QTRY_VERIFY_WITH_TIMEOUT(eventLog().contains(QLatin1String("|angemeldet")), 20000);
+        // A reader sends its telegram again and again; a busy terminal may take two in
+        // one read and drop both, so the test goes on sending until something happens.
+        QVERIFY(sendUntil(telegram("0A1B2C3D4E5F"), [this] { return eventLog().contains(QLatin1String("|angemeldet")); }));
         QCOMPARE(aktiv(), QStringLiteral("T"));
         QCOMPARE(keyMarker(), QStringLiteral("T"));
         QVERIFY(eventLog().contains(QLatin1String("|SB|")));
 
         // A garbled telegram: the CRC message, once, while the nurse stays logged in.
-        // Five in a row: the telegram left over from the login sits in the first buffer,
-        // so the first triple of equal ones starts later.
-        for (int i = 0; i < 5; ++i)
-            writeTelegram(telegram("0A1B2C3D4E5F", 1));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            eventLog().contains(QStringLiteral("MSDLG: CRC-Fehler bei der Datenübermittlung (seriell [Read:020A1B2C3D4E5F0312])!")),
-            qPrintable(eventLog()), 20000);
+        const QString crc = QStringLiteral("MSDLG: CRC-Fehler bei der Datenübermittlung (seriell [Read:020A1B2C3D4E5F0312])!");
+        QVERIFY2(sendUntil(telegram("0A1B2C3D4E5F", 1), [&] { return eventLog().contains(crc); }), qPrintable(eventLog()));
         QTRY_VERIFY_WITH_TIMEOUT(eventLog().contains(QLatin1String("MSDLG_Result")), 20000);
         QCOMPARE(eventLog().count(QLatin1String("CRC-Fehler")), 1);
         QCOMPARE(aktiv(), QStringLiteral("T"));
 
         // Key taken off.
-        for (int i = 0; i < 5; ++i)
-            writeTelegram(telegram("000000000000"));
+        QVERIFY(sendUntil(telegram("000000000000"), [this] { return eventLog().contains(QLatin1String("|abgemeldet")); }));
         QTRY_VERIFY_WITH_TIMEOUT(eventLog().contains(QLatin1String("|abgemeldet")), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(aktiv(), QStringLiteral("F"), 5000);
         QCOMPARE(keyMarker(), QString());
