@@ -136,7 +136,7 @@ bool Terminal::start(const shell::StartEnvironment &environment, const QRect &sc
     m_window->screenCleanUp();
     restoreRights();
     if (outcome == shell::StartUp::Outcome::ShowIdleScreen)
-        m_idle->show();
+        showIdleScreen();
     m_window->show();
     m_window->activateWindow();
     return true;
@@ -196,6 +196,11 @@ void Terminal::buildIdleScreen()
     };
     hooks.showMailbox = [this](const QPixmap &picture) { showMailbox(picture); };
     m_idle = std::make_unique<shell::ui::IdleScreen>(m_window->idleCover(), hooks);
+}
+
+void Terminal::showIdleScreen()
+{
+    // The options page may have changed the logo or the slide show since last time.
     shell::ui::IdleScreen::Setup setup;
     setup.programFolder = m_context.programFolder;
     setup.tabletMode = m_context.tabletMode;
@@ -206,6 +211,7 @@ void Terminal::buildIdleScreen()
     setup.settings.slideFolder = m_settings.diaShowDir;
     setup.settings.externalKeyboard = m_settings.useExternalKeyboard;
     m_idle->setSetup(setup);
+    m_idle->show();
 }
 
 void Terminal::showMailbox(const QPixmap &picture)
@@ -233,10 +239,13 @@ void Terminal::handleKeyMessage(const QString &message)
 {
     if (!prepareSession())
         return;
+    const QString keyId = message.mid(2, 12);
+    // The own key reported again (a garbled telegram came in between): nothing changed.
+    if (m_current.isLoggedIn() && !m_current.keyId.isEmpty() && keyId == m_current.keyId)
+        return;
     // Another key while someone is still logged in: the removal was lost on the way.
     // The first user leaves completely (locks, pages, tables) before the next comes in.
-    if (m_current.hasUser() && message.mid(2, 12) != users::Login::emptyKey()
-        && message.mid(2, 12) != m_current.keyId) {
+    if (m_current.hasUser() && keyId != users::Login::emptyKey()) {
         m_login->logOut();
         logoutCompletion();
         if (!prepareSession())
@@ -319,11 +328,14 @@ void Terminal::logOutByButton()
 
 void Terminal::loginCompletion(bool byKey)
 {
-    Q_UNUSED(byKey)  // the message and appointment notices differ by kind of login
+    // Polled until logout, or taking the key off would go unseen.
+    if (byKey)
+        m_reader.pollUntilStopped();
     m_window->screenCleanUp();
     m_idle->remove();
 
     m_clientSettings.read(m_context.programFolder, m_current.clientNumber);
+    m_careModel.read(m_context.programFolder, m_current.clientNumber);
     m_session.setClient(m_current.clientNumber);
     m_session.setStation(m_current.stationNumber);
     m_session.setCatalogueStation(catalogueStation());
@@ -347,7 +359,7 @@ void Terminal::logoutCompletion()
 {
     m_workLocks.releaseAll();
     m_current.forgetClient();
-    m_idle->show();
+    showIdleScreen();
     m_window->screenCleanUp();
     m_window->setWindowTitle(shell::ui::MainWindow::loggedOutCaption());
     m_window->setLoginText(QString());
@@ -454,6 +466,7 @@ std::optional<int> Terminal::freeAllUsers()
 
 void Terminal::shutdown()
 {
+    m_workLocks.releaseAll();
     if (m_current.hasUser())
         m_login->logOut();
     writeEvent(QStringLiteral("APP_Close"));

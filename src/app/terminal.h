@@ -59,6 +59,9 @@ public:
     shell::ui::MainWindow *window() const { return m_window.get(); }
     shell::ui::IdleScreen *idleScreen() const { return m_idle.get(); }
     users::KeyReader &keyReader() { return m_reader; }
+    // The PT, MS and MN locks of the pages of this terminal; released at every logout
+    // and at shutdown.
+    data::WorkLocks &workLocks() { return m_workLocks; }
     void writeEvent(const QString &text);
 
     // A key message, from the reader or the Alt+F9 test key.
@@ -76,6 +79,7 @@ private:
     bool prepareSession();
     void buildWindow(const QRect &screen);
     void buildIdleScreen();
+    void showIdleScreen();
     void connectKeyReader();
     void loginCompletion(bool byKey);
     void logoutCompletion();
@@ -94,6 +98,7 @@ private:
     shell::TerminalContext m_context;
     shell::TerminalSettings m_settings;
     shell::ClientSettings m_clientSettings;
+    shell::CareModel m_careModel;
     data::EventLog m_log;
     data::DatabaseSession m_session;
     data::WorkLocks m_workLocks;

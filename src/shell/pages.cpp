@@ -244,7 +244,14 @@ std::optional<Page> pageToOpen(const ProgramButton &button, int rightLevel)
     return button.page;
 }
 
-int pageRightLevel(int buttonValue) { return buttonValue < 0 ? 4 : buttonValue; }
+int pageRightLevel(int buttonValue)
+{
+    // -1: the button needs no right. A right number kept for an empty field (always
+    // above 4) means full access; the pages know the levels 0 to 4 only.
+    if (buttonValue == -1)
+        return 4;
+    return std::clamp(buttonValue, 0, 4);
+}
 
 // --- layout ----------------------------------------------------------------------------
 

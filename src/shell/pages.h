@@ -100,8 +100,8 @@ const ProgramButton *findButton(const QString &name);
 
 // The page a button opens at a right level: the view-only page below level 3.
 std::optional<Page> pageToOpen(const ProgramButton &button, int rightLevel);
-// The right level a page receives from a button's value: a button without a right
-// ("-1") gives full access.
+// The right level a page receives from a button's value, 0 to 4: a button without a
+// right ("-1") and a right number kept for an empty field give full access.
 int pageRightLevel(int buttonValue);
 
 // --- Layout of the button pages -------------------------------------------------

@@ -257,6 +257,14 @@ void KeyReader::startPolling()
     m_pollTimeoutTimer.start();
 }
 
+void KeyReader::pollUntilStopped()
+{
+    if (!m_port.isOpen())
+        return;
+    m_pollTimer.start();
+    m_pollTimeoutTimer.stop();
+}
+
 void KeyReader::stopPolling()
 {
     m_pollTimer.stop();

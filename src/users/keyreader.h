@@ -90,6 +90,9 @@ public:
     // A tap on the idle screen: polls for the poll time-out, or until logout once a key
     // was read.
     void startPolling();
+    // Someone logged in by key: the reader is polled without time-out until logout, so
+    // that taking the key off is seen.
+    void pollUntilStopped();
     // Logout: no more poll requests.
     void stopPolling();
     bool isPolling() const { return m_pollTimer.isActive(); }

@@ -504,8 +504,12 @@ void Login::releaseMarkers(const QString &loginName)
         return;
     PxTable &table = *users.table;
     const int userNumber = table.value(u"INTNR").toInt();
-    if (!lockRow(table) || !table.setValue(kActive, kFalse) || !table.post())
+    if (!lockRow(table) || !table.setValue(kActive, kFalse) || !table.post()) {
         table.cancel();
+        // Left "T", the marker keeps the user out of every password login until it is
+        // released by hand: say so where the administrator looks.
+        write(QStringLiteral("AKTIV nicht zurückgesetzt: ") + loginName);
+    }
     users = {};
     clearKeyMarkers(userNumber);
 }

@@ -392,10 +392,17 @@ private Q_SLOTS:
         QFETCH(QString, hint);
         QFETCH(bool, made);
         makeGrids(1024);
+        m_grids->beginGrid(Range::Residents, m_area);
         GridButton *b = m_grids->AddOneButton(area ? m_area : nullptr, key, nullptr, code, hint, QStringLiteral("x"));
         QCOMPARE(b != nullptr, made);
-        if (b && key == QLatin1String("abc"))
+        if (b && key == QLatin1String("abc")) {
+            // Tag −1 like "alle", but a touch toggles this item alone.
             QCOMPARE(b->tag(), -1);
+            GridButton *other = m_grids->AddOneButton(m_area, QStringLiteral("6"), nullptr, code, hint, QStringLiteral("y"));
+            tap(b);
+            QCOMPARE(b->color(), colors::selected);
+            QCOMPARE(other->color(), colors::normalUp);
+        }
     }
 
     void freeWorkPlacesFreesTheChosenRanges()

@@ -236,7 +236,9 @@ void TestPages::pageByRightLevel_data()
     QTest::addColumn<int>("level");
     QTest::newRow("view only") << "PgmBTN1" << 2 << Page::LstNachHistorie << 2;
     QTest::newRow("record") << "PgmBTN1" << 3 << Page::LstNachPlanSheet << 3;
-    QTest::newRow("empty field keeps right number") << "PgmBTN4" << 32 << Page::LstNachKatalogSheet << 32;
+    QTest::newRow("empty field keeps right number: full") << "PgmBTN4" << 32 << Page::LstNachKatalogSheet << 4;
+    QTest::newRow("value from the table above 4") << "PgmBTN4" << 7 << Page::LstNachKatalogSheet << 4;
+    QTest::newRow("negative value from the table") << "PgmBTN4" << -5 << Page::LstNachHistorie << 0;
     QTest::newRow("resident catalogue view only") << "PgmBTN7" << 2 << Page::LstNachHistorie << 2;
     QTest::newRow("no right gives full access") << "PgmBTN15" << -1 << Page::DPPage << 4;
     QTest::newRow("more, no right") << "PgmBTN20" << -1 << Page::MorePGMPage << 4;

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -160,6 +162,40 @@ private Q_SLOTS:
         QCOMPARE(window()->buttonRight(QStringLiteral("PgmBTN10")), 4);
     }
 
+    void ownKeyAgainChangesNothing()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->handleKeyMessage(keyMessage(kNurseKey));
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN15")));
+        const QString before = eventLog();
+        // A garbled telegram came in between, so the reader reports her key again.
+        m_terminal->handleKeyMessage(keyMessage(kNurseKey));
+        QCOMPARE(m_terminal->currentLogin().loginName, QStringLiteral("SB"));
+        QCOMPARE(window()->currentPage(), shell::Page::DPPage);
+        QCOMPARE(eventLog(), before);
+    }
+
+    void workLocksReleasedAtLogoutAndShutdown_data()
+    {
+        QTest::addColumn<bool>("byShutdown");
+        QTest::newRow("key taken off") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void workLocksReleasedAtLogoutAndShutdown()
+    {
+        QFETCH(bool, byShutdown);
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->sendTestKey();
+        QVERIFY(m_terminal->workLocks().acquire(data::WorkLocks::Kind::PT).isEmpty());
+        const QString lock = tree() + QStringLiteral("/1/1/") + data::WorkLocks::fileName(data::WorkLocks::Kind::PT);
+        QVERIFY(QFile::exists(lock));
+        if (byShutdown)
+            window()->close();
+        else
+            m_terminal->sendTestKey();
+        QVERIFY(!QFile::exists(lock));
+    }
+
     void catalogueOfTheFirstStation_data()
     {
         QTest::addColumn<QByteArray>("clientSettings");
@@ -211,6 +247,30 @@ private Q_SLOTS:
             }(),
             5000);
         // Nothing new on the screen: still the idle cover.
+        QVERIFY(window()->idleCoverShown());
+
+        // The reader answers with keys; the terminal goes on sending until it reacts.
+        auto answerUntil = [&](const QString &key, const std::function<bool()> &done) {
+            const QByteArray bytes = QByteArray::fromHex("02" + key.toLatin1() + "03"
+                                                         + users::TelegramReceiver::checkCharacters(key).toLatin1());
+            for (int i = 0; i < 30 && !done(); ++i) {
+                if (::write(master, bytes.constData(), size_t(bytes.size())) != bytes.size())
+                    return false;
+                QTest::qWait(120);
+            }
+            return done();
+        };
+        QVERIFY(answerUntil(kNurseKey, [this] { return m_terminal->currentLogin().isLoggedIn(); }));
+        // Logged in by key: polled until logout, no time-out.
+        QVERIFY(m_terminal->keyReader().isPolling());
+        QVERIFY(!m_terminal->keyReader().pollTimeoutRunning());
+        // Another key without the removal in between: still polled afterwards, so that
+        // the second user's removal is seen.
+        QVERIFY(answerUntil(kHelperKey, [this] { return m_terminal->currentLogin().loginName == u"MK"; }));
+        QVERIFY(m_terminal->keyReader().isPolling());
+        QVERIFY(!m_terminal->keyReader().pollTimeoutRunning());
+        QVERIFY(answerUntil(QStringLiteral("000000000000"), [this] { return !m_terminal->currentLogin().hasUser(); }));
+        QVERIFY(!m_terminal->keyReader().isPolling());
         QVERIFY(window()->idleCoverShown());
         window()->close();
         ::close(master);

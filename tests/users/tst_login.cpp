@@ -409,6 +409,16 @@ void TestLogin::markerTestedUnderTheRecordLock()
 
     // Once the lock is gone, the login goes through.
     QCOMPARE(t.login->handleKeyMessage(key(kSbKey)), KeyOutcome::LoginCompletion);
+
+    // A logout while the main program holds her row cannot reset the marker: the event
+    // log says so instead of leaving it silently.
+    QVERIFY(other.locate(QStringLiteral("KBZ"), QStringLiteral("SB")));
+    QVERIFY(other.edit());
+    t.login->logOut();
+    other.cancel();
+    QCOMPARE(value(QStringLiteral("GP_USER.DB"), QStringLiteral("SB"), QStringLiteral("AKTIV")), QStringLiteral("T"));
+    QCOMPARE(t.events.mid(t.events.size() - 2),
+             (QStringList{QStringLiteral("abgemeldet"), QStringLiteral("AKTIV nicht zurückgesetzt: SB")}));
 }
 
 void TestLogin::keyMessages_data()

@@ -147,6 +147,7 @@ GridButton *ButtonGrids::AddOneButton(WorkPlace *workArea, const QString &key, Q
     const int number = buttons.size();
 
     auto *button = new GridButton(buttonName(*range, number), workArea->content());
+    button->setNumber(number);
     button->setCaption(label);
     bool isNumber = false;
     const int tag = key.trimmed().toInt(&isNumber);

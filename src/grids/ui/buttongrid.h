@@ -52,8 +52,12 @@ public:
     QColor color() const { return m_color; }
     void setState(bool down, const QColor &color);
 
-    bool isSelectAll() const { return m_tag == -1; }
-    bool isSpecialSelectAll() const { return m_tag == -2; }
+    // Button 0 of every range is "alle"; an item whose key is no number also carries
+    // tag −1 and must not act as one.
+    int number() const { return m_number; }
+    void setNumber(int number) { m_number = number; }
+    bool isSelectAll() const { return m_number == 0; }
+    bool isSpecialSelectAll() const { return m_number > 0 && m_tag == -2; }
 
 Q_SIGNALS:
     void clicked(GridButton *button);
@@ -67,6 +71,7 @@ private:
     QString m_caption;
     QString m_hint;
     int m_tag = -1;
+    int m_number = -1;
     int m_shiftCode = 0;
     int m_dateCode = 0;
     bool m_down = false;
