@@ -230,25 +230,17 @@ void Terminal::connectKeyReader()
     connect(&m_reader, &users::KeyReader::keyMessage, this, &Terminal::handleKeyMessage);
 }
 
-bool Terminal::prepareSession()
-{
-    return m_login->prepareSession();
-}
-
 void Terminal::handleKeyMessage(const QString &message)
 {
-    if (!prepareSession())
+    if (!m_login->prepareSession())
         return;
     const QString keyId = message.mid(2, 12);
-    // The own key reported again (a garbled telegram came in between): nothing changed.
-    if (m_current.isLoggedIn() && !m_current.keyId.isEmpty() && keyId == m_current.keyId)
-        return;
     // Another key while someone is still logged in: the removal was lost on the way.
     // The first user leaves completely (locks, pages, tables) before the next comes in.
-    if (m_current.hasUser() && keyId != users::Login::emptyKey()) {
+    if (m_current.hasUser() && keyId != users::Login::emptyKey() && keyId != m_current.keyId) {
         m_login->logOut();
         logoutCompletion();
-        if (!prepareSession())
+        if (!m_login->prepareSession())
             return;
     }
     switch (m_login->handleKeyMessage(message)) {
@@ -336,8 +328,7 @@ void Terminal::loginCompletion(bool byKey)
 
     m_clientSettings.read(m_context.programFolder, m_current.clientNumber);
     m_careModel.read(m_context.programFolder, m_current.clientNumber);
-    m_session.setClient(m_current.clientNumber);
-    m_session.setStation(m_current.stationNumber);
+    // The client check has set the client and station folders of the session.
     m_session.setCatalogueStation(catalogueStation());
     m_station.LoadStationRecord(m_session, m_current.stationNumber);
     m_station.FindCurrentShift();

@@ -76,7 +76,6 @@ public:
 
 private:
     std::optional<int> freeAllUsers();
-    bool prepareSession();
     void buildWindow(const QRect &screen);
     void buildIdleScreen();
     void showIdleScreen();

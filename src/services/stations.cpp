@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 namespace trovix::services {
 
 namespace {
@@ -53,6 +55,21 @@ QTime timeOfValue(const QVariant &value)
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().time();
     return timeOfText(value.toString());
+}
+
+// Hands the station's record of GP_STATIONEN to `read`; false when the table cannot
+// be opened, `*found` tells whether the station is in it.
+bool withStationRecord(data::DatabaseSession &session, const QString &inr, bool *found,
+                       const std::function<void(const data::PxTable &)> &read)
+{
+    *found = false;
+    return session.lookup(data::DatabaseSession::Folder::Client, tableFile(), [&](data::PxTable &table) {
+        for (bool more = table.first(); more && !*found; more = table.next())
+            if (table.value(u"INR").toString().trimmed() == inr) {
+                read(table);
+                *found = true;
+            }
+    });
 }
 
 bool within(const QTime &now, const QTime &from, const QTime &to)
@@ -122,15 +139,7 @@ void Station::clear()
 bool Station::LoadStationRecord(data::DatabaseSession &session, const QString &inr)
 {
     bool found = false;
-    const bool opened = session.lookup(data::DatabaseSession::Folder::Client, tableFile(), [&](data::PxTable &table) {
-        for (bool more = table.first(); more && !found; more = table.next()) {
-            if (table.value(u"INR").toString().trimmed() == inr) {
-                loadFrom(table);
-                found = true;
-            }
-        }
-    });
-    if (!opened)
+    if (!withStationRecord(session, inr, &found, [this](const data::PxTable &record) { loadFrom(record); }))
         return false;
     if (!found) {
         clear();
@@ -244,13 +253,8 @@ QColor Station::ShiftColorOfName(const QString &name) const
 
 void Station::FindMedicationWindow(data::DatabaseSession &session, const QTime &now)
 {
-    session.lookup(data::DatabaseSession::Folder::Client, tableFile(), [&](data::PxTable &table) {
-        for (bool more = table.first(); more; more = table.next())
-            if (table.value(u"INR").toString().trimmed() == m_inr) {
-                loadWindowsFrom(table);
-                break;
-            }
-    });
+    bool found = false;
+    withStationRecord(session, m_inr, &found, [this](const data::PxTable &record) { loadWindowsFrom(record); });
     FindMedicationWindow(now);
 }
 

@@ -295,6 +295,10 @@ void Login::clearKeyMarkers(int userNumber)
 
 Login::KeyOutcome Login::keyPutOn(const QString &keyId)
 {
+    // The own key reported again: a garbled telegram came in between, so the reader's
+    // change detection lets it through. Nothing has changed.
+    if (current().isLoggedIn() && current().keyId == keyId)
+        return KeyOutcome::Nothing;
     // A key put on while someone is still logged in means the removal was lost on the
     // way: that user leaves first, so that his marker does not stay behind.
     const bool replaced = current().hasUser();

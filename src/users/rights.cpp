@@ -1,5 +1,7 @@
 #include "users/rights.h"
 
+#include "shell/pages.h"
+
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
 #include "shell/messages.h"
@@ -190,11 +192,7 @@ std::optional<bool> ProgramButtons::enabled(const QString &button) const
 int ProgramButtons::pageLevel(const QString &button) const
 {
     const ButtonState *s = find(button);
-    if (!s)
-        return Full;
-    if (s->value == kNoRight)
-        return Full;
-    return std::clamp(s->value, 0, Full);
+    return s ? shell::pageRightLevel(s->value) : Full;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "whenshown.h"
 #include "scriptedprompter.h"
 
 #include "common/clock.h"
@@ -33,6 +34,7 @@ using namespace trovix;
 using namespace trovix::shell;
 using namespace trovix::shell::ui;
 using trovix::test::ScriptedPrompter;
+using trovix::test::whenShown;
 using trovix::test::writeBytes;
 
 Q_DECLARE_METATYPE(trovix::shell::Page)
@@ -42,34 +44,6 @@ namespace {
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;
 
-// Runs `action` on the first visible window of type T as soon as one is up: the code
-// under test runs its own modal loop, so the test has to act from inside it. The
-// window is closed if the action never ran, so that a failure cannot hang the test.
-template <typename T>
-std::shared_ptr<bool> whenShown(std::function<void(T *)> action, int timeoutMs = 5000)
-{
-    auto ran = std::make_shared<bool>(false);
-    auto *poll = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, started, timeoutMs, ran] {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (auto *wanted = qobject_cast<T *>(window); wanted && wanted->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                *ran = true;
-                action(wanted);
-                return;
-            }
-        }
-        if (started->elapsed() > timeoutMs) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(5);
-    return ran;
-}
 
 QByteArray windows1252(const QString &text)
 {

@@ -534,6 +534,11 @@ void TestLogin::keyOnWhileLoggedInLogsThePreviousUserOut()
 {
     Terminal t(m_root);
     QCOMPARE(t.login->handleKeyMessage(key(kSbKey)), KeyOutcome::LoginCompletion);
+    // Her own key again (a garbled telegram came in between): nothing changes.
+    QCOMPARE(t.login->handleKeyMessage(key(kSbKey)), KeyOutcome::Nothing);
+    QCOMPARE(t.current.loginName, QStringLiteral("SB"));
+    QVERIFY(!t.events.contains(QStringLiteral("abgemeldet")));
+    QCOMPARE(keyMarker(1), QStringLiteral("T"));
     QCOMPARE(t.login->handleKeyMessage(key(kMkKey)), KeyOutcome::LoginCompletion);
     QCOMPARE(t.current.loginName, QStringLiteral("MK"));
     QCOMPARE(value(QStringLiteral("GP_USER.DB"), QStringLiteral("SB"), QStringLiteral("AKTIV")), QStringLiteral("F"));

@@ -1,6 +1,7 @@
 // The login dialog's wiring: caption, fields, buttons, the identifier drop-down, the
 // on-screen keyboard and how the dialog ends. The checks themselves are tst_login's.
 #include "demotree.h"
+#include "whenshown.h"
 #include "scriptedprompter.h"
 
 #include "common/clock.h"
@@ -36,30 +37,7 @@ namespace {
 
 const QDate kToday(2025, 3, 13);
 
-// Runs `action` on the first visible window of type T once it is up: the keyboard
-// window runs its own modal loop.
-template <typename T>
-void whenShown(std::function<void(T *)> action)
-{
-    auto *poll = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, started] {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (auto *wanted = qobject_cast<T *>(window); wanted && wanted->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                action(wanted);
-                return;
-            }
-        }
-        if (started->elapsed() > 5000) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(5);
-}
+using test::whenShown;
 
 // One tablet terminal on a demo tree.
 struct Tablet {

@@ -317,37 +317,32 @@ void ButtonGrids::MultiMultiPanelUpDown(GridButton *button)
     const std::optional<Range> range = rangeOfName(button->objectName());
     if (!range)
         return;
-    WaitCursor wait;
-    m_setAll = button->color() == colors::allDown;
-    auto &buttons = m_buttons[index(*range)];
-    std::unique_ptr<shell::ProgressWindow> progress;
-    if (m_options.progressWindows)
-        progress = selectProgress(*range, buttons.size(), m_options.settingsFolder, button);
-    for (int i = 1; i < buttons.size(); ++i) {
-        GridButton *item = buttons.at(i);
-        if (item && !(*range == Range::PlannedServices && item->isSpecialSelectAll()))
-            MultiPanelUpDown(item);
-        if (progress)
-            progress->step();
-    }
-    if (progress)
-        progress->close();
-    m_setAll = false;
+    toggleItems(*range, button, button->color() == colors::allDown,
+                [planned = *range == Range::PlannedServices](const GridButton *item) {
+                    return !(planned && item->isSpecialSelectAll());
+                });
 }
 
 void ButtonGrids::MultiMultiSpecialPanelUpDown(GridButton *button)
 {
+    // Overdue by its date, not by its present colour: once selected an overdue item is
+    // green, and toggling the special button up must still give it back.
+    toggleItems(Range::PlannedServices, button, button->color() == colors::specialDown,
+                [this](const GridButton *item) { return !item->isSpecialSelectAll() && isOverdue(item); });
+}
+
+void ButtonGrids::toggleItems(Range range, GridButton *origin, bool setAll,
+                              const std::function<bool(const GridButton *)> &chosen)
+{
     WaitCursor wait;
-    m_setAll = button->color() == colors::specialDown;
-    auto &buttons = m_buttons[index(Range::PlannedServices)];
+    m_setAll = setAll;
+    const auto &buttons = m_buttons[index(range)];
     std::unique_ptr<shell::ProgressWindow> progress;
     if (m_options.progressWindows)
-        progress = selectProgress(Range::PlannedServices, buttons.size(), m_options.settingsFolder, button);
+        progress = selectProgress(range, buttons.size(), m_options.settingsFolder, origin);
     for (int i = 1; i < buttons.size(); ++i) {
         GridButton *item = buttons.at(i);
-        // Overdue by its date, not by its present colour: once selected an overdue item
-        // is green, and toggling the special button up must still give it back.
-        if (item && !item->isSpecialSelectAll() && !item->isSelectAll() && isOverdue(item))
+        if (item && chosen(item))
             MultiPanelUpDown(item);
         if (progress)
             progress->step();

@@ -168,6 +168,10 @@ private:
     static int index(Range range) { return static_cast<int>(range); }
     QColor upColor(const GridButton *button, Range range);
     bool isOverdue(const GridButton *button) const;
+    // Runs MultiPanelUpDown on the chosen items 1 .. counter − 1 of the range, with the
+    // set-all meaning on or off, under the hourglass and a progress window.
+    void toggleItems(Range range, GridButton *origin, bool setAll,
+                     const std::function<bool(const GridButton *)> &chosen);
     void setInfoTarget(GridButton *target);
     void addMedicationMarkers(GridButton *button, Range range, int number);
     void addResidentPicture(GridButton *button, int number);

@@ -508,29 +508,11 @@ KeyboardWindow::KeyboardWindow(const KeyboardRequest &request, const KeyboardOpt
     m_keys->setTarget(m_input);
     m_keys->setRules(request.maxLength, request.digitsOnly, request.commaAllowed);
 
-    auto *done = new QPushButton(QStringLiteral("Fertig"), this);
-    done->setObjectName(QStringLiteral("FertigBtn"));
-    auto *cancel = new QPushButton(QStringLiteral("Abbruch"), this);
-    cancel->setObjectName(QStringLiteral("AbbruchBtn"));
-    for (QPushButton *button : {done, cancel}) {
-        button->setFixedHeight(kButtonHeight);
-        button->setMinimumWidth(140);
-        button->setAutoDefault(false);
-        button->setFocusPolicy(Qt::NoFocus);
-    }
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(done);
-    buttons->addWidget(cancel);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_caption);
     layout->addWidget(m_input);
     layout->addWidget(m_keys, 0, Qt::AlignHCenter);
-    layout->addLayout(buttons);
+    addDoneCancelRow(this, layout);
 
     adjustSize();
     if (screen)

@@ -99,6 +99,27 @@ QScreen *screenFor(const QWidget *widget)
     return QGuiApplication::primaryScreen();
 }
 
+void addDoneCancelRow(QDialog *dialog, QBoxLayout *layout)
+{
+    auto *done = new QPushButton(QStringLiteral("Fertig"), dialog);
+    done->setObjectName(QStringLiteral("FertigBtn"));
+    auto *cancel = new QPushButton(QStringLiteral("Abbruch"), dialog);
+    cancel->setObjectName(QStringLiteral("AbbruchBtn"));
+    for (QPushButton *button : {done, cancel}) {
+        button->setFixedHeight(50);
+        button->setMinimumWidth(140);
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    QObject::connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(done);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+}
+
 void centreOnScreen(QWidget *window)
 {
     const QScreen *screen = screenFor(window->parentWidget() ? window->parentWidget() : window);

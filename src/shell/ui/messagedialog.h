@@ -2,6 +2,7 @@
 
 #include "shell/messages.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QFont>
 #include <QPointer>
@@ -21,6 +22,9 @@ QFont touchDialogFont();
 // The screen a dialog belongs on: the parent's, else the primary screen.
 QScreen *screenFor(const QWidget *widget);
 void centreOnScreen(QWidget *window);
+// The "Fertig" and "Abbruch" row at the foot of a touch dialog (FertigBtn, AbbruchBtn),
+// right-aligned, accepting and rejecting the dialog; it never takes the keyboard focus.
+void addDoneCancelRow(QDialog *dialog, QBoxLayout *layout);
 
 // German caption and modal result of a message button.
 QString buttonCaption(Button button);

@@ -96,15 +96,7 @@ TimePad::TimePad(const QTime &start, Variant variant, const QString &settingsFol
     else
         buildButtons(layout);
 
-    auto *done = fingerButton(QStringLiteral("Fertig"), QStringLiteral("FertigBtn"), this);
-    auto *cancel = fingerButton(QStringLiteral("Abbruch"), QStringLiteral("AbbruchBtn"), this);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(done);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    addDoneCancelRow(this, layout);
 
     setTime(m_time);
     adjustSize();
