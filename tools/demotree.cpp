@@ -1,6 +1,7 @@
 #include "demotree.h"
 
 #include "shell/versioninfo.h"
+#include "users/telegramreceiver.h"
 
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
@@ -957,11 +958,7 @@ QList<DemoUser> demoUsers(const QDate &today)
 
 QString keyTelegram(const QString &keyId)
 {
-    uint check = 0;
-    for (int i = 0; i + 1 < keyId.size(); i += 2)
-        check ^= keyId.mid(i, 2).toUInt(nullptr, 16);
-    return QStringLiteral("02") + keyId.toUpper() + QStringLiteral("03")
-           + QStringLiteral("%1").arg(check & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    return users::TelegramReceiver::telegramText(keyId);
 }
 
 bool buildProgramFolder(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created)

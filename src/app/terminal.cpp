@@ -260,11 +260,9 @@ void Terminal::sendTestKey()
     if (m_context.testKey.isEmpty())
         return;
     if (m_idle && m_idle->isShown()) {
-        const QString check = users::TelegramReceiver::checkCharacters(m_context.testKey);
-        if (check.isEmpty())
-            return;
-        handleKeyMessage(QStringLiteral("02") + m_context.testKey.toUpper() + QStringLiteral("03") + check
-                         + QLatin1Char('\r'));
+        const QString telegram = users::TelegramReceiver::telegramText(m_context.testKey);
+        if (!telegram.isEmpty())
+            handleKeyMessage(telegram + QLatin1Char('\r'));
     } else if (m_current.isLoggedIn()) {
         handleKeyMessage(QStringLiteral("020000000000000300\r"));
     }

@@ -54,6 +54,10 @@ public:
     // The nine bytes a reader sends for `keyId`: 0x02, the six key bytes, 0x03 and the
     // check byte. Empty when `keyId` is not twelve hex digits.
     static QByteArray telegramBytes(const QString &keyId);
+    // The same as the 18-character text the receiver hands on ("02" + key + "03" +
+    // check characters, upper case); what the key-message handler and the key table
+    // use. Empty when `keyId` is not twelve hex digits.
+    static QString telegramText(const QString &keyId) { return toHex(telegramBytes(keyId)); }
 
     // Whether an 18-character telegram carries the exclusive-or of its key bytes in its
     // last two characters. False for anything that is not such a telegram.

@@ -1,6 +1,7 @@
 // The real terminal on a demo installation with its key reader on a pseudo-terminal:
 // the test stands in for the reader and logs the demo nurse in and out with her key.
 #include "fixtures.h"
+#include "users/telegramreceiver.h"
 
 #include <QDate>
 #include <QDir>
@@ -20,13 +21,12 @@ using namespace trovix::test;
 
 namespace {
 
-QByteArray telegram(const QByteArray &keyHex, int checkDelta = 0)
+// The reader's telegram of a key, its check byte moved by `checkDelta`.
+QByteArray telegram(const char *key, int checkDelta = 0)
 {
-    const QByteArray key = QByteArray::fromHex(keyHex);
-    char check = 0;
-    for (char c : key)
-        check = char(check ^ c);
-    return QByteArray(1, '\x02') + key + QByteArray(1, '\x03') + QByteArray(1, char(check + checkDelta));
+    QByteArray bytes = users::TelegramReceiver::telegramBytes(QLatin1String(key));
+    bytes[8] = char(bytes.at(8) + checkDelta);
+    return bytes;
 }
 
 QString fieldOf(const QList<data::Record> &rows, int keyColumn, const QVariant &key, int column)

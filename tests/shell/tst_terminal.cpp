@@ -33,8 +33,7 @@ const QString kHelperKey = QStringLiteral("1F2E3D4C5B6A");
 
 QString keyMessage(const QString &key)
 {
-    return QStringLiteral("02") + key + QStringLiteral("03") + users::TelegramReceiver::checkCharacters(key)
-           + QLatin1Char('\r');
+    return users::TelegramReceiver::telegramText(key) + QLatin1Char('\r');
 }
 
 } // namespace
@@ -251,8 +250,7 @@ private Q_SLOTS:
 
         // The reader answers with keys; the terminal goes on sending until it reacts.
         auto answerUntil = [&](const QString &key, const std::function<bool()> &done) {
-            const QByteArray bytes = QByteArray::fromHex("02" + key.toLatin1() + "03"
-                                                         + users::TelegramReceiver::checkCharacters(key).toLatin1());
+            const QByteArray bytes = users::TelegramReceiver::telegramBytes(key);
             for (int i = 0; i < 30 && !done(); ++i) {
                 if (::write(master, bytes.constData(), size_t(bytes.size())) != bytes.size())
                     return false;
