@@ -423,6 +423,27 @@ void readBytes(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * t.pxBytes);
 }
 
+// One pass over the scanned table as a reader makes it: open, shared lock, the block
+// chain from first to last, unlock, close. `visit` gets every record's bytes; false
+// with `err` when the table could not be read.
+template <typename Visit>
+bool passOverScanTable(const Tables &t, qint64 *count, QString *err, Visit &&visit)
+{
+    PxFile file;
+    *count = 0;
+    bool ok = file.open(t.scanTable, false, {}, err) && file.lockShared(err);
+    ok = ok && file.forEachRecord(
+                   [&](qint64, const uchar *record) {
+                       visit(file, record);
+                       ++*count;
+                       return true;
+                   },
+                   err);
+    file.unlock();
+    file.close();
+    return ok;
+}
+
 // The reader's work: every field of every record decoded into the values the UI gets.
 void scanTrovix(benchmark::State &state)
 {
@@ -430,25 +451,17 @@ void scanTrovix(benchmark::State &state)
         return;
     const Tables &t = tables();
     for (auto _ : state) {
-        PxFile file;
         QString err;
         qint64 count = 0;
         qint64 bnrSum = 0;
-        bool ok = file.open(t.scanTable, false, {}, &err) && file.lockShared(&err);
-        ok = ok && file.forEachRecord(
-                       [&](qint64, const uchar *record) {
-                           for (int f = 0; f < kFieldCount; ++f) {
-                               Value v = file.decodeField(record, f);
-                               if (f == 1)
-                                   bnrSum += v.toInt();
-                               benchmark::DoNotOptimize(v);
-                           }
-                           ++count;
-                           return true;
-                       },
-                       &err);
-        file.unlock();
-        file.close();
+        const bool ok = passOverScanTable(t, &count, &err, [&](PxFile &file, const uchar *record) {
+            for (int f = 0; f < kFieldCount; ++f) {
+                Value v = file.decodeField(record, f);
+                if (f == 1)
+                    bnrSum += v.toInt();
+                benchmark::DoNotOptimize(v);
+            }
+        });
         if (!ok || count != t.records || bnrSum != t.bnrSum) {
             state.SkipWithError(ok ? "the scan saw other records than were written" : qPrintable(err));
             break;
@@ -465,20 +478,12 @@ void scanTrovixWalk(benchmark::State &state)
         return;
     const Tables &t = tables();
     for (auto _ : state) {
-        PxFile file;
         QString err;
         qint64 count = 0;
         unsigned sum = 0;
-        bool ok = file.open(t.scanTable, false, {}, &err) && file.lockShared(&err);
-        ok = ok && file.forEachRecord(
-                       [&](qint64, const uchar *record) {
-                           sum += record[7];   // low byte of BNR
-                           ++count;
-                           return true;
-                       },
-                       &err);
-        file.unlock();
-        file.close();
+        const bool ok = passOverScanTable(t, &count, &err, [&](PxFile &, const uchar *record) {
+            sum += record[7];   // low byte of BNR
+        });
         benchmark::DoNotOptimize(sum);
         if (!ok || count != t.records) {
             state.SkipWithError(ok ? "the walk saw other records than were written" : qPrintable(err));
@@ -585,6 +590,26 @@ qint64 pxRecordCount(const QString &path)
     return file.open(path, false, {}, &err) ? qint64(file.header().numRecords) : -1;
 }
 
+// Times one append per iteration: `appendOne(entry, error)` writes the generator's
+// entry `entry` and says whether it got there. The entries go on from the rows already
+// there; `countRows()` before and after checks that none went missing.
+template <typename CountRows, typename AppendOne>
+void timeAppends(benchmark::State &state, CountRows countRows, const char *lostRows, AppendOne appendOne)
+{
+    const qint64 before = countRows();
+    qint64 i = before;
+    for (auto _ : state) {
+        std::string error;
+        if (!appendOne(i++, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    if (countRows() != before + qint64(state.iterations()) && !state.error_occurred())
+        state.SkipWithError(lostRows);
+    state.counters["records"] = double(before);
+}
+
 // Open, lock, append, unlock, close: PxFile::insert takes and drops the lock itself.
 void appendTrovix(benchmark::State &state, qint64 size)
 {
@@ -592,20 +617,18 @@ void appendTrovix(benchmark::State &state, qint64 size)
         return;
     const Tables &t = tables();
     const QString path = QDir(t.appendFolder).filePath(appendTableName(size));
-    const qint64 before = pxRecordCount(path);
-    qint64 i = before;
-    for (auto _ : state) {
-        PxFile file;
-        QString err;
-        if (!file.open(path, true, {}, &err) || !file.insert(recordFor(entryAt(i++, t.records)), nullptr, &err)) {
-            state.SkipWithError(qPrintable(err));
-            break;
-        }
-        file.close();
-    }
-    if (pxRecordCount(path) != before + qint64(state.iterations()) && !state.error_occurred())
-        state.SkipWithError("the table does not hold every appended record");
-    state.counters["records"] = double(before);
+    timeAppends(
+        state, [&] { return pxRecordCount(path); }, "the table does not hold every appended record",
+        [&](qint64 entry, std::string *error) {
+            PxFile file;
+            QString err;
+            if (!file.open(path, true, {}, &err) || !file.insert(recordFor(entryAt(entry, t.records)), nullptr, &err)) {
+                *error = err.toStdString();
+                return false;
+            }
+            file.close();
+            return true;
+        });
 }
 
 // The same append as the terminal writes it: through the cursor, field by field.
@@ -616,24 +639,22 @@ void appendTrovixCursor(benchmark::State &state, qint64 size)
     const Tables &t = tables();
     const QString name = appendTableName(size);
     const QString path = QDir(t.appendFolder).filePath(name);
-    const qint64 before = pxRecordCount(path);
-    qint64 i = before;
-    for (auto _ : state) {
-        PxTable table;
-        const Record r = recordFor(entryAt(i++, t.records));
-        bool ok = table.open(t.appendFolder, name) && table.append();
-        for (int f = 1; ok && f < kFieldCount; ++f)
-            ok = table.setValue(f, r.at(f));
-        ok = ok && table.post();
-        if (!ok) {
-            state.SkipWithError(qPrintable(table.lastError()));
-            break;
-        }
-        table.close();
-    }
-    if (pxRecordCount(path) != before + qint64(state.iterations()) && !state.error_occurred())
-        state.SkipWithError("the table does not hold every appended record");
-    state.counters["records"] = double(before);
+    timeAppends(
+        state, [&] { return pxRecordCount(path); }, "the table does not hold every appended record",
+        [&](qint64 entry, std::string *error) {
+            PxTable table;
+            const Record r = recordFor(entryAt(entry, t.records));
+            bool ok = table.open(t.appendFolder, name) && table.append();
+            for (int f = 1; ok && f < kFieldCount; ++f)
+                ok = table.setValue(f, r.at(f));
+            ok = ok && table.post();
+            if (!ok) {
+                *error = table.lastError().toStdString();
+                return false;
+            }
+            table.close();
+            return true;
+        });
 }
 
 // Open a connection, one INSERT in its own transaction, close.
@@ -643,28 +664,24 @@ void appendSqlite(benchmark::State &state, qint64 size, const char *synchronous)
         return;
     const Tables &t = tables();
     const QString path = QDir(t.appendFolder).filePath(appendSqliteName(size));
-    std::string error;
-    const qint64 before = sqliteCount(path, &error);
     const auto staffUtf8 = utf8(staff());
     const auto activityUtf8 = utf8(activities());
     const std::string pragmas = std::string("PRAGMA journal_mode=DELETE; PRAGMA synchronous=") + synchronous;
-    qint64 i = before;
-    for (auto _ : state) {
-        SqliteDb db = openSqlite(path, false, &error);
-        bool ok = db && exec(db.get(), pragmas.c_str(), &error) && exec(db.get(), "BEGIN IMMEDIATE", &error);
-        SqliteStmt stmt = ok ? prepare(db.get(), kSqliteInsert, &error) : nullptr;
-        ok = stmt && bindEntry(stmt.get(), entryAt(i++, t.records), staffUtf8, activityUtf8)
-             && sqlite3_step(stmt.get()) == SQLITE_DONE;
-        stmt.reset();
-        ok = ok && exec(db.get(), "COMMIT", &error);
-        if (!ok) {
-            state.SkipWithError(error.empty() ? sqlite3_errmsg(db.get()) : error.c_str());
-            break;
-        }
-    }
-    if (sqliteCount(path, &error) != before + qint64(state.iterations()) && !state.error_occurred())
-        state.SkipWithError("the database does not hold every appended row");
-    state.counters["records"] = double(before);
+    std::string countError;
+    timeAppends(
+        state, [&] { return sqliteCount(path, &countError); }, "the database does not hold every appended row",
+        [&](qint64 entry, std::string *error) {
+            SqliteDb db = openSqlite(path, false, error);
+            bool ok = db && exec(db.get(), pragmas.c_str(), error) && exec(db.get(), "BEGIN IMMEDIATE", error);
+            SqliteStmt stmt = ok ? prepare(db.get(), kSqliteInsert, error) : nullptr;
+            ok = stmt && bindEntry(stmt.get(), entryAt(entry, t.records), staffUtf8, activityUtf8)
+                 && sqlite3_step(stmt.get()) == SQLITE_DONE;
+            stmt.reset();
+            ok = ok && exec(db.get(), "COMMIT", error);
+            if (!ok && error->empty())
+                *error = sqlite3_errmsg(db.get());
+            return ok;
+        });
 }
 
 // --- filter --------------------------------------------------------------------------

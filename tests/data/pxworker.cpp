@@ -3,6 +3,8 @@
 //   pxworker draw CLIENTFOLDER RANGE COUNT  draws COUNT numbers and prints them
 #include "data/numberrange.h"
 #include "data/paradox/pxfile.h"
+// For workerNote() only: the rest of the fixtures needs the test support library.
+#include "../support/fixtures.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,18 +12,6 @@
 #include <cstdio>
 
 using namespace trovix::data;
-
-// The memo a record carries, so that a reader can tell a whole blob from a torn one.
-QString noteFor(int worker, int seq)
-{
-    const int length = (seq % 5 == 0) ? 2600 + seq % 700 : (seq % 3 == 0 ? 40 + seq % 300 : 0);
-    if (length == 0)
-        return {};
-    QString text = QStringLiteral("W%1S%2:").arg(worker).arg(seq);
-    while (text.size() < length)
-        text += QChar(char16_t(u'a' + (text.size() + worker + seq) % 26));
-    return text;
-}
 
 int main(int argc, char **argv)
 {
@@ -47,7 +37,7 @@ int main(int argc, char **argv)
             Record row(file.fields().size());
             row[wi] = worker;
             row[si] = seq;
-            const QString note = noteFor(worker, seq);
+            const QString note = trovix::test::workerNote(worker, seq);
             if (!note.isEmpty())
                 row[ni] = note;
             if (!file.insert(row, nullptr, &error)) {

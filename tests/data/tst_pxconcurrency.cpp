@@ -20,8 +20,6 @@ using namespace trovix::data;
 using namespace trovix::test;
 using trovix::data::paradox::PxFile;
 
-QString noteFor(int worker, int seq);   // the worker's memo text, shared with pxworker
-
 class TestPxConcurrency : public QObject {
     Q_OBJECT
 
@@ -35,18 +33,6 @@ private Q_SLOTS:
     void editSeesWhatOthersChangedMeanwhile_data();
     void editSeesWhatOthersChangedMeanwhile();
 };
-
-// The same rule as the worker's, kept here so a torn memo is recognised.
-QString noteFor(int worker, int seq)
-{
-    const int length = (seq % 5 == 0) ? 2600 + seq % 700 : (seq % 3 == 0 ? 40 + seq % 300 : 0);
-    if (length == 0)
-        return {};
-    QString text = QStringLiteral("W%1S%2:").arg(worker).arg(seq);
-    while (text.size() < length)
-        text += QChar(char16_t(u'a' + (text.size() + worker + seq) % 26));
-    return text;
-}
 
 static std::unique_ptr<QProcess> startWorker(const QString &table, int worker, int count)
 {
@@ -80,7 +66,7 @@ static QMap<int, QList<int>> verify(const QString &folder, const QString &name, 
     f.forEachRecord([&](qint64, const uchar *r) {
         const Record rec = f.decodeRecord(r, &error);
         const int w = rec[wi].toInt(), s = rec[si].toInt();
-        if (seen.contains({w, s}) || rec[ni].toString() != noteFor(w, s))
+        if (seen.contains({w, s}) || rec[ni].toString() != workerNote(w, s))
             sound = false;
         seen.insert({w, s});
         if (autoIncColumn >= 0) {

@@ -99,6 +99,37 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// Overwrites `bytes` at `offset` in place, as a damaged table would hold them.
+bool overwriteAt(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.seek(offset) && f.write(bytes) == bytes.size();
+}
+
+// The record count at offset 6 of the header, little-endian as the file stores it.
+QByteArray headerRecordCount(quint32 count)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(count, bytes.data());
+    return bytes;
+}
+
+// `check` with the password scripts pass to every table: a table without encryption
+// does not mind it.
+int checkTable(const QString &table, QByteArray *out)
+{
+    QByteArray err;
+    return runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, out, &err);
+}
+
+// Creates `table` through the tool; `options` such as --key or --password follow the
+// field list.
+int createTable(const QString &table, const QString &fields, const QStringList &options = {})
+{
+    QByteArray out, err;
+    return runTable(QStringList{QStringLiteral("create"), table, QStringLiteral("--fields"), fields} + options, &out, &err);
+}
+
 // One value that goes in through append and must come back out of dump unchanged, or
 // in the normal form the tool prints.
 struct TypeCase {
@@ -294,13 +325,7 @@ void TestTableTool::infoWalksTheChain()
     QVERIFY(dir.isValid());
     const QString copy = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
     QVERIFY(!copy.isEmpty());
-    QFile f(copy);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek(6));
-    uchar count[4];
-    qToLittleEndian<quint32>(7, count);
-    QCOMPARE(f.write(reinterpret_cast<const char *>(count), 4), qint64(4));
-    f.close();
+    QVERIFY(overwriteAt(copy, 6, headerRecordCount(7)));
 
     const QJsonObject info = infoOf(copy);
     QCOMPARE(info.value(QStringLiteral("recordsInHeader")).toInt(), 7);
@@ -397,11 +422,7 @@ void TestTableTool::dumpStopsAtBrokenChain()
     QVERIFY(dir.isValid());
     const QString copy = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
     QVERIFY(!copy.isEmpty());
-    QFile f(copy);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek(2048));
-    QCOMPARE(f.write(QByteArray("\x63\x00", 2)), qint64(2));
-    f.close();
+    QVERIFY(overwriteAt(copy, 2048, QByteArray("\x63\x00", 2)));
 
     QByteArray out, err;
     QCOMPARE(runTable({QStringLiteral("dump"), copy}, &out, &err), 1);
@@ -437,10 +458,8 @@ void TestTableTool::roundTrip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString table = dir.filePath(QStringLiteral("WERTE.DB"));
+    QCOMPARE(createTable(table, QStringLiteral("Nr:I,Wert:") + typeText, {QStringLiteral("--key"), QStringLiteral("1")}), 0);
     QByteArray out, err;
-    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"),
-                       QStringLiteral("Nr:I,Wert:") + typeText, QStringLiteral("--key"), QStringLiteral("1")},
-                      &out, &err), 0);
     const QJsonArray fields = infoOf(table).value(QStringLiteral("fields")).toArray();
     QCOMPARE(fields.size(), 2);
     QCOMPARE(fields.at(1).toObject().value(QStringLiteral("type")).toString(), typeText.left(1));
@@ -453,7 +472,7 @@ void TestTableTool::roundTrip()
 
     QCOMPARE(runTable({QStringLiteral("dump"), table}, &out, &err), 0);
     QCOMPARE(lines(out), QList<QByteArray>{"{\"Nr\":1,\"Wert\":" + expected + "}"});
-    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
+    QCOMPARE(checkTable(table, &out), 0);
     QCOMPARE(out.trimmed(), QByteArray("ok"));
 }
 
@@ -490,9 +509,8 @@ void TestTableTool::roundTripAllTypesInOneTable()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString table = dir.filePath(QStringLiteral("alle.db"));
+    QCOMPARE(createTable(table, fieldList.join(QLatin1Char(','))), 0);
     QByteArray out, err;
-    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"), fieldList.join(QLatin1Char(','))},
-                      &out, &err), 0);
     QCOMPARE(runTable({QStringLiteral("append"), table}, &out, &err, full + "{\"nr\":2}\n"), 0);
     QVERIFY2(err.isEmpty(), err.constData());
     QCOMPARE(out.trimmed(), QByteArray("2"));
@@ -501,7 +519,7 @@ void TestTableTool::roundTripAllTypesInOneTable()
     QCOMPARE(records.size(), 2);
     QCOMPARE(records.at(0), expectedFull);
     QCOMPARE(records.at(1), expectedBlank);
-    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
+    QCOMPARE(checkTable(table, &out), 0);
 
     const QJsonObject info = infoOf(table);
     QCOMPARE(info.value(QStringLiteral("recordsInHeader")).toInt(), 2);
@@ -514,10 +532,10 @@ void TestTableTool::encryptedRoundTrip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString table = dir.filePath(QStringLiteral("geheim.db"));
+    QCOMPARE(createTable(table, QStringLiteral("Id:I,Notiz:M10"),
+                         {QStringLiteral("--key"), QStringLiteral("1"), QStringLiteral("--password"), QStringLiteral("Pflege1")}),
+             0);
     QByteArray out, err;
-    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"), QStringLiteral("Id:I,Notiz:M10"),
-                       QStringLiteral("--key"), QStringLiteral("1"), QStringLiteral("--password"), QStringLiteral("Pflege1")},
-                      &out, &err), 0);
     const QString memo = QStringLiteral("Blutdruck gemessen, ä ö ü. ").repeated(200);
     QByteArray input;
     for (int id = 30; id >= 1; --id)
@@ -536,7 +554,7 @@ void TestTableTool::encryptedRoundTrip()
     // Keyed: the dump comes in key order whatever the order of appending.
     for (int i = 0; i < records.size(); ++i)
         QCOMPARE(records.at(i), "{\"Id\":" + QByteArray::number(i + 1) + ",\"Notiz\":" + compact(memo + QString::number(i + 1)) + "}");
-    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
+    QCOMPARE(checkTable(table, &out), 0);
 
     QCOMPARE(runTable({QStringLiteral("dump"), table, QStringLiteral("--password"), QStringLiteral("falsch")}, &out, &err), 2);
     QVERIFY(out.isEmpty());
@@ -561,10 +579,9 @@ void TestTableTool::createFromInfo()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString table = dir.filePath(QStringLiteral("KUNDEN.DB"));
-    QByteArray out, err;
-    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"), fieldList.join(QLatin1Char(',')),
-                       QStringLiteral("--key"), QString::number(original.value(QStringLiteral("keyFields")).toArray().size())},
-                      &out, &err), 0);
+    QCOMPARE(createTable(table, fieldList.join(QLatin1Char(',')),
+                         {QStringLiteral("--key"), QString::number(original.value(QStringLiteral("keyFields")).toArray().size())}),
+             0);
     const QJsonObject copy = infoOf(table);
     QCOMPARE(copy.value(QStringLiteral("fields")), original.value(QStringLiteral("fields")));
     QCOMPARE(copy.value(QStringLiteral("keyFields")), original.value(QStringLiteral("keyFields")));
@@ -611,12 +628,7 @@ void TestTableTool::check()
         path = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
         QVERIFY(!path.isEmpty());
         QCOMPARE(runTable({QStringLiteral("check"), path}, &out, &err), 0);
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.seek(6));
-        uchar count[4];
-        qToLittleEndian<quint32>(7, count);
-        QCOMPARE(f.write(reinterpret_cast<const char *>(count), 4), qint64(4));
+        QVERIFY(overwriteAt(path, 6, headerRecordCount(7)));
     } else if (setup == QLatin1String("text")) {
         path = dir.filePath(QStringLiteral("notiz.db"));
         QVERIFY(writeFile(path, "Dies ist keine Tabelle, nur ein Text.\n"));
@@ -698,10 +710,8 @@ void TestTableTool::append()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString table = dir.filePath(QStringLiteral("PROT.DB"));
+    QCOMPARE(createTable(table, QStringLiteral("Id:I,Name:A5,Tag:D,Bild:B0"), {QStringLiteral("--key"), QStringLiteral("1")}), 0);
     QByteArray out, err;
-    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"),
-                       QStringLiteral("Id:I,Name:A5,Tag:D,Bild:B0"), QStringLiteral("--key"), QStringLiteral("1")},
-                      &out, &err), 0);
     QCOMPARE(runTable({QStringLiteral("append"), table}, &out, &err, input), exitCode);
     QCOMPARE(out.trimmed(), QByteArray::number(appended));
     QCOMPARE(errorLineNumbers(err), badLines);
@@ -716,7 +726,7 @@ void TestTableTool::append()
     // "{}" appends a record with a blank Id; dump lists it as null.
     found.removeAll(0);
     QCOMPARE(found, ids);
-    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
+    QCOMPARE(checkTable(table, &out), 0);
 }
 
 void TestTableTool::appendFindsTableWithoutCase()
@@ -746,10 +756,8 @@ void TestTableTool::parallelAppends()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString table = dir.filePath(QStringLiteral("DOKU.DB"));
+    QCOMPARE(createTable(table, QStringLiteral("Nr:+,Wer:A10,Text:M10"), {QStringLiteral("--key"), QStringLiteral("1")}), 0);
     QByteArray out, err;
-    QCOMPARE(runTable({QStringLiteral("create"), table, QStringLiteral("--fields"),
-                       QStringLiteral("Nr:+,Wer:A10,Text:M10"), QStringLiteral("--key"), QStringLiteral("1")},
-                      &out, &err), 0);
     const int writers = 3;
     const int perWriter = 80;
     QList<QProcess *> processes;
@@ -788,7 +796,7 @@ void TestTableTool::parallelAppends()
     QCOMPARE(writersSeen.size(), writers * perWriter);
     QCOMPARE(numbers.size(), writers * perWriter);
     QCOMPARE(*std::max_element(numbers.cbegin(), numbers.cend()), writers * perWriter);
-    QCOMPARE(runTable({QStringLiteral("check"), table, QStringLiteral("--password"), QStringLiteral("Pflege1")}, &out, &err), 0);
+    QCOMPARE(checkTable(table, &out), 0);
 }
 
 void TestTableTool::unusableTable_data()

@@ -5,6 +5,7 @@
 #include "shell/ui/messagedialog.h"
 #include "shell/ui/progresswindow.h"
 #include "shell/ui/timepad.h"
+#include "whenshown.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,38 +32,13 @@
 using namespace trovix;
 using namespace trovix::shell;
 using namespace Qt::StringLiterals;
+using trovix::test::whenShown;
 
 Q_DECLARE_METATYPE(trovix::shell::Buttons)
 Q_DECLARE_METATYPE(trovix::shell::MessageKind)
 Q_DECLARE_METATYPE(trovix::shell::InputKind)
 
 namespace {
-
-// Runs `action` on the first visible window of type T as soon as one is up. The code
-// under test runs its own modal loop, so the test has to act from inside it.
-template <typename T>
-void whenShown(std::function<void(T *)> action, int timeoutMs = 5000)
-{
-    auto *poll = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, started, timeoutMs] {
-        const QList<QWidget *> windows = QApplication::topLevelWidgets();
-        for (QWidget *window : windows) {
-            if (auto *wanted = qobject_cast<T *>(window); wanted && wanted->isVisible()) {
-                poll->deleteLater();
-                poll->stop();
-                action(wanted);
-                return;
-            }
-        }
-        if (started->elapsed() > timeoutMs) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(5);
-}
 
 QPushButton *buttonNamed(const QWidget *parent, const QString &name)
 {
@@ -112,6 +88,30 @@ Message message(int defaultResult, int closeMs, Buttons buttons = Button::Ok,
     return m;
 }
 
+// The cases in which the on-screen keys and a real keyboard must agree on what a
+// digits-only field takes.
+void addDigitsOnlyRows()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("comma");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("12,5 with comma") << u"12,5"_s << true << u"12,5"_s;
+    QTest::newRow("12.5 refuses the point") << u"12.5"_s << true << u"125"_s;
+    QTest::newRow("comma not allowed") << u"12,5"_s << false << u"125"_s;
+}
+
+KeyboardRequest digitsOnlyRequest(bool commaAllowed)
+{
+    KeyboardRequest request;
+    request.digitsOnly = true;
+    request.commaAllowed = commaAllowed;
+    return request;
+}
+
+// A control's own background, which the keyboard has to hand back when it is done.
+const QColor kOwnBase(0xFF, 0xF8, 0xDC);
+
 // A form with one labelled input control, like the pages that open the keyboard.
 struct Form {
     QWidget window;
@@ -129,6 +129,13 @@ struct Form {
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(label);
         layout->addWidget(edit);
+    }
+
+    void giveEditItsOwnBase()
+    {
+        QPalette own = edit->palette();
+        own.setColor(QPalette::Base, kOwnBase);
+        edit->setPalette(own);
     }
 };
 
@@ -522,13 +529,7 @@ void TestDialogs::blankPromptTakesLabel()
 
 void TestDialogs::digitsOnlyKeys_data()
 {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("comma");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("12,5 with comma") << u"12,5"_s << true << u"12,5"_s;
-    QTest::newRow("12.5 refuses the point") << u"12.5"_s << true << u"125"_s;
-    QTest::newRow("comma not allowed") << u"12,5"_s << false << u"125"_s;
+    addDigitsOnlyRows();
     QTest::newRow("letters refused") << u"a1b2"_s << false << u"12"_s;
     QTest::newRow("blank refused") << u"1 2"_s << true << u"12"_s;
     QTest::newRow("above 255 passes") << u"€5"_s << false << u"€5"_s;
@@ -540,10 +541,8 @@ void TestDialogs::digitsOnlyKeys()
     QFETCH(bool, comma);
     QFETCH(QString, expected);
 
-    KeyboardRequest request;
+    KeyboardRequest request = digitsOnlyRequest(comma);
     request.prompt = u"Menge:"_s;
-    request.digitsOnly = true;
-    request.commaAllowed = comma;
     KeyboardWindow window(request, KeyboardOptions());
     for (const QChar ch : typed) {
         const QString name = ch == QLatin1Char(' ') ? u"Key_Space"_s : u"Key_"_s + ch;
@@ -556,13 +555,7 @@ void TestDialogs::digitsOnlyKeys()
 
 void TestDialogs::digitsOnlyTyping_data()
 {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("comma");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("12,5 with comma") << u"12,5"_s << true << u"12,5"_s;
-    QTest::newRow("12.5 refuses the point") << u"12.5"_s << true << u"125"_s;
-    QTest::newRow("comma not allowed") << u"12,5"_s << false << u"125"_s;
+    addDigitsOnlyRows();
     QTest::newRow("umlaut refused") << u"1ä2"_s << false << u"12"_s;
 }
 
@@ -572,9 +565,7 @@ void TestDialogs::digitsOnlyTyping()
     QFETCH(bool, comma);
     QFETCH(QString, expected);
 
-    KeyboardRequest request;
-    request.digitsOnly = true;
-    request.commaAllowed = comma;
+    KeyboardRequest request = digitsOnlyRequest(comma);
     request.startText = u"7"_s;
     KeyboardWindow window(request, KeyboardOptions());
     typeOn(window.inputField(), typed);
@@ -672,9 +663,7 @@ void TestDialogs::closeSignalClosesKeyboard()
 void TestDialogs::fertigWritesBack()
 {
     Form form;
-    QPalette custom = form.edit->palette();
-    custom.setColor(QPalette::Base, QColor(0xFF, 0xF8, 0xDC));
-    form.edit->setPalette(custom);
+    form.giveEditItsOwnBase();
     whenShown<KeyboardWindow>([](KeyboardWindow *window) {
         EmbeddedKeyboard *keys = window->keys();
         buttonNamed(keys, u"Key_Space"_s)->click();
@@ -692,15 +681,13 @@ void TestDialogs::fertigWritesBack()
     QCOMPARE(result.text, u"Meier Ok"_s);
     QCOMPARE(form.edit->text(), u"Meier Ok"_s);
     // Back to its own colour, not the highlight.
-    QCOMPARE(form.edit->palette().color(QPalette::Base), QColor(0xFF, 0xF8, 0xDC));
+    QCOMPARE(form.edit->palette().color(QPalette::Base), kOwnBase);
 }
 
 void TestDialogs::abbruchKeepsText()
 {
     Form form;
-    QPalette custom = form.edit->palette();
-    custom.setColor(QPalette::Base, QColor(0xFF, 0xF8, 0xDC));
-    form.edit->setPalette(custom);
+    form.giveEditItsOwnBase();
     QStringList log;
     whenShown<KeyboardWindow>([](KeyboardWindow *window) {
         buttonNamed(window->keys(), u"Key_x"_s)->click();

@@ -11,7 +11,13 @@ using trovix::test::writeBytes;
 
 namespace {
 
-
+// Encoding has to give back exactly the bytes the text was decoded from.
+void expectEncodesBackTo(const QString &text, const QByteArray &bytes)
+{
+    const auto encoded = encodeWindows1252(text);
+    QVERIFY(encoded.has_value());
+    QCOMPARE(*encoded, bytes);
+}
 
 // A file as the main program leaves it: comments, blank lines, keys we do not know,
 // German text in Windows-1252.
@@ -52,9 +58,8 @@ private Q_SLOTS:
     void garbageNeverCrashes();
     void unchangedFileIsWrittenByteForByte();
     void lfFileIsWrittenWithCrlf();
-    void changedValueTouchesOnlyItsLine();
-    void newKeyGoesBehindTheLastEntryOfItsSection();
-    void newSectionGoesToTheEnd();
+    void setValueEditsInPlace_data();
+    void setValueEditsInPlace();
     void removeKeyAndSection();
     void umlautStaysOneByteOnDisk();
     void unwritableCharacterFailsAndLeavesFileAlone();
@@ -70,9 +75,7 @@ void TestIniFile::windows1252EveryByteRoundTrips()
         all.append(char(b));
     const QString text = decodeWindows1252(all);
     QCOMPARE(text.size(), 256);
-    const auto back = encodeWindows1252(text);
-    QVERIFY(back.has_value());
-    QCOMPARE(*back, all);
+    expectEncodesBackTo(text, all);
 }
 
 void TestIniFile::windows1252Characters_data()
@@ -95,9 +98,7 @@ void TestIniFile::windows1252Characters()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(decodeWindows1252(bytes), text);
-    const auto encoded = encodeWindows1252(text);
-    QVERIFY(encoded.has_value());
-    QCOMPARE(*encoded, bytes);
+    expectEncodesBackTo(text, bytes);
 }
 
 void TestIniFile::windows1252RefusesWhatItCannotHold_data()
@@ -329,38 +330,39 @@ void TestIniFile::lfFileIsWrittenWithCrlf()
     QCOMPARE(*ini.toBytes(), QByteArray("[A]\r\nK=v\r\n\r\n; c\r\n"));
 }
 
-void TestIniFile::changedValueTouchesOnlyItsLine()
+void TestIniFile::setValueEditsInPlace_data()
 {
-    IniFile ini;
-    ini.loadFromBytes(kOwnerFile);
-    ini.setValue(QStringLiteral("LOCK"), QStringLiteral("COMPORT"), QStringLiteral("5"));
-    QByteArray expected = kOwnerFile;
-    expected.replace("ComPort=3", "ComPort=5");
-    QCOMPARE(*ini.toBytes(), expected);
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("assignments");  // "key=value", set in this order
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("changed value touches only its line")
+        << kOwnerFile << "LOCK" << QStringList{"COMPORT=5"}
+        << QByteArray(kOwnerFile).replace("ComPort=3", "ComPort=5");
+    QTest::newRow("new key goes behind the last entry of its section")
+        << kOwnerFile << "Lock" << QStringList{"ComBaud=9600"}
+        << QByteArray(kOwnerFile).replace("ComPort=3\r\n", "ComPort=3\r\nComBaud=9600\r\n");
+    QTest::newRow("new key in an empty section goes right below its head")
+        << QByteArray("[Leer]\r\n\r\n[Andere]\r\n") << "Leer" << QStringList{"K=v"}
+        << QByteArray("[Leer]\r\nK=v\r\n\r\n[Andere]\r\n");
+    QTest::newRow("new section goes to the end")
+        << kOwnerFile << "Neu" << QStringList{"A=1", "B=2"} << kOwnerFile + "[Neu]\r\nA=1\r\nB=2\r\n";
 }
 
-void TestIniFile::newKeyGoesBehindTheLastEntryOfItsSection()
+void TestIniFile::setValueEditsInPlace()
 {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QStringList, assignments);
+    QFETCH(QByteArray, after);
     IniFile ini;
-    ini.loadFromBytes(kOwnerFile);
-    ini.setValue(QStringLiteral("Lock"), QStringLiteral("ComBaud"), QStringLiteral("9600"));
-    QByteArray expected = kOwnerFile;
-    expected.replace("ComPort=3\r\n", "ComPort=3\r\nComBaud=9600\r\n");
-    QCOMPARE(*ini.toBytes(), expected);
-
-    IniFile empty;
-    empty.loadFromBytes("[Leer]\r\n\r\n[Andere]\r\n");
-    empty.setValue(QStringLiteral("Leer"), QStringLiteral("K"), QStringLiteral("v"));
-    QCOMPARE(*empty.toBytes(), QByteArray("[Leer]\r\nK=v\r\n\r\n[Andere]\r\n"));
-}
-
-void TestIniFile::newSectionGoesToTheEnd()
-{
-    IniFile ini;
-    ini.loadFromBytes(kOwnerFile);
-    ini.setValue(QStringLiteral("Neu"), QStringLiteral("A"), QStringLiteral("1"));
-    ini.setValue(QStringLiteral("Neu"), QStringLiteral("B"), QStringLiteral("2"));
-    QCOMPARE(*ini.toBytes(), kOwnerFile + "[Neu]\r\nA=1\r\nB=2\r\n");
+    ini.loadFromBytes(before);
+    for (const QString &assignment : assignments) {
+        const qsizetype equals = assignment.indexOf(u'=');
+        ini.setValue(section, assignment.left(equals), assignment.mid(equals + 1));
+    }
+    QCOMPARE(*ini.toBytes(), after);
 }
 
 void TestIniFile::removeKeyAndSection()

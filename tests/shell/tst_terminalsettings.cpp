@@ -17,7 +17,11 @@ namespace {
 
 const QString kAbsent = QStringLiteral("<absent>");
 
-
+bool isEightDigits(const QString &id)
+{
+    static const QRegularExpression eightDigits(QStringLiteral("^\\d{8}$"));
+    return eightDigits.match(id).hasMatch();
+}
 
 // A member as the file would spell it, so that rows can hold any key.
 QString memberText(const TerminalSettings &s, const TerminalSettingKey &k)
@@ -148,6 +152,7 @@ private Q_SLOTS:
     void readDefaults();
     void badFileGivesReadDefaults_data();
     void badFileGivesReadDefaults();
+    void laterRemindersCountAsOnWhereAbsent_data();
     void laterRemindersCountAsOnWhereAbsent();
     void everyKeyHasItsOwnMember();
     void pollInterval_data();
@@ -297,39 +302,45 @@ void TestTerminalSettings::badFileGivesReadDefaults()
     settings.read(path);
     for (const Expected &row : expectedKeys())
         QCOMPARE(memberText(settings, row.key), row.readDefault);
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}$")).match(settings.terminalId).hasMatch());
+    QVERIFY(isEightDigits(settings.terminalId));
+}
+
+void TestTerminalSettings::laterRemindersCountAsOnWhereAbsent_data()
+{
+    QTest::addColumn<QByteArray>("file");  // null: the file a first start writes
+    QTest::addColumn<bool>("t1");
+    QTest::addColumn<bool>("laterReminders");  // T_25 and T_30 to T_34
+    QTest::newRow("new file switches them off") << QByteArray() << true << false;
+    QTest::newRow("older file without them: on") << QByteArray("[Check]\r\nT_1=0\r\n") << false << true;
 }
 
 void TestTerminalSettings::laterRemindersCountAsOnWhereAbsent()
 {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, t1);
+    QFETCH(bool, laterReminders);
     QTemporaryDir dir;
     const QString path = TerminalSettings::filePath(dir.path());
-    TerminalSettings writer;
-    QVERIFY(writer.writeDefaultFile(path));
+    if (file.isNull()) {
+        TerminalSettings writer;
+        QVERIFY(writer.writeDefaultFile(path));
+    } else {
+        QVERIFY(writeBytes(path, file));
+    }
 
-    TerminalSettings fromNewFile;
-    fromNewFile.read(path);
-    QCOMPARE(fromNewFile.t25, false);
-    QCOMPARE(fromNewFile.t30, false);
-    QCOMPARE(fromNewFile.t31, false);
-    QCOMPARE(fromNewFile.t32, false);
-    QCOMPARE(fromNewFile.t33, false);
-    QCOMPARE(fromNewFile.t34, false);
-    // Keys that a new file leaves out count as their read default.
-    QCOMPARE(fromNewFile.t1_1, true);
-    QCOMPARE(fromNewFile.t35, true);
-    QCOMPARE(fromNewFile.t42, true);
-
-    QVERIFY(writeBytes(path, "[Check]\r\nT_1=0\r\n"));
-    TerminalSettings fromOldFile;
-    fromOldFile.read(path);
-    QCOMPARE(fromOldFile.t1, false);
-    QCOMPARE(fromOldFile.t25, true);
-    QCOMPARE(fromOldFile.t30, true);
-    QCOMPARE(fromOldFile.t31, true);
-    QCOMPARE(fromOldFile.t32, true);
-    QCOMPARE(fromOldFile.t33, true);
-    QCOMPARE(fromOldFile.t34, true);
+    TerminalSettings s;
+    s.read(path);
+    QCOMPARE(s.t1, t1);
+    QCOMPARE(s.t25, laterReminders);
+    QCOMPARE(s.t30, laterReminders);
+    QCOMPARE(s.t31, laterReminders);
+    QCOMPARE(s.t32, laterReminders);
+    QCOMPARE(s.t33, laterReminders);
+    QCOMPARE(s.t34, laterReminders);
+    // Keys that neither file holds count as their read default.
+    QCOMPARE(s.t1_1, true);
+    QCOMPARE(s.t35, true);
+    QCOMPARE(s.t42, true);
 }
 
 void TestTerminalSettings::everyKeyHasItsOwnMember()
@@ -459,7 +470,7 @@ void TestTerminalSettings::terminalIdentifier()
     TerminalSettings t;
     t.readFrom(empty);
     const QString first = t.terminalId;
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}$")).match(first).hasMatch());
+    QVERIFY(isEightDigits(first));
     t.readFrom(empty);
     QCOMPARE(t.terminalId, first);
     t.readFrom(ini);
@@ -468,11 +479,10 @@ void TestTerminalSettings::terminalIdentifier()
 
 void TestTerminalSettings::generatedIdentifierIsEightDigits()
 {
-    const QRegularExpression eightDigits(QStringLiteral("^\\d{8}$"));
     QSet<QString> seen;
     for (int i = 0; i < 2000; ++i) {
         const QString id = TerminalSettings::randomTerminalId();
-        QVERIFY2(eightDigits.match(id).hasMatch(), qPrintable(id));
+        QVERIFY2(isEightDigits(id), qPrintable(id));
         seen.insert(id);
     }
     QVERIFY(seen.size() > 1900);
@@ -485,7 +495,7 @@ void TestTerminalSettings::generatedIdentifierGoesIntoTheNewFile()
     TerminalSettings s;
     QVERIFY(s.terminalId.isEmpty());
     QVERIFY(s.writeDefaultFile(path));
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}$")).match(s.terminalId).hasMatch());
+    QVERIFY(isEightDigits(s.terminalId));
     TerminalSettings again;
     again.read(path);
     QCOMPARE(again.terminalId, s.terminalId);

@@ -29,6 +29,20 @@ inline QByteArray samplePassword(const QString &relative)
     return relative.startsWith(QLatin1String("encrypt/")) ? QByteArray("123") : QByteArray();
 }
 
+// The memo pxworker gives record `seq` of `worker`: long, short or none, so that a
+// reader can tell a whole blob from a torn one. Inline because pxworker links
+// trovix_core alone.
+inline QString workerNote(int worker, int seq)
+{
+    const int length = (seq % 5 == 0) ? 2600 + seq % 700 : (seq % 3 == 0 ? 40 + seq % 300 : 0);
+    if (length == 0)
+        return {};
+    QString text = QStringLiteral("W%1S%2:").arg(worker).arg(seq);
+    while (text.size() < length)
+        text += QChar(char16_t(u'a' + (text.size() + worker + seq) % 26));
+    return text;
+}
+
 // Runs a command-line tool of ours; returns its exit code, fills its output.
 int runTool(const QString &program, const QStringList &arguments, QByteArray *out,
             QByteArray *err = nullptr, const QByteArray &input = {});
