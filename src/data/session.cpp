@@ -1,5 +1,7 @@
 #include "data/session.h"
 
+#include "common/paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,19 +17,6 @@ namespace {
 const QString kUserKeyTable = QStringLiteral("GP_UserKey.DB");
 const QString kUserKeyPrefix = QStringLiteral("GP_UserKey.");
 constexpr int kLongMessageMs = 10000;
-
-// The file in `folder` whose name equals `name` without regard to case.
-QString existingCaseless(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    if (QFileInfo::exists(dir.filePath(name)))
-        return dir.filePath(name);
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
-    for (const QString &entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return {};
-}
 
 // Into a hidden temporary file beside the target first, then renamed over it, so that
 // another terminal never opens a half-copied table.
@@ -79,15 +68,8 @@ bool DatabaseSession::isPlainName(const QString &text)
 
 QString DatabaseSession::childPath(const QString &parent, const QString &name)
 {
-    const QDir dir(parent);
-    const QString exact = dir.filePath(name);
-    if (QFileInfo::exists(exact))
-        return exact;
-    const QStringList entries = dir.entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return exact;
+    const QString found = findPathNoCase(parent, name);
+    return found.isEmpty() ? QDir(parent).filePath(name) : found;
 }
 
 bool DatabaseSession::setClient(const QString &enr)
@@ -182,7 +164,7 @@ bool DatabaseSession::prepareEnvironment() const
 
 bool DatabaseSession::userKeyPresent() const
 {
-    return !m_programFolder.isEmpty() && !existingCaseless(m_programFolder, kUserKeyTable).isEmpty();
+    return !m_programFolder.isEmpty() && !findPathNoCase(m_programFolder, kUserKeyTable).isEmpty();
 }
 
 void DatabaseSession::copyUserKeyFromSource() const
@@ -199,9 +181,7 @@ void DatabaseSession::copyUserKeyFromSource() const
     std::stable_partition(names.begin(), names.end(),
                           [](const QString &n) { return n.compare(kUserKeyTable, Qt::CaseInsensitive) != 0; });
     for (const QString &name : names) {
-        const QString present = existingCaseless(m_programFolder, name);
-        const QString target = present.isEmpty() ? QDir(m_programFolder).filePath(name) : present;
-        copyReplacing(QDir(source).filePath(name), target);
+        copyReplacing(QDir(source).filePath(name), childPath(m_programFolder, name));
     }
 }
 

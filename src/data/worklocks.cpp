@@ -1,5 +1,7 @@
 #include "data/worklocks.h"
 
+#include "common/paths.h"
+
 #include "common/clock.h"
 #include "data/eventlog.h"
 
@@ -27,22 +29,6 @@ constexpr int kMedicationMarkerAt = 48;
 constexpr qint64 kMaxLineBytes = 4096;
 
 bool isMedication(WorkLocks::Kind kind) { return kind != WorkLocks::Kind::PT; }
-
-// The tree comes from Windows, where a file named "kv_medlock.lck" is the same file.
-QString findCaseless(const QString &folder, const QString &name)
-{
-    if (folder.isEmpty())
-        return {};
-    const QDir dir(folder);
-    const QString exact = dir.filePath(name);
-    if (QFileInfo::exists(exact))
-        return exact;
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return {};
-}
 
 // The first line as the bytes are, one character per byte (the inverse of how every
 // terminal writes it). Nothing when the file cannot be read.
@@ -208,7 +194,7 @@ bool WorkLocks::isOwnLine(const QString &line, Kind kind) const
     return line.mid(isMedication(kind) ? kMedicationMarkerAt : kPlanningMarkerAt, marker.size()) == marker;
 }
 
-QString WorkLocks::existingFile(Kind kind) const { return findCaseless(m_stationFolder, fileName(kind)); }
+QString WorkLocks::existingFile(Kind kind) const { return findPathNoCase(m_stationFolder, fileName(kind)); }
 
 bool WorkLocks::isHeld(Kind kind) const
 {
@@ -368,7 +354,7 @@ QString WorkLocks::medicationHeldMessage(const QString &holderText, MedicationPa
            + QStringLiteral("\" ausgeführt. Bitte versuchen Sie es später erneut.");
 }
 
-QString ServiceLock::locate(const QString &programFolder) { return findCaseless(programFolder, fileName()); }
+QString ServiceLock::locate(const QString &programFolder) { return findPathNoCase(programFolder, fileName()); }
 
 std::optional<QString> ServiceLock::check(const QString &programFolder)
 {
@@ -389,7 +375,7 @@ QString ServiceLock::message(const QString &reason, const QString &time)
            + QStringLiteral(" Uhr an.");
 }
 
-bool ClientUtilityLock::isSet(const QString &clientFolder) { return !findCaseless(clientFolder, fileName()).isEmpty(); }
+bool ClientUtilityLock::isSet(const QString &clientFolder) { return !findPathNoCase(clientFolder, fileName()).isEmpty(); }
 
 QString ClientUtilityLock::message()
 {

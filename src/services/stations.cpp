@@ -4,8 +4,8 @@
 #include "data/dataset.h"
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
+#include "shell/settings/clientsettings.h"
 
-#include <QHash>
 
 #include <functional>
 
@@ -92,38 +92,7 @@ QString shiftName(ShiftKind kind)
 
 QColor colorFromText(const QString &text)
 {
-    static const QHash<QString, QColor> names{
-        {QStringLiteral("clblack"), QColor(0x00, 0x00, 0x00)},   {QStringLiteral("clmaroon"), QColor(0x80, 0x00, 0x00)},
-        {QStringLiteral("clgreen"), QColor(0x00, 0x80, 0x00)},   {QStringLiteral("clolive"), QColor(0x80, 0x80, 0x00)},
-        {QStringLiteral("clnavy"), QColor(0x00, 0x00, 0x80)},    {QStringLiteral("clpurple"), QColor(0x80, 0x00, 0x80)},
-        {QStringLiteral("clteal"), QColor(0x00, 0x80, 0x80)},    {QStringLiteral("clgray"), QColor(0x80, 0x80, 0x80)},
-        {QStringLiteral("clsilver"), QColor(0xC0, 0xC0, 0xC0)},  {QStringLiteral("clred"), QColor(0xFF, 0x00, 0x00)},
-        {QStringLiteral("cllime"), QColor(0x00, 0xFF, 0x00)},    {QStringLiteral("clyellow"), QColor(0xFF, 0xFF, 0x00)},
-        {QStringLiteral("clblue"), QColor(0x00, 0x00, 0xFF)},    {QStringLiteral("clfuchsia"), QColor(0xFF, 0x00, 0xFF)},
-        {QStringLiteral("claqua"), QColor(0x00, 0xFF, 0xFF)},    {QStringLiteral("clwhite"), QColor(0xFF, 0xFF, 0xFF)},
-        {QStringLiteral("clltgray"), QColor(0xC0, 0xC0, 0xC0)},  {QStringLiteral("cldkgray"), QColor(0x80, 0x80, 0x80)},
-        {QStringLiteral("clmoneygreen"), QColor(0xC0, 0xDC, 0xC0)}, {QStringLiteral("clskyblue"), QColor(0xA6, 0xCA, 0xF0)},
-        {QStringLiteral("clcream"), QColor(0xFF, 0xFB, 0xF0)},   {QStringLiteral("clmedgray"), QColor(0xA0, 0xA0, 0xA4)},
-    };
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    const auto named = names.constFind(t.toLower());
-    if (named != names.constEnd())
-        return *named;
-    bool ok = false;
-    qlonglong number = 0;
-    if (t.startsWith(QLatin1Char('$')))
-        number = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        number = t.mid(2).toLongLong(&ok, 16);
-    else
-        number = t.toLongLong(&ok, 10);
-    // Only plain colours: the high byte of the stored form marks system colours and
-    // palette indexes, which have no fixed value here.
-    if (!ok || number < 0 || number > 0xFFFFFF)
-        return {};
-    return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
+    return shell::parseDelphiColor(text).value_or(QColor());
 }
 
 void Station::clear()

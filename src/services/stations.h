@@ -27,8 +27,8 @@ struct ShiftDefinition {
     QString colorText;   // as stored: a colour name ("clRed") or a number
 };
 
-// A colour text of the station table: a standard colour name or a number in the
-// 0x00BBGGRR form (decimal, "$" or "0x" hexadecimal). Invalid when it is neither.
+// A colour text of the station table, read like every colour text of the main program
+// (shell::parseDelphiColor); invalid when it names no colour.
 QColor colorFromText(const QString &text);
 
 struct ShiftButtonItem {

@@ -227,7 +227,9 @@ private Q_SLOTS:
         QTest::newRow("clTeal") << "clTeal" << QColor(0, 0x80, 0x80);
         QTest::newRow("255") << "255" << QColor(0xFF, 0, 0);
         QTest::newRow("0x0000FF00") << "0x0000FF00" << QColor(0, 0xFF, 0);
-        QTest::newRow("system colour") << "-16777201" << QColor();
+        // A system colour takes the standard desktop's value, as everywhere else.
+        QTest::newRow("system colour clBtnFace") << "-16777201" << QColor(240, 240, 240);
+        QTest::newRow("palette index") << "$01000005" << QColor();
         QTest::newRow("garbage") << "rotbraun" << QColor();
         QTest::newRow("empty") << "" << QColor();
     }

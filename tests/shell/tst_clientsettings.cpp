@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace trovix::shell;
+using trovix::findPathNoCase;
 using trovix::test::readBytes;
 using trovix::test::writeBytes;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/paths.h"
+
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -10,12 +12,6 @@
 #include <optional>
 
 namespace trovix::shell {
-
-// The shared tree comes from Windows, where "SourceDB\PModelle\101.INI" and
-// "sourcedb\pmodelle\101.ini" are one file. Walks `relative` (separated by "/" or "\")
-// from `base`, matching each part without regard to case. Returns the path as it is on
-// disk, or an empty text when a part is missing. Parts "." and ".." never match.
-QString findPathNoCase(const QString &base, const QString &relative);
 
 // A VCL colour text: a standard colour name ("clRed", "clBtnFace" ...) compared without
 // regard to case, or a number in the Windows form 0x00BBGGRR, decimal ("255") or

@@ -1,5 +1,7 @@
 #include "shell/ui/keyboard.h"
 
+#include "common/paths.h"
+
 #include "shell/dialogclosewatcher.h"
 #include "shell/ui/messagedialog.h"
 
@@ -37,30 +39,8 @@ const QLatin1String kShiftCode("shift");
 // The shared tree came from Windows, where "Bilder" and "bilder" are one folder.
 QString findNoCase(const QString &folder, const QString &relative)
 {
-    if (folder.isEmpty())
-        return {};
-    const QString direct = QDir(folder).filePath(relative);
-    if (QFileInfo(direct).isFile())
-        return direct;
-    QDir dir(folder);
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const bool last = i == parts.size() - 1;
-        const auto filter = last ? QDir::Files : QDir::Dirs | QDir::NoDotAndDotDot;
-        QString found;
-        for (const QString &entry : dir.entryList(filter)) {
-            if (entry.compare(parts.at(i), Qt::CaseInsensitive) == 0) {
-                found = entry;
-                break;
-            }
-        }
-        if (found.isEmpty())
-            return {};
-        if (last)
-            return dir.filePath(found);
-        dir.cd(found);
-    }
-    return {};
+    const QString found = findPathNoCase(folder, relative);
+    return QFileInfo(found).isFile() ? found : QString();
 }
 
 int textLength(const QWidget *widget)
