@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "data/session.h"
+
 #include "data/paradox/pxfile.h"
 #include "shell/versioninfo.h"
 
@@ -35,15 +37,9 @@ OwnVersion ownVersion()
 
 bool isPlainFolderName(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 64 || text == u"." || text == u"..")
-        return false;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || u == u'/' || u == u'\\' || u == u':' || u == u'*' || u == u'?'
-            || u == u'"' || u == u'<' || u == u'>' || u == u'|')
-            return false;
-    }
-    return text.trimmed() == text;
+    // A folder name as the session takes it, and nothing a typing slip could make of a
+    // number: no blanks around it, nothing longer than a client or station number gets.
+    return data::DatabaseSession::isPlainName(text) && text.size() <= 64 && text.trimmed() == text;
 }
 
 QString printFooter(const QDateTime &now, const QString &loginName)
