@@ -1,5 +1,7 @@
 #include "data/paradox/pxcodec.h"
 
+#include "common/cp1252.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QtEndian>
@@ -15,13 +17,6 @@
 namespace trovix::data::paradox {
 
 namespace {
-
-// Windows-1252's 0x80..0x9F; the rest of its upper half is Latin-1. Kept here so that
-// the common case needs no converter from the system.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 QByteArray converterName(int codePage)
 {
@@ -50,8 +45,10 @@ const CodePage *CodePage::get(int codePage)
             return nullptr;
         page->m_multibyteName = name;
     } else if (codePage == 1252) {
+        // Built in, so that the common case needs no converter from the system; an
+        // undefined byte reads as the replacement character.
         for (int i = 0x80; i < 0xA0; ++i)
-            page->m_toUnicode[i] = kCp1252High[i - 0x80];
+            page->m_toUnicode[i] = cp1252::kHigh[i - 0x80] ? cp1252::kHigh[i - 0x80] : char16_t(0xFFFD);
         for (int i = 0xA0; i < 0x100; ++i)
             page->m_toUnicode[i] = char16_t(i);
     } else {

@@ -1,5 +1,7 @@
 #include "shell/settings/inifile.h"
 
+#include "common/cp1252.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -7,12 +9,9 @@ namespace trovix::shell {
 
 namespace {
 
-// 0x80..0x9F of Windows-1252; 0 marks the five bytes the page leaves undefined, which
-// Windows passes through as the C1 control of the same number.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+// The five bytes Windows-1252 leaves undefined pass through as the C1 control of the
+// same number, as Windows does.
+using cp1252::kHigh;
 
 char16_t byteToUnicode(uchar b)
 {

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace trovix::cp1252 {
+
+// 0x80..0x9F of Windows-1252, the code page of the shared tree; its other bytes are
+// Latin-1. 0 marks the five bytes the page leaves undefined: each reader decides what
+// they become.
+inline constexpr char16_t kHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+} // namespace trovix::cp1252
