@@ -1,0 +1,80 @@
+#pragma once
+
+// What the builders of the demo tree share: small helpers and the cast that more
+// than one subsystem's tables describe. Only the builder includes this.
+
+#include "demotree.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace trovix::demo {
+
+bool fail(QString *error, const QString &text);
+QDate resolvedToday(const DemoTreeOptions &options);
+// "KZ1:L,KZ2:L,..." for the numbered field families of the main program's tables.
+QString numbered(const QString &prefix, int from, int to, const QString &type);
+QString joinFields(const QStringList &parts);
+// A far end date for open-ended validity: the care-level look-up compares with
+// "BIS>=" and would never match a blank end.
+inline const QDate kOpenEnd(2099, 12, 31);
+bool ensureFolder(const QString &folder, QString *error);
+// Text fields left empty are NULL, as the main program's forms leave them.
+data::Value text(const char *value);
+data::Value date(const QDate &d);
+QString monthName(int month);
+
+// ---------------------------------------------------------------------------
+// Residents: the master rows, their care levels, markers and attendance all speak of them.
+
+struct CareLevel {
+    int sinceDaysAgo;                      // -1: since admission
+    const char *level;
+};
+
+struct Resident {
+    int intnr;
+    int bnr;
+    const char *name;
+    const char *vorname;
+    const char *strasse;
+    const char *plz;
+    const char *ort;
+    const char *geschlecht;
+    QDate gebdat;                          // invalid: not known yet
+    const char *zimmer;
+    const char *versStatus;
+    const char *versStatus2;
+    int station;                           // 0: all stations
+    int admittedDaysAgo;
+    int dischargedDaysAgo = -1;            // -1: still living here
+    const char *ausGrund = "";
+    const char *anwWerk = "AN";
+    const char *anwSaSo = "AN";
+    QList<int> markers = {};               // W1..W8 that are set
+    QList<CareLevel> levels = {};
+};
+
+QList<Resident> residents();
+
+// Qualifications: the stations' table and DEMO.txt list them.
+struct Qualification {
+    const char *name;
+    int rank;
+};
+QList<Qualification> qualifications();
+
+// The tables of each subsystem.
+bool buildStationTables(const QString &clientFolder, const DemoTreeOptions &options, QString *error,
+                        QStringList *created);
+bool buildResidentTables(const QString &clientFolder, const DemoTreeOptions &options, QString *error,
+                         QStringList *created);
+bool buildResidentStationTables(const QString &stationFolder, int inr, const DemoTreeOptions &options,
+                                QString *error, QStringList *created);
+bool buildAttendanceTables(const QString &clientFolder, const DemoTreeOptions &options, QString *error,
+                           QStringList *created);
+bool buildServiceTables(const QString &stationFolder, const DemoTreeOptions &options, QString *error,
+                        QStringList *created);
+
+} // namespace trovix::demo
