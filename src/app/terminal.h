@@ -59,6 +59,8 @@ public:
     shell::ui::MainWindow *window() const { return m_window.get(); }
     shell::ui::IdleScreen *idleScreen() const { return m_idle.get(); }
     users::KeyReader &keyReader() { return m_reader; }
+    // The client's settings of the current login (read at every login).
+    const shell::ClientSettings &clientSettings() const { return m_clientSettings; }
     // The PT, MS and MN locks of the pages of this terminal; released at every logout
     // and at shutdown.
     data::WorkLocks &workLocks() { return m_workLocks; }
@@ -93,6 +95,8 @@ private:
     void shutdown();
     void keepAwake();
     void updateLogIdentity();
+    void writeEventAs(const users::CurrentLogin &login, const QString &text);
+    void endAfterSessionFailure();
 
     shell::TerminalContext m_context;
     shell::TerminalSettings m_settings;
