@@ -53,6 +53,17 @@ Terminal::Terminal()
     env.sessionFailed = [this](data::DatabaseSession::InitResult) { endAfterSessionFailure(); };
     m_login = std::make_unique<users::Login>(env);
 
+    m_stamper.setSource([this] {
+        data::RecordStamp stamp;
+        stamp.now = Clock::instance().now();
+        stamp.residentNumber = m_residentNumber;
+        stamp.loginName = m_current.loginName;
+        stamp.shiftName = m_station.currentShiftName();
+        stamp.shiftColor = m_station.currentShiftColorText();
+        stamp.shiftIndex = m_station.ShiftIndexOfName(stamp.shiftName, stamp.now.time());
+        return stamp;
+    });
+
     m_shiftTimer.setInterval(kShiftClockMs);
     connect(&m_shiftTimer, &QTimer::timeout, this, &Terminal::updateShift);
 }
@@ -394,6 +405,7 @@ void Terminal::logoutCompletion()
         m_grids->FreeWorkPlaces(true, true, true, true, true, true, true);
     m_session.closeAll();
     m_current.forgetAll();
+    m_residentNumber = -1;
     restoreRights();
 }
 

@@ -9,6 +9,7 @@
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagedialog.h"
 #include "users/telegramreceiver.h"
+#include "data/paradox/pxtable.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -193,6 +194,37 @@ private Q_SLOTS:
         window()->cancelPage();
         QCOMPARE(m_terminal->context().printFooter,
                  QStringLiteral("ZRB Trovix Pflegedokumentation (c) 2026 | am/von: 14.12.2026 (10:10) / SB"));
+    }
+
+    // A record made on a page carries the moment, the resident, the nurse and her shift.
+    void newRecordsStampedWithLoginAndShift()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->sendTestKey();
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        m_terminal->setCurrentResident(7);
+        m_clock.set(QDateTime(kMorning.date(), QTime(10, 41, 33)));
+        const QString station = tree() + QStringLiteral("/1/1");
+        QVERIFY(makeTable(station, QStringLiteral("PD_Probe.DB"),
+                          QStringLiteral("Datum:D,Zeit:T,BNR:I,KUERZEL:A20,SCHICHT:A30,SCHICHTCOLOR:A20")));
+        {
+            data::PxTable table;
+            QVERIFY(table.open(station, QStringLiteral("PD_Probe.DB")));
+            QString error;
+            QVERIFY2(m_terminal->recordStamper().insert(table, &error), qPrintable(error));
+            QVERIFY(table.post());
+        }
+        const QList<data::Record> rows = readAll(station, QStringLiteral("PD_Probe.DB"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().mid(0, 5), (data::Record{kMorning.date(), QTime(10, 41), 7, QStringLiteral("SB"),
+                                                       QStringLiteral("Frühschicht")}));
+        QVERIFY(!rows.first().at(5).toString().isEmpty());
+        QCOMPARE(rows.first().at(5).toString(), m_terminal->station().currentShiftColorText());
+
+        // Logged out: nobody is the author, no resident is chosen.
+        m_terminal->sendTestKey();
+        QCOMPARE(m_terminal->recordStamper().current().loginName, QString());
+        QCOMPARE(m_terminal->recordStamper().current().residentNumber, -1);
     }
 
     // Without a session no login can work: the message, then the program ends. A key
