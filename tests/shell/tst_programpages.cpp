@@ -176,6 +176,7 @@ private Q_SLOTS:
     void recordingAndHistoryTabs();
     void stationButtons();
     void optionsPage();
+    void optionsNotSavedToldInGerman();
     void restart();
     void restartWithoutTheProgram();
     void helpWindowShowsTheTopic();
@@ -650,6 +651,29 @@ void TestProgramPages::optionsPage()
     // The utilities page is still the open page.
     t.click(QStringLiteral("AbbruchBTN"));
     QCOMPARE(t.lines.last(), QStringLiteral("PGM_End(Cancel): Dienstprogramme"));
+}
+
+// The settings file cannot be written: the nurse reads German and what to do; the
+// system's own reason is in the event log.
+void TestProgramPages::optionsNotSavedToldInGerman()
+{
+    Terminal t;
+    const QString path = TerminalSettings::filePath(t.context.settingsFolder);
+    TerminalSettings settings;
+    QVERIFY(settings.writeDefaultFile(path));
+    settings.read(path);
+    // A folder where the file should be: no file system lets that be written.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    t.window->installOptionsPage(&settings, OptionsPageEnvironment{path, QStringLiteral("3.4.1 Build 17"), false, {}});
+    t.click(QStringLiteral("PgmBTN15"));
+    t.click(QStringLiteral("DPBtn1"));
+    QCOMPARE(t.window->currentPage(), Page::OptionsPage);
+    t.window->optionsPage()->findChild<QPushButton *>(QStringLiteral("OptFertigBTN"))->click();
+    QCOMPARE(t.window->currentPage(), Page::OptionsPage);
+    QCOMPARE(t.prompter.texts(), QStringList{MainWindow::settingsNotSavedText()});
+    QVERIFY(t.lines.last().startsWith(QStringLiteral("Einstellungen nicht gespeichert: ")));
+    QVERIFY(t.lines.last().contains(path));
 }
 
 void TestProgramPages::restart()

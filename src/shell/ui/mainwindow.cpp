@@ -149,6 +149,12 @@ QString MainWindow::loggedOutCaption()
 
 QString MainWindow::noResidentText() { return QStringLiteral("Name, Vorname"); }
 
+QString MainWindow::settingsNotSavedText()
+{
+    return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Bitte versuchen Sie es erneut; geht "
+                          "es dann immer noch nicht, verständigen Sie bitte den Administrator.");
+}
+
 QString MainWindow::cancelledText() { return QStringLiteral("STORNIERT"); }
 
 QWidget *MainWindow::buildResidentBar()
@@ -339,9 +345,13 @@ OptionsPage *MainWindow::installOptionsPage(TerminalSettings *settings, OptionsP
     auto *options = new OptionsPage(settings, std::move(environment), std::move(hooks));
     connect(options, &OptionsPage::closed, this, &MainWindow::optionsClosed);
     connect(options, &OptionsPage::restartAllowedChanged, this, &MainWindow::setRestartAllowed);
+    // The reason the file system gives is for support, in the log; the user is told in
+    // German what to do.
     connect(options, &OptionsPage::saveFailed, this, [this](const QString &error) {
+        if (m_hooks.writeEvent)
+            m_hooks.writeEvent(QStringLiteral("Einstellungen nicht gespeichert: ") + error);
         if (m_messages)
-            m_messages->error(error);
+            m_messages->error(settingsNotSavedText());
     });
     // The page carries its own "Fertig" and "Abbruch".
     installPage(Page::OptionsPage, options, PageSetup{{}, {}, false, false});

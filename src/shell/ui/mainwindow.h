@@ -72,6 +72,7 @@ public:
 
     static QString loggedOutCaption();
     static QString noResidentText();     // "Name, Vorname"
+    static QString settingsNotSavedText();
     static QString cancelledText();      // "STORNIERT"
 
     void fitToScreen(const QRect &screen);
