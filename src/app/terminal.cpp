@@ -4,6 +4,7 @@
 
 #include "data/paradox/pxfile.h"
 #include "grids/ui/buttongrid.h"
+#include "shell/settings/clientterms.h"
 #include "shell/settings/inifile.h"
 #include "shell/ui/idlescreen.h"
 #include "shell/ui/look.h"
@@ -38,6 +39,7 @@ Terminal::Terminal()
     // keeps that from looping.
     m_log.setFailureReporter([this](const QString &text) { m_messages->error(text, kMessageMs); });
     m_session.setMessageSink([this](const QString &text, int closeMs) { m_messages->error(text, closeMs); });
+    m_session.setEngineLog([this](const QString &line) { writeEvent(line); });
     m_workLocks.setEventWriter([this](const QString &text) { writeEvent(text); });
     m_workLocks.setErrorReporter([this](const QString &text) { m_messages->error(text, kMessageMs); });
 
@@ -48,7 +50,19 @@ Terminal::Terminal()
     env.current = &m_current;
     env.writeEvent = [this](const QString &text) { writeEvent(text); };
     env.logFolderChanged = [this](const QString &folder) { moveLog(folder); };
+    env.sessionFailed = [this](data::DatabaseSession::InitResult) { endAfterSessionFailure(); };
     m_login = std::make_unique<users::Login>(env);
+
+    m_stamper.setSource([this] {
+        data::RecordStamp stamp;
+        stamp.now = Clock::instance().now();
+        stamp.residentNumber = m_residentNumber;
+        stamp.loginName = m_current.loginName;
+        stamp.shiftName = m_station.currentShiftName();
+        stamp.shiftColor = m_station.currentShiftColorText();
+        stamp.shiftIndex = m_station.ShiftIndexOfName(stamp.shiftName, stamp.now.time());
+        return stamp;
+    });
 
     m_shiftTimer.setInterval(kShiftClockMs);
     connect(&m_shiftTimer, &QTimer::timeout, this, &Terminal::updateShift);
@@ -74,7 +88,29 @@ QByteArray Terminal::tablePassword(const QString &programFolder)
 
 void Terminal::writeEvent(const QString &text)
 {
+    writeEventAs(m_current, text);
+}
+
+void Terminal::writeEventAs(const users::CurrentLogin &login, const QString &text)
+{
+    // The log knows the user from the moment the login takes him, before the client
+    // check: a refused login, its messages and its "abgemeldet" are what support needs
+    // to answer why someone cannot log in here. Nobody known, nothing is written.
+    data::EventLog::Identity id = m_log.identity();
+    id.loginName = login.loginName;
+    id.client = login.clientNumber;
+    id.station = login.stationNumber;
+    m_log.setIdentity(id);
     m_log.write(text);
+}
+
+void Terminal::endAfterSessionFailure()
+{
+    // The session's message has been shown; without a session no login can work, so
+    // the terminal ends as it does after a failed start-up check.
+    m_context.abort = true;
+    if (m_window)
+        QTimer::singleShot(0, m_window.get(), &QWidget::close);
 }
 
 void Terminal::updateLogIdentity()
@@ -149,7 +185,7 @@ void Terminal::buildWindow(const QRect &screen)
     windowHooks.shutdown = [this] { shutdown(); };
     windowHooks.keepAwake = [this] { keepAwake(); };
     windowHooks.cleanedUp = [this] {
-        m_context.printFooter = shell::printFooter(Clock::instance().now(), m_log.identity().loginName);
+        m_context.printFooter = shell::printFooter(Clock::instance().now(), m_current.loginName);
     };
     windowHooks.writeEvent = [this](const QString &text) { writeEvent(text); };
     windowHooks.logout = [this] { logOutByButton(); };
@@ -161,11 +197,15 @@ void Terminal::buildWindow(const QRect &screen)
     };
     m_window = std::make_unique<shell::ui::MainWindow>(windowHooks);
     m_window->setTerminal(&m_context, m_messages.get());
+    m_window->setWorkLocks(&m_workLocks);
     shell::OptionsPageEnvironment options;
     options.settingsPath = shell::TerminalSettings::filePath(m_context.settingsFolder);
     options.buildText = m_context.buildText;
     options.tabletMode = m_context.tabletMode;
     options.loginName = [this] { return m_current.loginName; };
+    options.keyboard.programFolder = m_context.programFolder;
+    options.keyboard.imageSet = m_context.imageSet;
+    options.keyboard.settingsFolder = m_context.settingsFolder;
     m_window->installOptionsPage(&m_settings, options);
     m_window->setRestartAllowed(m_settings.useRestartBTN);
     shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
@@ -232,7 +272,8 @@ void Terminal::connectKeyReader()
 
 void Terminal::handleKeyMessage(const QString &message)
 {
-    if (!m_login->prepareSession())
+    // A terminal that is about to end takes no more logins.
+    if (!m_login->prepareSession() || m_context.abort)
         return;
     const QString keyId = message.mid(2, 12);
     // Another key while someone is still logged in: the removal was lost on the way.
@@ -270,6 +311,8 @@ void Terminal::sendTestKey()
 
 void Terminal::openLoginDialog()
 {
+    if (!m_login->prepareSession() || m_context.abort)
+        return;
     m_idle->pause();
     users::PasswordLogin logic(*m_login);
     users::ui::LoginDialog::Options options;
@@ -362,12 +405,7 @@ void Terminal::logoutCompletion()
         m_grids->FreeWorkPlaces(true, true, true, true, true, true, true);
     m_session.closeAll();
     m_current.forgetAll();
-    // Nothing more is logged until the next login.
-    data::EventLog::Identity id = m_log.identity();
-    id.loginName.clear();
-    id.client.clear();
-    id.station.clear();
-    m_log.setIdentity(id);
+    m_residentNumber = -1;
     restoreRights();
 }
 
@@ -386,10 +424,11 @@ QString Terminal::catalogueStation()
 
 void Terminal::relabelClientTerms()
 {
-    m_window->setButtonCaption(QStringLiteral("PgmBTN3"), QStringLiteral("Informationen zum ") + m_clientSettings.cap(8));
-    m_window->setButtonCaption(QStringLiteral("PgmBTN7"),
-                               QStringLiteral("Leistungsnachweis (aus Katalog des ") + m_clientSettings.cap(5)
-                                   + QLatin1Char(')'));
+    const shell::ClientTermCaptions terms = shell::clientTermCaptions(m_clientSettings);
+    m_window->setButtonCaption(QStringLiteral("PgmBTN3"), terms.infoButton);
+    m_window->setButtonCaption(QStringLiteral("PgmBTN7"), terms.residentCatalogueButton);
+    if (shell::OptionsPage *options = m_window->optionsPage())
+        options->applyClientTerms(m_clientSettings);
 }
 
 void Terminal::applyRights()
@@ -456,9 +495,11 @@ std::optional<int> Terminal::freeAllUsers()
 void Terminal::shutdown()
 {
     m_workLocks.releaseAll();
+    // "APP_Close" is the last line of whoever was logged in.
+    const users::CurrentLogin leaving = m_current;
     if (m_current.hasUser())
         m_login->logOut();
-    writeEvent(QStringLiteral("APP_Close"));
+    writeEventAs(leaving, QStringLiteral("APP_Close"));
     m_shiftTimer.stop();
     m_session.closeAll();
     m_reader.close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/eventlog.h"
+#include "data/recordstamp.h"
 #include "data/session.h"
 #include "data/worklocks.h"
 #include "services/stations.h"
@@ -59,6 +60,14 @@ public:
     shell::ui::MainWindow *window() const { return m_window.get(); }
     shell::ui::IdleScreen *idleScreen() const { return m_idle.get(); }
     users::KeyReader &keyReader() { return m_reader; }
+    // Every page stamps its new documentation records through this: day, minute,
+    // resident, login name and the current shift of the moment of the insert.
+    const data::RecordStamper &recordStamper() const { return m_stamper; }
+    // The resident the pages work on (BNR of new records); -1 while none is chosen.
+    void setCurrentResident(int number) { m_residentNumber = number; }
+    int currentResident() const { return m_residentNumber; }
+    // The client's settings of the current login (read at every login).
+    const shell::ClientSettings &clientSettings() const { return m_clientSettings; }
     // The PT, MS and MN locks of the pages of this terminal; released at every logout
     // and at shutdown.
     data::WorkLocks &workLocks() { return m_workLocks; }
@@ -93,6 +102,8 @@ private:
     void shutdown();
     void keepAwake();
     void updateLogIdentity();
+    void writeEventAs(const users::CurrentLogin &login, const QString &text);
+    void endAfterSessionFailure();
 
     shell::TerminalContext m_context;
     shell::TerminalSettings m_settings;
@@ -110,6 +121,8 @@ private:
     users::ProgramButtons m_buttons;
     users::KeyReader m_reader;
     services::Station m_station;
+    int m_residentNumber = -1;
+    data::RecordStamper m_stamper;
     QTimer m_shiftTimer;
 
     std::unique_ptr<shell::ui::MainWindow> m_window;

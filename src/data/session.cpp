@@ -145,10 +145,29 @@ QString DatabaseSession::missingFileText(const QString &contentName)
     return QStringLiteral("Die Datei %s wurde nicht gefunden. Abbruch!").replace(QStringLiteral("%s"), contentName);
 }
 
+QString DatabaseSession::cannotOpenText(const QString &contentName)
+{
+    return QStringLiteral("Die Datei %1 konnte nicht geöffnet werden. Bitte versuchen Sie es in einigen Minuten "
+                          "erneut; geht es dann immer noch nicht, verständigen Sie bitte den Administrator.")
+        .arg(contentName);
+}
+
+QString DatabaseSession::notActiveText()
+{
+    return QStringLiteral("Die Datenbankumgebung ist nicht bereit. Bitte melden Sie sich erneut an.");
+}
+
 void DatabaseSession::say(const QString &text, int closeMs) const
 {
     if (m_sink)
         m_sink(text, closeMs);
+}
+
+void DatabaseSession::logEngineError(const QString &fileName, const QString &error) const
+{
+    if (m_engineLog)
+        m_engineLog(QStringLiteral("Datei nicht geöffnet: ") + fileName + QStringLiteral(" (") + error
+                    + QLatin1Char(')'));
 }
 
 // The private folder (work folder) must take files and the network control folder
@@ -208,7 +227,7 @@ DatabaseSession::Opened DatabaseSession::openTable(Folder kind, const QString &f
     Opened out;
     const QString dir = folder(kind);
     if (!m_active) {
-        out.message = QStringLiteral("%1: the session %2 is not active").arg(fileName, name());
+        out.message = notActiveText();
         return out;
     }
     if (dir.isEmpty() || !isPlainName(fileName) || !PxTable::exists(dir, fileName)) {
@@ -220,7 +239,9 @@ DatabaseSession::Opened DatabaseSession::openTable(Folder kind, const QString &f
     PxTable::OpenOptions options;
     options.password = m_password;
     if (!table->open(dir, fileName, options)) {
-        out.message = table->lastError();
+        out.engineError = table->lastError();
+        out.message = cannotOpenText(contentName.isEmpty() ? fileName : contentName);
+        logEngineError(fileName, out.engineError);
         return out;
     }
     m_tables.erase(std::remove_if(m_tables.begin(), m_tables.end(), [](const auto &t) { return t.expired(); }),
@@ -240,14 +261,16 @@ bool DatabaseSession::lookup(Folder kind, const QString &fileName, const std::fu
         return false;
     };
     if (!m_active)
-        return fail(QStringLiteral("%1: the session %2 is not active").arg(fileName, name()));
+        return fail(notActiveText());
     if (dir.isEmpty() || !isPlainName(fileName) || !PxTable::exists(dir, fileName))
         return fail(missingFileText(contentName.isEmpty() ? fileName : contentName));
     PxTable table;
     PxTable::OpenOptions options;
     options.password = m_password;
-    if (!table.open(dir, fileName, options))
-        return fail(table.lastError());
+    if (!table.open(dir, fileName, options)) {
+        logEngineError(fileName, table.lastError());
+        return fail(cannotOpenText(contentName.isEmpty() ? fileName : contentName));
+    }
     read(table);
     table.close();
     return true;

@@ -31,6 +31,9 @@ public:
 
     // Receives every message of the session (all are errors) with its close time.
     using MessageSink = std::function<void(const QString &text, int closeMs)>;
+    // Receives the engine's own (English) text of a table that could not be opened;
+    // the user sees a German message instead, this is for the event log.
+    using EngineLog = std::function<void(const QString &line)>;
 
     static QString name() { return QStringLiteral("KurvDB"); }
 
@@ -61,6 +64,7 @@ public:
     // The password of the installation's tables, read by the caller from its settings.
     void setPassword(const QByteArray &password) { m_password = password; }
     void setMessageSink(MessageSink sink) { m_sink = std::move(sink); }
+    void setEngineLog(EngineLog log) { m_engineLog = std::move(log); }
 
     // Before every login and for the maintenance run.
     InitResult initialise();
@@ -70,11 +74,16 @@ public:
     static QString userKeyMissingText();
     // "Die Datei %s wurde nicht gefunden. Abbruch!" with the name of the table's content.
     static QString missingFileText(const QString &contentName);
+    // A table that is there but cannot be opened (damaged, locked, no rights): what
+    // the user is told, with what to do.
+    static QString cannotOpenText(const QString &contentName);
+    static QString notActiveText();
 
     struct Opened {
         std::shared_ptr<PxTable> table;  // null when not opened
         bool missing = false;            // the file is not there: the caller reports or skips
-        QString message;                 // missingFileText(), or why the open failed
+        QString message;                 // for the user: missingFileText() or cannotOpenText()
+        QString engineError;             // the engine's own text when the open failed
         explicit operator bool() const { return table != nullptr; }
     };
     // Tests that the file exists, opens it with the table password and keeps it on the
@@ -99,6 +108,7 @@ private:
     void copyUserKeyFromSource() const;
     bool userKeyPresent() const;
     void say(const QString &text, int closeMs) const;
+    void logEngineError(const QString &fileName, const QString &error) const;
 
     QString m_programFolder;
     QString m_workFolder;
@@ -107,6 +117,7 @@ private:
     QString m_catalogueFolder;
     QByteArray m_password;
     MessageSink m_sink;
+    EngineLog m_engineLog;
     bool m_active = false;
     std::vector<std::weak_ptr<PxTable>> m_tables;
     QMap<QString, std::shared_ptr<MemTable>> m_workTables;

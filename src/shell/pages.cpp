@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "data/paradox/pxfile.h"
 #include "data/session.h"
+#include "data/worklocks.h"
 #include "shell/messages.h"
 #include "shell/terminalcontext.h"
 
@@ -347,6 +348,41 @@ QString findHelpOrTell(const QString &programFolder, const HelpTopic &help, Mess
     return path;
 }
 
+// --- recording and history tabs -------------------------------------------------------
+
+std::optional<TabPair> tabPairOf(Page page)
+{
+    static const QList<TabPair> pairs = {
+        {Page::LstNachPlanSheet, Page::LstNachHistorie},
+        {Page::LstNachKatalogSheet, Page::LstNachHistorie},
+        {Page::LstNachBTRKatalogSheet, Page::LstNachHistorie},
+        {Page::ErnProtSheet, Page::ErnProtHistorie},
+        {Page::MedStellTABSheet, Page::GestMedSheet},
+        {Page::MNachSheet, Page::MNachHistorie},
+        {Page::TrinkTabSheet, Page::TrinkTabHistorie},
+        {Page::BerichtTabSheet, Page::BerichtTabHistorie},
+        {Page::Mikt_ErfassTAB, Page::Mikt_HistTAB},
+        {Page::Bilanz_ErfassTAB, Page::Bilanz_HistTAB},
+        {Page::FixVerlaufSheet, Page::FixVerlaufSheetHistorie},
+    };
+    for (const TabPair &pair : pairs)
+        if (pair.recording == page || (pair.history == page && page != Page::LstNachHistorie))
+            return pair;
+    return std::nullopt;
+}
+
+QList<Page> visibleTabs(Page page, int rightLevel)
+{
+    if (page == Page::LstNachHistorie)
+        return {page};
+    const std::optional<TabPair> pair = tabPairOf(page);
+    if (!pair)
+        return {};
+    if (rightLevel < 3)
+        return {pair->history};
+    return {pair->recording, pair->history};
+}
+
 // --- page protocol ---------------------------------------------------------------------
 
 void PageProtocol::setHandlers(Page page, Handlers handlers)
@@ -366,6 +402,8 @@ void PageProtocol::begin(Page page, int rightLevel, const HelpTopic &help, const
     m_page = page;
     m_rightLevel = rightLevel;
     m_caption = caption.isEmpty() ? pageInfo(page).caption : caption;
+    m_tabs = visibleTabs(page, rightLevel);
+    m_activeTab = m_tabs.contains(page) ? page : (m_tabs.isEmpty() ? page : m_tabs.first());
     m_help = help;
     if (m_help.title.isEmpty())
         m_help.title = m_caption;
@@ -383,6 +421,7 @@ bool PageProtocol::finish()
             return false;
     }
     m_open = false;
+    releaseLocks();
     write(QStringLiteral("PGM_End(OK): ") + m_caption);
     return true;
 }
@@ -396,6 +435,7 @@ void PageProtocol::cancel()
         discard();
     }
     m_open = false;
+    releaseLocks();
     write(QStringLiteral("PGM_End(Cancel): ") + m_caption);
 }
 
@@ -405,11 +445,37 @@ void PageProtocol::reset()
         const auto discard = h->discard;
         discard();
     }
+    if (m_open)
+        releaseLocks();
     m_open = false;
     m_page = Page::PGMSelectSheet;
     m_rightLevel = 0;
     m_caption.clear();
+    m_tabs.clear();
+    m_activeTab = Page::PGMSelectSheet;
     m_help = {};
+}
+
+bool PageProtocol::setActiveTab(Page page)
+{
+    if (!m_open || !m_tabs.contains(page))
+        return false;
+    m_activeTab = page;
+    return true;
+}
+
+bool PageProtocol::backToRecordingTab()
+{
+    if (!m_open || m_tabs.size() < 2 || m_activeTab != m_tabs.last())
+        return false;
+    m_activeTab = m_tabs.first();
+    return true;
+}
+
+void PageProtocol::releaseLocks() const
+{
+    if (m_locks)
+        m_locks->releaseAll();
 }
 
 const PageProtocol::Handlers *PageProtocol::handlersOfOpenPage() const

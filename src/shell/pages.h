@@ -11,6 +11,7 @@
 
 namespace trovix::data {
 class Dataset;
+class WorkLocks;
 }
 
 namespace trovix::shell {
@@ -140,6 +141,22 @@ QString helpFilePath(const QString &programFolder, const QString &topic);
 // user (information, 10000 ms).
 QString findHelpOrTell(const QString &programFolder, const HelpTopic &help, Messages &messages);
 
+// --- Recording and history tabs ----------------------------------------------------
+
+// A documentation page and the page that shows its history; the only page tabs a user
+// ever sees.
+struct TabPair {
+    Page recording;
+    Page history;
+};
+// The pair `page` belongs to, as recording or as history page; the service-record
+// history belongs to each of the three service-record pages, so it is found only from
+// those. nullopt for a page without tabs.
+std::optional<TabPair> tabPairOf(Page page);
+// The tabs shown while `page` is open with `rightLevel`, in order: recording and
+// history, or the history alone below level 3 (view only). Empty for other pages.
+QList<Page> visibleTabs(Page page, int rightLevel);
+
 // --- Page protocol ----------------------------------------------------------------
 
 // The opening and closing lines every page writes, and what the owner of the page does
@@ -157,20 +174,34 @@ public:
 
     void setEventWriter(EventWriter write) { m_write = std::move(write); }
     void setHandlers(Page page, Handlers handlers);
+    // The work locks of this terminal: whatever it holds when a page ends belongs to
+    // that page (one page is open at a time) and is given back.
+    void setWorkLocks(data::WorkLocks *locks) { m_locks = locks; }
 
     // Makes `page` the open page and writes "PGM_Start: " + caption. An empty caption
-    // takes the page's own, and so does a help topic without a title.
+    // takes the page's own, and so does a help topic without a title. A documentation
+    // page opened below level 3 shows its history tab.
     void begin(Page page, int rightLevel, const HelpTopic &help, const QString &caption = {});
-    // "Fertig": the owner saves; false (nothing written) when it could not.
+    // "Fertig": the owner saves; false (nothing written, locks kept) when it could not.
+    // Then the page's work locks are released.
     bool finish();
-    // "Abbruch": the owner discards.
+    // "Abbruch": the owner discards; the page's work locks are released.
     void cancel();
-    // Logout or station change while a page is open: the owner discards its work and
-    // the page is forgotten without a line, since nobody ended it.
+    // Logout or station change while a page is open: the owner discards its work, its
+    // locks are released and the page is forgotten without a line, since nobody ended it.
     void reset();
 
     bool isOpen() const { return m_open; }
     Page page() const { return m_page; }
+    // The tabs of the open page (visibleTabs) and the one shown.
+    QList<Page> tabs() const { return m_tabs; }
+    Page activeTab() const { return m_activeTab; }
+    // A touch on one of the tabs; false for a page that is not one of them.
+    bool setActiveTab(Page page);
+    // From the history tab back to the recording tab, as the new-record and message
+    // buttons of the documentation pages do; false when that tab is not there or
+    // already shown.
+    bool backToRecordingTab();
     int rightLevel() const { return m_rightLevel; }
     QString caption() const { return m_caption; }
 
@@ -180,11 +211,15 @@ public:
 private:
     const Handlers *handlersOfOpenPage() const;
     void write(const QString &text) const;
+    void releaseLocks() const;
 
     EventWriter m_write;
     QList<QPair<Page, Handlers>> m_handlers;
+    data::WorkLocks *m_locks = nullptr;
     bool m_open = false;
     Page m_page = Page::PGMSelectSheet;
+    QList<Page> m_tabs;
+    Page m_activeTab = Page::PGMSelectSheet;
     int m_rightLevel = 0;
     QString m_caption;
     HelpTopic m_help;

@@ -64,9 +64,10 @@ QString keyIdOf(const QString &keyText)
     return keyText.mid(2, 12);
 }
 
-QString markerFailedText(const QString &reason)
+QString markerFailedText()
 {
-    return QStringLiteral("Die Anmeldung konnte nicht gespeichert werden (%1). Anmeldung nicht möglich.").arg(reason);
+    return QStringLiteral("Die Anmeldung konnte nicht gespeichert werden. Bitte versuchen Sie es erneut; geht es "
+                          "dann immer noch nicht, verständigen Sie bitte den Administrator.");
 }
 
 } // namespace
@@ -165,7 +166,10 @@ bool Login::prepareSession()
 {
     if (m_env.session->isActive())
         return true;
-    return m_env.session->initialise() != DatabaseSession::InitResult::EnvironmentFailed;
+    const DatabaseSession::InitResult result = m_env.session->initialise();
+    if (result != DatabaseSession::InitResult::Ready && m_env.sessionFailed)
+        m_env.sessionFailed(result);
+    return result != DatabaseSession::InitResult::EnvironmentFailed;
 }
 
 void Login::takeUser(const PxTable &users)
@@ -175,6 +179,15 @@ void Login::takeUser(const PxTable &users)
     c.loginName = text(users, loginField());
     c.shortSign = text(users, QStringLiteral("KBZ"));
     c.fullName = text(users, QStringLiteral("Name")) + QStringLiteral(", ") + text(users, QStringLiteral("Vorname"));
+}
+
+void Login::refuseUnsavedLogin(const QString &engineError)
+{
+    // The engine's words are for support, in the log; the user gets German and what
+    // to do. Both while the user is still known, so that the log has his name.
+    write(QStringLiteral("Anmeldung nicht gespeichert: ") + engineError);
+    fail(markerFailedText());
+    m_env.current->forgetUser();
 }
 
 bool Login::lockRow(PxTable &table)
@@ -261,7 +274,7 @@ bool Login::setKeyMarker(int userNumber, const QString &keyText, QString *error)
     DatabaseSession::Opened keys = m_env.session->openTable(Folder::Program, kKeyTable);
     if (!keys) {
         if (error)
-            *error = keys.message;
+            *error = keys.engineError.isEmpty() ? keys.message : keys.engineError;
         return false;
     }
     PxTable &table = *keys.table;
@@ -359,20 +372,20 @@ Login::KeyOutcome Login::keyPutOn(const QString &keyId)
         return refused;
     }
 
-    QString error;
-    if (!setKeyMarker(userNumber, keyText, &error)) {
-        table.cancel();
-        fail(markerFailedText(error));
-        return refused;
-    }
-    if (!table.setValue(kActive, kTrue) || !table.post()) {
-        error = table.lastError();
-        table.cancel();
-        clearKeyMarkers(userNumber);
-        fail(markerFailedText(error));
-        return refused;
-    }
+    // Taken before the markers are written, so that a failure is logged in his name.
     takeUser(table);
+    QString error;
+    bool marked = setKeyMarker(userNumber, keyText, &error);
+    if (marked && (!table.setValue(kActive, kTrue) || !table.post())) {
+        error = table.lastError();
+        clearKeyMarkers(userNumber);
+        marked = false;
+    }
+    if (!marked) {
+        table.cancel();
+        refuseUnsavedLogin(error);
+        return refused;
+    }
     m_env.current->keyId = keyId;
     users = {};
 
@@ -501,13 +514,19 @@ bool Login::clientCheckSteps()
     return true;
 }
 
-void Login::releaseMarkers(const QString &loginName)
+void Login::releaseMarkers(int userNumber, const QString &loginName)
 {
     DatabaseSession::Opened users = m_env.session->openTable(Folder::Program, kUserTable);
-    if (!users || !locateExact(*users.table, loginField(), loginName))
+    // By the user's record where it is known: a user whose login field is empty (no
+    // identifier in the user-identifier mode) got his markers set all the same, and
+    // would be locked out of every later key login if they stayed.
+    const bool found = users
+                       && (userNumber >= 0 ? users.table->locate(QStringLiteral("INTNR"), userNumber)
+                                           : locateExact(*users.table, loginField(), loginName));
+    if (!found)
         return;
     PxTable &table = *users.table;
-    const int userNumber = table.value(u"INTNR").toInt();
+    userNumber = table.value(u"INTNR").toInt();
     if (!lockRow(table) || !table.setValue(kActive, kFalse) || !table.post()) {
         table.cancel();
         // Left "T", the marker keeps the user out of every password login until it is
@@ -521,11 +540,10 @@ void Login::releaseMarkers(const QString &loginName)
 void Login::logOut()
 {
     CurrentLogin &c = *m_env.current;
-    if (c.hasUser()) {
+    if (c.hasUser())
         write(QStringLiteral("abgemeldet"));
-        if (prepareSession())
-            releaseMarkers(c.loginName);
-    }
+    if ((c.hasUser() || c.userNumber >= 0) && prepareSession())
+        releaseMarkers(c.userNumber, c.loginName);
     c.forgetAll();
 }
 
@@ -671,8 +689,7 @@ PasswordLogin::SubmitResult PasswordLogin::submit(const QString &name, const QSt
     if (!users.setValue(kActive, kTrue) || !users.post()) {
         const QString error = users.lastError();
         users.cancel();
-        c.forgetUser();
-        m_login.fail(markerFailedText(error));
+        m_login.refuseUnsavedLogin(error);
         stay.clearLoginField = true;
         return stay;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/session.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,6 @@ class Clock;
 }
 
 namespace trovix::data {
-class DatabaseSession;
 class PxTable;
 } // namespace trovix::data
 
@@ -73,6 +74,9 @@ public:
     // The event log moves to the client's folder at login; the owner of the log takes
     // the new folder (and the login from current()) before "angemeldet" is written.
     using LogFolderHook = std::function<void(const QString &folder)>;
+    // The session could not be set up before a login (its message has been shown):
+    // the program is to end.
+    using SessionFailedHook = std::function<void(data::DatabaseSession::InitResult result)>;
 
     struct Environment {
         const shell::TerminalContext *context = nullptr;
@@ -81,6 +85,7 @@ public:
         CurrentLogin *current = nullptr;
         EventWriter writeEvent;
         LogFolderHook logFolderChanged;
+        SessionFailedHook sessionFailed;
         const Clock *clock = nullptr;     // null: the process clock
     };
 
@@ -124,7 +129,8 @@ public:
     QString fullNameOf(const QString &loginName) const;
 
     // Before a login: the database session must be up. False when it could not be set
-    // up (the session has shown why).
+    // up (the session has shown why). A session that could not be set up, or a key
+    // table that could not be made, is passed to `sessionFailed`.
     bool prepareSession();
 
 private:
@@ -137,6 +143,9 @@ private:
     void write(const QString &text) const;
     // User number, login name, short sign and full name from the current GP_USER row.
     void takeUser(const data::PxTable &users);
+    // The log-in markers could not be written: the engine's text to the event log, a
+    // German message to the user, and the user is forgotten again.
+    void refuseUnsavedLogin(const QString &engineError);
     // Takes the record lock of the current row (edit()), waiting briefly for another
     // terminal that holds it.
     static bool lockRow(data::PxTable &table);
@@ -146,7 +155,7 @@ private:
     bool userHasKeyMarker(int userNumber);
     bool setKeyMarker(int userNumber, const QString &keyText, QString *error);
     void clearKeyMarkers(int userNumber);
-    void releaseMarkers(const QString &loginName);
+    void releaseMarkers(int userNumber, const QString &loginName);
     bool clientCheckSteps();
     bool userHasClient(const data::PxTable &users, const QString &enr);
 

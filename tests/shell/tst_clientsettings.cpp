@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "shell/settings/clientsettings.h"
+#include "shell/settings/clientterms.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void defaultTerms();
     void termsFromFile_data();
     void termsFromFile();
+    void captionsWithClientTerms_data();
+    void captionsWithClientTerms();
     void stationWord_data();
     void stationWord();
     void missingOrBadFileGivesDefaults_data();
@@ -309,6 +312,71 @@ void TestClientSettings::termsFromFile()
     QFETCH(int, number);
     QFETCH(QString, term);
     QCOMPARE(readClient(mandant).cap(number), term);
+}
+
+// Every place of the login's relabelling, with the defaults and with a client that
+// calls its residents "Bewohner".
+void TestClientSettings::captionsWithClientTerms_data()
+{
+    QTest::addColumn<QByteArray>("mandant");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("defaults") << QByteArray()
+                              << QStringList{"1. Betreute auswählen ...",
+                                             "Informationen zum Betreuten",
+                                             "Leistungsnachweis (aus Katalog des Betreuten)",
+                                             "Informationen zum Betreuten",
+                                             "Verhältnis zum Betreuten",
+                                             "Betreuter",
+                                             "Termine Betreute",
+                                             "Geburtstage Betreute",
+                                             "Alter der Betreuten verbergen",
+                                             "Zusatzinformationen Betreute ...",
+                                             "Überprüfung Pflegeplanung",
+                                             "pflegerische Verordnungen",
+                                             "aktueller Pflegeplan Tabellarisch",
+                                             "Berichte der letzten 7 Tage",
+                                             "Schichtübergabe (alle Betreuten)",
+                                             "Schichtübergabe (akt. Betreuter)",
+                                             " Bezugspflegekraft",
+                                             "Betreuer/Bezugspflegekraft",
+                                             "Station wechseln an diesem Terminal erlauben"};
+    QTest::newRow("Bewohner") << QByteArray("Cap4=Bewohner\r\nCap5=Bewohners\r\nCap6=Bewohner\r\nCap8=Bewohner\r\n"
+                                            "Cap9=Bewohner\r\nCap21=Wohnbereich\r\nCap24=Pflegeplan (SIS)\r\n"
+                                            "Cap25=Ma\xDFnahmenplanung\r\nCap26=Pflegerische\r\nCap52=Bezugsperson")
+                              << QStringList{"1. Bewohner auswählen ...",
+                                             "Informationen zum Bewohner",
+                                             "Leistungsnachweis (aus Katalog des Bewohners)",
+                                             "Informationen zum Bewohner",
+                                             "Verhältnis zum Bewohner",
+                                             "Bewohner",
+                                             "Termine Bewohner",
+                                             "Geburtstage Bewohner",
+                                             "Alter der Bewohner verbergen",
+                                             "Zusatzinformationen Bewohner ...",
+                                             "Überprüfung Maßnahmenplanung",
+                                             "Pflegerische Verordnungen",
+                                             "aktueller Pflegeplan (SIS) Tabellarisch",
+                                             "Berichte der letzten 7 Tage",
+                                             "Schichtübergabe (alle Bewohner)",
+                                             "Schichtübergabe (akt. Bewohner)",
+                                             " Bezugsperson",
+                                             "Betreuer/Bezugsperson",
+                                             "Wohnbereich wechseln an diesem Terminal erlauben"};
+}
+
+void TestClientSettings::captionsWithClientTerms()
+{
+    QFETCH(QByteArray, mandant);
+    QFETCH(QStringList, captions);
+    const ClientTermCaptions c = clientTermCaptions(readClient(mandant));
+    const QStringList got{c.residentStep,         c.infoButton,           c.residentCatalogueButton,
+                          c.infoPageTitle,        c.relationColumn,       c.medicationResidentColumn,
+                          c.residentAppointments, c.residentBirthdays,    c.hideResidentAge,
+                          c.extraResidentDates,   c.carePlanReview,       c.nursingOrders,
+                          c.carePlanPrint,        c.reportsPrint,         c.handoverAllPrint,
+                          c.handoverCurrentPrint, c.keyCarer,             c.carerAndKeyCarer,
+                          c.stationChange};
+    QCOMPARE(got, captions);
 }
 
 void TestClientSettings::stationWord_data()

@@ -3,7 +3,9 @@
 #include "shell/settings/clientsettings.h"
 #include "shell/settings/inifile.h"
 #include "shell/settings/terminalsettings.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/optionspage.h"
+#include "whenshown.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,6 +214,7 @@ private Q_SLOTS:
     void restartButtonFollowsItsBox();
     void nurseCallRules();
     void textFieldsOpenTheKeyboardAndWrite();
+    void classicKeyboardTypesIntoTheField();
     void cancelAfterScreenSaverOffLeavesItOn();
     void finishWritesTheFile();
     void finishWithUnwritableTextStays();
@@ -559,6 +562,8 @@ void TestOptionsPage::nurseCallRules()
     QVERIFY(!f.widget(QStringLiteral("LRFest"))->isEnabled());
 }
 
+// A touch on a text field opens the on-screen keyboard; what is typed there reaches
+// the field and the setting. With a real keyboard the nurse types into the field.
 void TestOptionsPage::textFieldsOpenTheKeyboardAndWrite()
 {
     Fixture f;
@@ -567,15 +572,64 @@ void TestOptionsPage::textFieldsOpenTheKeyboardAndWrite()
     f.show();
     QSignalSpy spy(f.page.get(), &OptionsPage::textFieldTouched);
     auto *path = f.widget<QLineEdit>(QStringLiteral("LRPath"));
-    QTest::mouseClick(path, Qt::LeftButton);
-    QCOMPARE(spy.count(), 1);
+
+    struct Touch {
+        bool accept;
+        QString expected;
+    };
+    for (const Touch &touch : {Touch{true, QStringLiteral("\\\\LR\\Prot")}, Touch{false, QStringLiteral("\\\\LR\\Prot")}}) {
+        QString caption;
+        const auto ran = test::whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
+            caption = window->caption();
+            if (auto *input = qobject_cast<QLineEdit *>(window->inputField()))
+                input->setText(touch.accept ? touch.expected : QStringLiteral("verworfen"));
+            touch.accept ? window->accept() : window->reject();
+        });
+        QTest::mouseClick(path, Qt::LeftButton);
+        QTRY_VERIFY(*ran);
+        QCOMPARE(caption, QStringLiteral("Eingabe -> Speicherort"));
+        QTRY_COMPARE(f.log.last(), QStringLiteral("Keyboard Hide"));
+        QCOMPARE(path->text(), touch.expected);
+        QCOMPARE(f.settings.lrPath, touch.expected);
+    }
+    QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).value<QLineEdit *>(), path);
-    QTest::keyClicks(path, QStringLiteral("\\\\LR\\Prot"));
-    QCOMPARE(f.settings.lrPath, QStringLiteral("\\\\LR\\Prot"));
+    QCOMPARE(f.log.count(QStringLiteral("Keyboard Show: ") + path->objectName()), 2);
+
+    // With an external keyboard no window opens: the nurse types into the field itself.
+    f.click(QStringLiteral("UseExternalKeyboard"));
+    const auto opened = test::whenShown<KeyboardWindow>([](KeyboardWindow *window) { window->reject(); }, 300);
+    QTest::mouseClick(path, Qt::LeftButton);
+    QTest::keyClicks(path, QStringLiteral("2"));
+    QTest::qWait(400);
+    QVERIFY(!*opened);
+    QCOMPARE(f.settings.lrPath, QStringLiteral("\\\\LR\\Prot2"));
 
     // A disabled field does not ask for the keyboard.
     QTest::mouseClick(f.widget<QLineEdit>(QStringLiteral("LRFest")), Qt::LeftButton);
-    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.count(), 3);
+}
+
+// The classic keyboard lies inside the page and types into the touched field.
+void TestOptionsPage::classicKeyboardTypesIntoTheField()
+{
+    Fixture f;
+    f.click(QStringLiteral("UseOldKeyboard"));
+    f.click(QStringLiteral("UseDiaShow"));
+    f.page->showPage(5);
+    f.show();
+    auto *folder = f.widget<QLineEdit>(QStringLiteral("DiaShowDir"));
+    QVERIFY(folder->isEnabled());
+    QTest::mouseClick(folder, Qt::LeftButton);
+    EmbeddedKeyboard *keys = nullptr;
+    QTRY_VERIFY((keys = f.page->findChild<EmbeddedKeyboard *>()) && keys->isVisible());
+    QCOMPARE(keys->target(), folder);
+    keys->press(QString(), QStringLiteral("B"));
+    keys->press(QString(), QStringLiteral("i"));
+    QCOMPARE(folder->text(), QStringLiteral("Bi"));
+    QCOMPARE(f.settings.diaShowDir, QStringLiteral("Bi"));
+    f.named<QPushButton>(QStringLiteral("OptAbbruchBTN"))->click();
+    QVERIFY(!keys->isVisible());
 }
 
 void TestOptionsPage::cancelAfterScreenSaverOffLeavesItOn()

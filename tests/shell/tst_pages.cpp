@@ -5,6 +5,7 @@
 #include "data/eventlog.h"
 #include "data/memtable.h"
 #include "data/paradox/pxtable.h"
+#include "data/worklocks.h"
 #include "shell/messages.h"
 #include "shell/pages.h"
 #include "shell/terminalcontext.h"
@@ -89,6 +90,10 @@ private Q_SLOTS:
     void protocolLinesInTheEventLog();
     void failedSaveKeepsThePageOpen();
     void resetDiscardsWithoutALine();
+    void pageEndReleasesItsWorkLocks_data();
+    void pageEndReleasesItsWorkLocks();
+    void recordingAndHistoryTabs_data();
+    void recordingAndHistoryTabs();
 
     void pendingChanges_data();
     void pendingChanges();
@@ -472,6 +477,100 @@ void TestPages::resetDiscardsWithoutALine()
     QVERIFY(!protocol.help().isSet());
     protocol.reset();
     QCOMPARE(discarded, 1);
+}
+
+// Whatever lock the terminal holds when its page ends is the page's: "Fertig",
+// "Abbruch" and a logout give it back; a "Fertig" that could not save keeps it.
+void TestPages::pageEndReleasesItsWorkLocks_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("saves");
+    QTest::addColumn<bool>("released");
+    QTest::newRow("Fertig") << "finish" << true << true;
+    QTest::newRow("Fertig, not saved") << "finish" << false << false;
+    QTest::newRow("Abbruch") << "cancel" << true << true;
+    QTest::newRow("logout") << "reset" << true << true;
+}
+
+void TestPages::pageEndReleasesItsWorkLocks()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, saves);
+    QFETCH(bool, released);
+    QTemporaryDir station;
+    data::WorkLocks locks;
+    locks.setStationFolder(station.path());
+    locks.setTerminalId(QStringLiteral("00004711"));
+    locks.setLoginName(QStringLiteral("SB"));
+    PageProtocol protocol;
+    protocol.setWorkLocks(&locks);
+    protocol.setHandlers(Page::LstNachPlanSheet, {[saves] { return saves; }, {}});
+    protocol.begin(Page::LstNachPlanSheet, 4, {});
+    QCOMPARE(locks.acquire(data::WorkLocks::Kind::PT), QString());
+    const QString file = QDir(station.path()).filePath(data::WorkLocks::fileName(data::WorkLocks::Kind::PT));
+    QVERIFY(QFile::exists(file));
+
+    if (end == u"finish")
+        QCOMPARE(protocol.finish(), saves);
+    else if (end == u"cancel")
+        protocol.cancel();
+    else
+        protocol.reset();
+    QCOMPARE(!QFile::exists(file), released);
+    QCOMPARE(!locks.isHeld(data::WorkLocks::Kind::PT), released);
+}
+
+void TestPages::recordingAndHistoryTabs_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QList<Page>>("tabs");
+    QTest::addColumn<Page>("shown");
+    QTest::newRow("reports") << Page::BerichtTabSheet << 3 << QList<Page>{Page::BerichtTabSheet, Page::BerichtTabHistorie}
+                             << Page::BerichtTabSheet;
+    QTest::newRow("reports, view only") << Page::BerichtTabSheet << 2 << QList<Page>{Page::BerichtTabHistorie}
+                                        << Page::BerichtTabHistorie;
+    QTest::newRow("drinking") << Page::TrinkTabSheet << 4 << QList<Page>{Page::TrinkTabSheet, Page::TrinkTabHistorie}
+                              << Page::TrinkTabSheet;
+    QTest::newRow("micturition") << Page::Mikt_ErfassTAB << 3 << QList<Page>{Page::Mikt_ErfassTAB, Page::Mikt_HistTAB}
+                                 << Page::Mikt_ErfassTAB;
+    QTest::newRow("balance") << Page::Bilanz_ErfassTAB << 3 << QList<Page>{Page::Bilanz_ErfassTAB, Page::Bilanz_HistTAB}
+                             << Page::Bilanz_ErfassTAB;
+    QTest::newRow("restraint") << Page::FixVerlaufSheet << 3
+                               << QList<Page>{Page::FixVerlaufSheet, Page::FixVerlaufSheetHistorie}
+                               << Page::FixVerlaufSheet;
+    QTest::newRow("nutrition") << Page::ErnProtSheet << 3 << QList<Page>{Page::ErnProtSheet, Page::ErnProtHistorie}
+                               << Page::ErnProtSheet;
+    QTest::newRow("service record from the catalogue")
+        << Page::LstNachKatalogSheet << 3 << QList<Page>{Page::LstNachKatalogSheet, Page::LstNachHistorie}
+        << Page::LstNachKatalogSheet;
+    QTest::newRow("service record history alone") << Page::LstNachHistorie << 2 << QList<Page>{Page::LstNachHistorie}
+                                                  << Page::LstNachHistorie;
+    QTest::newRow("no tabs on the options") << Page::OptionsPage << 4 << QList<Page>{} << Page::OptionsPage;
+}
+
+// Opening shows the tabs of the page; "back to the recording tab" goes from the
+// history to the recording tab only where both are shown.
+void TestPages::recordingAndHistoryTabs()
+{
+    QFETCH(Page, page);
+    QFETCH(int, level);
+    QFETCH(QList<Page>, tabs);
+    QFETCH(Page, shown);
+    PageProtocol protocol;
+    protocol.begin(page, level, {});
+    QCOMPARE(protocol.tabs(), tabs);
+    QCOMPARE(protocol.activeTab(), shown);
+    QVERIFY(!protocol.backToRecordingTab());
+    if (tabs.size() == 2) {
+        QVERIFY(protocol.setActiveTab(tabs.last()));
+        QCOMPARE(protocol.activeTab(), tabs.last());
+        QVERIFY(protocol.backToRecordingTab());
+        QCOMPARE(protocol.activeTab(), tabs.first());
+    }
+    QVERIFY(!protocol.setActiveTab(Page::VitalMainTAB));
+    protocol.cancel();
+    QVERIFY(!protocol.setActiveTab(shown));
 }
 
 // --- pending changes ---------------------------------------------------------------------------

@@ -172,8 +172,11 @@ private Q_SLOTS:
     void residentFirst();
     void ownerDecidesFertigAndAbbruch();
     void cleanUpDiscardsAnOpenPage();
+    void recordingAndHistoryTabs_data();
+    void recordingAndHistoryTabs();
     void stationButtons();
     void optionsPage();
+    void optionsNotSavedToldInGerman();
     void restart();
     void restartWithoutTheProgram();
     void helpWindowShowsTheTopic();
@@ -462,6 +465,60 @@ void TestProgramPages::rightLevelChoosesAndReachesThePage()
     QCOMPARE(opened, (QList<QPair<QString, int>>{{QStringLiteral("PgmBTN1"), value}}));
 }
 
+void TestProgramPages::recordingAndHistoryTabs_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<Page>("shown");
+    QTest::newRow("record") << 3 << QStringList{"BerichtTabSheetTabBTN", "BerichtTabHistorieTabBTN"}
+                            << Page::BerichtTabSheet;
+    QTest::newRow("view only") << 2 << QStringList{"BerichtTabHistorieTabBTN"} << Page::BerichtTabHistorie;
+}
+
+// The reports page shows its recording and history tabs, finger-sized; a touch on a
+// tab shows its page, and "back to the recording tab" returns from the history.
+void TestProgramPages::recordingAndHistoryTabs()
+{
+    QFETCH(int, value);
+    QFETCH(QStringList, tabs);
+    QFETCH(Page, shown);
+    Terminal t;
+    t.show(800, 600);
+    QWidget *recording = t.buildPage(Page::BerichtTabSheet);
+    QWidget *history = t.buildPage(Page::BerichtTabHistorie);
+    QVERIFY(!t.window->tabRow()->isVisible());
+    t.window->setButtonRight(QStringLiteral("PgmBTN2"), value);
+    QVERIFY(t.window->touchButton(QStringLiteral("PgmBTN2")));
+    QCOMPARE(t.window->currentPage(), shown);
+    QVERIFY(t.window->tabRow()->isVisible());
+    QStringList names;
+    for (auto *tab : t.window->tabRow()->findChildren<QPushButton *>()) {
+        names << tab->objectName();
+        QVERIFY(tab->isVisible());
+        QVERIFY2(tab->height() >= 48 && tab->width() >= 48, qPrintable(tab->objectName()));
+        QCOMPARE(tab->isChecked(), tab->objectName() == pageInfo(shown).objectName + QStringLiteral("TabBTN"));
+    }
+    QCOMPARE(names, tabs);
+    if (tabs.size() == 2) {
+        QTest::mouseClick(t.named<QPushButton>(QStringLiteral("BerichtTabHistorieTabBTN")), Qt::LeftButton);
+        QCOMPARE(t.window->currentPage(), Page::BerichtTabHistorie);
+        QCOMPARE(t.window->page(Page::BerichtTabHistorie), history);
+        QCOMPARE(t.window->title(), QStringLiteral("Berichte (Historie)"));
+        QVERIFY(t.named<QPushButton>(QStringLiteral("BerichtTabHistorieTabBTN"))->isChecked());
+        QVERIFY(!t.named<QPushButton>(QStringLiteral("BerichtTabSheetTabBTN"))->isChecked());
+        QVERIFY(t.window->backToRecordingTab());
+        QCOMPARE(t.window->page(t.window->currentPage()), recording);
+        QCOMPARE(t.window->title(), QStringLiteral("Berichte"));
+        QVERIFY(t.named<QPushButton>(QStringLiteral("BerichtTabSheetTabBTN"))->isChecked());
+    }
+    QVERIFY(!t.window->backToRecordingTab());
+    QVERIFY(!t.window->showTab(Page::TrinkTabSheet));
+    QVERIFY(t.window->finishPage());
+    QCOMPARE(t.lines.last(), QStringLiteral("PGM_End(OK): Berichte"));
+    QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
+    QVERIFY(!t.window->tabRow()->isVisible());
+}
+
 void TestProgramPages::pagesNotBuiltOpenNothing()
 {
     Terminal t;
@@ -594,6 +651,29 @@ void TestProgramPages::optionsPage()
     // The utilities page is still the open page.
     t.click(QStringLiteral("AbbruchBTN"));
     QCOMPARE(t.lines.last(), QStringLiteral("PGM_End(Cancel): Dienstprogramme"));
+}
+
+// The settings file cannot be written: the nurse reads German and what to do; the
+// system's own reason is in the event log.
+void TestProgramPages::optionsNotSavedToldInGerman()
+{
+    Terminal t;
+    const QString path = TerminalSettings::filePath(t.context.settingsFolder);
+    TerminalSettings settings;
+    QVERIFY(settings.writeDefaultFile(path));
+    settings.read(path);
+    // A folder where the file should be: no file system lets that be written.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    t.window->installOptionsPage(&settings, OptionsPageEnvironment{path, QStringLiteral("3.4.1 Build 17"), false, {}});
+    t.click(QStringLiteral("PgmBTN15"));
+    t.click(QStringLiteral("DPBtn1"));
+    QCOMPARE(t.window->currentPage(), Page::OptionsPage);
+    t.window->optionsPage()->findChild<QPushButton *>(QStringLiteral("OptFertigBTN"))->click();
+    QCOMPARE(t.window->currentPage(), Page::OptionsPage);
+    QCOMPARE(t.prompter.texts(), QStringList{MainWindow::settingsNotSavedText()});
+    QVERIFY(t.lines.last().startsWith(QStringLiteral("Einstellungen nicht gespeichert: ")));
+    QVERIFY(t.lines.last().contains(path));
 }
 
 void TestProgramPages::restart()

@@ -7,8 +7,11 @@
 #include "fixtures.h"
 #include "shell/ui/idlescreen.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/messagedialog.h"
 #include "users/telegramreceiver.h"
+#include "data/paradox/pxtable.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -36,6 +39,28 @@ QString keyMessage(const QString &key)
     return users::TelegramReceiver::telegramText(key) + QLatin1Char('\r');
 }
 
+// Touches "OK" on every message box of the terminal as soon as it is up, so that a
+// test does not wait out each box's own time. What the boxes said is in the event log.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<shell::MessageBoxDialog *>(window); box && box->isVisible()) {
+                    ++closed;
+                    box->done(shell::ResultOk);
+                }
+            }
+        });
+        m_poll.start(5);
+    }
+    int closed = 0;
+
+private:
+    QTimer m_poll;
+};
+
 } // namespace
 
 class TestTerminal : public QObject {
@@ -49,6 +74,12 @@ class TestTerminal : public QObject {
     QString eventLog() const
     {
         return QString::fromLatin1(readBytes(tree() + QStringLiteral("/1/EventLog/TRVX_202612.log")));
+    }
+    // Before the first login the log is in the program folder.
+    QString startLog() const { return QString::fromLatin1(readBytes(tree() + QStringLiteral("/TRVX_202612.log"))); }
+    QString logLine(const QString &user, const QString &event) const
+    {
+        return QStringLiteral("|%1|Terminal-ID#%2|%3").arg(user, m_terminal->context().terminalId, event);
     }
     shell::ui::MainWindow *window() const { return m_terminal->window(); }
     QPushButton *button(const QString &name) const { return window()->findChild<QPushButton *>(name); }
@@ -128,6 +159,125 @@ private Q_SLOTS:
         QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN15")));
     }
 
+    // The client check refuses her at this station: what was shown and her logout are
+    // in the log under her name.
+    void refusedKeyLoginIsLogged()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey}, QStringLiteral("9"));
+        MessageBoxCloser closer;
+        m_terminal->sendTestKey();
+        QVERIFY(!m_terminal->currentLogin().hasUser());
+        QCOMPARE(closer.closed, 1);
+        const QString log = startLog();
+        const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).endsWith(
+                     logLine(QStringLiteral("SB"), QStringLiteral("MSDLG: Die angeforderte Station (9) wurde nicht gefunden!"))),
+                 qPrintable(log));
+        QVERIFY(lines.at(1).endsWith(logLine(QStringLiteral("SB"), QStringLiteral("MSDLG_Result 1"))));
+        QVERIFY(lines.at(2).endsWith(logLine(QStringLiteral("SB"), QStringLiteral("abgemeldet"))));
+        // Logged out again: nothing more is written in her name.
+        window()->touchButton(QStringLiteral("PgmBTN15"));
+        m_terminal->writeEvent(QStringLiteral("nach der Abmeldung"));
+        QCOMPARE(startLog(), log);
+    }
+
+    void printFooterCarriesTheLoginName()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->sendTestKey();
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        QCOMPARE(m_terminal->context().printFooter,
+                 QStringLiteral("ZRB Trovix Pflegedokumentation (c) 2026 | am/von: 14.12.2026 (10:00) / SB"));
+        m_clock.set(kMorning.addSecs(600));
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN15")));
+        window()->cancelPage();
+        QCOMPARE(m_terminal->context().printFooter,
+                 QStringLiteral("ZRB Trovix Pflegedokumentation (c) 2026 | am/von: 14.12.2026 (10:10) / SB"));
+    }
+
+    // A record made on a page carries the moment, the resident, the nurse and her shift.
+    void newRecordsStampedWithLoginAndShift()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->sendTestKey();
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        m_terminal->setCurrentResident(7);
+        m_clock.set(QDateTime(kMorning.date(), QTime(10, 41, 33)));
+        const QString station = tree() + QStringLiteral("/1/1");
+        QVERIFY(makeTable(station, QStringLiteral("PD_Probe.DB"),
+                          QStringLiteral("Datum:D,Zeit:T,BNR:I,KUERZEL:A20,SCHICHT:A30,SCHICHTCOLOR:A20")));
+        {
+            data::PxTable table;
+            QVERIFY(table.open(station, QStringLiteral("PD_Probe.DB")));
+            QString error;
+            QVERIFY2(m_terminal->recordStamper().insert(table, &error), qPrintable(error));
+            QVERIFY(table.post());
+        }
+        const QList<data::Record> rows = readAll(station, QStringLiteral("PD_Probe.DB"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().mid(0, 5), (data::Record{kMorning.date(), QTime(10, 41), 7, QStringLiteral("SB"),
+                                                       QStringLiteral("Frühschicht")}));
+        QVERIFY(!rows.first().at(5).toString().isEmpty());
+        QCOMPARE(rows.first().at(5).toString(), m_terminal->station().currentShiftColorText());
+
+        // Logged out: nobody is the author, no resident is chosen.
+        m_terminal->sendTestKey();
+        QCOMPARE(m_terminal->recordStamper().current().loginName, QString());
+        QCOMPARE(m_terminal->recordStamper().current().residentNumber, -1);
+    }
+
+    // Without a session no login can work: the message, then the program ends. A key
+    // table that cannot be made sets the abort flag, which ends it as well.
+    void failedSessionEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("keyTableMissing");
+        QTest::newRow("work folder gone") << false;
+        QTest::newRow("GP_UserKey cannot be made") << true;
+    }
+    void failedSessionEndsTheProgram()
+    {
+        QFETCH(bool, keyTableMissing);
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        if (keyTableMissing) {
+            for (const QString &name : QDir(tree()).entryList({QStringLiteral("GP_UserKey.*")}, QDir::Files))
+                QVERIFY(QFile::remove(tree() + QLatin1Char('/') + name));
+            QDir(tree() + QStringLiteral("/SOURCEDB")).removeRecursively();
+        } else {
+            QVERIFY(QDir(m_terminal->context().workFolder).removeRecursively());
+        }
+        QVERIFY(!m_terminal->context().abort);
+        MessageBoxCloser closer;
+        m_terminal->sendTestKey();
+        QCOMPARE(closer.closed, 1);
+        QVERIFY(m_terminal->context().abort);
+        QTRY_VERIFY(!window()->isVisible());
+        QVERIFY(!m_terminal->currentLogin().hasUser());
+    }
+
+    // The client's words reach every caption that carries one, the options page too.
+    void clientTermsAfterLogin()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey}, QStringLiteral("1"),
+              "[Mandant]\r\nCap4=Bewohner\r\nCap5=Bewohners\r\nCap6=Bewohner\r\nCap8=Bewohner\r\n"
+              "Cap21=Wohnbereich\r\nCap25=Pflegeprozess\r\n");
+        m_terminal->sendTestKey();
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        QCOMPARE(button(QStringLiteral("PgmBTN3"))->text(), QStringLiteral("Informationen zum Bewohner"));
+        QCOMPARE(button(QStringLiteral("PgmBTN7"))->text(), QStringLiteral("Leistungsnachweis (aus Katalog des Bewohners)"));
+        shell::OptionsPage *options = window()->optionsPage();
+        QVERIFY(options);
+        auto caption = [options](const char *key) {
+            auto *box = qobject_cast<QAbstractButton *>(options->control(QLatin1String(key)));
+            return box ? box->text() : QStringLiteral("<no %1>").arg(QLatin1String(key));
+        };
+        QCOMPARE(caption("T_2"), QStringLiteral("Termine Bewohner"));
+        QCOMPARE(caption("T_3"), QStringLiteral("Geburtstage Bewohner"));
+        QCOMPARE(caption("T_3_1"), QStringLiteral("Alter der Bewohner verbergen"));
+        QCOMPARE(caption("T_15"), QStringLiteral("Überprüfung Pflegeprozess"));
+        QCOMPARE(caption("UseStationChange"), QStringLiteral("Wohnbereich wechseln an diesem Terminal erlauben"));
+    }
+
     void secondUserGetsOwnRights()
     {
         start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
@@ -193,6 +343,30 @@ private Q_SLOTS:
         else
             m_terminal->sendTestKey();
         QVERIFY(!QFile::exists(lock));
+    }
+
+    // "Fertig" and "Abbruch" of a page give back what the terminal holds.
+    void pageEndReleasesWorkLocks_data()
+    {
+        QTest::addColumn<bool>("finish");
+        QTest::newRow("Fertig") << true;
+        QTest::newRow("Abbruch") << false;
+    }
+    void pageEndReleasesWorkLocks()
+    {
+        QFETCH(bool, finish);
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->sendTestKey();
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN15")));
+        QVERIFY(m_terminal->workLocks().acquire(data::WorkLocks::Kind::PT).isEmpty());
+        const QString lock = tree() + QStringLiteral("/1/1/") + data::WorkLocks::fileName(data::WorkLocks::Kind::PT);
+        QVERIFY(QFile::exists(lock));
+        if (finish)
+            QVERIFY(window()->finishPage());
+        else
+            window()->cancelPage();
+        QVERIFY(!QFile::exists(lock));
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
     }
 
     void catalogueOfTheFirstStation_data()

@@ -71,6 +71,7 @@ struct Terminal {
         session.setProgramFolder(context.programFolder);
         session.setWorkFolder(context.workFolder);
         session.setMessageSink([this](const QString &text, int ms) { messages.error(text, ms); });
+        session.setEngineLog([this](const QString &line) { event(line); });
         log.setIdentity({root, QStringLiteral("1.0.0.1"), {}, {}, {}, context.terminalId});
         makeLogin();
     }
@@ -154,6 +155,8 @@ private Q_SLOTS:
     void clientCheckRefusals();
     void missingUserTableOnOpening();
     void userIdentifierMode();
+    void keyOfUserWithoutIdentifierLeavesNoMarker();
+    void tableThatCannotBeOpenedIsToldInGerman();
     void captionsOfTheLogin();
     void altF12ReleasesMarkers();
     void passwordsNeverShownOrLogged();
@@ -706,6 +709,53 @@ void TestLogin::userIdentifierMode()
     t.login->logOut();
     QCOMPARE(value(QStringLiteral("GP_USER.DB"), QStringLiteral("MK"), QStringLiteral("AKTIV")), QStringLiteral("F"));
     QCOMPARE(keyMarker(2), QString());
+}
+
+// In the user-identifier mode a user without identifier cannot get past the client
+// check; his markers are reset by his record all the same, so that his key is refused
+// for what it is, not as "already logged in".
+void TestLogin::keyOfUserWithoutIdentifierLeavesNoMarker()
+{
+    setUserField(QStringLiteral("SB"), QStringLiteral("BenutzerKennung"), data::Value());
+    Terminal t(m_root);
+    t.context.userIdentifierMode = true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QCOMPARE(t.login->handleKeyMessage(key(kSbKey)), KeyOutcome::LogoutCompletion);
+        QCOMPARE(t.shown().last(), QStringLiteral("Benutzer unbekannt! Zugang verweigert!"));
+        QCOMPARE(value(QStringLiteral("GP_USER.DB"), QStringLiteral("SB"), QStringLiteral("AKTIV")), QStringLiteral("F"));
+        QCOMPARE(keyMarker(1), QString());
+        QVERIFY(!t.current.hasUser());
+        QCOMPARE(t.current.userNumber, -1);
+    }
+    QCOMPARE(t.shown().size(), 2);
+}
+
+// A client table that is there but damaged: the nurse reads German and what to do;
+// the engine's own words go to the event log, in her name.
+void TestLogin::tableThatCannotBeOpenedIsToldInGerman()
+{
+    const QStringList found = QDir(m_root).entryList({QStringLiteral("GP_FSTAMM.DB")}, QDir::Files);
+    QCOMPARE(found.size(), 1);
+    QVERIFY(test::writeBytes(QDir(m_root).filePath(found.first()), QByteArray(2048, '\x5a')));
+    Terminal t(m_root);
+    QVERIFY(!t.passwordLogin(QStringLiteral("SB"), QStringLiteral("rose")));
+    const QString german = data::DatabaseSession::cannotOpenText(QStringLiteral("Firmenstamm"));
+    QCOMPARE(t.shown().first(), german);
+    QVERIFY(german.contains(QStringLiteral("Administrator")));
+
+    QString engineLine;
+    for (const QString &line : std::as_const(t.events))
+        if (line.startsWith(QStringLiteral("Datei nicht geöffnet: GP_FSTAMM.DB (")))
+            engineLine = line;
+    QVERIFY2(!engineLine.isEmpty(), qPrintable(t.events.join(QLatin1Char('\n'))));
+    const QString engineText = engineLine.section(QLatin1Char('('), 1).chopped(1);
+    QVERIFY(!engineText.isEmpty());
+    for (const QString &text : t.shown())
+        QVERIFY2(!text.contains(engineText), qPrintable(text));
+    const QString log = QString::fromLatin1(test::readBytes(t.log.currentFile()));
+    QVERIFY2(log.contains(QStringLiteral("|SB|Terminal-ID#00001234|Datei nicht ge\u00f6ffnet: GP_FSTAMM.DB (")),
+             qPrintable(log));
+    QCOMPARE(value(QStringLiteral("GP_USER.DB"), QStringLiteral("SB"), QStringLiteral("AKTIV")), QStringLiteral("F"));
 }
 
 void TestLogin::captionsOfTheLogin()

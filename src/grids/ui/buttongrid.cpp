@@ -452,10 +452,9 @@ GridButton *ButtonGrids::addItem(Range range, WorkPlace *workArea, const QString
 
 void ButtonGrids::groupBreak()
 {
-    // A full row has already moved the top down; its column only wraps with the next
-    // item, so it counts as the start of a row here.
-    if (m_layout.column > m_layout.columns)
-        m_layout.column = 1;
+    // After a full row the column has run past the last one (it only wraps with the
+    // next item) while the top has moved down already: the break then moves on by a
+    // whole row and the gap.
     if (m_layout.column == 1) {
         m_layout.top += 20;
     } else {

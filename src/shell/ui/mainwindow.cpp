@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace trovix::shell::ui {
 
 namespace {
@@ -73,6 +75,14 @@ MainWindow::MainWindow(Hooks hooks, QWidget *parent)
     titleFont.setPointSize(std::max(titleFont.pointSize(), 12) + 2);
     m_title->setFont(titleFont);
     frameLayout->addWidget(m_title);
+
+    // The only page tabs a user sees: recording and history of a documentation page.
+    m_tabRow = new QWidget(m_frame);
+    m_tabRow->setObjectName(QStringLiteral("PageTabs"));
+    auto *tabLayout = new QHBoxLayout(m_tabRow);
+    tabLayout->setContentsMargins(8, 0, 8, 0);
+    m_tabRow->hide();
+    frameLayout->addWidget(m_tabRow);
 
     m_pages = new QStackedWidget(m_frame);
     m_pages->setObjectName(QStringLiteral("MainPages"));
@@ -138,6 +148,12 @@ QString MainWindow::loggedOutCaption()
 }
 
 QString MainWindow::noResidentText() { return QStringLiteral("Name, Vorname"); }
+
+QString MainWindow::settingsNotSavedText()
+{
+    return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Bitte versuchen Sie es erneut; geht "
+                          "es dann immer noch nicht, verständigen Sie bitte den Administrator.");
+}
 
 QString MainWindow::cancelledText() { return QStringLiteral("STORNIERT"); }
 
@@ -259,6 +275,7 @@ void MainWindow::screenCleanUp()
     if (m_options && m_pages->currentWidget() == m_options)
         m_options->readSettings();
     m_protocol.reset();
+    buildTabRow();
     applyTabletLogoutButton();
     m_cancelButton->show();
     showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
@@ -328,9 +345,13 @@ OptionsPage *MainWindow::installOptionsPage(TerminalSettings *settings, OptionsP
     auto *options = new OptionsPage(settings, std::move(environment), std::move(hooks));
     connect(options, &OptionsPage::closed, this, &MainWindow::optionsClosed);
     connect(options, &OptionsPage::restartAllowedChanged, this, &MainWindow::setRestartAllowed);
+    // The reason the file system gives is for support, in the log; the user is told in
+    // German what to do.
     connect(options, &OptionsPage::saveFailed, this, [this](const QString &error) {
+        if (m_hooks.writeEvent)
+            m_hooks.writeEvent(QStringLiteral("Einstellungen nicht gespeichert: ") + error);
         if (m_messages)
-            m_messages->error(error);
+            m_messages->error(settingsNotSavedText());
     });
     // The page carries its own "Fertig" and "Abbruch".
     installPage(Page::OptionsPage, options, PageSetup{{}, {}, false, false});
@@ -466,9 +487,58 @@ void MainWindow::openPage(Page page, const ProgramButton &button, int rightLevel
 {
     const PageSetup setup = m_setups.value(pageIndex(page));
     m_protocol.begin(page, rightLevel, HelpTopic{QString(), button.helpTopic});
-    showPageArea(page, m_protocol.caption(), setup.residentBar, setup.bottomBar);
+    buildTabRow();
+    showActiveTab();
     if (setup.opened)
         setup.opened(button, rightLevel);
+}
+
+void MainWindow::buildTabRow()
+{
+    qDeleteAll(m_tabRow->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly));
+    m_shownTabs.clear();
+    // Only tabs whose pages are built; a pair with a page still missing shows none.
+    const QList<Page> tabs = m_protocol.isOpen() ? m_protocol.tabs() : QList<Page>();
+    if (tabs.isEmpty() || !std::all_of(tabs.begin(), tabs.end(), [this](Page p) { return isPageAvailable(p); })) {
+        m_tabRow->hide();
+        return;
+    }
+    auto *layout = static_cast<QHBoxLayout *>(m_tabRow->layout());
+    for (Page tab : tabs) {
+        auto *button = barButton(pageInfo(tab).caption, pageInfo(tab).objectName + QStringLiteral("TabBTN"), m_tabRow);
+        button->setCheckable(true);
+        layout->insertWidget(layout->count(), button);
+        connect(button, &QPushButton::clicked, this, [this, tab] { showTab(tab); });
+    }
+    m_shownTabs = tabs;
+    m_tabRow->show();
+}
+
+void MainWindow::showActiveTab()
+{
+    const Page opened = m_protocol.page();
+    const Page tab = m_shownTabs.contains(m_protocol.activeTab()) ? m_protocol.activeTab() : opened;
+    const PageSetup setup = m_setups.value(pageIndex(opened));
+    const QString caption = tab == opened ? m_protocol.caption() : pageInfo(tab).caption;
+    showPageArea(tab, caption, setup.residentBar, setup.bottomBar);
+    for (QPushButton *button : m_tabRow->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+        button->setChecked(button->objectName() == pageInfo(tab).objectName + QStringLiteral("TabBTN"));
+}
+
+bool MainWindow::showTab(Page page)
+{
+    if (!m_shownTabs.contains(page) || !m_protocol.setActiveTab(page))
+        return false;
+    showActiveTab();
+    return true;
+}
+
+bool MainWindow::backToRecordingTab()
+{
+    if (m_shownTabs.size() < 2 || !m_protocol.backToRecordingTab())
+        return false;
+    showActiveTab();
+    return true;
 }
 
 bool MainWindow::openOptions()

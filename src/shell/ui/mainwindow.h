@@ -13,6 +13,10 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 
+namespace trovix::data {
+class WorkLocks;
+}
+
 namespace trovix::shell {
 class Messages;
 struct TerminalContext;
@@ -68,6 +72,7 @@ public:
 
     static QString loggedOutCaption();
     static QString noResidentText();     // "Name, Vorname"
+    static QString settingsNotSavedText();
     static QString cancelledText();      // "STORNIERT"
 
     void fitToScreen(const QRect &screen);
@@ -93,6 +98,7 @@ public:
     // Builds the options page into its place: title and lines go to this window, its
     // "Fertig" and "Abbruch" return to "Dienstprogramme".
     OptionsPage *installOptionsPage(TerminalSettings *settings, OptionsPageEnvironment environment);
+    OptionsPage *optionsPage() const { return m_options; }
     ProgramSelectionPage *programSelection() const { return m_selection; }
     MoreProgramsPage *morePrograms() const { return m_more; }
     UtilityPage *utilities() const { return m_utilities; }
@@ -119,9 +125,16 @@ public:
     QString title() const;
     void setTitle(const QString &title);
     void setHelp(const HelpTopic &help) { m_protocol.setHelp(help); }
-    // "Fertig" and "Abbruch" of the bottom bar.
+    // "Fertig" and "Abbruch" of the bottom bar; both give back the page's work locks.
     bool finishPage();
     void cancelPage();
+    void setWorkLocks(data::WorkLocks *locks) { m_protocol.setWorkLocks(locks); }
+    // The recording and history tabs of the open documentation page (PageTabs): a touch
+    // on a tab shows its page; the new-record and message buttons of the pages return
+    // to the recording tab. False when there is no such tab to go to.
+    bool showTab(Page page);
+    bool backToRecordingTab();
+    QWidget *tabRow() const { return m_tabRow; }
     // "Hilfe": the help window of the current topic, or the reason why there is none.
     void showHelp();
 
@@ -151,6 +164,8 @@ private:
     void connectButtonPage(ButtonPage *page);
     void openPage(Page page, const ProgramButton &button, int rightLevel);
     void showPageArea(Page page, const QString &title, bool residentBar, bool bottomBar);
+    void buildTabRow();
+    void showActiveTab();
     bool openOptions();
     void optionsClosed(bool saved);
     bool restart();
@@ -169,6 +184,8 @@ private:
     QWidget *m_residentBar = nullptr;
     QLabel *m_residentName = nullptr;
     QLabel *m_title = nullptr;
+    QWidget *m_tabRow = nullptr;
+    QList<Page> m_shownTabs;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_bottomBar = nullptr;
     QPushButton *m_infoButton = nullptr;

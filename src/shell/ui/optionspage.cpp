@@ -1,6 +1,9 @@
 #include "shell/ui/optionspage.h"
 
+#include "shell/ui/keyboard.h"
+
 #include "shell/settings/clientsettings.h"
+#include "shell/settings/clientterms.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -221,12 +225,15 @@ QLineEdit *OptionsPage::textField(const QString &key)
     field->setMinimumHeight(40);
     field->installEventFilter(this);
     m_controls.insert(key, field);
-    connect(field, &QLineEdit::textEdited, this, [this, key](const QString &text) {
-        const TerminalSettingKey *k = TerminalSettings::findKey(key);
-        if (k && std::holds_alternative<QString S::*>(k->member))
-            m_settings->*std::get<QString S::*>(k->member) = text;
-    });
+    connect(field, &QLineEdit::textEdited, this, [this, key](const QString &text) { storeText(key, text); });
     return field;
+}
+
+void OptionsPage::storeText(const QString &key, const QString &text)
+{
+    const TerminalSettingKey *k = TerminalSettings::findKey(key);
+    if (k && std::holds_alternative<QString S::*>(k->member))
+        m_settings->*std::get<QString S::*>(k->member) = text;
 }
 
 QLabel *OptionsPage::fieldLabel(const QString &text, QWidget *field)
@@ -495,6 +502,8 @@ void OptionsPage::open()
 
 bool OptionsPage::finish()
 {
+    if (m_keys)
+        m_keys->hideKeyboard();
     QString error;
     const QString login = m_environment.loginName ? m_environment.loginName() : QString();
     if (!m_settings->save(m_environment.settingsPath, login, &error)) {
@@ -510,6 +519,8 @@ bool OptionsPage::finish()
 
 void OptionsPage::cancel()
 {
+    if (m_keys)
+        m_keys->hideKeyboard();
     readSettings();
     if (m_hooks.log)
         m_hooks.log(QStringLiteral("PGM_End(Cancel): ") + m_title);
@@ -527,15 +538,18 @@ void OptionsPage::readSettings()
 
 void OptionsPage::applyClientTerms(const ClientSettings &client)
 {
+    const ClientTermCaptions terms = clientTermCaptions(client);
     auto relabel = [this](const QString &key, const QString &text) {
         if (auto *box = qobject_cast<QCheckBox *>(m_controls.value(key)))
             box->setText(text);
     };
-    relabel(QStringLiteral("UseStationChange"), client.cap(21) + QStringLiteral(" wechseln an diesem Terminal erlauben"));
-    relabel(QStringLiteral("T_2"), QStringLiteral("Termine ") + client.cap(4));
-    relabel(QStringLiteral("T_3"), QStringLiteral("Geburtstage ") + client.cap(4));
-    relabel(QStringLiteral("T_3_1"), QStringLiteral("Alter der ") + client.cap(6) + QStringLiteral(" verbergen"));
-    m_extraDatesGroup->setTitle(QStringLiteral("Zusatzinformationen ") + client.cap(4) + QStringLiteral(" ..."));
+    relabel(QStringLiteral("UseStationChange"), terms.stationChange);
+    relabel(QStringLiteral("T_2"), terms.residentAppointments);
+    relabel(QStringLiteral("T_3"), terms.residentBirthdays);
+    relabel(QStringLiteral("T_3_1"), terms.hideResidentAge);
+    relabel(QStringLiteral("T_15"), terms.carePlanReview);
+    relabel(QStringLiteral("T_18"), terms.nursingOrders);
+    m_extraDatesGroup->setTitle(terms.extraResidentDates);
 }
 
 int OptionsPage::currentPage() const
@@ -563,11 +577,66 @@ QWidget *OptionsPage::control(const QString &key) const
     return m_controls.value(key);
 }
 
+KeyboardOptions OptionsPage::keyboardOptions() const
+{
+    KeyboardOptions options = m_environment.keyboard;
+    options.useExternalKeyboard = m_settings->useExternalKeyboard;
+    options.useOldKeyboard = m_settings->useOldKeyboard;
+    options.useAnimatedKeyboard = m_settings->useAnimatedKeyboard;
+    options.useTransKeyboard = m_settings->useTransKeyboard;
+    options.tabletMode = m_environment.tabletMode;
+    return options;
+}
+
+void OptionsPage::openKeyboard(QLineEdit *field)
+{
+    // Folder and file names: as long as a Windows path may be.
+    constexpr int kTextLength = 255;
+    const QString key = m_controls.key(field);
+    KeyboardRequest request;
+    request.prompt = QStringLiteral(" ");
+    request.maxLength = kTextLength;
+    const KeyboardOptions options = keyboardOptions();
+    switch (keyboardStyleFor(options)) {
+    case KeyboardStyle::None:
+        return;
+    case KeyboardStyle::Window:
+        if (KeyboardWindow::edit(field, request, options, m_hooks.log).accepted)
+            storeText(key, field->text());
+        return;
+    case KeyboardStyle::Embedded:
+        // Made afresh for each field, so that a keyboard option just changed on this
+        // page already counts.
+        if (m_keys && !m_keys->isVisible()) {
+            delete m_keys;
+            m_keys = nullptr;
+        }
+        if (!m_keys) {
+            m_keys = new EmbeddedKeyboard(options, this);
+            m_keys->setLog(m_hooks.log);
+        }
+        m_keys->setRules(request.maxLength, false, false);
+        m_keys->setTarget(field);
+        field->setFocus();
+        m_keys->showInside(this, height() - embeddedKeyboardSize(options.imageSet).height() - 16);
+        return;
+    }
+}
+
 bool OptionsPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
-        if (auto *field = qobject_cast<QLineEdit *>(watched); field && field->isEnabled())
+        if (auto *field = qobject_cast<QLineEdit *>(watched); field && field->isEnabled()) {
             Q_EMIT textFieldTouched(field);
+            // The keyboard window runs its own loop: it opens once the touch is handled.
+            const QPointer<QLineEdit> guard(field);
+            QMetaObject::invokeMethod(
+                this, [this, guard] {
+                    if (guard && guard->isVisible() && guard->isEnabled())
+                        openKeyboard(guard);
+                },
+                Qt::QueuedConnection);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/inputrules.h"
 #include "shell/settings/terminalsettings.h"
 
 #include <QHash>
@@ -22,6 +23,7 @@ class QPushButton;
 
 namespace trovix::shell {
 
+class EmbeddedKeyboard;
 struct ClientSettings;
 
 // What the options page needs to know of the terminal it runs on.
@@ -30,6 +32,9 @@ struct OptionsPageEnvironment {
     QString buildText;             // for the page title
     bool tabletMode = false;
     std::function<QString()> loginName;   // the user who saves ("ByUser")
+    // Where the on-screen keyboard finds its pictures and the dialog close signal; its
+    // kind follows the keyboard options of the settings as they stand at the touch.
+    KeyboardOptions keyboard;
 };
 
 // Where the page reports to: the title label of the main window and the event log.
@@ -79,7 +84,7 @@ Q_SIGNALS:
     void saveFailed(const QString &error);
     // The restart button of "Dienstprogramme" follows its check box.
     void restartAllowedChanged(bool allowed);
-    // A text field was touched: the on-screen keyboard opens for it.
+    // A text field was touched; the page opens the on-screen keyboard for it.
     void textFieldTouched(QLineEdit *field);
 
 protected:
@@ -102,6 +107,9 @@ private:
     QLabel *fieldLabel(const QString &text, QWidget *field);
 
     void checkBoxClicked(const QString &key, bool on);
+    void storeText(const QString &key, const QString &text);
+    KeyboardOptions keyboardOptions() const;
+    void openKeyboard(QLineEdit *field);
     void fillControls();
     void applyEnables();
 
@@ -121,6 +129,7 @@ private:
     QHash<QString, QWidget *> m_controls;      // by key
     QHash<QString, QButtonGroup *> m_choices;  // index choices by key
     QHash<QWidget *, QLabel *> m_labels;       // the label in front of a field
+    EmbeddedKeyboard *m_keys = nullptr;        // the classic keyboard, when that is chosen
 };
 
 } // namespace trovix::shell
