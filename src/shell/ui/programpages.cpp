@@ -6,7 +6,8 @@
 namespace trovix::shell::ui {
 
 namespace {
-constexpr int kCaptionPadding = 8;
+// Clear of the rounded border, so that a caption never touches the button's edges.
+constexpr int kCaptionPadding = 10;
 }
 
 ProgramButtonWidget::ProgramButtonWidget(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
@@ -25,10 +26,16 @@ void ProgramButtonWidget::paintEvent(QPaintEvent *)
     initStyleOption(&option);
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
-    const QRect area = rect().adjusted(kCaptionPadding, kCaptionPadding, -kCaptionPadding, -kCaptionPadding);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+    drawFittedCaption(painter, captionArea(), fittedCaption());
 }
+
+QRect ProgramButtonWidget::captionArea() const
+{
+    return rect().adjusted(kCaptionPadding, kCaptionPadding, -kCaptionPadding, -kCaptionPadding);
+}
+
+FittedCaption ProgramButtonWidget::fittedCaption() const { return fitCaption(text(), font(), captionArea().size()); }
 
 // --- ButtonPage ------------------------------------------------------------------------
 

@@ -1,0 +1,55 @@
+#include "shell/ui/touchcontrols.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace trovix::shell::ui::touchindicator {
+
+namespace {
+constexpr int kCaptionPadding = 4;
+}
+
+QRect indicatorRect(const QRect &control)
+{
+    return {control.left() + kMargin, control.top() + (control.height() - kIndicator) / 2, kIndicator, kIndicator};
+}
+
+QRect captionRect(const QRect &control)
+{
+    const int left = control.left() + kMargin + kIndicator + kGap;
+    return QRect(left, control.top() + kCaptionPadding, std::max(0, control.right() - kCaptionPadding - left + 1),
+                 std::max(0, control.height() - 2 * kCaptionPadding));
+}
+
+int heightForWidth(const QString &caption, const QFont &font, int width)
+{
+    const int captionWidth = captionRect(QRect(0, 0, width, kMinTouchTarget)).width();
+    return std::max(kMinTouchTarget, captionHeightForWidth(caption, font, captionWidth) + 2 * kCaptionPadding);
+}
+
+QSize sizeHint(const QString &caption, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    const int width = captionRect(QRect(0, 0, 0, 0)).left() + metrics.horizontalAdvance(caption) + kCaptionPadding
+        + 2;
+    return {width, std::max(kMinTouchTarget, metrics.height() + 2 * kCaptionPadding)};
+}
+
+void paint(QAbstractButton *button, QStyle::PrimitiveElement indicator, const FittedCaption &caption)
+{
+    QPainter painter(button);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = indicatorRect(button->rect());
+    option.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
+    if (button->isDown())
+        option.state |= QStyle::State_Sunken;
+    button->style()->drawPrimitive(indicator, &option, &painter, button);
+
+    const QPalette::ColorGroup group = button->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    painter.setPen(button->palette().color(group, QPalette::WindowText));
+    drawFittedCaption(painter, captionRect(button->rect()), caption, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+} // namespace trovix::shell::ui::touchindicator

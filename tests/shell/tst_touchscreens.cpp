@@ -1,0 +1,308 @@
+#include "fixtures.h"
+#include "scriptedprompter.h"
+
+#include "common/clock.h"
+#include "grids/ui/buttongrid.h"
+#include "shell/messages.h"
+#include "shell/settings/terminalsettings.h"
+#include "shell/terminalcontext.h"
+#include "shell/ui/captionfit.h"
+#include "shell/ui/look.h"
+#include "shell/ui/mainwindow.h"
+#include "shell/ui/optionspage.h"
+#include "shell/ui/programpages.h"
+#include "shell/ui/touchcontrols.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace trovix;
+using namespace trovix::shell;
+using namespace trovix::shell::ui;
+using trovix::test::ScriptedPrompter;
+using trovix::test::writeBytes;
+
+namespace {
+
+// The three screen sizes of the terminals in the homes, side by side.
+const QList<QSize> kScreens{QSize(800, 600), QSize(1024, 768), QSize(1280, 1024)};
+
+QScreen *screenOfWidth(int width)
+{
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen->geometry().width() == width)
+            return screen;
+    return nullptr;
+}
+
+void addScreenRows()
+{
+    QTest::addColumn<int>("width");
+    for (const QSize &size : kScreens)
+        QTest::addRow("%dx%d", size.width(), size.height()) << size.width();
+}
+
+// Pixels dark enough to be caption text (not the light button faces of the look).
+int darkPixels(const QImage &image, const QRect &band, int threshold)
+{
+    int count = 0;
+    const QRect area = band.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < threshold)
+                ++count;
+    return count;
+}
+
+// Nothing of the caption in the strips between the button's frame and its caption
+// area, on all four sides: a caption that runs over its area shows up there.
+void verifyNothingInTheMargins(QWidget *button, const QRect &captionArea, int frame, int threshold,
+                               bool leftStrip = true)
+{
+    const QImage image = button->grab().toImage();
+    const QRect r = button->rect();
+    const QList<QRect> strips{
+        QRect(QPoint(frame, captionArea.top()), QPoint(captionArea.left() - 2, captionArea.bottom())),
+        QRect(QPoint(captionArea.right() + 2, captionArea.top()), QPoint(r.right() - frame, captionArea.bottom())),
+        QRect(QPoint(captionArea.left(), frame), QPoint(captionArea.right(), captionArea.top() - 2)),
+        QRect(QPoint(captionArea.left(), captionArea.bottom() + 2), QPoint(captionArea.right(), r.bottom() - frame)),
+    };
+    for (const QRect &strip : strips.mid(leftStrip ? 0 : 1))
+        QVERIFY2(darkPixels(image, strip, threshold) == 0,
+                 qPrintable(QStringLiteral("%1 (%2x%3) caption runs over its edge")
+                                .arg(button->objectName())
+                                .arg(r.width())
+                                .arg(r.height())));
+}
+
+void saveScreen(QWidget *widget, const QString &name)
+{
+    const QByteArray folder = qgetenv("TROVIX_SCREENSHOTS");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
+}
+
+// The main window on one of the screens, with its options page and the look of the
+// standard scheme.
+struct Screen {
+    explicit Screen(int width, int colorSchema = 0)
+    {
+        context.programFolder = dir.path() + QLatin1Char('/');
+        context.settingsFolder = dir.filePath(QStringLiteral("settings"));
+        QDir().mkpath(context.settingsFolder);
+        MainWindow::Hooks hooks;
+        hooks.writeEvent = [this](const QString &line) { lines.append(line); };
+        hooks.mayOpenOptions = [] { return true; };
+        window = std::make_unique<MainWindow>(hooks);
+        window->setTerminal(&context, &messages);
+        const QString path = TerminalSettings::filePath(context.settingsFolder);
+        TerminalSettings first;
+        first.writeDefaultFile(path);
+        settings.read(path);
+        OptionsPageEnvironment environment;
+        environment.settingsPath = path;
+        environment.buildText = QStringLiteral("3.4.1 Build 17");
+        window->installOptionsPage(&settings, environment);
+        applyLook(window.get(), {colorSchema, true, false});
+        QScreen *screen = screenOfWidth(width);
+        geometry = screen->geometry();
+        window->screenCleanUp();
+        window->fitToScreen(geometry);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+    }
+
+    ~Screen()
+    {
+        window->hide();
+    }
+
+    QTemporaryDir dir;
+    TerminalContext context;
+    TerminalSettings settings;
+    ScriptedPrompter prompter;
+    QStringList lines;
+    Messages messages{&prompter, [this](const QString &line) { lines.append(line); }};
+    QRect geometry;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+class TestTouchScreens : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void programCaptionsFit_data();
+    void programCaptionsFit();
+    void gridCaptionsFit_data();
+    void gridCaptionsFit();
+    void optionCaptionsFit_data();
+    void optionCaptionsFit();
+
+private:
+    FixedClock m_clock{QDateTime(QDate(2014, 3, 5), QTime(12, 0))};
+};
+
+void TestTouchScreens::initTestCase()
+{
+    Clock::install(&m_clock);
+    for (const QSize &size : kScreens)
+        QVERIFY2(screenOfWidth(size.width()), "the screen configuration was not read");
+}
+
+void TestTouchScreens::programCaptionsFit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("opener");
+    for (const QSize &size : kScreens) {
+        for (const char *opener : {"", "PgmBTN20", "PgmBTN15"})
+            QTest::addRow("%d %s", size.width(), *opener ? opener : "Programmauswahl") << size.width()
+                                                                                       << QString::fromLatin1(opener);
+    }
+}
+
+void TestTouchScreens::programCaptionsFit()
+{
+    QFETCH(int, width);
+    QFETCH(QString, opener);
+    Screen s(width);
+    if (!opener.isEmpty())
+        QVERIFY(s.window->touchButton(opener));
+    ButtonPage *page = qobject_cast<ButtonPage *>(s.window->page(s.window->currentPage()));
+    QVERIFY(page);
+    QTest::qWait(1);
+    saveScreen(s.window.get(), QStringLiteral("%1-%2").arg(page->objectName()).arg(width));
+    for (QPushButton *b : page->buttons()) {
+        auto *button = qobject_cast<ProgramButtonWidget *>(b);
+        QVERIFY(button);
+        const FittedCaption fitted = button->fittedCaption();
+        QVERIFY2(fitted.fits, qPrintable(button->text()));
+        QVERIFY(fitted.size.width() <= button->captionArea().width());
+        QVERIFY(fitted.size.height() <= button->captionArea().height());
+        verifyNothingInTheMargins(button, button->captionArea(), 3, 180);
+    }
+}
+
+void TestTouchScreens::gridCaptionsFit_data() { addScreenRows(); }
+
+void TestTouchScreens::gridCaptionsFit()
+{
+    QFETCH(int, width);
+    Screen s(width);
+    grids::ui::ButtonGrids::Options options;
+    options.screenWidth = width;
+    options.progressWindows = false;
+    grids::ui::ButtonGrids engine(options);
+    auto *area = new grids::ui::WorkPlace(QStringLiteral("LstWorkPlace1"));
+    s.window->installPage(Page::LstNachKatalogSheet, area);
+    const QStringList captions{QStringLiteral("Bewegungsförderungsprotokoll"),
+                               QStringLiteral("Leistungsnachweis (aus Katalog des Betreuten)"),
+                               QStringLiteral("Medikamentennachweis"), QStringLiteral("Verlauf selbstschützende Maßnahme"),
+                               QStringLiteral("Inkontinenzversorgung mit Hautpflege und Lagerungswechsel")};
+    engine.beginGrid(grids::Range::Services, area);
+    int key = 1;
+    for (const QString &caption : captions)
+        engine.addItem(grids::Range::Services, area, QString::number(key++), caption, caption);
+    QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN4")));
+    QTest::qWait(1);
+    saveScreen(s.window.get(), QStringLiteral("grid-%1").arg(width));
+    for (int n = 0; n < engine.counter(grids::Range::Services); ++n) {
+        grids::ui::GridButton *button = engine.button(grids::Range::Services, n);
+        const QRect captionArea = button->captionArea();
+        QVERIFY2(fitCaption(button->caption(), button->font(), captionArea.size()).fits, qPrintable(button->caption()));
+        QVERIFY2(button->geometry().right() < area->viewport()->width(), qPrintable(button->caption()));
+        verifyNothingInTheMargins(button, captionArea, 2, 110);
+    }
+}
+
+void TestTouchScreens::optionCaptionsFit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("subPage");
+    for (const QSize &size : kScreens)
+        for (int page = 0; page < OptionsRules::PageCount; ++page)
+            QTest::addRow("%d page %d", size.width(), page) << size.width() << page;
+}
+
+void TestTouchScreens::optionCaptionsFit()
+{
+    QFETCH(int, width);
+    QFETCH(int, subPage);
+    Screen s(width);
+    QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN15")));
+    QVERIFY(s.window->touchButton(QStringLiteral("DPBtn1")));
+    auto *options = s.window->findChild<OptionsPage *>();
+    QVERIFY(options);
+    options->showPage(subPage);
+    QTest::qWait(1);
+    saveScreen(s.window.get(), QStringLiteral("options%1-%2").arg(subPage).arg(width));
+    auto *pages = options->findChild<QStackedWidget *>(QStringLiteral("OptionsPages"));
+    QWidget *shown = pages->currentWidget();
+    const QList<QAbstractButton *> controls = shown->findChildren<QAbstractButton *>();
+    int checked = 0;
+    for (QAbstractButton *control : controls) {
+        if (!qobject_cast<QCheckBox *>(control) && !qobject_cast<QRadioButton *>(control))
+            continue;
+        if (!control->isVisibleTo(options))
+            continue;
+        ++checked;
+        FittedCaption fitted;
+        if (auto *box = dynamic_cast<TouchCheckBox *>(control))
+            fitted = box->fittedCaption();
+        else if (auto *radio = dynamic_cast<TouchRadioButton *>(control))
+            fitted = radio->fittedCaption();
+        else
+            QFAIL(qPrintable(control->objectName() + QStringLiteral(" is no touch control")));
+        QVERIFY2(fitted.fits, qPrintable(control->text()));
+        // Wrapped rather than shrunk: at most a little smaller than the other options.
+        QVERIFY2(fitted.font.pointSizeF() >= control->font().pointSizeF() * 0.75,
+                 qPrintable(QStringLiteral("%1: %2 pt in %3 px").arg(control->text()).arg(fitted.font.pointSizeF()).arg(control->width())));
+        // Inside the page, not cut at its right edge.
+        const QRect onPage(control->mapTo(shown, QPoint(0, 0)), control->size());
+        QVERIFY2(onPage.right() < shown->width(), qPrintable(control->text()));
+        // The indicator sits left of the caption.
+        verifyNothingInTheMargins(control, touchindicator::captionRect(control->rect()), 0, 110, false);
+    }
+    QVERIFY(checked > 0);
+}
+
+// The screens are set by a configuration of the offscreen platform: one process sees
+// all three sizes at once.
+int main(int argc, char **argv)
+{
+    QTemporaryDir configDir;
+    const QString config = configDir.filePath(QStringLiteral("screens.json"));
+    QString screens;
+    int x = 0;
+    for (const QSize &size : kScreens) {
+        if (!screens.isEmpty())
+            screens += QLatin1Char(',');
+        screens += QStringLiteral("{\"name\": \"touch%1\", \"x\": %2, \"y\": 0, \"width\": %1, \"height\": %3, "
+                                  "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}")
+                       .arg(size.width())
+                       .arg(x)
+                       .arg(size.height());
+        x += size.width();
+    }
+    writeBytes(config, QStringLiteral("{\"screens\": [%1]}").arg(screens).toUtf8());
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    TestTouchScreens test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_touchscreens.moc"
