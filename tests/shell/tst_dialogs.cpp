@@ -773,17 +773,26 @@ void TestDialogs::placementAndCover()
 {
     QFETCH(bool, trans);
     Form form;
+    // As the terminal's main window: frameless and as large as the screen.
+    form.window.setWindowFlag(Qt::FramelessWindowHint);
+    form.window.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    form.window.setGeometry(screenRect());
+    form.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
     QRect windowRect;
     QRect coverRect;
     bool coverShown = false;
+    int coverWindows = 0;
     whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
         windowRect = window->frameGeometry();
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == u"KeyboardCover"_s && top->isVisible()) {
-                coverShown = true;
-                coverRect = top->geometry();
-            }
+        // The cover is a layer inside the form's own window, never a window of its own.
+        if (auto *layer = form.window.findChild<QWidget *>(u"KeyboardCover"_s); layer && layer->isVisible()) {
+            coverShown = true;
+            coverRect = QRect(layer->mapToGlobal(QPoint(0, 0)), layer->size());
         }
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == u"KeyboardCover"_s)
+                ++coverWindows;
         window->reject();
     });
     KeyboardOptions options;
@@ -797,12 +806,10 @@ void TestDialogs::placementAndCover()
     QVERIFY(qAbs(windowRect.center().x() - screen.center().x()) <= 1);
     QVERIFY(windowRect.width() <= screen.width());
     QCOMPARE(coverShown, trans);
+    QCOMPARE(coverWindows, 0);
     if (trans)
         QCOMPARE(coverRect, QRect(screen.left(), screen.top(), screen.width(), screen.height() - 523));
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == u"KeyboardCover"_s)
-            QVERIFY2(!top->isVisible(), "the cover goes with the keyboard");
-    }
+    QVERIFY2(!form.window.findChild<QWidget *>(u"KeyboardCover"_s), "the cover goes with the keyboard");
 }
 
 // ---------------------------------------------------------------------------------

@@ -1,22 +1,29 @@
+#include "demotree.h"
 #include "fixtures.h"
 #include "scriptedprompter.h"
+#include "whenshown.h"
 
 #include "common/clock.h"
 #include "grids/ui/buttongrid.h"
 #include "shell/messages.h"
 #include "shell/settings/terminalsettings.h"
 #include "shell/terminalcontext.h"
+#include "data/session.h"
 #include "shell/ui/captionfit.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/look.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/optionspage.h"
 #include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
+#include "users/login.h"
+#include "users/ui/logindialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -116,6 +123,7 @@ struct Screen {
         applyLook(window.get(), {colorSchema, true, false});
         QScreen *screen = screenOfWidth(width);
         geometry = screen->geometry();
+        window->setScreen(screen);
         window->screenCleanUp();
         window->fitToScreen(geometry);
         window->show();
@@ -138,6 +146,77 @@ struct Screen {
     std::unique_ptr<MainWindow> window;
 };
 
+// A tablet terminal on a demo tree: the login dialog's checks run for real.
+struct Tablet {
+    explicit Tablet(const QString &root)
+    {
+        context.programFolder = root + QLatin1Char('/');
+        context.workFolder = QDir(root).filePath(QStringLiteral("TOUCHTMP"));
+        QDir().mkpath(context.workFolder);
+        context.settingsFolder = QDir(root).filePath(QStringLiteral("settings"));
+        QDir().mkpath(context.settingsFolder);
+        context.clientParameter = QStringLiteral("1");
+        context.stationParameter = QStringLiteral("1");
+        context.tabletMode = true;
+        session.setProgramFolder(context.programFolder);
+        session.setWorkFolder(context.workFolder);
+        users::Login::Environment env;
+        env.context = &context;
+        env.session = &session;
+        env.messages = &messages;
+        env.current = &current;
+        login = std::make_unique<users::Login>(env);
+        logic = std::make_unique<users::PasswordLogin>(*login);
+    }
+
+    static bool buildTree(const QString &root)
+    {
+        demo::DemoTreeOptions o;
+        o.today = QDate(2014, 3, 5);
+        QString error;
+        return demo::buildProgramFolder(root, o, &error) && demo::buildClient(root, 1, o, &error)
+            && QDir().mkpath(demo::stationFolder(root, 1, 1));
+    }
+
+    users::ui::LoginDialog::Options options() const
+    {
+        users::ui::LoginDialog::Options o;
+        o.keyboard.useTransKeyboard = true;
+        o.keyboard.tabletMode = true;
+        o.keyboard.programFolder = context.programFolder;
+        o.keyboard.settingsFolder = context.settingsFolder;
+        return o;
+    }
+
+    TerminalContext context;
+    data::DatabaseSession session;
+    ScriptedPrompter prompter;
+    Messages messages{&prompter, nullptr};
+    users::CurrentLogin current;
+    std::unique_ptr<users::Login> login;
+    std::unique_ptr<users::PasswordLogin> logic;
+};
+
+QRect rectIn(const QWidget *widget, const QWidget *window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// Lightest and darkest grey of an area: text shows as a spread between the two.
+QPair<int, int> grayRange(const QImage &image, const QRect &area)
+{
+    int light = 0;
+    int dark = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int g = qGray(image.pixel(x, y));
+            light = std::max(light, g);
+            dark = std::min(dark, g);
+        }
+    }
+    return {dark, light};
+}
+
 } // namespace
 
 class TestTouchScreens : public QObject {
@@ -151,6 +230,7 @@ private Q_SLOTS:
     void gridCaptionsFit();
     void optionCaptionsFit_data();
     void optionCaptionsFit();
+    void coverLetsTheLoginFieldsShowThrough();
 
 private:
     FixedClock m_clock{QDateTime(QDate(2014, 3, 5), QTime(12, 0))};
@@ -277,6 +357,64 @@ void TestTouchScreens::optionCaptionsFit()
         verifyNothingInTheMargins(control, touchindicator::captionRect(control->rect()), 0, 110, false);
     }
     QVERIFY(checked > 0);
+}
+
+void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
+{
+    // At 1280 x 1024 the login fields lie below the cover's top part and above the
+    // keyboard window: the nurse has to see what she types into.
+    QTemporaryDir tree;
+    QVERIFY(Tablet::buildTree(tree.path()));
+    Tablet t(tree.path());
+    Screen s(1280);
+    users::ui::LoginDialog dialog(*t.logic, t.options(), s.window.get());
+    dialog.prepare();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.shortSignField()->setText(QStringLiteral("SB"));
+    const QRect field = rectIn(dialog.shortSignField(), &dialog).adjusted(4, 4, -4, -4);
+    const QRect cover = keyboardCoverRect(s.geometry);
+    QVERIFY2(cover.contains(QRect(dialog.mapToGlobal(field.topLeft()), field.size())),
+             "the field is not under the cover on this screen");
+    const QImage dialogBefore = dialog.grab().toImage();
+    const QImage windowBefore = s.window->grab().toImage();
+    const QPoint inWindow(s.window->width() / 2, 20);
+
+    QImage dialogUnder;
+    QImage windowUnder;
+    int coverWindows = 0;
+    const auto ran = trovix::test::whenShown<KeyboardWindow>([&](KeyboardWindow *keyboard) {
+        dialogUnder = dialog.grab().toImage();
+        windowUnder = s.window->grab().toImage();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("KeyboardCover") && w->isVisible())
+                ++coverWindows;
+        keyboard->reject();
+    });
+    QTest::mouseClick(dialog.shortSignField(), Qt::LeftButton);
+    QTRY_VERIFY(*ran);
+    QTRY_VERIFY(!dialogUnder.isNull());
+    saveScreen(&dialog, QStringLiteral("login-under-cover-1280"));
+
+    // Nothing of it is a window of its own that a compositor would have to blend.
+    QCOMPARE(coverWindows, 0);
+    // The field is shaded, not hidden: 40 % darker, with its text still readable.
+    const QColor fieldBefore = dialogBefore.pixelColor(field.topLeft() + QPoint(1, 1));
+    const QColor fieldUnder = dialogUnder.pixelColor(field.topLeft() + QPoint(1, 1));
+    QVERIFY2(std::abs(fieldUnder.red() - fieldBefore.red() * 6 / 10) <= 6,
+             qPrintable(QStringLiteral("%1 under the cover, %2 before").arg(fieldUnder.name(), fieldBefore.name())));
+    QVERIFY(fieldUnder.red() > 80);
+    const QPair<int, int> text = grayRange(dialogUnder, field);
+    QVERIFY2(text.second - text.first > 80, "the typed text does not show through the cover");
+    // The program area of the main window lies under it as well.
+    const QColor mainBefore = windowBefore.pixelColor(inWindow);
+    const QColor mainUnder = windowUnder.pixelColor(inWindow);
+    QVERIFY(std::abs(mainUnder.green() - mainBefore.green() * 6 / 10) <= 6);
+    // And it is gone with the keyboard.
+    QTRY_VERIFY(dialog.findChild<QWidget *>(QStringLiteral("KeyboardCover")) == nullptr);
+    const QImage dialogAfter = dialog.grab().toImage();
+    QCOMPARE(dialogAfter.pixelColor(field.topLeft() + QPoint(1, 1)), fieldBefore);
+    dialog.cancelButton()->click();
 }
 
 // The screens are set by a configuration of the offscreen platform: one process sees

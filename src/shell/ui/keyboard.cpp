@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -110,22 +111,55 @@ private:
 };
 
 // The translucent cover over the program area: the nurse sees that the form behind
-// waits for the keyboard and cannot touch it by mistake.
-class KeyboardCover : public QWidget {
+// waits for the keyboard and cannot touch it by mistake, and still sees the fields she
+// types into. It is painted inside each of the terminal's own windows it lies over:
+// window opacity needs a compositing window manager, which a kiosk does not run.
+class CoverLayer : public QWidget {
 public:
-    explicit KeyboardCover(QScreen *screen)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    CoverLayer(QWidget *window, const QRect &screenArea) : QWidget(window)
     {
         setObjectName(QStringLiteral("KeyboardCover"));
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAutoFillBackground(true);
-        QPalette shade = palette();
-        shade.setColor(QPalette::Window, QColor(0, 0, 0));
-        setPalette(shade);
-        setWindowOpacity(0.4);
-        if (screen)
-            setGeometry(keyboardCoverRect(screen->geometry()));
+        setAttribute(Qt::WA_NoSystemBackground);
+        const QRect local(window->mapFromGlobal(screenArea.topLeft()), screenArea.size());
+        setGeometry(local.intersected(window->rect()));
+        raise();
+        show();
     }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), keyboardCoverColor());
+    }
+};
+
+class KeyboardCover {
+public:
+    KeyboardCover(const QScreen *screen, const QWidget *keyboard)
+    {
+        if (!screen)
+            return;
+        const QRect area = keyboardCoverRect(screen->geometry());
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            const Qt::WindowType type = window->windowType();
+            if (window == keyboard || !window->isVisible() || type == Qt::Popup || type == Qt::ToolTip
+                || !window->geometry().intersects(area))
+                continue;
+            m_layers.append(new CoverLayer(window, area));
+        }
+    }
+    ~KeyboardCover()
+    {
+        for (const QPointer<CoverLayer> &layer : std::as_const(m_layers))
+            delete layer.data();
+    }
+    KeyboardCover(const KeyboardCover &) = delete;
+    KeyboardCover &operator=(const KeyboardCover &) = delete;
+
+private:
+    QList<QPointer<CoverLayer>> m_layers;
 };
 
 QWidget *createEditor(const KeyboardRequest &request, QWidget *parent)
@@ -539,16 +573,14 @@ KeyboardResult KeyboardWindow::run()
 {
     std::unique_ptr<KeyboardCover> cover;
     if (m_options.useTransKeyboard) {
-        cover = std::make_unique<KeyboardCover>(screenFor(parentWidget()));
-        cover->show();
+        cover = std::make_unique<KeyboardCover>(screenFor(parentWidget()), this);
     }
     m_watcher->arm();
     m_input->setFocus();
 
     const QPointer<KeyboardWindow> self(this);
     const int code = exec();
-    if (cover)
-        cover->close();
+    cover.reset();
     if (!self)
         return {};
     m_watcher->disarm();
