@@ -10,7 +10,11 @@
 #include "shell/terminalcontext.h"
 #include "data/session.h"
 #include "shell/ui/captionfit.h"
+#include "shell/ui/frameddialog.h"
+#include "shell/ui/helpwindow.h"
 #include "shell/ui/keyboard.h"
+#include "shell/ui/messagedialog.h"
+#include "shell/ui/timepad.h"
 #include "shell/ui/look.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/optionspage.h"
@@ -23,6 +27,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -231,6 +236,9 @@ private Q_SLOTS:
     void optionCaptionsFit_data();
     void optionCaptionsFit();
     void coverLetsTheLoginFieldsShowThrough();
+    void windowsDrawTheirFrameAndTitle_data();
+    void windowsDrawTheirFrameAndTitle();
+    void loginAttemptsShowInTheTitleLine();
 
 private:
     FixedClock m_clock{QDateTime(QDate(2014, 3, 5), QTime(12, 0))};
@@ -414,6 +422,94 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     QTRY_VERIFY(dialog.findChild<QWidget *>(QStringLiteral("KeyboardCover")) == nullptr);
     const QImage dialogAfter = dialog.grab().toImage();
     QCOMPARE(dialogAfter.pixelColor(field.topLeft() + QPoint(1, 1)), fieldBefore);
+    dialog.cancelButton()->click();
+}
+
+namespace {
+
+// What a window without a window manager must show by itself: its edge all round and
+// its title in a line at the top.
+void verifyFrameAndTitle(FramedDialog *dialog)
+{
+    QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QLabel *title = dialog->titleLine();
+    QVERIFY(title && title->isVisible());
+    QCOMPARE(title->text(), dialog->windowTitle());
+    const QImage image = dialog->grab().toImage();
+    const QColor frame = image.pixelColor(1, image.height() / 2);
+    QCOMPARE(image.pixelColor(image.width() - 2, image.height() / 2), frame);
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 2), frame);
+    QCOMPARE(image.pixelColor(image.width() / 2, 1), frame);
+    QVERIFY2(qGray(frame.rgb()) < 120, "the frame stands out from the window's face");
+    const QRect line = title->geometry();
+    QVERIFY(line.top() <= FramedDialog::kFrameWidth && line.height() >= 30);
+    QCOMPARE(line.width(), dialog->width() - 2 * FramedDialog::kFrameWidth);
+    // The title's text is drawn: light letters on the dark line.
+    const QPair<int, int> range = grayRange(image, line);
+    QVERIFY2(range.second - range.first > 120, qPrintable(dialog->windowTitle()));
+}
+
+} // namespace
+
+void TestTouchScreens::windowsDrawTheirFrameAndTitle_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("message") << QStringLiteral("message");
+    QTest::newRow("help") << QStringLiteral("help");
+    QTest::newRow("time pad") << QStringLiteral("timepad");
+    QTest::newRow("login") << QStringLiteral("login");
+}
+
+void TestTouchScreens::windowsDrawTheirFrameAndTitle()
+{
+    QFETCH(QString, kind);
+    Screen s(1024);
+    QTemporaryDir tree;
+    std::unique_ptr<Tablet> tablet;
+    std::unique_ptr<FramedDialog> dialog;
+    if (kind == QLatin1String("message")) {
+        dialog = std::make_unique<MessageBoxDialog>(Message{QStringLiteral("Die Datei wurde nicht gefunden.")},
+                                                    QString(), s.window.get());
+    } else if (kind == QLatin1String("help")) {
+        const QString page = QDir(tree.path()).filePath(QStringLiteral("Hilfe/Trovix/0001.htm"));
+        QVERIFY(writeBytes(page, "<html><body>Hilfe</body></html>"));
+        dialog = std::make_unique<HelpWindow>(QStringLiteral("Leistungsnachweis (lt. Planung)"), page, QString(),
+                                              s.window.get());
+    } else if (kind == QLatin1String("timepad")) {
+        dialog = std::make_unique<TimePad>(QTime(14, 30), TimePad::Variant::Buttons, QString(), s.window.get());
+    } else {
+        QVERIFY(Tablet::buildTree(tree.path()));
+        tablet = std::make_unique<Tablet>(tree.path());
+        auto login = std::make_unique<users::ui::LoginDialog>(*tablet->logic, tablet->options(), s.window.get());
+        login->prepare();
+        dialog = std::move(login);
+    }
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    saveScreen(dialog.get(), QStringLiteral("framed-%1").arg(kind));
+    verifyFrameAndTitle(dialog.get());
+    dialog->hide();
+}
+
+void TestTouchScreens::loginAttemptsShowInTheTitleLine()
+{
+    QTemporaryDir tree;
+    QVERIFY(Tablet::buildTree(tree.path()));
+    Tablet t(tree.path());
+    Screen s(800);
+    users::ui::LoginDialog dialog(*t.logic, t.options(), s.window.get());
+    dialog.prepare();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.titleLine()->text(), QStringLiteral("Anmeldung...(3)"));
+    const QImage before = dialog.grab(dialog.titleLine()->geometry()).toImage();
+    dialog.shortSignField()->setText(QStringLiteral("SB"));
+    dialog.passwordField()->setText(QStringLiteral("falsch"));
+    dialog.doneButton()->click();
+    QCOMPARE(dialog.titleLine()->text(), QStringLiteral("Anmeldung...(2)"));
+    QVERIFY(dialog.titleLine()->isVisible());
+    // What the nurse sees changed with it.
+    QVERIFY(dialog.grab(dialog.titleLine()->geometry()).toImage() != before);
     dialog.cancelButton()->click();
 }
 

@@ -160,7 +160,7 @@ int buttonResult(Button button)
 }
 
 MessageBoxDialog::MessageBoxDialog(const Message &message, const QString &settingsFolder, QWidget *parent)
-    : QDialog(parent), m_message(message)
+    : ui::FramedDialog(parent), m_message(message)
 {
     setObjectName(QStringLiteral("TimedMessageDialog"));
     setModal(true);
@@ -223,6 +223,7 @@ void MessageBoxDialog::build()
     }
 
     auto *layout = new QVBoxLayout(this);
+    addTitleLine(layout);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
 

@@ -36,7 +36,7 @@ QFont loginFont()
 } // namespace
 
 LoginDialog::LoginDialog(PasswordLogin &logic, Options options, QWidget *parent)
-    : QDialog(parent), m_logic(logic), m_options(std::move(options))
+    : shell::ui::FramedDialog(parent), m_logic(logic), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("PasswordDlg"));
     setModal(true);
@@ -115,6 +115,7 @@ LoginDialog::LoginDialog(PasswordLogin &logic, Options options, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
+    addTitleLine(layout);
     layout->setSpacing(24);
     layout->addLayout(form);
     layout->addLayout(buttons);
@@ -279,7 +280,7 @@ void LoginDialog::keyPressEvent(QKeyEvent *event)
 
 void LoginDialog::closeEvent(QCloseEvent *event)
 {
-    // Closed by its title-bar button: the terminal ends.
+    // Closed from outside (the system's close request): the terminal ends.
     if (!m_outcome)
         m_outcome = Outcome::QuitProgram;
     QDialog::closeEvent(event);
