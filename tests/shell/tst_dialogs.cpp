@@ -373,7 +373,9 @@ void TestDialogs::buttonCaptionsAndSizes()
         QPushButton *button = buttonNamed(&box, names.at(i));
         QVERIFY2(button, qPrintable(names.at(i)));
         QCOMPARE(button->text(), captions.at(i));
-        QCOMPARE(button->height(), 35);
+        // Finger-sized rather than the platform's 35 pixels.
+        QCOMPARE(button->height(), 48);
+        QVERIFY(button->width() >= 48);
         QCOMPARE(button->font().pointSize(), 10);
         QVERIFY(button->font().bold());
     }

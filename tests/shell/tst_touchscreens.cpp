@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +241,10 @@ private Q_SLOTS:
     void windowsDrawTheirFrameAndTitle_data();
     void windowsDrawTheirFrameAndTitle();
     void loginAttemptsShowInTheTitleLine();
+    void everyTargetOfTheWindowIsLargeEnough_data();
+    void everyTargetOfTheWindowIsLargeEnough();
+    void everyTargetOfTheDialogsIsLargeEnough_data();
+    void everyTargetOfTheDialogsIsLargeEnough();
 
 private:
     FixedClock m_clock{QDateTime(QDate(2014, 3, 5), QTime(12, 0))};
@@ -511,6 +517,132 @@ void TestTouchScreens::loginAttemptsShowInTheTitleLine()
     // What the nurse sees changed with it.
     QVERIFY(dialog.grab(dialog.titleLine()->geometry()).toImage() != before);
     dialog.cancelButton()->click();
+}
+
+namespace {
+
+// Everything under `top` a finger can touch, as laid out now: buttons of every kind,
+// drop-downs with the rows of their lists, and input fields.
+void verifyTouchTargets(QWidget *top, const QString &where)
+{
+    QStringList small;
+    int seen = 0;
+    auto measure = [&](const QString &name, const QSize &size) {
+        ++seen;
+        if (size.width() < kMinTouchTarget || size.height() < kMinTouchTarget)
+            small << QStringLiteral("%1 %2x%3").arg(name).arg(size.width()).arg(size.height());
+    };
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(top) || w->window() != top)
+            continue;
+        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                        : w->objectName();
+        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+            || qobject_cast<grids::ui::GridButton *>(w)) {
+            // The line edit inside an editable drop-down is the drop-down's.
+            if (qobject_cast<QComboBox *>(w->parentWidget()))
+                continue;
+            measure(name, w->size());
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            measure(name, combo->size());
+            if (combo->count() == 0)
+                continue;
+            combo->showPopup();
+            QAbstractItemView *list = combo->view();
+            for (int row = 0; row < combo->count(); ++row)
+                measure(name + QStringLiteral(" row %1").arg(row), list->visualRect(list->model()->index(row, 0)).size());
+            combo->hidePopup();
+        }
+    }
+    QVERIFY2(seen > 0, qPrintable(where));
+    QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+void TestTouchScreens::everyTargetOfTheWindowIsLargeEnough_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("touches");
+    QTest::addColumn<int>("subPage");
+    for (const QSize &size : kScreens) {
+        const int w = size.width();
+        QTest::addRow("%d Programmauswahl", w) << w << QStringList{} << -1;
+        QTest::addRow("%d weitere Programme", w) << w << QStringList{QStringLiteral("PgmBTN20")} << -1;
+        QTest::addRow("%d Dienstprogramme", w) << w << QStringList{QStringLiteral("PgmBTN15")} << -1;
+        for (int page = 0; page < OptionsRules::PageCount; ++page)
+            QTest::addRow("%d Optionen %d", w, page)
+                << w << QStringList{QStringLiteral("PgmBTN15"), QStringLiteral("DPBtn1")} << page;
+    }
+}
+
+void TestTouchScreens::everyTargetOfTheWindowIsLargeEnough()
+{
+    QFETCH(int, width);
+    QFETCH(QStringList, touches);
+    QFETCH(int, subPage);
+    Screen s(width);
+    for (const QString &name : touches)
+        QVERIFY(s.window->touchButton(name));
+    if (subPage >= 0) {
+        auto *options = s.window->findChild<OptionsPage *>();
+        options->showPage(subPage);
+        // Every control of a long sub-page, scrolled into view or not.
+        for (QCheckBox *box : options->findChildren<QCheckBox *>())
+            box->setEnabled(true);
+    }
+    QTest::qWait(1);
+    verifyTouchTargets(s.window.get(), QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestTouchScreens::everyTargetOfTheDialogsIsLargeEnough_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("kind");
+    for (const QSize &size : kScreens)
+        for (const char *kind : {"keyboard", "login", "identifiers", "question", "help", "timepad", "spinner"})
+            QTest::addRow("%d %s", size.width(), kind) << size.width() << QString::fromLatin1(kind);
+}
+
+void TestTouchScreens::everyTargetOfTheDialogsIsLargeEnough()
+{
+    QFETCH(int, width);
+    QFETCH(QString, kind);
+    Screen s(width);
+    QTemporaryDir tree;
+    std::unique_ptr<Tablet> tablet;
+    std::unique_ptr<QDialog> dialog;
+    if (kind == QLatin1String("keyboard")) {
+        KeyboardOptions options;
+        KeyboardRequest request;
+        request.prompt = QStringLiteral("Name");
+        dialog = std::make_unique<KeyboardWindow>(request, options, s.window.get());
+    } else if (kind == QLatin1String("login") || kind == QLatin1String("identifiers")) {
+        QVERIFY(Tablet::buildTree(tree.path()));
+        tablet = std::make_unique<Tablet>(tree.path());
+        auto options = tablet->options();
+        options.userIdentifierMode = kind == QLatin1String("identifiers");
+        options.quitButton = true;
+        auto login = std::make_unique<users::ui::LoginDialog>(*tablet->logic, options, s.window.get());
+        login->prepare();
+        dialog = std::move(login);
+    } else if (kind == QLatin1String("question")) {
+        Message question{QStringLiteral("Änderungen speichern?"), MessageKind::Confirmation, ResultYes, 5000,
+                         Buttons(Button::Yes) | Button::No};
+        dialog = std::make_unique<MessageBoxDialog>(question, QString(), s.window.get());
+    } else if (kind == QLatin1String("help")) {
+        const QString page = QDir(tree.path()).filePath(QStringLiteral("Hilfe/Trovix/0000.htm"));
+        QVERIFY(writeBytes(page, "<html><body>Grundlagen</body></html>"));
+        dialog = std::make_unique<HelpWindow>(QStringLiteral("Grundlagen"), page, QString(), s.window.get());
+    } else {
+        const auto variant = kind == QLatin1String("spinner") ? TimePad::Variant::Spinner : TimePad::Variant::Buttons;
+        dialog = std::make_unique<TimePad>(QTime(14, 30), variant, QString(), s.window.get());
+    }
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    saveScreen(dialog.get(), QStringLiteral("targets-%1-%2").arg(kind).arg(width));
+    verifyTouchTargets(dialog.get(), QString::fromLatin1(QTest::currentDataTag()));
+    dialog->hide();
 }
 
 // The screens are set by a configuration of the offscreen platform: one process sees

@@ -34,6 +34,7 @@ constexpr int kKeyGap = 4;
 constexpr int kRowCount = 5;
 constexpr double kRowUnits = 13.0;
 constexpr int kButtonHeight = 50;
+constexpr int kMinKeySize = 48;
 // Shift is handled by the keyboard itself and never reaches press().
 const QLatin1String kShiftCode("shift");
 
@@ -284,6 +285,9 @@ void EmbeddedKeyboard::layoutKeys()
 {
     const double rowHeight = double(height()) / kRowCount;
     const double unit = double(width()) / kRowUnits;
+    // On the smallest picture set the rows are 48 pixels: the gap between them gives
+    // way before a key gets lower than a finger.
+    const int rowGap = std::clamp(int(rowHeight) - kMinKeySize, 0, kKeyGap);
     for (int r = 0; r < m_rows.size(); ++r) {
         double x = 0;
         for (const Key &key : std::as_const(m_rows[r])) {
@@ -293,8 +297,8 @@ void EmbeddedKeyboard::layoutKeys()
             // Without the hide key the space bar takes its room.
             if (!m_hideKeyVisible && key.name == QLatin1String("Key_Space"))
                 units += 2.0;
-            const QRect area(int(x) + kKeyGap / 2, int(r * rowHeight) + kKeyGap / 2,
-                             int(units * unit) - kKeyGap, int(rowHeight) - kKeyGap);
+            const QRect area(int(x) + kKeyGap / 2, int(r * rowHeight) + rowGap / 2, int(units * unit) - kKeyGap,
+                             int(rowHeight) - rowGap);
             key.button->setGeometry(area);
             x += units * unit;
         }
@@ -541,8 +545,7 @@ QWidget *KeyboardWindow::createInput()
     QWidget *input = createEditor(m_request, this);
     input->setObjectName(QStringLiteral("KeyboardInput"));
     input->installEventFilter(new InputGuard(m_request, input));
-    if (m_request.kind != InputKind::SingleLine)
-        input->setMinimumHeight(3 * kButtonHeight);
+    input->setMinimumHeight(m_request.kind == InputKind::SingleLine ? kMinKeySize : 3 * kButtonHeight);
     return input;
 }
 

@@ -18,7 +18,8 @@ namespace trovix::shell {
 
 namespace {
 
-constexpr int kButtonHeight = 35;
+// Finger-sized: the platform's 35 pixels are too small to hit with gloves.
+constexpr int kButtonHeight = 48;
 constexpr int kExtraHeight = 15;
 constexpr int kButtonMinWidth = 75;
 

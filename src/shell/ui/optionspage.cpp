@@ -162,10 +162,10 @@ void OptionsPage::build()
     m_nurseCallButton->setMinimumHeight(60);
     auto *done = new QPushButton(QStringLiteral("Fertig"), this);
     done->setObjectName(QStringLiteral("OptFertigBTN"));
-    done->setMinimumHeight(60);
+    done->setMinimumSize(120, 60);
     auto *cancelButton = new QPushButton(QStringLiteral("Abbruch"), this);
     cancelButton->setObjectName(QStringLiteral("OptAbbruchBTN"));
-    cancelButton->setMinimumHeight(60);
+    cancelButton->setMinimumSize(120, 60);
     bar->addWidget(m_back);
     bar->addWidget(m_next);
     bar->addWidget(m_nurseCallButton);
@@ -195,7 +195,7 @@ QComboBox *OptionsPage::textChoice(const QString &key, const QStringList &items)
     auto *combo = new QComboBox;
     combo->setObjectName(objectNameFor(key));
     combo->addItems(items);
-    combo->setMinimumHeight(40);
+    ui::makeTouchComboBox(combo);
     // Long scheme names must not widen the page beyond an 800-pixel screen.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);
@@ -243,7 +243,7 @@ QLineEdit *OptionsPage::textField(const QString &key)
 {
     auto *field = new QLineEdit;
     field->setObjectName(objectNameFor(key));
-    field->setMinimumHeight(40);
+    field->setMinimumHeight(ui::kMinTouchTarget);
     field->installEventFilter(this);
     m_controls.insert(key, field);
     connect(field, &QLineEdit::textEdited, this, [this, key](const QString &text) {

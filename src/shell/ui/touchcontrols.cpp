@@ -53,3 +53,20 @@ void paint(QAbstractButton *button, QStyle::PrimitiveElement indicator, const Fi
 }
 
 } // namespace trovix::shell::ui::touchindicator
+
+namespace trovix::shell::ui {
+
+QSize TouchRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), kMinTouchTarget));
+    return size;
+}
+
+void makeTouchComboBox(QComboBox *combo)
+{
+    combo->setMinimumHeight(kMinTouchTarget);
+    combo->setItemDelegate(new TouchRowDelegate(combo));
+}
+
+} // namespace trovix::shell::ui

@@ -3,7 +3,9 @@
 #include "shell/ui/captionfit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QStyle>
 
 namespace trovix::shell::ui {
@@ -60,5 +62,16 @@ protected:
 
 using TouchCheckBox = TouchIndicatorButton<QCheckBox, QStyle::PE_IndicatorCheckBox>;
 using TouchRadioButton = TouchIndicatorButton<QRadioButton, QStyle::PE_IndicatorRadioButton>;
+
+// Rows of a drop-down list as high as a finger needs; the platform's rows are about
+// 22 pixels.
+class TouchRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// A drop-down for fingers: the box itself and every row of its list at least 48 pixels.
+void makeTouchComboBox(QComboBox *combo);
 
 } // namespace trovix::shell::ui

@@ -1,6 +1,7 @@
 #include "users/ui/logindialog.h"
 
 #include "shell/ui/messagedialog.h"
+#include "shell/ui/touchcontrols.h"
 #include "users/login.h"
 
 #include <QCloseEvent>
@@ -58,6 +59,7 @@ LoginDialog::LoginDialog(PasswordLogin &logic, Options options, QWidget *parent)
         m_identifier->setObjectName(QStringLiteral("KennungCombo"));
         // Editable, so that the keyboard (or a real one) can give an identifier too.
         m_identifier->setEditable(true);
+        shell::ui::makeTouchComboBox(m_identifier);
         m_identifier->setInsertPolicy(QComboBox::NoInsert);
         m_identifier->lineEdit()->setMaxLength(kIdentifierLength);
         m_identifier->lineEdit()->installEventFilter(this);
