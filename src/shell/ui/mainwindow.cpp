@@ -25,6 +25,7 @@ namespace {
 constexpr int kKeepAwakeMs = 120000;
 constexpr int kClockMs = 1000;
 constexpr int kBarButtonHeight = 60;
+constexpr int kNotAvailableMs = 5000;
 
 QPushButton *barButton(const QString &caption, const QString &name, QWidget *parent)
 {
@@ -424,8 +425,12 @@ bool MainWindow::touchButton(const QString &name)
     switch (button->action) {
     case ButtonAction::OpenPage: {
         const std::optional<Page> target = pageToOpen(*button, level);
-        if (!target || !isPageAvailable(*target))
+        if (!target)
             return false;
+        if (!isPageAvailable(*target)) {
+            tellNotAvailable(pageInfo(*target).caption);
+            return false;
+        }
         if (button->residentFirst && m_hooks.chooseResident && !m_hooks.chooseResident())
             return false;
         openPage(*target, *button, level);
@@ -456,10 +461,23 @@ bool MainWindow::touchButton(const QString &name)
     }
     case ButtonAction::AppointmentDialog:
     case ButtonAction::MessageDialog:
+        // Until their dialogs are plugged in with setButtonAction.
+        tellNotAvailable(widget->text());
+        return false;
     case ButtonAction::None:
         return false;
     }
     return false;
+}
+
+void MainWindow::tellNotAvailable(const QString &pageName)
+{
+    const QString text = pageNotAvailableText(pageName);
+    // The message service writes it to the event log ("MSDLG: ").
+    if (m_messages)
+        m_messages->info(text, kNotAvailableMs);
+    else if (m_hooks.writeEvent)
+        m_hooks.writeEvent(text);
 }
 
 void MainWindow::openPage(Page page, const ProgramButton &button, int rightLevel)
