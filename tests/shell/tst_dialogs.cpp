@@ -187,6 +187,9 @@ private Q_SLOTS:
     // embedded keyboard
     void embeddedSizes_data();
     void embeddedSizes();
+    void ampersandKeyShowsItsCharacter();
+    void returnConfirmsAOneLineField_data();
+    void returnConfirmsAOneLineField();
     void keyPictures_data();
     void keyPictures();
     void embeddedKeysActOnFocus_data();
@@ -825,6 +828,60 @@ void TestDialogs::embeddedSizes_data()
     QTest::newRow("42") << u"42"_s << QSize(720, 240);
     QTest::newRow("52") << u"52"_s << QSize(820, 260);
     QTest::newRow("62") << u"62"_s << QSize(920, 280);
+}
+
+void TestDialogs::ampersandKeyShowsItsCharacter()
+{
+    KeyboardOptions options;
+    EmbeddedKeyboard keys(options);
+    keys.setShifted(true);
+    auto *key = keys.findChild<QPushButton *>(u"Key_6"_s);
+    QVERIFY(key);
+    keys.resize(keys.size());
+    const QImage withCaption = key->grab().toImage();
+    const QString text = key->text();
+    key->setText(QString());
+    const QImage empty = key->grab().toImage();
+    key->setText(text);
+    QVERIFY2(withCaption != empty, "the shifted 6 key shows no \"&\"");
+    // And it types the character itself.
+    QLineEdit target;
+    keys.setTarget(&target);
+    key->click();
+    QCOMPARE(target.text(), u"&"_s);
+}
+
+void TestDialogs::returnConfirmsAOneLineField_data()
+{
+    QTest::addColumn<bool>("onScreenKey");
+    QTest::newRow("on-screen key") << true;
+    QTest::newRow("real keyboard") << false;
+}
+
+void TestDialogs::returnConfirmsAOneLineField()
+{
+    QFETCH(bool, onScreenKey);
+    Form form;
+    bool closedByIt = false;
+    whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
+        window->keys()->press(QString(), u"r"_s);
+        if (onScreenKey)
+            window->keys()->findChild<QPushButton *>(u"Key_Enter"_s)->click();
+        else
+            QTest::keyClick(window->inputField(), Qt::Key_Return);
+        closedByIt = !window->isVisible();
+        if (!closedByIt)
+            window->reject();
+    });
+    KeyboardOptions options;
+    options.useTransKeyboard = false;
+    KeyboardRequest request;
+    request.prompt = u"Name:"_s;
+    const KeyboardResult result = KeyboardWindow::edit(form.edit, request, options);
+    QVERIFY(closedByIt);
+    QVERIFY(result.accepted);
+    QCOMPARE(result.text, u"Meierr"_s);
+    QCOMPARE(form.edit->text(), u"Meierr"_s);
 }
 
 void TestDialogs::embeddedSizes()

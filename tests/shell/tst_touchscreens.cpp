@@ -29,6 +29,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
+#include <QPainter>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -245,6 +247,12 @@ private Q_SLOTS:
     void everyTargetOfTheWindowIsLargeEnough();
     void everyTargetOfTheDialogsIsLargeEnough_data();
     void everyTargetOfTheDialogsIsLargeEnough();
+    void mailboxStandsBesideItsCaption_data();
+    void mailboxStandsBesideItsCaption();
+    void disabledButtonsLookDisabled_data();
+    void disabledButtonsLookDisabled();
+    void arrowsAreLargeEnoughToSee_data();
+    void arrowsAreLargeEnoughToSee();
 
 private:
     FixedClock m_clock{QDateTime(QDate(2014, 3, 5), QTime(12, 0))};
@@ -643,6 +651,131 @@ void TestTouchScreens::everyTargetOfTheDialogsIsLargeEnough()
     saveScreen(dialog.get(), QStringLiteral("targets-%1-%2").arg(kind).arg(width));
     verifyTouchTargets(dialog.get(), QString::fromLatin1(QTest::currentDataTag()));
     dialog->hide();
+}
+
+namespace {
+
+// The smallest rectangle around the pixels that `pick` chooses.
+QRect boundingBox(const QImage &image, const std::function<bool(QColor)> &pick)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (pick(image.pixelColor(x, y)))
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+bool isRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+
+} // namespace
+
+void TestTouchScreens::mailboxStandsBesideItsCaption_data() { addScreenRows(); }
+
+void TestTouchScreens::mailboxStandsBesideItsCaption()
+{
+    QFETCH(int, width);
+    Screen s(width);
+    // A picture with a frame and a red inside, bigger than the button has room for.
+    QPixmap mailbox(96, 96);
+    mailbox.fill(Qt::red);
+    s.window->programButton(QStringLiteral("PgmBTN12"))->setIcon(QIcon(mailbox));
+    auto *button = qobject_cast<ProgramButtonWidget *>(s.window->programButton(QStringLiteral("PgmBTN12")));
+    QVERIFY(button);
+    QTest::qWait(1);
+    const QRect icon = button->iconArea();
+    const QRect caption = button->captionArea();
+    QVERIFY(!icon.isEmpty());
+    QVERIFY2(!icon.intersects(caption), "the picture lies under the caption");
+    QVERIFY(button->fittedCaption().fits);
+    const QImage image = button->grab().toImage();
+    saveScreen(button, QStringLiteral("mailbox-%1").arg(width));
+    // The picture is drawn, and only where it belongs.
+    const QRect red = boundingBox(image, isRed);
+    QVERIFY(!red.isEmpty());
+    QVERIFY2(icon.contains(red), qPrintable(QStringLiteral("picture drawn at %1,%2 %3x%4")
+                                               .arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height())));
+    // The caption is there, whole, beside it.
+    const QRect text = boundingBox(image, [](QColor c) { return qGray(c.rgb()) < 80; });
+    QVERIFY(!text.isEmpty());
+    QVERIFY2(!text.intersects(icon), "caption letters inside the picture's place");
+    QVERIFY(caption.adjusted(-1, -1, 1, 1).contains(text));
+}
+
+void TestTouchScreens::disabledButtonsLookDisabled_data()
+{
+    QTest::addColumn<int>("scheme");
+    const QStringList names = TerminalSettings::colorSchemeNames();
+    for (int i = 0; i < names.size(); ++i)
+        QTest::addRow("%s", qPrintable(names.at(i))) << i;
+}
+
+void TestTouchScreens::disabledButtonsLookDisabled()
+{
+    QFETCH(int, scheme);
+    Screen s(1024, scheme);
+    QPushButton *enabled = s.window->programButton(QStringLiteral("PgmBTN14"));   // "Vitalwerte"
+    QPushButton *disabled = s.window->programButton(QStringLiteral("PgmBTN16"));  // "..." place
+    disabled->setText(enabled->text());
+    QVERIFY(enabled->isEnabled() && !disabled->isEnabled());
+    QTest::qWait(1);
+    const QImage on = enabled->grab().toImage();
+    const QImage off = disabled->grab().toImage();
+    saveScreen(enabled, QStringLiteral("enabled-%1").arg(scheme));
+    saveScreen(disabled, QStringLiteral("disabled-%1").arg(scheme));
+    // The face: a point beside the caption, clear of the border.
+    const QPoint face(8, on.height() / 2);
+    const QColor faceOff = off.pixelColor(face);
+    QVERIFY2(faceOff.hsvSaturation() <= 25,
+             qPrintable(QStringLiteral("disabled face %1 keeps the scheme's colour").arg(faceOff.name())));
+    const QRect caption = qobject_cast<ProgramButtonWidget *>(enabled)->captionArea();
+    const QPair<int, int> textOn = grayRange(on, caption);
+    const QPair<int, int> textOff = grayRange(off, caption);
+    // Enabled: black letters. Disabled: grey letters, still readable on their face.
+    QVERIFY(textOn.first < 60);
+    QVERIFY2(textOff.first >= 100, qPrintable(QStringLiteral("darkest disabled letter %1").arg(textOff.first)));
+    QVERIFY2(qGray(faceOff.rgb()) - textOff.first >= 60, "the disabled caption cannot be read");
+}
+
+void TestTouchScreens::arrowsAreLargeEnoughToSee_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("arrow");
+    for (const QSize &size : kScreens)
+        for (const char *arrow : {"BTRPriorBTN", "BTRNextBTN", "OptBackBTN", "OptNextBTN"})
+            QTest::addRow("%d %s", size.width(), arrow) << size.width() << QString::fromLatin1(arrow);
+}
+
+void TestTouchScreens::arrowsAreLargeEnoughToSee()
+{
+    QFETCH(int, width);
+    QFETCH(QString, arrow);
+    Screen s(width);
+    if (arrow.startsWith(QLatin1String("Opt"))) {
+        QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN15")));
+        QVERIFY(s.window->touchButton(QStringLiteral("DPBtn1")));
+        s.window->findChild<OptionsPage *>()->showPage(1);
+    }
+    auto *button = s.window->findChild<QToolButton *>(arrow);
+    QVERIFY(button && button->isVisible());
+    QTest::qWait(1);
+    const QImage image = button->grab().toImage();
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    const QRect drawn = boundingBox(image, [ink](QColor c) {
+        return std::abs(c.red() - ink.red()) < 40 && std::abs(c.green() - ink.green()) < 40
+            && std::abs(c.blue() - ink.blue()) < 40;
+    });
+    QVERIFY2(drawn.width() >= 20 && drawn.height() >= 20,
+             qPrintable(QStringLiteral("arrow %1x%2 on a %3x%4 button")
+                            .arg(drawn.width()).arg(drawn.height()).arg(button->width()).arg(button->height())));
+    // Pointing the right way: the tip is on the side the arrow names.
+    const bool left = button->arrowType() == Qt::LeftArrow;
+    const int tipColumn = left ? drawn.left() : drawn.right();
+    int tipRows = 0;
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+        if (qGray(image.pixel(tipColumn, y)) < 100)
+            ++tipRows;
+    QVERIFY2(tipRows <= drawn.height() / 4, "the arrow points the wrong way");
 }
 
 // The screens are set by a configuration of the offscreen platform: one process sees

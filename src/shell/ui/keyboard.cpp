@@ -3,6 +3,7 @@
 #include "common/paths.h"
 
 #include "shell/dialogclosewatcher.h"
+#include "shell/ui/captionfit.h"
 #include "shell/ui/messagedialog.h"
 
 #include <QApplication>
@@ -320,7 +321,8 @@ void EmbeddedKeyboard::updateCaptions()
                 key.button->setCheckable(true);
                 key.button->setChecked(m_shifted);
             } else {
-                key.button->setText(m_shifted ? key.shifted : key.normal);
+                // "&" on its own would be taken as a mnemonic marker and show nothing.
+                key.button->setText(ui::escapeMnemonic(m_shifted ? key.shifted : key.normal));
             }
         }
     }
@@ -546,6 +548,10 @@ QWidget *KeyboardWindow::createInput()
     input->setObjectName(QStringLiteral("KeyboardInput"));
     input->installEventFilter(new InputGuard(m_request, input));
     input->setMinimumHeight(m_request.kind == InputKind::SingleLine ? kMinKeySize : 3 * kButtonHeight);
+    // In a one-line field "↵" (or Return on a real keyboard) means the input is done,
+    // as "Fertig" does; in the other kinds it starts a new line.
+    if (auto *line = qobject_cast<QLineEdit *>(input))
+        connect(line, &QLineEdit::returnPressed, this, &QDialog::accept);
     return input;
 }
 

@@ -6,6 +6,7 @@
 #include "shell/terminalcontext.h"
 #include "shell/ui/helpwindow.h"
 #include "shell/ui/programpages.h"
+#include "shell/ui/touchcontrols.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -154,13 +155,11 @@ QWidget *MainWindow::buildResidentBar()
     nameFont.setBold(true);
     nameFont.setPointSize(std::max(nameFont.pointSize(), 12) + 2);
     m_residentName->setFont(nameFont);
-    auto *prior = new QToolButton(m_residentBar);
+    auto *prior = new ArrowButton(Qt::LeftArrow, m_residentBar);
     prior->setObjectName(QStringLiteral("BTRPriorBTN"));
-    prior->setArrowType(Qt::LeftArrow);
     prior->setMinimumSize(kBarButtonHeight, kBarButtonHeight);
-    auto *next = new QToolButton(m_residentBar);
+    auto *next = new ArrowButton(Qt::RightArrow, m_residentBar);
     next->setObjectName(QStringLiteral("BTRNextBTN"));
-    next->setArrowType(Qt::RightArrow);
     next->setMinimumSize(kBarButtonHeight, kBarButtonHeight);
     auto *search = barButton(QStringLiteral("Suchen"), QStringLiteral("BTRSearchBTN"), m_residentBar);
     layout->addWidget(m_residentName, 1);

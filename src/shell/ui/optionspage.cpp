@@ -148,13 +148,11 @@ void OptionsPage::build()
     layout->addWidget(m_pages, 1);
 
     auto *bar = new QHBoxLayout;
-    m_back = new QToolButton(this);
+    m_back = new ui::ArrowButton(Qt::LeftArrow, this);
     m_back->setObjectName(QStringLiteral("OptBackBTN"));
-    m_back->setArrowType(Qt::LeftArrow);
     m_back->setMinimumSize(60, 60);
-    m_next = new QToolButton(this);
+    m_next = new ui::ArrowButton(Qt::RightArrow, this);
     m_next->setObjectName(QStringLiteral("OptNextBTN"));
-    m_next->setArrowType(Qt::RightArrow);
     m_next->setMinimumSize(60, 60);
     // The arrows stop before the nurse-call page; this is its way in.
     m_nurseCallButton = new QPushButton(QStringLiteral("Schwesternrufanlage ..."), this);

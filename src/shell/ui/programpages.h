@@ -18,8 +18,10 @@ class ProgramButtonWidget : public QPushButton {
 public:
     explicit ProgramButtonWidget(const QString &caption, QWidget *parent = nullptr);
 
-    // Where the caption goes at the present size, and how it is laid out there.
+    // Where the caption goes at the present size, and how it is laid out there. A
+    // picture (the mailbox of "Nachrichten") stands left of the caption, never under it.
     QRect captionArea() const;
+    QRect iconArea() const;
     FittedCaption fittedCaption() const;
 
 protected:

@@ -2,7 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QIcon>
+#include <QPolygonF>
 #include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 
 namespace trovix::shell::ui::touchindicator {
 
@@ -61,6 +64,52 @@ QSize TouchRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(std::max(size.height(), kMinTouchTarget));
     return size;
+}
+
+ArrowButton::ArrowButton(Qt::ArrowType direction, QWidget *parent) : QToolButton(parent)
+{
+    setArrowType(direction);
+    setMinimumSize(kMinTouchTarget, kMinTouchTarget);
+}
+
+QRect ArrowButton::arrowArea() const
+{
+    const int side = std::min(width(), height()) * 2 / 5;
+    return {(width() - side) / 2, (height() - side) / 2, side, side};
+}
+
+void ArrowButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.arrowType = Qt::NoArrow;
+    option.text.clear();
+    option.icon = QIcon();
+    style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
+
+    const QRectF r = arrowArea();
+    QPolygonF triangle;
+    switch (arrowType()) {
+    case Qt::LeftArrow:
+        triangle << QPointF(r.right(), r.top()) << QPointF(r.left(), r.center().y()) << QPointF(r.right(), r.bottom());
+        break;
+    case Qt::RightArrow:
+        triangle << QPointF(r.left(), r.top()) << QPointF(r.right(), r.center().y()) << QPointF(r.left(), r.bottom());
+        break;
+    case Qt::UpArrow:
+        triangle << QPointF(r.left(), r.bottom()) << QPointF(r.center().x(), r.top()) << QPointF(r.right(), r.bottom());
+        break;
+    case Qt::DownArrow:
+        triangle << QPointF(r.left(), r.top()) << QPointF(r.center().x(), r.bottom()) << QPointF(r.right(), r.top());
+        break;
+    case Qt::NoArrow:
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawPolygon(triangle);
 }
 
 void makeTouchComboBox(QComboBox *combo)

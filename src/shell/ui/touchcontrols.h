@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QStyle>
 
 namespace trovix::shell::ui {
@@ -62,6 +63,18 @@ protected:
 
 using TouchCheckBox = TouchIndicatorButton<QCheckBox, QStyle::PE_IndicatorCheckBox>;
 using TouchRadioButton = TouchIndicatorButton<QRadioButton, QStyle::PE_IndicatorRadioButton>;
+
+// The ◂ and ▸ buttons: the style's arrows are a few pixels wide, too small to see at
+// arm's length. This one draws a filled triangle of a good part of the button.
+class ArrowButton : public QToolButton {
+public:
+    ArrowButton(Qt::ArrowType direction, QWidget *parent = nullptr);
+    // Where the triangle is drawn at the present size.
+    QRect arrowArea() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // Rows of a drop-down list as high as a finger needs; the platform's rows are about
 // 22 pixels.
