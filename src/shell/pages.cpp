@@ -301,6 +301,11 @@ QRect stationButtonRect(int number, const QSize &page)
 
 // --- help --------------------------------------------------------------------------------
 
+QString pageNotAvailableText(const QString &pageName)
+{
+    return QStringLiteral("Die Seite \u201E") + pageName + QStringLiteral("\u201C ist noch nicht verf\u00FCgbar.");
+}
+
 HelpTopic basicsHelp() { return {QStringLiteral("Grundlagen"), QStringLiteral("0000")}; }
 
 QString helpNotDefinedText()

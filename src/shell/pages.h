@@ -129,6 +129,10 @@ struct HelpTopic {
     bool isSet() const { return !topic.isEmpty(); }
 };
 
+// What a touch on the button of a page or dialog not built yet tells the nurse; the
+// page's arrival (installPage, setButtonAction) ends it by itself.
+QString pageNotAvailableText(const QString &pageName);
+
 HelpTopic basicsHelp();                        // "Grundlagen", "0000"
 QString helpNotDefinedText();
 QString helpNotFoundText(const HelpTopic &help);

@@ -187,6 +187,9 @@ private Q_SLOTS:
     // embedded keyboard
     void embeddedSizes_data();
     void embeddedSizes();
+    void ampersandKeyShowsItsCharacter();
+    void returnConfirmsAOneLineField_data();
+    void returnConfirmsAOneLineField();
     void keyPictures_data();
     void keyPictures();
     void embeddedKeysActOnFocus_data();
@@ -373,7 +376,9 @@ void TestDialogs::buttonCaptionsAndSizes()
         QPushButton *button = buttonNamed(&box, names.at(i));
         QVERIFY2(button, qPrintable(names.at(i)));
         QCOMPARE(button->text(), captions.at(i));
-        QCOMPARE(button->height(), 35);
+        // Finger-sized rather than the platform's 35 pixels.
+        QCOMPARE(button->height(), 48);
+        QVERIFY(button->width() >= 48);
         QCOMPARE(button->font().pointSize(), 10);
         QVERIFY(button->font().bold());
     }
@@ -773,17 +778,26 @@ void TestDialogs::placementAndCover()
 {
     QFETCH(bool, trans);
     Form form;
+    // As the terminal's main window: frameless and as large as the screen.
+    form.window.setWindowFlag(Qt::FramelessWindowHint);
+    form.window.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    form.window.setGeometry(screenRect());
+    form.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
     QRect windowRect;
     QRect coverRect;
     bool coverShown = false;
+    int coverWindows = 0;
     whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
         windowRect = window->frameGeometry();
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == u"KeyboardCover"_s && top->isVisible()) {
-                coverShown = true;
-                coverRect = top->geometry();
-            }
+        // The cover is a layer inside the form's own window, never a window of its own.
+        if (auto *layer = form.window.findChild<QWidget *>(u"KeyboardCover"_s); layer && layer->isVisible()) {
+            coverShown = true;
+            coverRect = QRect(layer->mapToGlobal(QPoint(0, 0)), layer->size());
         }
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == u"KeyboardCover"_s)
+                ++coverWindows;
         window->reject();
     });
     KeyboardOptions options;
@@ -797,12 +811,10 @@ void TestDialogs::placementAndCover()
     QVERIFY(qAbs(windowRect.center().x() - screen.center().x()) <= 1);
     QVERIFY(windowRect.width() <= screen.width());
     QCOMPARE(coverShown, trans);
+    QCOMPARE(coverWindows, 0);
     if (trans)
         QCOMPARE(coverRect, QRect(screen.left(), screen.top(), screen.width(), screen.height() - 523));
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == u"KeyboardCover"_s)
-            QVERIFY2(!top->isVisible(), "the cover goes with the keyboard");
-    }
+    QVERIFY2(!form.window.findChild<QWidget *>(u"KeyboardCover"_s), "the cover goes with the keyboard");
 }
 
 // ---------------------------------------------------------------------------------
@@ -816,6 +828,60 @@ void TestDialogs::embeddedSizes_data()
     QTest::newRow("42") << u"42"_s << QSize(720, 240);
     QTest::newRow("52") << u"52"_s << QSize(820, 260);
     QTest::newRow("62") << u"62"_s << QSize(920, 280);
+}
+
+void TestDialogs::ampersandKeyShowsItsCharacter()
+{
+    KeyboardOptions options;
+    EmbeddedKeyboard keys(options);
+    keys.setShifted(true);
+    auto *key = keys.findChild<QPushButton *>(u"Key_6"_s);
+    QVERIFY(key);
+    keys.resize(keys.size());
+    const QImage withCaption = key->grab().toImage();
+    const QString text = key->text();
+    key->setText(QString());
+    const QImage empty = key->grab().toImage();
+    key->setText(text);
+    QVERIFY2(withCaption != empty, "the shifted 6 key shows no \"&\"");
+    // And it types the character itself.
+    QLineEdit target;
+    keys.setTarget(&target);
+    key->click();
+    QCOMPARE(target.text(), u"&"_s);
+}
+
+void TestDialogs::returnConfirmsAOneLineField_data()
+{
+    QTest::addColumn<bool>("onScreenKey");
+    QTest::newRow("on-screen key") << true;
+    QTest::newRow("real keyboard") << false;
+}
+
+void TestDialogs::returnConfirmsAOneLineField()
+{
+    QFETCH(bool, onScreenKey);
+    Form form;
+    bool closedByIt = false;
+    whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
+        window->keys()->press(QString(), u"r"_s);
+        if (onScreenKey)
+            window->keys()->findChild<QPushButton *>(u"Key_Enter"_s)->click();
+        else
+            QTest::keyClick(window->inputField(), Qt::Key_Return);
+        closedByIt = !window->isVisible();
+        if (!closedByIt)
+            window->reject();
+    });
+    KeyboardOptions options;
+    options.useTransKeyboard = false;
+    KeyboardRequest request;
+    request.prompt = u"Name:"_s;
+    const KeyboardResult result = KeyboardWindow::edit(form.edit, request, options);
+    QVERIFY(closedByIt);
+    QVERIFY(result.accepted);
+    QCOMPARE(result.text, u"Meierr"_s);
+    QCOMPARE(form.edit->text(), u"Meierr"_s);
 }
 
 void TestDialogs::embeddedSizes()

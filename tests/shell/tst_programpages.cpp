@@ -168,7 +168,8 @@ private Q_SLOTS:
     void morePrograms();
     void rightLevelChoosesAndReachesThePage_data();
     void rightLevelChoosesAndReachesThePage();
-    void pagesNotBuiltOpenNothing();
+    void pagesNotBuiltSayNotYetAvailable_data();
+    void pagesNotBuiltSayNotYetAvailable();
     void residentFirst();
     void ownerDecidesFertigAndAbbruch();
     void cleanUpDiscardsAnOpenPage();
@@ -519,20 +520,54 @@ void TestProgramPages::recordingAndHistoryTabs()
     QVERIFY(!t.window->tabRow()->isVisible());
 }
 
-void TestProgramPages::pagesNotBuiltOpenNothing()
+void TestProgramPages::pagesNotBuiltSayNotYetAvailable_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<int>("page");   // -1: a dialog
+    QTest::newRow("PgmBTN1") << QStringLiteral("PgmBTN1") << QStringLiteral("Leistungsnachweis (lt. Planung)") << int(Page::LstNachPlanSheet);
+    QTest::newRow("PgmBTN2") << QStringLiteral("PgmBTN2") << QStringLiteral("Berichte") << int(Page::BerichtTabSheet);
+    QTest::newRow("PgmBTN3") << QStringLiteral("PgmBTN3") << QStringLiteral("Informationen zum Betreuten") << int(Page::BTRInfoPage);
+    QTest::newRow("PgmBTN6") << QStringLiteral("PgmBTN6") << QStringLiteral("An- und Abwesenheiten") << int(Page::AnwTabSheet);
+    QTest::newRow("PgmBTN14") << QStringLiteral("PgmBTN14") << QStringLiteral("Vitalwerte") << int(Page::VitalMainTAB);
+    QTest::newRow("MoreBTN5") << QStringLiteral("MoreBTN5") << QStringLiteral("Verlauf selbstschützende Maßnahme") << int(Page::FixVerlaufSheet);
+    QTest::newRow("PgmBTN9") << QStringLiteral("PgmBTN9") << QStringLiteral("Termine") << -1;
+    QTest::newRow("PgmBTN12") << QStringLiteral("PgmBTN12") << QStringLiteral("Nachrichten") << -1;
+}
+
+void TestProgramPages::pagesNotBuiltSayNotYetAvailable()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, pageName);
+    QFETCH(int, page);
     Terminal t;
-    for (const char *name : {"PgmBTN1", "PgmBTN2", "PgmBTN9", "PgmBTN12", "PgmBTN14"}) {
-        QVERIFY2(!t.window->touchButton(QLatin1String(name)), name);
-        QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
-    }
-    QVERIFY(t.lines.isEmpty());
+    QStringList logged;
+    Messages logging(&t.prompter, [&logged](const QString &line) { logged << line; });
+    t.window->setTerminal(&t.context, &logging);
+
+    const QString text = QStringLiteral("Die Seite \u201E") + pageName + QStringLiteral("\u201C ist noch nicht verf\u00FCgbar.");
+    QVERIFY(!t.window->touchButton(button));
+    QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
+    QCOMPARE(t.prompter.texts(), QStringList{text});
+    QCOMPARE(t.prompter.shown.first().kind, MessageKind::Information);
+    QCOMPARE(t.prompter.shown.first().closeMs, 5000);
+    QVERIFY2(logged.contains(QStringLiteral("MSDLG: ") + text), qPrintable(logged.join(QLatin1Char('|'))));
+    // No resident is asked for a page that is not there.
     QCOMPARE(t.residentChoices, 0);
-    // A dialog of later work plugs in by name.
-    int appointments = 0;
-    t.window->setButtonAction(QStringLiteral("PgmBTN9"), [&appointments] { ++appointments; });
-    t.click(QStringLiteral("PgmBTN9"));
-    QCOMPARE(appointments, 1);
+    QVERIFY(t.lines.isEmpty());
+
+    // The page or dialog arrives: the button does its work and says nothing more.
+    int runs = 0;
+    if (page < 0)
+        t.window->setButtonAction(button, [&runs] { ++runs; });
+    else
+        t.buildPage(Page(page));
+    QVERIFY(t.window->touchButton(button));
+    QCOMPARE(t.prompter.shown.size(), 1);
+    if (page < 0)
+        QCOMPARE(runs, 1);
+    else
+        QCOMPARE(t.window->currentPage(), Page(page));
 }
 
 void TestProgramPages::residentFirst()

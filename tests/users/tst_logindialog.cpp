@@ -151,7 +151,9 @@ void TestLoginDialog::fieldsAndTexts()
     for (const QLabel *label : dialog.findChildren<QLabel *>())
         labels << label->text();
     labels.sort();
-    QCOMPARE(labels, (QStringList{QStringLiteral("Bitte geben Sie Kürzel und  Passwort ein."), QStringLiteral("Kürzel"),
+    // The title line repeats the caption: no window manager shows it otherwise.
+    QCOMPARE(labels, (QStringList{QStringLiteral("Anmeldung...(3)"),
+                                  QStringLiteral("Bitte geben Sie Kürzel und  Passwort ein."), QStringLiteral("Kürzel"),
                                   QStringLiteral("Passwort")}));
     QVERIFY(dialog.shortSignField());
     QVERIFY(!dialog.identifierField());

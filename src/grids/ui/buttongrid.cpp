@@ -1,6 +1,7 @@
 #include "grids/ui/buttongrid.h"
 
 #include "common/clock.h"
+#include "shell/ui/captionfit.h"
 #include "shell/ui/progresswindow.h"
 
 #include <QApplication>
@@ -95,7 +96,25 @@ void GridButton::paintEvent(QPaintEvent *)
     if (m_down)
         qDrawShadePanel(&p, r.adjusted(3, 3, -3, -3), palette(), true, 1);
     p.setPen(Qt::black);
-    p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, m_caption);
+    const QRect area = captionArea();
+    shell::ui::drawFittedCaption(p, area, shell::ui::fitCaption(m_caption, font(), area.size()));
+}
+
+QRect GridButton::captionArea() const
+{
+    QRect area = rect().adjusted(6, 4, -6, -4);
+    for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden())
+            continue;
+        const QString name = child->objectName();
+        if (name.startsWith(QLatin1String("BTRPIC")))
+            area.setLeft(std::max(area.left(), child->geometry().right() + 6));
+        else if (name.startsWith(QLatin1String("MEDIN")) && child->y() < height() / 2)
+            area.setTop(std::max(area.top(), child->geometry().bottom() + 2));
+        else if (name.startsWith(QLatin1String("MEDIN")))
+            area.setBottom(std::min(area.bottom(), child->y() - 2));
+    }
+    return area;
 }
 
 void GridButton::mousePressEvent(QMouseEvent *event)

@@ -59,6 +59,10 @@ public:
     bool isSelectAll() const { return m_number == 0; }
     bool isSpecialSelectAll() const { return m_number > 0 && m_tag == -2; }
 
+    // Where the caption is drawn: inside the frame, clear of a resident picture and of
+    // the medication marker bars.
+    QRect captionArea() const;
+
 Q_SIGNALS:
     void clicked(GridButton *button);
 

@@ -152,13 +152,14 @@ QString HelpWindow::captionFor(const QString &title)
 
 HelpWindow::HelpWindow(const QString &title, const QString &filePath, const QString &settingsFolder,
                        QWidget *parent)
-    : QDialog(parent)
+    : FramedDialog(parent)
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(captionFor(title));
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
+    addTitleLine(layout);
     auto *panel = new QLabel(title, this);
     panel->setObjectName(QStringLiteral("HelpTitlePanel"));
     panel->setFrameShape(QFrame::StyledPanel);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/frameddialog.h"
+
 #include <QDialog>
 #include <QString>
 #include <QTextBrowser>
@@ -44,7 +46,7 @@ private:
 // The modal help window of a topic: "ZRB Trovix Onlinehilfe - Thema: " + title, the
 // title again at the top, the page below, "Fertig" to close. Closes itself when the
 // dialog close signal fires at logout.
-class HelpWindow : public QDialog {
+class HelpWindow : public FramedDialog {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 #include "common/paths.h"
 
 #include "shell/dialogclosewatcher.h"
+#include "shell/ui/captionfit.h"
 #include "shell/ui/messagedialog.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -33,6 +35,7 @@ constexpr int kKeyGap = 4;
 constexpr int kRowCount = 5;
 constexpr double kRowUnits = 13.0;
 constexpr int kButtonHeight = 50;
+constexpr int kMinKeySize = 48;
 // Shift is handled by the keyboard itself and never reaches press().
 const QLatin1String kShiftCode("shift");
 
@@ -110,22 +113,55 @@ private:
 };
 
 // The translucent cover over the program area: the nurse sees that the form behind
-// waits for the keyboard and cannot touch it by mistake.
-class KeyboardCover : public QWidget {
+// waits for the keyboard and cannot touch it by mistake, and still sees the fields she
+// types into. It is painted inside each of the terminal's own windows it lies over:
+// window opacity needs a compositing window manager, which a kiosk does not run.
+class CoverLayer : public QWidget {
 public:
-    explicit KeyboardCover(QScreen *screen)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    CoverLayer(QWidget *window, const QRect &screenArea) : QWidget(window)
     {
         setObjectName(QStringLiteral("KeyboardCover"));
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAutoFillBackground(true);
-        QPalette shade = palette();
-        shade.setColor(QPalette::Window, QColor(0, 0, 0));
-        setPalette(shade);
-        setWindowOpacity(0.4);
-        if (screen)
-            setGeometry(keyboardCoverRect(screen->geometry()));
+        setAttribute(Qt::WA_NoSystemBackground);
+        const QRect local(window->mapFromGlobal(screenArea.topLeft()), screenArea.size());
+        setGeometry(local.intersected(window->rect()));
+        raise();
+        show();
     }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), keyboardCoverColor());
+    }
+};
+
+class KeyboardCover {
+public:
+    KeyboardCover(const QScreen *screen, const QWidget *keyboard)
+    {
+        if (!screen)
+            return;
+        const QRect area = keyboardCoverRect(screen->geometry());
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            const Qt::WindowType type = window->windowType();
+            if (window == keyboard || !window->isVisible() || type == Qt::Popup || type == Qt::ToolTip
+                || !window->geometry().intersects(area))
+                continue;
+            m_layers.append(new CoverLayer(window, area));
+        }
+    }
+    ~KeyboardCover()
+    {
+        for (const QPointer<CoverLayer> &layer : std::as_const(m_layers))
+            delete layer.data();
+    }
+    KeyboardCover(const KeyboardCover &) = delete;
+    KeyboardCover &operator=(const KeyboardCover &) = delete;
+
+private:
+    QList<QPointer<CoverLayer>> m_layers;
 };
 
 QWidget *createEditor(const KeyboardRequest &request, QWidget *parent)
@@ -250,6 +286,9 @@ void EmbeddedKeyboard::layoutKeys()
 {
     const double rowHeight = double(height()) / kRowCount;
     const double unit = double(width()) / kRowUnits;
+    // On the smallest picture set the rows are 48 pixels: the gap between them gives
+    // way before a key gets lower than a finger.
+    const int rowGap = std::clamp(int(rowHeight) - kMinKeySize, 0, kKeyGap);
     for (int r = 0; r < m_rows.size(); ++r) {
         double x = 0;
         for (const Key &key : std::as_const(m_rows[r])) {
@@ -259,8 +298,8 @@ void EmbeddedKeyboard::layoutKeys()
             // Without the hide key the space bar takes its room.
             if (!m_hideKeyVisible && key.name == QLatin1String("Key_Space"))
                 units += 2.0;
-            const QRect area(int(x) + kKeyGap / 2, int(r * rowHeight) + kKeyGap / 2,
-                             int(units * unit) - kKeyGap, int(rowHeight) - kKeyGap);
+            const QRect area(int(x) + kKeyGap / 2, int(r * rowHeight) + rowGap / 2, int(units * unit) - kKeyGap,
+                             int(rowHeight) - rowGap);
             key.button->setGeometry(area);
             x += units * unit;
         }
@@ -282,7 +321,8 @@ void EmbeddedKeyboard::updateCaptions()
                 key.button->setCheckable(true);
                 key.button->setChecked(m_shifted);
             } else {
-                key.button->setText(m_shifted ? key.shifted : key.normal);
+                // "&" on its own would be taken as a mnemonic marker and show nothing.
+                key.button->setText(ui::escapeMnemonic(m_shifted ? key.shifted : key.normal));
             }
         }
     }
@@ -507,8 +547,11 @@ QWidget *KeyboardWindow::createInput()
     QWidget *input = createEditor(m_request, this);
     input->setObjectName(QStringLiteral("KeyboardInput"));
     input->installEventFilter(new InputGuard(m_request, input));
-    if (m_request.kind != InputKind::SingleLine)
-        input->setMinimumHeight(3 * kButtonHeight);
+    input->setMinimumHeight(m_request.kind == InputKind::SingleLine ? kMinKeySize : 3 * kButtonHeight);
+    // In a one-line field "↵" (or Return on a real keyboard) means the input is done,
+    // as "Fertig" does; in the other kinds it starts a new line.
+    if (auto *line = qobject_cast<QLineEdit *>(input))
+        connect(line, &QLineEdit::returnPressed, this, &QDialog::accept);
     return input;
 }
 
@@ -539,16 +582,14 @@ KeyboardResult KeyboardWindow::run()
 {
     std::unique_ptr<KeyboardCover> cover;
     if (m_options.useTransKeyboard) {
-        cover = std::make_unique<KeyboardCover>(screenFor(parentWidget()));
-        cover->show();
+        cover = std::make_unique<KeyboardCover>(screenFor(parentWidget()), this);
     }
     m_watcher->arm();
     m_input->setFocus();
 
     const QPointer<KeyboardWindow> self(this);
     const int code = exec();
-    if (cover)
-        cover->close();
+    cover.reset();
     if (!self)
         return {};
     m_watcher->disarm();

@@ -2,6 +2,7 @@
 
 #include "shell/inputrules.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -16,6 +17,9 @@ class QPushButton;
 namespace trovix::shell {
 
 class DialogCloseWatcher;
+
+// The shade of the cover behind the keyboard window: black at 40 %.
+inline QColor keyboardCoverColor() { return QColor(0, 0, 0, 102); }
 
 // Receives "Keyboard Show: " + control name and "Keyboard Hide" for the event log.
 using KeyboardLog = std::function<void(const QString &)>;

@@ -43,7 +43,9 @@ QString styleSheet(const Look &look)
            + QStringLiteral(" QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);"
                             " border: 1px solid %3; border-radius: 4px; padding: 4px; }"
                             " QPushButton:pressed { background: %3; }"
-                            " QPushButton:disabled { color: #888; }"
+                            // Disabled: the scheme's colour leaves the face and the caption
+                            // turns grey, on dark schemes as on light ones.
+                            " QPushButton:disabled { background: #EEEEEE; color: #8A8A8A; border: 1px solid #C4C4C4; }"
                             " QStatusBar, QTabBar::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); }")
                  .arg(light, dark, c.darker(150).name());
 }

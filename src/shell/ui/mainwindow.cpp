@@ -6,6 +6,7 @@
 #include "shell/terminalcontext.h"
 #include "shell/ui/helpwindow.h"
 #include "shell/ui/programpages.h"
+#include "shell/ui/touchcontrols.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@ namespace {
 constexpr int kKeepAwakeMs = 120000;
 constexpr int kClockMs = 1000;
 constexpr int kBarButtonHeight = 60;
+constexpr int kNotAvailableMs = 5000;
 
 QPushButton *barButton(const QString &caption, const QString &name, QWidget *parent)
 {
@@ -169,13 +171,11 @@ QWidget *MainWindow::buildResidentBar()
     nameFont.setBold(true);
     nameFont.setPointSize(std::max(nameFont.pointSize(), 12) + 2);
     m_residentName->setFont(nameFont);
-    auto *prior = new QToolButton(m_residentBar);
+    auto *prior = new ArrowButton(Qt::LeftArrow, m_residentBar);
     prior->setObjectName(QStringLiteral("BTRPriorBTN"));
-    prior->setArrowType(Qt::LeftArrow);
     prior->setMinimumSize(kBarButtonHeight, kBarButtonHeight);
-    auto *next = new QToolButton(m_residentBar);
+    auto *next = new ArrowButton(Qt::RightArrow, m_residentBar);
     next->setObjectName(QStringLiteral("BTRNextBTN"));
-    next->setArrowType(Qt::RightArrow);
     next->setMinimumSize(kBarButtonHeight, kBarButtonHeight);
     auto *search = barButton(QStringLiteral("Suchen"), QStringLiteral("BTRSearchBTN"), m_residentBar);
     layout->addWidget(m_residentName, 1);
@@ -445,8 +445,12 @@ bool MainWindow::touchButton(const QString &name)
     switch (button->action) {
     case ButtonAction::OpenPage: {
         const std::optional<Page> target = pageToOpen(*button, level);
-        if (!target || !isPageAvailable(*target))
+        if (!target)
             return false;
+        if (!isPageAvailable(*target)) {
+            tellNotAvailable(pageInfo(*target).caption);
+            return false;
+        }
         if (button->residentFirst && m_hooks.chooseResident && !m_hooks.chooseResident())
             return false;
         openPage(*target, *button, level);
@@ -477,10 +481,23 @@ bool MainWindow::touchButton(const QString &name)
     }
     case ButtonAction::AppointmentDialog:
     case ButtonAction::MessageDialog:
+        // Until their dialogs are plugged in with setButtonAction.
+        tellNotAvailable(widget->text());
+        return false;
     case ButtonAction::None:
         return false;
     }
     return false;
+}
+
+void MainWindow::tellNotAvailable(const QString &pageName)
+{
+    const QString text = pageNotAvailableText(pageName);
+    // The message service writes it to the event log ("MSDLG: ").
+    if (m_messages)
+        m_messages->info(text, kNotAvailableMs);
+    else if (m_hooks.writeEvent)
+        m_hooks.writeEvent(text);
 }
 
 void MainWindow::openPage(Page page, const ProgramButton &button, int rightLevel)

@@ -163,6 +163,8 @@ private:
     void buildStatusBar();
     void connectButtonPage(ButtonPage *page);
     void openPage(Page page, const ProgramButton &button, int rightLevel);
+    // A short timed message, logged with it, instead of a button that does nothing.
+    void tellNotAvailable(const QString &pageName);
     void showPageArea(Page page, const QString &title, bool residentBar, bool bottomBar);
     void buildTabRow();
     void showActiveTab();

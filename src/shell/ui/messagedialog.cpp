@@ -18,7 +18,8 @@ namespace trovix::shell {
 
 namespace {
 
-constexpr int kButtonHeight = 35;
+// Finger-sized: the platform's 35 pixels are too small to hit with gloves.
+constexpr int kButtonHeight = 48;
 constexpr int kExtraHeight = 15;
 constexpr int kButtonMinWidth = 75;
 
@@ -160,7 +161,7 @@ int buttonResult(Button button)
 }
 
 MessageBoxDialog::MessageBoxDialog(const Message &message, const QString &settingsFolder, QWidget *parent)
-    : QDialog(parent), m_message(message)
+    : ui::FramedDialog(parent), m_message(message)
 {
     setObjectName(QStringLiteral("TimedMessageDialog"));
     setModal(true);
@@ -223,6 +224,7 @@ void MessageBoxDialog::build()
     }
 
     auto *layout = new QVBoxLayout(this);
+    addTitleLine(layout);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/messages.h"
+#include "shell/ui/frameddialog.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -32,7 +33,7 @@ int buttonResult(Button button);
 
 // The self-closing message box of one message. Kept as its own class so that
 // tests and the prompter share one construction path.
-class MessageBoxDialog : public QDialog {
+class MessageBoxDialog : public ui::FramedDialog {
     Q_OBJECT
 
 public:

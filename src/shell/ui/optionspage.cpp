@@ -4,6 +4,7 @@
 
 #include "shell/settings/clientsettings.h"
 #include "shell/settings/clientterms.h"
+#include "shell/ui/touchcontrols.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,12 +55,31 @@ QWidget *column(const QList<QWidget *> &widgets)
     return box;
 }
 
+// A sub-page scrolls when its options need more height than an 800 x 600 screen
+// leaves: the options keep their finger size and their whole captions.
+QWidget *scrollable(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(page->objectName().isEmpty() ? QString() : page->objectName() + QStringLiteral("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->verticalScrollBar()->setFixedWidth(40);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    return area;
+}
+
 QWidget *twoColumns(QWidget *left, QWidget *right)
 {
     auto *page = new QWidget;
     auto *layout = new QHBoxLayout(page);
-    layout->addWidget(left, 1);
-    layout->addWidget(right, 1);
+    // Half the width each, whatever the captions would like: they wrap instead.
+    for (QWidget *half : {left, right}) {
+        QSizePolicy policy = half->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        half->setSizePolicy(policy);
+        layout->addWidget(half, 1);
+    }
     return page;
 }
 
@@ -120,23 +142,21 @@ void OptionsPage::build()
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("OptionsPages"));
-    m_pages->addWidget(buildSystemPage());
-    m_pages->addWidget(buildLayoutPage());
-    m_pages->addWidget(buildInformationPage());
-    m_pages->addWidget(buildAppointmentsPage());
-    m_pages->addWidget(buildRemindersPage());
-    m_pages->addWidget(buildSlideShowPage());
-    m_pages->addWidget(buildNurseCallPage());
+    m_pages->addWidget(scrollable(buildSystemPage()));
+    m_pages->addWidget(scrollable(buildLayoutPage()));
+    m_pages->addWidget(scrollable(buildInformationPage()));
+    m_pages->addWidget(scrollable(buildAppointmentsPage()));
+    m_pages->addWidget(scrollable(buildRemindersPage()));
+    m_pages->addWidget(scrollable(buildSlideShowPage()));
+    m_pages->addWidget(scrollable(buildNurseCallPage()));
     layout->addWidget(m_pages, 1);
 
     auto *bar = new QHBoxLayout;
-    m_back = new QToolButton(this);
+    m_back = new ui::ArrowButton(Qt::LeftArrow, this);
     m_back->setObjectName(QStringLiteral("OptBackBTN"));
-    m_back->setArrowType(Qt::LeftArrow);
     m_back->setMinimumSize(60, 60);
-    m_next = new QToolButton(this);
+    m_next = new ui::ArrowButton(Qt::RightArrow, this);
     m_next->setObjectName(QStringLiteral("OptNextBTN"));
-    m_next->setArrowType(Qt::RightArrow);
     m_next->setMinimumSize(60, 60);
     // The arrows stop before the nurse-call page; this is its way in.
     m_nurseCallButton = new QPushButton(QStringLiteral("Schwesternrufanlage ..."), this);
@@ -144,10 +164,10 @@ void OptionsPage::build()
     m_nurseCallButton->setMinimumHeight(60);
     auto *done = new QPushButton(QStringLiteral("Fertig"), this);
     done->setObjectName(QStringLiteral("OptFertigBTN"));
-    done->setMinimumHeight(60);
+    done->setMinimumSize(120, 60);
     auto *cancelButton = new QPushButton(QStringLiteral("Abbruch"), this);
     cancelButton->setObjectName(QStringLiteral("OptAbbruchBTN"));
-    cancelButton->setMinimumHeight(60);
+    cancelButton->setMinimumSize(120, 60);
     bar->addWidget(m_back);
     bar->addWidget(m_next);
     bar->addWidget(m_nurseCallButton);
@@ -165,7 +185,7 @@ void OptionsPage::build()
 
 QCheckBox *OptionsPage::checkBox(const QString &key)
 {
-    auto *box = new QCheckBox(captionOf(key));
+    auto *box = new ui::TouchCheckBox(captionOf(key));
     box->setObjectName(objectNameFor(key));
     m_controls.insert(key, box);
     connect(box, &QCheckBox::clicked, this, [this, key](bool on) { checkBoxClicked(key, on); });
@@ -177,7 +197,10 @@ QComboBox *OptionsPage::textChoice(const QString &key, const QStringList &items)
     auto *combo = new QComboBox;
     combo->setObjectName(objectNameFor(key));
     combo->addItems(items);
-    combo->setMinimumHeight(40);
+    ui::makeTouchComboBox(combo);
+    // Long scheme names must not widen the page beyond an 800-pixel screen.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
     m_controls.insert(key, combo);
     connect(combo, &QComboBox::activated, this, [this, key, combo](int) {
         const TerminalSettingKey *k = TerminalSettings::findKey(key);
@@ -202,7 +225,7 @@ QGroupBox *OptionsPage::indexChoice(const QString &key, const QStringList &items
     auto *group = new QButtonGroup(box);
     const int rows = (int(items.size()) + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
-        auto *radio = new QRadioButton(items.at(i), box);
+        auto *radio = new ui::TouchRadioButton(items.at(i), box);
         radio->setObjectName(objectNameFor(key) + QStringLiteral("_%1").arg(i));
         group->addButton(radio, i);
         grid->addWidget(radio, i % rows, i / rows);
@@ -222,7 +245,7 @@ QLineEdit *OptionsPage::textField(const QString &key)
 {
     auto *field = new QLineEdit;
     field->setObjectName(objectNameFor(key));
-    field->setMinimumHeight(40);
+    field->setMinimumHeight(ui::kMinTouchTarget);
     field->installEventFilter(this);
     m_controls.insert(key, field);
     connect(field, &QLineEdit::textEdited, this, [this, key](const QString &text) { storeText(key, text); });
@@ -250,9 +273,9 @@ QWidget *OptionsPage::buildSystemPage()
     m_interfaceGroup->setObjectName(QStringLiteral("OptInterfaceGroup"));
     auto *grid = new QGridLayout(m_interfaceGroup);
 
-    auto *usb = new QRadioButton(captionOf(QStringLiteral("UseUSB")));
+    auto *usb = new ui::TouchRadioButton(captionOf(QStringLiteral("UseUSB")));
     usb->setObjectName(objectNameFor(QStringLiteral("UseUSB")));
-    auto *com = new QRadioButton(captionOf(QStringLiteral("UseCom")));
+    auto *com = new ui::TouchRadioButton(captionOf(QStringLiteral("UseCom")));
     com->setObjectName(objectNameFor(QStringLiteral("UseCom")));
     auto *ports = new QButtonGroup(m_interfaceGroup);
     ports->addButton(usb);

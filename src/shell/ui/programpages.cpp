@@ -1,12 +1,17 @@
 #include "shell/ui/programpages.h"
 
+#include <algorithm>
+
+#include <QIcon>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 namespace trovix::shell::ui {
 
 namespace {
-constexpr int kCaptionPadding = 8;
+// Clear of the rounded border, so that a caption never touches the button's edges.
+constexpr int kCaptionPadding = 10;
+constexpr int kMaxIconSize = 48;
 }
 
 ProgramButtonWidget::ProgramButtonWidget(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
@@ -24,11 +29,36 @@ void ProgramButtonWidget::paintEvent(QPaintEvent *)
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text.clear();
+    option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButton, option);
-    const QRect area = rect().adjusted(kCaptionPadding, kCaptionPadding, -kCaptionPadding, -kCaptionPadding);
+    if (const QRect iconRect = iconArea(); !iconRect.isEmpty())
+        icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+    drawFittedCaption(painter, captionArea(), fittedCaption());
 }
+
+QRect ProgramButtonWidget::iconArea() const
+{
+    if (icon().isNull())
+        return {};
+    const int side = std::min({kMaxIconSize, height() - 2 * kCaptionPadding, width() / 4});
+    if (side <= 0)
+        return {};
+    return {kCaptionPadding, (height() - side) / 2, side, side};
+}
+
+QRect ProgramButtonWidget::captionArea() const
+{
+    QRect area = rect().adjusted(kCaptionPadding, kCaptionPadding, -kCaptionPadding, -kCaptionPadding);
+    if (const QRect iconRect = iconArea(); !iconRect.isEmpty()) {
+        // The caption stays centred on the button where the picture leaves room for it.
+        const int reserved = iconRect.right() + 1 + kCaptionPadding - area.left();
+        area.adjust(reserved, 0, -reserved, 0);
+    }
+    return area;
+}
+
+FittedCaption ProgramButtonWidget::fittedCaption() const { return fitCaption(text(), font(), captionArea().size()); }
 
 // --- ButtonPage ------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/pages.h"
+#include "shell/ui/captionfit.h"
 
 #include <QPushButton>
 #include <QWidget>
@@ -9,13 +10,19 @@
 
 namespace trovix::shell::ui {
 
-// A large touch button whose caption wraps instead of being cut: the long program
-// names do not fit one line on an 800-pixel screen.
+// A large touch button whose caption always fits: the long program names do not fit
+// one line on an 800-pixel screen, so they wrap, hyphenate and shrink as needed.
 class ProgramButtonWidget : public QPushButton {
     Q_OBJECT
 
 public:
     explicit ProgramButtonWidget(const QString &caption, QWidget *parent = nullptr);
+
+    // Where the caption goes at the present size, and how it is laid out there. A
+    // picture (the mailbox of "Nachrichten") stands left of the caption, never under it.
+    QRect captionArea() const;
+    QRect iconArea() const;
+    FittedCaption fittedCaption() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -75,7 +75,7 @@ void SpinColumn::setValue(int value)
 void SpinColumn::stepBy(int steps) { setValue(m_value + steps); }
 
 TimePad::TimePad(const QTime &start, Variant variant, const QString &settingsFolder, QWidget *parent)
-    : QDialog(parent), m_variant(variant), m_time(timepad::startTime(start, Clock::instance()))
+    : ui::FramedDialog(parent), m_variant(variant), m_time(timepad::startTime(start, Clock::instance()))
 {
     setObjectName(QStringLiteral("TimePad"));
     setModal(true);
@@ -90,6 +90,7 @@ TimePad::TimePad(const QTime &start, Variant variant, const QString &settingsFol
     m_display->setFont(big);
 
     auto *layout = new QVBoxLayout(this);
+    addTitleLine(layout);
     layout->addWidget(m_display);
     if (variant == Variant::Spinner)
         buildSpinner(layout);

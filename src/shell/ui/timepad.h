@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/frameddialog.h"
+
 #include <QDialog>
 #include <QString>
 #include <QTime>
@@ -35,7 +37,7 @@ private:
 
 // Picks a time of day with fingers: hour and minute buttons and steps, or two spinner
 // columns; the display shows the time as hh:nn throughout.
-class TimePad : public QDialog {
+class TimePad : public ui::FramedDialog {
     Q_OBJECT
 
 public:

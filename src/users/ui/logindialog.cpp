@@ -1,6 +1,7 @@
 #include "users/ui/logindialog.h"
 
 #include "shell/ui/messagedialog.h"
+#include "shell/ui/touchcontrols.h"
 #include "users/login.h"
 
 #include <QCloseEvent>
@@ -36,7 +37,7 @@ QFont loginFont()
 } // namespace
 
 LoginDialog::LoginDialog(PasswordLogin &logic, Options options, QWidget *parent)
-    : QDialog(parent), m_logic(logic), m_options(std::move(options))
+    : shell::ui::FramedDialog(parent), m_logic(logic), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("PasswordDlg"));
     setModal(true);
@@ -58,6 +59,7 @@ LoginDialog::LoginDialog(PasswordLogin &logic, Options options, QWidget *parent)
         m_identifier->setObjectName(QStringLiteral("KennungCombo"));
         // Editable, so that the keyboard (or a real one) can give an identifier too.
         m_identifier->setEditable(true);
+        shell::ui::makeTouchComboBox(m_identifier);
         m_identifier->setInsertPolicy(QComboBox::NoInsert);
         m_identifier->lineEdit()->setMaxLength(kIdentifierLength);
         m_identifier->lineEdit()->installEventFilter(this);
@@ -115,6 +117,7 @@ LoginDialog::LoginDialog(PasswordLogin &logic, Options options, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
+    addTitleLine(layout);
     layout->setSpacing(24);
     layout->addLayout(form);
     layout->addLayout(buttons);
@@ -279,7 +282,7 @@ void LoginDialog::keyPressEvent(QKeyEvent *event)
 
 void LoginDialog::closeEvent(QCloseEvent *event)
 {
-    // Closed by its title-bar button: the terminal ends.
+    // Closed from outside (the system's close request): the terminal ends.
     if (!m_outcome)
         m_outcome = Outcome::QuitProgram;
     QDialog::closeEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/inputrules.h"
+#include "shell/ui/frameddialog.h"
 #include "shell/ui/keyboard.h"
 
 #include <QDialog>
@@ -25,7 +26,7 @@ namespace trovix::users::ui {
 // The login dialog of the tablet mode ("PasswordDlg"): short sign (or the drop-down of
 // user identifiers) and password, typed on the on-screen keyboard. It only lays out
 // and forwards; the checks are PasswordLogin's.
-class LoginDialog : public QDialog {
+class LoginDialog : public shell::ui::FramedDialog {
     Q_OBJECT
 
 public:

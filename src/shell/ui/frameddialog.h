@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+class QBoxLayout;
+class QLabel;
+
+namespace trovix::shell::ui {
+
+// A dialog of the terminal that draws its own frame and title line. A kiosk runs
+// without a window manager, so nothing else would show the window's edge or its title,
+// and what a title says ("Anmeldung...(2)", the help topic) would never be seen. The
+// title line follows setWindowTitle().
+class FramedDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kFrameWidth = 3;
+    static constexpr int kTitleHeight = 40;
+
+    explicit FramedDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+
+    QLabel *titleLine() const { return m_titleLine; }
+
+protected:
+    // Puts the title line on top of the dialog's own layout and leaves room for the
+    // frame around it; called by the dialog right after it made its layout.
+    void addTitleLine(QBoxLayout *layout);
+
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void placeTitleLine();
+
+    QLabel *m_titleLine = nullptr;
+};
+
+} // namespace trovix::shell::ui

@@ -1,0 +1,121 @@
+#include "shell/ui/touchcontrols.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QIcon>
+#include <QPolygonF>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
+
+namespace trovix::shell::ui::touchindicator {
+
+namespace {
+constexpr int kCaptionPadding = 4;
+}
+
+QRect indicatorRect(const QRect &control)
+{
+    return {control.left() + kMargin, control.top() + (control.height() - kIndicator) / 2, kIndicator, kIndicator};
+}
+
+QRect captionRect(const QRect &control)
+{
+    const int left = control.left() + kMargin + kIndicator + kGap;
+    return QRect(left, control.top() + kCaptionPadding, std::max(0, control.right() - kCaptionPadding - left + 1),
+                 std::max(0, control.height() - 2 * kCaptionPadding));
+}
+
+int heightForWidth(const QString &caption, const QFont &font, int width)
+{
+    const int captionWidth = captionRect(QRect(0, 0, width, kMinTouchTarget)).width();
+    return std::max(kMinTouchTarget, captionHeightForWidth(caption, font, captionWidth) + 2 * kCaptionPadding);
+}
+
+QSize sizeHint(const QString &caption, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    const int width = captionRect(QRect(0, 0, 0, 0)).left() + metrics.horizontalAdvance(caption) + kCaptionPadding
+        + 2;
+    return {width, std::max(kMinTouchTarget, metrics.height() + 2 * kCaptionPadding)};
+}
+
+void paint(QAbstractButton *button, QStyle::PrimitiveElement indicator, const FittedCaption &caption)
+{
+    QPainter painter(button);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = indicatorRect(button->rect());
+    option.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
+    if (button->isDown())
+        option.state |= QStyle::State_Sunken;
+    button->style()->drawPrimitive(indicator, &option, &painter, button);
+
+    const QPalette::ColorGroup group = button->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    painter.setPen(button->palette().color(group, QPalette::WindowText));
+    drawFittedCaption(painter, captionRect(button->rect()), caption, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+} // namespace trovix::shell::ui::touchindicator
+
+namespace trovix::shell::ui {
+
+QSize TouchRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), kMinTouchTarget));
+    return size;
+}
+
+ArrowButton::ArrowButton(Qt::ArrowType direction, QWidget *parent) : QToolButton(parent)
+{
+    setArrowType(direction);
+    setMinimumSize(kMinTouchTarget, kMinTouchTarget);
+}
+
+QRect ArrowButton::arrowArea() const
+{
+    const int side = std::min(width(), height()) * 2 / 5;
+    return {(width() - side) / 2, (height() - side) / 2, side, side};
+}
+
+void ArrowButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.arrowType = Qt::NoArrow;
+    option.text.clear();
+    option.icon = QIcon();
+    style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
+
+    const QRectF r = arrowArea();
+    QPolygonF triangle;
+    switch (arrowType()) {
+    case Qt::LeftArrow:
+        triangle << QPointF(r.right(), r.top()) << QPointF(r.left(), r.center().y()) << QPointF(r.right(), r.bottom());
+        break;
+    case Qt::RightArrow:
+        triangle << QPointF(r.left(), r.top()) << QPointF(r.right(), r.center().y()) << QPointF(r.left(), r.bottom());
+        break;
+    case Qt::UpArrow:
+        triangle << QPointF(r.left(), r.bottom()) << QPointF(r.center().x(), r.top()) << QPointF(r.right(), r.bottom());
+        break;
+    case Qt::DownArrow:
+        triangle << QPointF(r.left(), r.top()) << QPointF(r.center().x(), r.bottom()) << QPointF(r.right(), r.top());
+        break;
+    case Qt::NoArrow:
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawPolygon(triangle);
+}
+
+void makeTouchComboBox(QComboBox *combo)
+{
+    combo->setMinimumHeight(kMinTouchTarget);
+    combo->setItemDelegate(new TouchRowDelegate(combo));
+}
+
+} // namespace trovix::shell::ui

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "shell/ui/captionfit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QStyle>
+
+namespace trovix::shell::ui {
+
+// Smallest size of anything a gloved finger has to hit, in both directions.
+constexpr int kMinTouchTarget = 48;
+
+// Check boxes and radio buttons for fingers: a large indicator, the whole row as the
+// touch target, and a caption that wraps, hyphenates and shrinks to stay inside the
+// control instead of running off the edge of the page.
+namespace touchindicator {
+constexpr int kIndicator = 32;
+constexpr int kMargin = 6;
+constexpr int kGap = 10;
+
+QRect indicatorRect(const QRect &control);
+QRect captionRect(const QRect &control);
+int heightForWidth(const QString &caption, const QFont &font, int width);
+QSize sizeHint(const QString &caption, const QFont &font);
+void paint(QAbstractButton *button, QStyle::PrimitiveElement indicator, const FittedCaption &caption);
+} // namespace touchindicator
+
+template <class Base, QStyle::PrimitiveElement Indicator>
+class TouchIndicatorButton : public Base {
+public:
+    explicit TouchIndicatorButton(const QString &text, QWidget *parent = nullptr) : Base(text, parent)
+    {
+        QSizePolicy policy = Base::sizePolicy();
+        policy.setHeightForWidth(true);
+        Base::setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override { return touchindicator::sizeHint(Base::text(), Base::font()); }
+    QSize minimumSizeHint() const override
+    {
+        return {touchindicator::captionRect(QRect(0, 0, 0, 0)).left() + kMinTouchTarget, kMinTouchTarget};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return touchindicator::heightForWidth(Base::text(), Base::font(), width);
+    }
+    // The caption as it is drawn at the control's present size.
+    FittedCaption fittedCaption() const
+    {
+        return fitCaption(Base::text(), Base::font(), touchindicator::captionRect(Base::rect()).size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { touchindicator::paint(this, Indicator, fittedCaption()); }
+    // The caption is part of the target, not only the small box.
+    bool hitButton(const QPoint &pos) const override { return Base::rect().contains(pos); }
+};
+
+using TouchCheckBox = TouchIndicatorButton<QCheckBox, QStyle::PE_IndicatorCheckBox>;
+using TouchRadioButton = TouchIndicatorButton<QRadioButton, QStyle::PE_IndicatorRadioButton>;
+
+// The ◂ and ▸ buttons: the style's arrows are a few pixels wide, too small to see at
+// arm's length. This one draws a filled triangle of a good part of the button.
+class ArrowButton : public QToolButton {
+public:
+    ArrowButton(Qt::ArrowType direction, QWidget *parent = nullptr);
+    // Where the triangle is drawn at the present size.
+    QRect arrowArea() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Rows of a drop-down list as high as a finger needs; the platform's rows are about
+// 22 pixels.
+class TouchRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// A drop-down for fingers: the box itself and every row of its list at least 48 pixels.
+void makeTouchComboBox(QComboBox *combo);
+
+} // namespace trovix::shell::ui
