@@ -103,16 +103,22 @@ QList<const ResidencePeriod *> ResidencePeriods::periodsOf(int bnr) const
     return out;
 }
 
-QString ResidencePeriods::presenceCode(int bnr, const QDate &day, DayType type) const
+const ResidencePeriod *ResidencePeriods::periodCovering(int bnr, const QDate &day) const
 {
     if (const QList<int> *indexes = indexesOf(bnr)) {
         for (int i : *indexes) {
             const ResidencePeriod &p = m_rows[size_t(i)];
             if (p.covers(day))
-                return p.code(type);
+                return &p;
         }
     }
-    return {};
+    return nullptr;
+}
+
+QString ResidencePeriods::presenceCode(int bnr, const QDate &day, DayType type) const
+{
+    const ResidencePeriod *p = periodCovering(bnr, day);
+    return p ? p->code(type) : QString();
 }
 
 QString ResidencePeriods::presenceCode(int bnr, int year, int month, DayType type) const

@@ -46,6 +46,8 @@ public:
     const std::vector<ResidencePeriod> &rows() const { return m_rows; }
     QList<const ResidencePeriod *> periodsOf(int bnr) const;
 
+    // The first period of the resident covering `day`; null when none does.
+    const ResidencePeriod *periodCovering(int bnr, const QDate &day) const;
     // The code of the first period covering `day`; empty when none covers it.
     QString presenceCode(int bnr, const QDate &day, DayType type) const;
     // The same on whole months.

@@ -4,7 +4,12 @@
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace trovix::calendar {
 
@@ -34,22 +39,47 @@ void Presence::reloadPeriods()
     m_periods.clear();
 }
 
+namespace {
+
+// The file's modification time, asked for every resident of the list: on POSIX one
+// stat() of a path encoded once, which QFileInfo would redo each time.
+bool statFile(const QString &path, const QByteArray &native, qint64 *seconds, qint64 *nanoseconds)
+{
+#ifdef Q_OS_UNIX
+    Q_UNUSED(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return false;
+    *seconds = qint64(st.st_mtim.tv_sec);
+    *nanoseconds = qint64(st.st_mtim.tv_nsec);
+    return true;
+#else
+    Q_UNUSED(native);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const qint64 ms = info.lastModified().toMSecsSinceEpoch();
+    *seconds = ms / 1000;
+    *nanoseconds = (ms % 1000) * 1000000;
+    return true;
+#endif
+}
+
+} // namespace
+
 Presence::FileStamp Presence::stamp()
 {
     FileStamp out;
-    QFileInfo info(m_path);
-    if (m_path.isEmpty() || !info.exists()) {
-        const TableLocation where = m_location ? m_location() : TableLocation();
-        m_path = data::paradox::PxFile::findFile(where.folder, anwesen::fileName());
-        if (m_path.isEmpty())
-            return out;
-        info = QFileInfo(m_path);
-        if (!info.exists())
-            return out;
+    if (!m_path.isEmpty() && statFile(m_path, m_nativePath, &out.seconds, &out.nanoseconds)) {
+        out.exists = true;
+        return out;
     }
-    out.exists = true;
-    out.modified = info.lastModified();
-    out.size = info.size();
+    const TableLocation where = m_location ? m_location() : TableLocation();
+    m_path = data::paradox::PxFile::findFile(where.folder, anwesen::fileName());
+    m_nativePath = QFile::encodeName(m_path);
+    out = FileStamp();
+    if (!m_path.isEmpty() && statFile(m_path, m_nativePath, &out.seconds, &out.nanoseconds))
+        out.exists = true;
     return out;
 }
 
@@ -116,9 +146,12 @@ bool Presence::isPresent(int residentIntnr, const QDate &day)
 {
     if (!day.isValid())
         return true;
-    const ResidencePeriods &list = periods();
-    const QString working = cutCode(list.presenceCode(residentIntnr, day, DayType::WorkingDay), m_dayWidth);
-    const QString weekend = cutCode(list.presenceCode(residentIntnr, day, DayType::WeekendOrHoliday), m_dayWidth);
+    const ResidencePeriod *period = periods().periodCovering(residentIntnr, day);
+    if (!period)
+        return true;
+    // Codes are compared as the day fields hold them: trimmed, at most four characters.
+    const QStringView working = QStringView(period->anwWerk).trimmed().left(m_dayWidth);
+    const QStringView weekend = QStringView(period->anwSaSo).trimmed().left(m_dayWidth);
     if (working.isEmpty() || weekend.isEmpty())
         return true;
     if (!ensureYear(day.year()))

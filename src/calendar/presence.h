@@ -18,9 +18,10 @@ namespace trovix::calendar {
 // resident: the regular codes of the day from the residence periods against the code
 // the attendance calendar holds for that day.
 //
-// One year of GP_Anwesen is kept in memory and read again only when the table file
-// changed on disk (its time stamp or size) or another year is asked; each reading
-// raises the "changed" mark that the resident list reads to recompute its absences.
+// One year of GP_Anwesen is kept in memory and read again only when the table file's
+// modification time differs from the one seen at the last reading or another year is
+// asked; each reading raises the "changed" mark that the resident list reads to
+// recompute its absences.
 class Presence {
 public:
     explicit Presence(LocationSource location);
@@ -47,8 +48,8 @@ private:
     };
     struct FileStamp {
         bool exists = false;
-        QDateTime modified;
-        qint64 size = -1;
+        qint64 seconds = 0;
+        qint64 nanoseconds = 0;
         bool operator==(const FileStamp &) const = default;
     };
 
@@ -61,6 +62,7 @@ private:
     LocationSource m_location;
     ResidencePeriods m_periods;
     QString m_path;                         // the table file as last found
+    QByteArray m_nativePath;
     FileStamp m_seen;
     int m_loadedYear = 0;
     int m_dayWidth = 4;
