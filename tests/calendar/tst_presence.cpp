@@ -184,6 +184,31 @@ private Q_SLOTS:
         QCOMPARE(presence.changeCount(), quint64(5));
     }
 
+    // Records with NULL keys, a month nobody can name, or a month number out of range
+    // are passed over: no crash, and the resident counts as present.
+    void damagedRecords()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(test::calendar::makeResidents(
+            dir.path(), {{1, QDate(2020, 1, 1), QDate(), QStringLiteral("AN"), QStringLiteral("WE")}}));
+        auto row = [](const QVariant &bnr, const QVariant &year, const QVariant &monat, const QVariant &number) {
+            data::Record r{QVariant(), bnr, year, monat, number};
+            for (int d = 1; d <= 31; ++d)
+                r << QStringLiteral("KH");
+            return r;
+        };
+        QVERIFY(test::makeTable(dir.path(), anwesen::fileName(), test::calendar::attendanceFields(),
+                                {row(QVariant(), 2024, QStringLiteral("Oktober"), 10),
+                                 row(1, QVariant(), QStringLiteral("Oktober"), 10),
+                                 row(1, 2024, QStringLiteral("Okt."), QVariant()),
+                                 row(1, 2024, QVariant(), 13),
+                                 row(1, 2024, QVariant(), QVariant())}));
+        Presence presence([&] { return TableLocation{dir.path(), {}}; });
+        QVERIFY(presence.isPresent(1, QDate(2024, 10, 8)));
+        QCOMPARE(presence.changeCount(), quint64(1));
+    }
+
     // The periods are read once and kept until asked to reload.
     void periodsKeptUntilReload()
     {
