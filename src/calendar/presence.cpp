@@ -169,6 +169,11 @@ std::function<bool(int, const QDate &)> Presence::test()
     return [this](int residentIntnr, const QDate &day) { return isPresent(residentIntnr, day); };
 }
 
+void Presence::refresh(int year)
+{
+    ensureYear(year);
+}
+
 bool Presence::takeChanged()
 {
     const bool was = m_changed;

@@ -35,6 +35,10 @@ public:
     // The test as the resident list takes it.
     std::function<bool(int, const QDate &)> test();
 
+    // Looks at the table file now and reads `year` again when the file changed, so that
+    // the "changed" mark is up to date before the list filters.
+    void refresh(int year);
+
     // Readings of the calendar so far; every reading adds one.
     quint64 changeCount() const { return m_changeCount; }
     // True once after each reading: the caller recomputes and the mark is cleared.

@@ -162,11 +162,15 @@ private Q_SLOTS:
         QCOMPARE(presence.changeCount(), quint64(1));
         QVERIFY(!presence.takeChanged());
 
-        // the time stamp moves: read again
+        // the time stamp moves: the list's look before filtering reads again
         QVERIFY(test::calendar::setModified(path, seen.addSecs(2)));
-        QVERIFY(!presence.isPresent(2, day));
+        presence.refresh(2024);
         QCOMPARE(presence.changeCount(), quint64(2));
         QVERIFY(presence.takeChanged());
+        QVERIFY(!presence.isPresent(2, day));
+        QCOMPARE(presence.changeCount(), quint64(2));
+        presence.refresh(2024);
+        QVERIFY(!presence.takeChanged());
 
         // another year is read, and going back reads the first again
         QVERIFY(presence.isPresent(2, QDate(2023, 10, 9)));
