@@ -14,7 +14,7 @@ using namespace trovix::calendar;
 
 namespace {
 
-const QDate kToday(2024, 10, 8);   // a Tuesday; the 3rd is German Unity, a Wednesday
+const QDate kToday(2024, 10, 8);   // a Tuesday; the 3rd is German Unity, a Thursday
 
 // A client folder with every calendar table, and the sheet over it.
 struct Fixture {

@@ -136,7 +136,8 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("day");
         QTest::addColumn<bool>("holiday");
         QTest::addColumn<bool>("restDay");
-        QTest::newRow("Wednesday, German Unity") << QDate(2024, 10, 3) << true << true;
+        QTest::newRow("Thursday, German Unity") << QDate(2024, 10, 3) << true << true;
+        QTest::newRow("2018 Unity day, not in the 2024 list") << QDate(2018, 10, 3) << false << false;
         QTest::newRow("plain Wednesday") << QDate(2024, 10, 2) << false << false;
         QTest::newRow("Saturday") << QDate(2024, 10, 5) << false << true;
         QTest::newRow("Sunday") << QDate(2024, 10, 6) << false << true;

@@ -12,8 +12,8 @@ using test::calendar::monthCodes;
 
 namespace {
 
-// October 2024: the 3rd (German Unity) is a Wednesday, the 5th and 6th a weekend.
-const QDate kWednesdayHoliday(2024, 10, 3);
+// Christmas Day 2024 is a Wednesday; in October 2024 the 5th and 6th are a weekend.
+const QDate kWednesdayHoliday(2024, 12, 25);
 
 } // namespace
 
@@ -49,12 +49,13 @@ private Q_SLOTS:
             m_dir.path(),
             {{1, 2024, QStringLiteral("Oktober"), 10,
               monthCodes(2024, 10, QStringLiteral("AN"), QStringLiteral("WE"),
-                         {{3, QStringLiteral("AN")}, {8, QStringLiteral("KH")}, {12, QStringLiteral("AN")},
+                         {{8, QStringLiteral("KH")}, {12, QStringLiteral("AN")},
                           {14, QStringLiteral("WE")}})},
              {2, 2024, QStringLiteral("Oktober"), 10, monthCodes(2024, 10, QStringLiteral("KH"), QStringLiteral("KH"))},
              {4, 2024, QStringLiteral("MAERZ"), QVariant(), monthCodes(2024, 3, QStringLiteral("UR"), QStringLiteral("UR"))},
              {5, 2024, QStringLiteral("Oktober"), 10, monthCodes(2024, 10, QStringLiteral("KRAN"), QStringLiteral("KRAN"))},
              {6, 2024, QStringLiteral("Oktober"), 10, monthCodes(2024, 10, QStringLiteral("KH"), QStringLiteral("KH"))},
+             {1, 2024, QStringLiteral("Dezember"), 12, monthCodes(2024, 12, QStringLiteral("AN"), QStringLiteral("WE"))},
              {1, 2025, QStringLiteral("Oktober"), 10, monthCodes(2025, 10, QStringLiteral("KH"), QStringLiteral("KH"))}}));
     }
 
@@ -97,8 +98,9 @@ private Q_SLOTS:
         QVERIFY(test::calendar::makeResidents(
             dir.path(), {{1, QDate(2020, 1, 1), QDate(), QStringLiteral("AN"), QStringLiteral("WE")}}));
         QVERIFY(test::calendar::makeAttendance(
-            dir.path(), {{1, 2024, QStringLiteral("Oktober"), 10,
-                          monthCodes(2024, 10, QStringLiteral("AN"), QStringLiteral("WE"), {{3, QStringLiteral("WE")}})}}));
+            dir.path(), {{1, 2024, QStringLiteral("Dezember"), 12,
+                          monthCodes(2024, 12, QStringLiteral("AN"), QStringLiteral("WE"), {{25, QStringLiteral("WE")}})}}));
+        QCOMPARE(kWednesdayHoliday.dayOfWeek(), 3);
         Presence presence([&] { return TableLocation{dir.path(), {}}; });
         QVERIFY(!presence.isPresent(1, kWednesdayHoliday));
         QVERIFY(presence.isPresent(1, kWednesdayHoliday.addDays(1)));
