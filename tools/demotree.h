@@ -67,6 +67,9 @@ TableDef gpBtrStamm();
 TableDef gpPstufen();
 TableDef gpAnwFormen();
 TableDef gpAnwesen();
+TableDef gpEaZeiten();
+TableDef gpKalenderSys();
+TableDef gpKalender();
 // station (and catalogue) folder
 TableDef pdKennzeichen();
 TableDef pdQualifikationen();

@@ -1,5 +1,6 @@
 #include "app/terminal.h"
 
+#include "calendar/ui/attendancepage.h"
 #include "common/clock.h"
 
 #include "data/paradox/pxfile.h"
@@ -33,7 +34,10 @@ constexpr int kMessageMs = 5000;
 
 Terminal::Terminal()
     : m_dialog(std::make_unique<shell::TimedMessageDialog>()),
-      m_messages(std::make_unique<shell::Messages>(m_dialog.get(), [this](const QString &line) { writeEvent(line); }))
+      m_messages(std::make_unique<shell::Messages>(m_dialog.get(), [this](const QString &line) { writeEvent(line); })),
+      m_presence([this] {
+          return calendar::TableLocation{m_session.folder(data::DatabaseSession::Folder::Client), m_session.password()};
+      })
 {
     // A failed log write is told through the dialog, which logs again; the event log
     // keeps that from looping.
@@ -207,6 +211,7 @@ void Terminal::buildWindow(const QRect &screen)
     options.keyboard.imageSet = m_context.imageSet;
     options.keyboard.settingsFolder = m_context.settingsFolder;
     m_window->installOptionsPage(&m_settings, options);
+    installAttendancePage();
     m_window->setRestartAllowed(m_settings.useRestartBTN);
     shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
     m_window->fitToScreen(screen);
@@ -221,6 +226,24 @@ void Terminal::buildWindow(const QRect &screen)
     auto *testKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F9), m_window.get());
     testKey->setContext(Qt::ApplicationShortcut);
     connect(testKey, &QShortcut::activated, this, &Terminal::sendTestKey);
+}
+
+void Terminal::installAttendancePage()
+{
+    calendar::ui::AttendancePage::Environment environment;
+    environment.sheet.location = [this] {
+        return calendar::TableLocation{m_session.folder(data::DatabaseSession::Folder::Client), m_session.password()};
+    };
+    environment.sheet.presence = &m_presence;
+    environment.sheet.messages = m_messages.get();
+    environment.sheet.residentsTerm = [this] { return m_clientSettings.cap(4); };
+    environment.settingsFolder = m_context.settingsFolder;
+    m_attendancePage = new calendar::ui::AttendancePage(environment);
+    shell::ui::PageSetup setup;
+    setup.handlers.save = [this] { return m_attendancePage->finish(); };
+    setup.handlers.discard = [this] { m_attendancePage->cancel(); };
+    setup.opened = [this](const shell::ProgramButton &, int rightLevel) { m_attendancePage->open(rightLevel); };
+    m_window->installPage(shell::Page::AnwTabSheet, m_attendancePage, setup);
 }
 
 void Terminal::buildIdleScreen()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/presence.h"
 #include "data/eventlog.h"
 #include "data/recordstamp.h"
 #include "data/session.h"
@@ -29,6 +30,10 @@ class MainWindow;
 
 namespace trovix::grids::ui {
 class ButtonGrids;
+}
+
+namespace trovix::calendar::ui {
+class AttendancePage;
 }
 
 namespace trovix::app {
@@ -72,6 +77,10 @@ public:
     // and at shutdown.
     data::WorkLocks &workLocks() { return m_workLocks; }
     void writeEvent(const QString &text);
+    // The presence test of the attendance calendar and its residence periods, kept for
+    // the run of the terminal.
+    calendar::Presence &presence() { return m_presence; }
+    calendar::ui::AttendancePage *attendancePage() const { return m_attendancePage; }
 
     // A key message, from the reader or the Alt+F9 test key.
     void handleKeyMessage(const QString &message);
@@ -87,6 +96,7 @@ private:
     std::optional<int> freeAllUsers();
     void buildWindow(const QRect &screen);
     void buildIdleScreen();
+    void installAttendancePage();
     void showIdleScreen();
     void connectKeyReader();
     void loginCompletion(bool byKey);
@@ -128,6 +138,8 @@ private:
     std::unique_ptr<shell::ui::MainWindow> m_window;
     std::unique_ptr<shell::ui::IdleScreen> m_idle;
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
+    calendar::Presence m_presence;
+    calendar::ui::AttendancePage *m_attendancePage = nullptr;
 };
 
 } // namespace trovix::app
