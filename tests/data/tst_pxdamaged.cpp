@@ -76,6 +76,7 @@ static QStringList exercise(const QString &path, const QByteArray &password = {}
 
 void TestPxDamaged::truncated_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("sample");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("fault");
@@ -106,6 +107,7 @@ void TestPxDamaged::truncated()
 
 void TestPxDamaged::patched_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("file");      // the table itself or a companion
     QTest::addColumn<qint64>("offset");
@@ -153,6 +155,7 @@ void TestPxDamaged::patched()
 
 void TestPxDamaged::randomDamageNeverCrashes_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("file");
     QTest::newRow("customer header") << "db/CUSTOMER.DB" << "CUSTOMER.DB";

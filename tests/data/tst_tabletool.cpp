@@ -235,11 +235,11 @@ void TestTableTool::initTestCase()
 {
     QVERIFY2(QFileInfo(tableToolPath()).isExecutable(), qPrintable(tableToolPath()));
     m_customer = fixturePath(QStringLiteral("db/CUSTOMER.DB"));
-    QVERIFY(QFileInfo::exists(m_customer));
 }
 
 void TestTableTool::info_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("version");
     QTest::addColumn<QString>("versionName");
@@ -321,6 +321,7 @@ void TestTableTool::info()
 
 void TestTableTool::infoWalksTheChain()
 {
+    TROVIX_NEED_FIXTURES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString copy = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
@@ -334,6 +335,7 @@ void TestTableTool::infoWalksTheChain()
 
 void TestTableTool::dump_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("count");
@@ -394,6 +396,7 @@ void TestTableTool::dump()
 
 void TestTableTool::dumpGoesOnPastMissingBlobs()
 {
+    TROVIX_NEED_FIXTURES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString copy = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
@@ -416,6 +419,7 @@ void TestTableTool::dumpGoesOnPastMissingBlobs()
 
 void TestTableTool::dumpStopsAtBrokenChain()
 {
+    TROVIX_NEED_FIXTURES();
     // CUSTOMER.DB holds 5 records in each of its blocks 1 to 4; block 1 is made to
     // point to a block 99 that the file does not have.
     QTemporaryDir dir;
@@ -567,6 +571,7 @@ void TestTableTool::encryptedRoundTrip()
 
 void TestTableTool::createFromInfo()
 {
+    TROVIX_NEED_FIXTURES();
     // What info says about a Borland table must be enough to create one like it.
     const QJsonObject original = infoOf(m_customer);
     QStringList fieldList;
@@ -618,6 +623,7 @@ void TestTableTool::check()
     QString path;
     QByteArray out, err;
     if (setup.startsWith(QLatin1String("sample:"))) {
+        TROVIX_NEED_FIXTURES();
         path = fixturePath(setup.mid(7));
     } else if (setup == QLatin1String("created")) {
         path = dir.filePath(QStringLiteral("gut.db"));
@@ -625,6 +631,7 @@ void TestTableTool::check()
                           {{1, QStringLiteral("eins"), QString(5000, QLatin1Char('x'))}, {2, QStringLiteral("zwei"), QVariant()}},
                           1));
     } else if (setup == QLatin1String("corrupted")) {
+        TROVIX_NEED_FIXTURES();
         path = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
         QVERIFY(!path.isEmpty());
         QCOMPARE(runTable({QStringLiteral("check"), path}, &out, &err), 0);
@@ -825,6 +832,7 @@ void TestTableTool::unusableTable()
         path = dir.filePath(QStringLiteral("liste.db"));
         QVERIFY(writeFile(path, QByteArray(300, 'x')));
     } else if (kind == QLatin1String("password")) {
+        TROVIX_NEED_FIXTURES();
         path = fixturePath(QStringLiteral("encrypt/encrypted.db"));
         extra << QStringLiteral("--password") << QStringLiteral("124");
     }
