@@ -5,10 +5,9 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTest>
 
 // Skips the calling test (or, from a _data function, all its rows) when the Borland
-// sample tables are absent.
+// sample tables are absent. Needs <QTest>, which pxworker does without.
 #define TROVIX_NEED_FIXTURES()                                                      \
     do {                                                                           \
         if (!trovix::test::haveFixtures())                                         \

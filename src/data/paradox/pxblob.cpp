@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace trovix::data::paradox {
 
@@ -16,7 +17,7 @@ bool PxFile::Impl::openMb(QString *error)
     if (mbFd >= 0)
         return true;
     mbPath = PxFile::companion(path, QStringLiteral(".MB"));
-    if (mbPath.isEmpty())
+    if (mbPath.isEmpty() || (overlay && before.sizes[1] < 0))
         return fail(error, QStringLiteral("the blob file (.MB) is missing"));
     mbFd = ::open(QFile::encodeName(mbPath).constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (mbFd < 0)
@@ -28,17 +29,17 @@ bool PxFile::Impl::readMb(qint64 offset, qint64 length, QByteArray *out, QString
 {
     if (!openMb(error))
         return false;
-    const qint64 size = fileSize(mbFd);
+    const qint64 size = sizeOf(1, mbFd);
     if (offset < 0 || length < 0 || offset + length > size)
         return fail(error, QStringLiteral("blob at %1 (%2 bytes) lies past the end of the .MB").arg(offset).arg(length));
     if (!h.encryption) {
         out->resize(length);
-        return preadAll(mbFd, out->data(), length, offset) || fail(error, sysError());
+        return readAt(1, mbFd, out->data(), length, offset) || fail(error, sysError());
     }
     const qint64 start = offset & ~qint64(255);
     const qint64 end = std::min(size, (offset + length + 255) & ~qint64(255));
     QByteArray raw(end - start, Qt::Uninitialized);
-    if (!preadAll(mbFd, raw.data(), raw.size(), start))
+    if (!readAt(1, mbFd, raw.data(), raw.size(), start))
         return fail(error, sysError());
     const int whole = int(raw.size() & ~qint64(255));
     decryptMbBytes(reinterpret_cast<uchar *>(raw.data()), whole, h.encryption);
@@ -103,6 +104,30 @@ bool Txn::ensureMb(QString *error)
     mbTouched = true;
     QString existing = existingCompanion(QStringLiteral(".MB"));
     if (existing.isEmpty()) {
+        // A table whose records point into a blob file that is gone would have them
+        // point into the new one: each old record would show a new record's text.
+        if (h.firstBlock) {
+            bool pointsIn = false;
+            QString scanError;
+            const bool scanned = d.walkChain(
+                [&](quint32, const uchar *blk, int n) {
+                    for (int i = 0; i < n && !pointsIn; ++i)
+                        for (const PxField &f : std::as_const(d.fields))
+                            if (isBlobType(f.def.type) && le32(blk + 6 + i * rs() + f.offset + f.def.size) != 0)
+                                pointsIn = true;
+                    return !pointsIn;
+                },
+                &scanError);
+            if (!scanned)
+                return d.fail(error, scanError + QStringLiteral("; nothing was written"));
+            if (pointsIn)
+                return refuse(error, QStringLiteral("the blob file %1 is missing, but records point into it")
+                                         .arg(companionFileName(QFileInfo(d.path).fileName(), QStringLiteral(".MB"))));
+        }
+        if (d.mbFd >= 0) {
+            ::close(d.mbFd);      // the file it had open is gone
+            d.mbFd = -1;
+        }
         mbOrigSize = -1;
         d.mbPath = withExtension(d.path, QStringLiteral(".MB"));
         QByteArray head(kMbBlock, '\0');
@@ -115,7 +140,7 @@ bool Txn::ensureMb(QString *error)
         return false;
     mbOrigSize = fileSize(d.mbFd);
     if (mbOrigSize < kMbBlock)
-        return d.fail(error, QStringLiteral("the blob file is shorter than its header"));
+        return refuse(error, QStringLiteral("the blob file %1 is shorter than its header").arg(QFileInfo(d.mbPath).fileName()));
     mbSize = (mbOrigSize + kMbBlock - 1) / kMbBlock * kMbBlock;
     return true;
 }
@@ -138,6 +163,11 @@ quint16 Txn::nextModNumber(QString *error)
     if (!head)
         return 0;
     auto *p = reinterpret_cast<uchar *>(head->data());
+    if (p[0] != 0) {
+        refuse(error, QStringLiteral("the blob file %1 has no valid header (block type %2)")
+                          .arg(QFileInfo(d.mbPath).fileName()).arg(p[0]));
+        return 0;
+    }
     quint16 mod = quint16(le16(p + 3) + 1);
     if (mod == 0)
         mod = 1;

@@ -19,7 +19,7 @@ QStringList PxFile::check()
     if (!d->loadHeader(&error))
         return done(error);
     const PxHeader &h = d->h;
-    const qint64 size = fileSize(d->fd);
+    const qint64 size = d->sizeOf(0, d->fd);
     if (h.fileBlocks > 0 && size < h.blockOffset(h.fileBlocks) + 6)
         faults.append(QStringLiteral("the file holds %1 bytes, its %2 blocks need more")
                           .arg(size).arg(h.fileBlocks));
@@ -57,6 +57,7 @@ QStringList PxFile::check()
         faults.append(QStringLiteral("the chain ends at block %1, the header says %2").arg(previous).arg(h.lastBlock));
     if (records != h.numRecords)
         faults.append(QStringLiteral("the header counts %1 records, the blocks hold %2").arg(h.numRecords).arg(records));
+    const QSet<quint32> inChain(order.cbegin(), order.cend());
     quint32 freeBlock = h.firstFreeBlock;
     for (int steps = 0; freeBlock; ++steps) {
         if (steps > h.fileBlocks || !d->validBlockNumber(freeBlock)) {
@@ -68,7 +69,16 @@ QStringList PxFile::check()
             faults.append(error);
             break;
         }
-        freeBlock = le16(reinterpret_cast<const uchar *>(raw.constData()));
+        const auto *fp = reinterpret_cast<const uchar *>(raw.constData());
+        if (inChain.contains(freeBlock)) {
+            faults.append(QStringLiteral("the free block list holds block %1 of the data chain").arg(freeBlock));
+            break;
+        }
+        if (blockAddSize(fp) >= 0) {
+            faults.append(QStringLiteral("free block %1 holds records").arg(freeBlock));
+            break;
+        }
+        freeBlock = le16(fp);
     }
 
     // Every blob a record points to must be there.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 namespace trovix::data::paradox {
 
@@ -124,37 +125,78 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
     }
     std::memcpy(p + pos, so.id, std::strlen(so.id));
 
-    QFile out(path);
-    if (!findFile(QFileInfo(path).path(), QFileInfo(path).fileName()).isEmpty())
-        return fail(QStringLiteral("the table exists already"));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(head) != head.size())
-        return fail(QStringLiteral("cannot write: %1").arg(out.errorString()));
-    out.close();
-    for (const QString &ext : {QStringLiteral(".MB"), QStringLiteral(".PX"), QStringLiteral(".TRJ")}) {
-        const QString stale = companion(path, ext);
-        if (!stale.isEmpty())
-            QFile::remove(stale);
+    // Every file the table will ever need is checked before the first is made: a name
+    // the folder cannot hold, or a file or folder in the way, would otherwise leave
+    // half a table behind, or a table no write can succeed on.
+    const QFileInfo fi(path);
+    const QString folder = fi.path();
+    const bool hasBlobs = std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return isBlobType(f.type); });
+    QStringList files{path};
+    if (hasBlobs)
+        files << withExtension(path, QStringLiteral(".MB"));
+    if (options.keyFields > 0)
+        files << withExtension(path, QStringLiteral(".PX"));
+    files << journalPathFor(path);
+    const long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const qsizetype limit = nameMax > 0 ? qsizetype(nameMax) : 255;
+    if (!QFileInfo(folder).isDir())
+        return fail(QStringLiteral("the folder %1 does not exist").arg(folder));
+    for (const QString &f : std::as_const(files)) {
+        const QString fileName = QFileInfo(f).fileName();
+        const qsizetype bytes = QFile::encodeName(fileName).size();
+        if (bytes > limit)
+            return fail(QStringLiteral("the name is too long: %1 would take %2 bytes, the folder allows %3")
+                            .arg(fileName).arg(bytes).arg(limit));
+        const QFileInfo there(f);
+        if (there.exists() || there.isSymLink() || !findFile(folder, fileName).isEmpty()) {
+            if (f == path)
+                return fail(there.isDir() ? QStringLiteral("a folder of this name is in the way")
+                                          : QStringLiteral("the table exists already"));
+            // A companion without its table may be all that is left of one: never ours
+            // to delete or to take over.
+            return fail(QStringLiteral("%1 is there already without its table; move it away first")
+                            .arg(there.exists() ? fileName : QFileInfo(findFile(folder, fileName)).fileName()));
+        }
     }
+
+    QStringList made;
+    auto undo = [&](const QString &what) {
+        for (const QString &f : std::as_const(made))
+            QFile::remove(f);
+        return fail(what);
+    };
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return fail(QStringLiteral("cannot create: %1").arg(out.errorString()));
+    made << path;
+    if (out.write(head) != head.size() || !out.flush())
+        return undo(QStringLiteral("cannot write: %1").arg(out.errorString()));
+    out.close();
     // Borland creates the blob file with the table; other programs expect it there.
-    if (std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return isBlobType(f.type); })) {
+    if (hasBlobs) {
         QByteArray mbHead(kMbBlock, '\0');
         std::memcpy(mbHead.data(), kMbHeaderTemplate, sizeof kMbHeaderTemplate);
         if (key)
             encryptMbBytes(reinterpret_cast<uchar *>(mbHead.data()), kMbBlock, key);
         QFile mb(withExtension(path, QStringLiteral(".MB")));
-        if (!mb.open(QIODevice::WriteOnly | QIODevice::NewOnly) || mb.write(mbHead) != mbHead.size())
-            return fail(QStringLiteral("cannot write the blob file: %1").arg(mb.errorString()));
+        if (!mb.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return undo(QStringLiteral("cannot create the blob file: %1").arg(mb.errorString()));
+        made << mb.fileName();
+        if (mb.write(mbHead) != mbHead.size() || !mb.flush())
+            return undo(QStringLiteral("cannot write the blob file: %1").arg(mb.errorString()));
     }
     if (options.keyFields > 0) {
+        made << withExtension(path, QStringLiteral(".PX")) << journalPathFor(path);
+        QString indexError;
         PxFile t;
-        if (!t.open(path, true, options.password, error))
-            return false;
-        if (!t.d->lock(true, error))
-            return false;
+        if (!t.open(path, true, options.password, &indexError) || !t.d->lock(true, &indexError))
+            return undo(indexError.section(QStringLiteral(": "), 1));
         Txn txn(*t.d);
-        const bool ok = txn.rebuildIndex(error) && txn.commit(error);
+        const bool ok = txn.rebuildIndex(&indexError) && txn.commit(&indexError);
         t.d->unlock();
-        return ok;
+        t.close();
+        if (!ok)
+            return undo(indexError.section(QStringLiteral(": "), 1));
     }
     return true;
 }

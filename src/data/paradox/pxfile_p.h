@@ -35,7 +35,15 @@ QString sysError();
 bool preadAll(int fd, void *buf, qint64 size, qint64 offset);
 bool pwriteAll(int fd, const void *buf, qint64 size, qint64 offset);
 qint64 fileSize(int fd);
+// The name of a table's companion file (".MB", ".PX"): a table NAME.DB has NAME.MB, as
+// Borland names them; a table file with another ending (PLAN.BAK) has PLAN.BAK.MB, so
+// that it never takes the companions of PLAN.DB for its own.
+QString companionFileName(const QString &tableFileName, const QString &ext);
+// Where a companion that does not exist yet is made.
 QString withExtension(const QString &tablePath, const QString &ext);
+// The journal of a write to a table: its whole file name and ".TRJ" (PLAN.DB.TRJ), so
+// that no two table files share one.
+QString journalPathFor(const QString &tablePath);
 // The paths of several files of one folder, found without regard to case, listing
 // the folder at most once.
 QStringList findFiles(const QString &folder, const QStringList &fileNames);
@@ -78,6 +86,18 @@ struct PxFile::Impl {
 
     int mbFd = -1;
     QString mbPath;
+    int lockWaitMs = kDefaultLockWaitMs;
+    bool mayRepair = true;
+
+    // A reader that may not write the folder and finds the journal of an interrupted
+    // write reads the table as it was before that write: the journal's bytes and sizes
+    // lie over what the files hold.
+    bool overlay = false;
+    Journal before;
+    qint64 sizeOf(int file, int fd) const;
+    bool readAt(int file, int fd, void *buf, qint64 size, qint64 offset) const;
+    // The whole primary index as this reader sees it; false when it is missing.
+    bool readIndexFile(QByteArray *out, QString *error) const;
 
     // Read-ahead of consecutive data blocks, decrypted.
     QByteArray cache;
@@ -107,7 +127,8 @@ struct PxFile::Impl {
 
     bool validBlockNumber(quint32 b) const { return b >= 1 && b <= h.fileBlocks; }
 
-    bool readBlockRaw(quint32 block, uchar *out, QString *error);
+    // `available` gets how many of the block's bytes the file holds; the rest is zero.
+    bool readBlockRaw(quint32 block, uchar *out, QString *error, qint64 *available = nullptr);
 
     // A pointer into the read-ahead cache, valid until the next call. Borland writes the
     // last block only as far as its records reach, so a short final block is read as far
@@ -135,6 +156,9 @@ struct PxFile::Impl {
     bool journalExists() const { return ::access(journalFile.constData(), F_OK) == 0; }
 
     bool rollBack(QString *error);
+    // A reader found a journal: roll it back through a writable open of its own when
+    // the files may be written, else read around it.
+    bool handleJournalAsReader(QString *error);
 
     bool lock(bool exclusive, QString *error);
 
@@ -170,7 +194,17 @@ struct Txn {
 
     int rs() const { return h.recordSize; }
 
-    QByteArray *blockRef(quint32 b, QString *error);
+    // A block of the data chain, checked before anything relies on its record count;
+    // `chainMember` false reads a block of the free list.
+    QByteArray *blockRef(quint32 b, QString *error, bool chainMember = true);
+    // What this write will rely on beyond the blocks it reads: the file's length, the
+    // free list's head, the primary index's header. Refuses a damaged table.
+    bool checkBeforeWrite(QString *error);
+    bool refuse(QString *error, const QString &fault) const;
+    bool checkFreeBlock(quint32 b, QString *error);
+    std::map<quint32, qint64> inFile;      // bytes of each read block that the file holds
+    QSet<quint32> chainBlocks;              // the data chain, where this write walked it
+    QSet<quint32> validated;                // blocks whose record count was checked
 
     QByteArray *writeBlock(quint32 b, QString *error);
 
@@ -234,6 +268,9 @@ struct Txn {
 
 // Compares the primary index with the data chain whose blocks, first keys and record
 // counts are given.
+// What is wrong with a primary index's header (the file holding `fileSize` bytes),
+// empty when nothing is.
+QString indexHeaderFault(const QByteArray &head, qint64 fileSize, int keyLength);
 void checkPrimaryIndex(PxFile::Impl &d, const QList<quint32> &order, const QList<QByteArray> &firstKeys,
                        const QList<int> &counts, QStringList *faults);
 

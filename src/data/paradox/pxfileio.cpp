@@ -50,10 +50,23 @@ qint64 fileSize(int fd)
     return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
 }
 
+QString companionFileName(const QString &tableFileName, const QString &ext)
+{
+    const QFileInfo fi(tableFileName);
+    if (fi.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0)
+        return fi.completeBaseName() + ext;
+    return fi.fileName() + ext;
+}
+
 QString withExtension(const QString &tablePath, const QString &ext)
 {
     const QFileInfo fi(tablePath);
-    return fi.dir().filePath(fi.completeBaseName() + ext);
+    return fi.dir().filePath(companionFileName(fi.fileName(), ext));
+}
+
+QString journalPathFor(const QString &tablePath)
+{
+    return tablePath + QStringLiteral(".TRJ");
 }
 
 namespace {

@@ -137,29 +137,50 @@ QByteArray Txn::existingIndexHeader()
         p[pos++] = uchar(f.def.type == FieldType::Bcd ? f.def.size : f.bytes);
     }
     pos += 4;
-    const QByteArray name = (QFileInfo(d.path).completeBaseName() + QStringLiteral(".PX")).toLatin1().left(78);
+    const QByteArray name = companionFileName(QFileInfo(d.path).fileName(), QStringLiteral(".PX")).toLatin1().left(78);
     std::memcpy(p + pos, name.constData(), name.size());
     return head;
+}
+
+QString indexHeaderFault(const QByteArray &head, qint64 fileSize, int keyLength)
+{
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    if (head.size() < 0x58 || p[4] != 1)
+        return QStringLiteral("the primary index has no valid header");
+    const int prs = le16(p);
+    const int hs = le16(p + 2);
+    const int bs = p[5] * 1024;
+    const int blocks = le16(p + 0x0C);
+    const quint32 root = le16(p + 0x1E);
+    const int levels = p[0x20];
+    if (prs != keyLength + 6 || bs < 1024 || bs > 32768 || hs < 0x58)
+        return QStringLiteral("the primary index header does not fit the table");
+    if (blocks > 0 && fileSize < hs + qint64(blocks - 1) * bs + 6)
+        return QStringLiteral("the primary index is cut short: %1 bytes for %2 blocks").arg(fileSize).arg(blocks);
+    // An empty index has no blocks and no levels (Borland still names block 1 as root).
+    if (blocks == 0)
+        return {};
+    if (levels < 1 || levels > 16)
+        return QStringLiteral("the primary index has %1 levels (1 to 16 are possible)").arg(levels);
+    if (root < 1 || root > quint32(blocks))
+        return QStringLiteral("the primary index's root is block %1 of %2").arg(root).arg(blocks);
+    return {};
 }
 
 void checkPrimaryIndex(PxFile::Impl &d, const QList<quint32> &order, const QList<QByteArray> &firstKeys,
                        const QList<int> &counts, QStringList *faults)
 {
-    const QString px = PxFile::companion(d.path, QStringLiteral(".PX"));
-    if (px.isEmpty()) {
-        faults->append(QStringLiteral("the primary index (.PX) is missing"));
+    QByteArray all;
+    QString readError;
+    if (!d.readIndexFile(&all, &readError)) {
+        faults->append(readError.isEmpty() ? QStringLiteral("the primary index (.PX) is missing") : readError);
         return;
     }
-    QFile f(px);
-    if (!f.open(QIODevice::ReadOnly)) {
-        faults->append(QStringLiteral("cannot read the primary index: %1").arg(f.errorString()));
-        return;
-    }
-    const QByteArray all = f.readAll();
     const auto *p = reinterpret_cast<const uchar *>(all.constData());
     const int kl = keyLength(d.h, d.fields);
-    if (all.size() < 0x58 || p[4] != 1) {
-        faults->append(QStringLiteral("the primary index has no valid header"));
+    const QString headerFault = indexHeaderFault(all, all.size(), kl);
+    if (!headerFault.isEmpty()) {
+        faults->append(headerFault);
         return;
     }
     const int prs = le16(p);
@@ -169,10 +190,6 @@ void checkPrimaryIndex(PxFile::Impl &d, const QList<quint32> &order, const QList
     const quint32 root = le16(p + 0x1E);
     const int levels = p[0x20];
     const quint32 key = le32(p + 0x25);
-    if (prs != kl + 6 || bs < 1024 || bs > 32768 || hs < 0x58 || (blocks > 0 && all.size() < hs + qint64(blocks - 1) * bs + 6)) {
-        faults->append(QStringLiteral("the primary index header does not fit the table"));
-        return;
-    }
     struct Entry {
         QByteArray key;
         quint32 block;
@@ -208,7 +225,7 @@ void checkPrimaryIndex(PxFile::Impl &d, const QList<quint32> &order, const QList
         }
         return true;
     };
-    if (root != 0 && (levels < 1 || levels > 16 || !collect(root, levels)))
+    if (blocks > 0 && !collect(root, levels))
         return;
     QList<Entry> expected;
     for (int i = 0; i < order.size(); ++i)

@@ -1,6 +1,8 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,13 +62,67 @@ bool Journal::parse(const QByteArray &in)
         Region r;
         r.file = quint8(in[pos++]);
         qint64 len = 0;
-        if (r.file > 2 || !get64(&r.offset) || !get64(&len) || len < 0 || pos + len > body)
+        if (r.file > 2 || !get64(&r.offset) || r.offset < 0 || !get64(&len) || len < 0 || pos + len > body)
             return false;
         r.bytes = in.mid(pos, len);
         pos += len;
         regions.append(r);
     }
     return true;
+}
+
+qint64 PxFile::Impl::sizeOf(int file, int fd) const
+{
+    return overlay ? before.sizes[file] : fileSize(fd);
+}
+
+bool PxFile::Impl::readAt(int file, int fd, void *buf, qint64 size, qint64 offset) const
+{
+    if (!overlay)
+        return preadAll(fd, buf, size, offset);
+    if (offset < 0 || size < 0 || offset + size > before.sizes[file])
+        return false;
+    // What the interrupted write appended is not there; what it overwrote is in the
+    // journal. The rest of the file is as it was.
+    auto *out = static_cast<char *>(buf);
+    std::memset(out, 0, size_t(size));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size_t(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    for (const Journal::Region &r : before.regions) {
+        if (r.file != file)
+            continue;
+        const qint64 from = std::max(offset, r.offset);
+        const qint64 to = std::min(offset + size, r.offset + qint64(r.bytes.size()));
+        if (from < to)
+            std::memcpy(out + (from - offset), r.bytes.constData() + (from - r.offset), size_t(to - from));
+    }
+    return true;
+}
+
+bool PxFile::Impl::readIndexFile(QByteArray *out, QString *error) const
+{
+    const QString px = PxFile::companion(path, QStringLiteral(".PX"));
+    if (px.isEmpty() || (overlay && before.sizes[2] < 0))
+        return false;
+    const int f = ::open(QFile::encodeName(px).constData(), O_RDONLY | O_CLOEXEC);
+    if (f < 0) {
+        *error = QStringLiteral("cannot read the primary index: %1").arg(sysError());
+        return false;
+    }
+    const qint64 size = sizeOf(2, f);
+    out->resize(std::max<qint64>(size, 0));
+    const bool ok = size >= 0 && readAt(2, f, out->data(), size, 0);
+    ::close(f);
+    if (!ok)
+        *error = QStringLiteral("cannot read the primary index: %1").arg(sysError());
+    return ok;
 }
 
 bool PxFile::Impl::rollBack(QString *error)

@@ -175,7 +175,7 @@ bool PxFile::Impl::adoptHeader(const QByteArray &raw, qint64 size, QString *erro
 
 bool PxFile::Impl::loadHeader(QString *error)
 {
-    const qint64 size = fileSize(fd);
+    const qint64 size = sizeOf(0, fd);
     if (size < 0)
         return fail(error, sysError());
     if (size < 0x58)
@@ -184,28 +184,30 @@ bool PxFile::Impl::loadHeader(QString *error)
     // table restructured behind our back.
     if (headerBytes.size() >= 0x58 && headerBytes.size() <= size) {
         QByteArray raw(headerBytes.size(), Qt::Uninitialized);
-        if (preadAll(fd, raw.data(), raw.size(), 0)
+        if (readAt(0, fd, raw.data(), raw.size(), 0)
             && le16(reinterpret_cast<const uchar *>(raw.constData()) + 2) == raw.size())
             return adoptHeader(raw, size, error);
     }
     uchar head[4];
-    if (!preadAll(fd, head, 4, 0))
+    if (!readAt(0, fd, head, 4, 0))
         return fail(error, QStringLiteral("damaged table header: file is shorter than a header"));
     const quint16 hs = le16(head + 2);
     if (hs < 0x58 || hs > size)
         return fail(error, QStringLiteral("damaged table header: header size %1").arg(hs));
     QByteArray raw(hs, Qt::Uninitialized);
-    if (!preadAll(fd, raw.data(), hs, 0))
+    if (!readAt(0, fd, raw.data(), hs, 0))
         return fail(error, sysError());
     return adoptHeader(raw, size, error);
 }
 
-bool PxFile::Impl::readBlockRaw(quint32 block, uchar *out, QString *error)
+bool PxFile::Impl::readBlockRaw(quint32 block, uchar *out, QString *error, qint64 *availableOut)
 {
     if (!validBlockNumber(block))
         return fail(error, QStringLiteral("block %1 is outside the file (%2 blocks)").arg(block).arg(h.fileBlocks));
-    const qint64 available = std::min<qint64>(h.blockSize(), fileSize(fd) - h.blockOffset(block));
-    if (available < 6 || !preadAll(fd, out, available, h.blockOffset(block)))
+    const qint64 available = std::min<qint64>(h.blockSize(), sizeOf(0, fd) - h.blockOffset(block));
+    if (availableOut)
+        *availableOut = available;
+    if (available < 6 || !readAt(0, fd, out, available, h.blockOffset(block)))
         return fail(error, QStringLiteral("block %1 lies past the end of the file").arg(block));
     std::memset(out + available, 0, h.blockSize() - available);
     if (h.encryption)
@@ -221,7 +223,7 @@ const uchar *PxFile::Impl::block(quint32 b, QString *error)
         fail(error, QStringLiteral("block %1 is outside the file (%2 blocks)").arg(b).arg(h.fileBlocks));
         return nullptr;
     }
-    const qint64 size = fileSize(fd);
+    const qint64 size = sizeOf(0, fd);
     const qint64 available = size - h.blockOffset(b);
     if (available < 6) {
         fail(error, QStringLiteral("block %1 lies past the end of the file").arg(b));
@@ -236,7 +238,7 @@ const uchar *PxFile::Impl::block(quint32 b, QString *error)
     cache.resize(qint64(count) * h.blockSize());
     char *buffer = cache.data();
     std::memset(buffer + bytes, 0, size_t(cache.size() - bytes));
-    if (!preadAll(fd, buffer, bytes, h.blockOffset(b))) {
+    if (!readAt(0, fd, buffer, bytes, h.blockOffset(b))) {
         fail(error, sysError());
         cacheCount = 0;
         return nullptr;
@@ -307,7 +309,7 @@ QString PxFile::findFile(const QString &folder, const QString &fileName)
 QString PxFile::companion(const QString &tablePath, const QString &extension)
 {
     const QFileInfo fi(tablePath);
-    return findFile(fi.path(), fi.completeBaseName() + extension);
+    return findFile(fi.path(), companionFileName(fi.fileName(), extension));
 }
 
 bool PxFile::isOpen() const { return d->fd >= 0; }
@@ -329,7 +331,7 @@ bool PxFile::open(const QString &path, bool writable, const QByteArray &password
 {
     close();
     d->path = path;
-    d->journalPath = withExtension(path, QStringLiteral(".TRJ"));
+    d->journalPath = journalPathFor(path);
     d->journalFile = QFile::encodeName(d->journalPath);
     d->writable = writable;
     d->fd = ::open(QFile::encodeName(path).constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);

@@ -9,8 +9,8 @@ const QString &Txn::existingCompanion(const QString &extension)
 {
     if (!companionsKnown) {
         const QFileInfo fi(d.path);
-        const QStringList found = findFiles(fi.path(), {fi.completeBaseName() + QStringLiteral(".MB"),
-                                                        fi.completeBaseName() + QStringLiteral(".PX")});
+        const QStringList found = findFiles(fi.path(), {companionFileName(fi.fileName(), QStringLiteral(".MB")),
+                                                        companionFileName(fi.fileName(), QStringLiteral(".PX"))});
         mbExisting = found.at(0);
         pxExisting = found.at(1);
         companionsKnown = true;
@@ -18,15 +18,80 @@ const QString &Txn::existingCompanion(const QString &extension)
     return extension == QLatin1String(".MB") ? mbExisting : pxExisting;
 }
 
-QByteArray *Txn::blockRef(quint32 b, QString *error)
+bool Txn::refuse(QString *error, const QString &fault) const
+{
+    return d.fail(error, fault + QStringLiteral("; the table is damaged, nothing was written"));
+}
+
+QByteArray *Txn::blockRef(quint32 b, QString *error, bool chainMember)
 {
     auto it = blocks.find(b);
-    if (it != blocks.end())
+    if (it == blocks.end()) {
+        QByteArray raw(h.blockSize(), Qt::Uninitialized);
+        qint64 available = 0;
+        QString readError;
+        if (!d.readBlockRaw(b, reinterpret_cast<uchar *>(raw.data()), &readError, &available)) {
+            if (error)
+                *error = readError + QStringLiteral("; nothing was written");
+            return nullptr;
+        }
+        it = blocks.emplace(b, raw).first;
+        inFile[b] = available;
+    }
+    if (!chainMember || dirty.contains(b) || validated.contains(b))
         return &it->second;
-    QByteArray raw(h.blockSize(), Qt::Uninitialized);
-    if (!d.readBlockRaw(b, reinterpret_cast<uchar *>(raw.data()), error))
-        return nullptr;
-    return &blocks.emplace(b, raw).first->second;
+    // Every later step trusts the record count: moving records, splitting the block,
+    // writing it back. A count that does not fit, or records the file does not hold,
+    // would turn into damage far worse than what is there.
+    const int add = blockAddSize(reinterpret_cast<const uchar *>(it->second.constData()));
+    if (add >= 0) {
+        if (add % rs() != 0 || add / rs() + 1 > h.recordsPerBlock()) {
+            refuse(error, QStringLiteral("block %1 claims %2 bytes of records, it holds at most %3 records")
+                              .arg(b).arg(add + rs()).arg(h.recordsPerBlock()));
+            return nullptr;
+        }
+        const int n = add / rs() + 1;
+        const qint64 available = inFile[b];
+        if (6 + qint64(n) * rs() > available) {
+            refuse(error, QStringLiteral("block %1 is cut short by the end of the file: it claims %2 records, the file holds %3")
+                              .arg(b).arg(n).arg(std::max<qint64>(0, (available - 6) / rs())));
+            return nullptr;
+        }
+    }
+    validated.insert(b);
+    return &it->second;
+}
+
+bool Txn::checkBeforeWrite(QString *error)
+{
+    const qint64 size = fileSize(d.fd);
+    if (h.fileBlocks > 0 && size < h.blockOffset(h.fileBlocks) + 6)
+        return refuse(error, QStringLiteral("the file holds %1 bytes, its %2 blocks need more").arg(size).arg(h.fileBlocks));
+    if ((h.firstBlock == 0) != (h.lastBlock == 0) || (h.firstBlock && !d.validBlockNumber(h.firstBlock))
+        || (h.lastBlock && !d.validBlockNumber(h.lastBlock)))
+        return refuse(error, QStringLiteral("the header's chain runs from block %1 to block %2 of %3")
+                                 .arg(h.firstBlock).arg(h.lastBlock).arg(h.fileBlocks));
+    if (h.firstFreeBlock && !checkFreeBlock(h.firstFreeBlock, error))
+        return false;
+    if (h.keyFields > 0) {
+        // The index is built anew from the data; a header that is not an index's, or
+        // that says what no index can be, tells of damage we do not understand.
+        const QString px = existingCompanion(QStringLiteral(".PX"));
+        if (!px.isEmpty()) {
+            QFile f(px);
+            if (!f.open(QIODevice::ReadOnly))
+                return d.fail(error, QStringLiteral("cannot read the primary index %1: %2; nothing was written")
+                                         .arg(QFileInfo(px).fileName(), f.errorString()));
+            const QByteArray start = f.read(4);
+            const int hs = start.size() == 4 ? le16(reinterpret_cast<const uchar *>(start.constData()) + 2) : 0;
+            f.seek(0);
+            const QByteArray head = f.read(std::max(hs, 0x58));
+            const QString fault = indexHeaderFault(head, f.size(), keyLen());
+            if (!fault.isEmpty())
+                return refuse(error, QStringLiteral("%1: %2").arg(QFileInfo(px).fileName(), fault));
+        }
+    }
+    return true;
 }
 
 QByteArray *Txn::writeBlock(quint32 b, QString *error)
@@ -46,12 +111,11 @@ int Txn::count(const QByteArray &blk, int rs)
 quint32 Txn::newBlock(QString *error)
 {
     quint32 b;
-    if (h.firstFreeBlock && h.firstFreeBlock <= h.fileBlocks) {
+    if (h.firstFreeBlock) {
         b = h.firstFreeBlock;
-        QByteArray *freeBlk = blockRef(b, error);
-        if (!freeBlk)
+        if (!checkFreeBlock(b, error))
             return 0;
-        h.firstFreeBlock = quint16(next(*freeBlk));
+        h.firstFreeBlock = quint16(next(blocks[b]));
     } else {
         if (h.fileBlocks == 0xFFFF) {
             d.fail(error, QStringLiteral("the table is full (65535 blocks)"));
@@ -65,6 +129,47 @@ quint32 Txn::newBlock(QString *error)
     dirty.insert(b);
     ++h.usedBlocks;
     return b;
+}
+
+// A block of the data chain taken as free would be emptied and linked in a second
+// time: its records gone, the chain a loop. A block freed by this write passes.
+bool Txn::checkFreeBlock(quint32 b, QString *error)
+{
+    {
+        if (!d.validBlockNumber(b)) {
+            refuse(error, QStringLiteral("the free block list starts at block %1 of %2").arg(b).arg(h.fileBlocks));
+            return false;
+        }
+        if (b == h.firstBlock || b == h.lastBlock || chainBlocks.contains(b)) {
+            refuse(error, QStringLiteral("the free block list holds block %1 of the data chain").arg(b));
+            return false;
+        }
+        QByteArray *freeBlk = blockRef(b, error, false);
+        if (!freeBlk)
+            return false;
+        if (blockAddSize(reinterpret_cast<const uchar *>(freeBlk->constData())) >= 0) {
+            refuse(error, QStringLiteral("free block %1 holds records").arg(b));
+            return false;
+        }
+        const quint32 following = next(*freeBlk);
+        if (following == b || (following && !d.validBlockNumber(following))) {
+            refuse(error, QStringLiteral("the free block list is broken at block %1").arg(b));
+            return false;
+        }
+        const quint32 before = prev(*freeBlk);
+        if (before && d.validBlockNumber(before)) {
+            // Borland leaves the old predecessor in a freed block; only a predecessor
+            // that still links to it makes it a member of the chain.
+            const QByteArray *pb = blockRef(before, error, false);
+            if (!pb)
+                return false;
+            if (blockAddSize(reinterpret_cast<const uchar *>(pb->constData())) >= 0 && next(*pb) == b) {
+                refuse(error, QStringLiteral("the free block list holds block %1 of the data chain").arg(b));
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 quint32 Txn::linkNewBlockAfter(quint32 after, QString *error)
@@ -105,9 +210,16 @@ bool Txn::chain(QList<quint32> *out, QString *error)
         QByteArray *blk = blockRef(b, error);
         if (!blk)
             return false;
+        const quint32 expected = out->isEmpty() ? 0 : out->last();
+        if (prev(*blk) != expected)
+            return refuse(error, QStringLiteral("block %1 points back to %2 instead of %3").arg(b).arg(prev(*blk)).arg(expected));
         out->append(b);
+        chainBlocks.insert(b);
         b = next(*blk);
     }
+    if (out->isEmpty() ? h.lastBlock != 0 : out->last() != h.lastBlock)
+        return refuse(error, QStringLiteral("the chain ends at block %1, the header says %2")
+                                 .arg(out->isEmpty() ? 0 : out->last()).arg(h.lastBlock));
     return true;
 }
 
@@ -167,7 +279,18 @@ bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
         if (!blk)
             return false;
         if (next(*blk) != 0)
-            return d.fail(error, QStringLiteral("the last block %1 is not the end of the chain").arg(target));
+            return refuse(error, QStringLiteral("the last block %1 is not the end of the chain").arg(target));
+        const quint32 before = prev(*blk);
+        if (target == h.firstBlock ? before != 0 : !d.validBlockNumber(before))
+            return refuse(error, QStringLiteral("the last block %1 points back to block %2").arg(target).arg(before));
+        if (target != h.firstBlock) {
+            const QByteArray *pb = blockRef(before, error);
+            if (!pb)
+                return false;
+            if (next(*pb) != target)
+                return refuse(error, QStringLiteral("the header's last block %1 is not linked from block %2").arg(target).arg(before));
+        }
+        blk = &blocks[target];
         pos = count(*blk, rs());
     } else {
         QList<quint32> order;
@@ -235,7 +358,29 @@ bool Txn::removeAt(quint32 b, int pos, QString *error)
     QByteArray *blk = writeBlock(b, error);
     if (!blk)
         return false;
+    // The neighbours are relinked when the block empties: they must be its neighbours.
+    const quint32 before = prev(*blk), after = next(*blk);
+    if (before ? !d.validBlockNumber(before) : b != h.firstBlock)
+        return refuse(error, QStringLiteral("block %1 points back to block %2").arg(b).arg(before));
+    if (after ? !d.validBlockNumber(after) : b != h.lastBlock)
+        return refuse(error, QStringLiteral("block %1 points on to block %2").arg(b).arg(after));
+    if (before) {
+        const QByteArray *pb = blockRef(before, error);
+        if (!pb)
+            return false;
+        if (next(*pb) != b)
+            return refuse(error, QStringLiteral("block %1 points back to %2, which does not link to it").arg(b).arg(before));
+    }
+    if (after) {
+        const QByteArray *nb = blockRef(after, error);
+        if (!nb)
+            return false;
+        if (prev(*nb) != b)
+            return refuse(error, QStringLiteral("block %1 points on to %2, which does not link back").arg(b).arg(after));
+    }
     const int n = count(*blk, rs());
+    if (pos < 0 || pos >= n)
+        return refuse(error, QStringLiteral("record %1 of block %2 is not there").arg(pos + 1).arg(b));
     std::memmove(rec(*blk, pos), rec(*blk, pos + 1), (n - pos - 1) * rs());
     std::memset(rec(*blk, n - 1), 0, rs());
     setCount(*blk, n - 1);
@@ -342,7 +487,7 @@ bool PxFile::insert(const Record &values, qint64 *handle, QString *error)
         Txn t(*d);
         QByteArray rec;
         qint64 at = 0;
-        ok = t.encode(values, &rec, error) && t.insertRecord(rec, &at, error) && t.rebuildIndex(error)
+        ok = t.checkBeforeWrite(error) && t.encode(values, &rec, error) && t.insertRecord(rec, &at, error) && t.rebuildIndex(error)
              && t.commit(error);
         if (ok && handle)
             *handle = at;
@@ -362,7 +507,7 @@ bool PxFile::update(qint64 handle, const Record &before, const Record &after, qi
         Txn t(*d);
         quint32 b = 0;
         int pos = 0;
-        ok = locateRecord(*this, *d, handle, before, &b, &pos, error);
+        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error);
         QByteArray *blk = ok ? t.writeBlock(b, error) : nullptr;
         ok = blk != nullptr;
         if (ok) {
@@ -396,7 +541,7 @@ bool PxFile::remove(qint64 handle, const Record &before, QString *error)
         Txn t(*d);
         quint32 b = 0;
         int pos = 0;
-        ok = locateRecord(*this, *d, handle, before, &b, &pos, error) && t.removeAt(b, pos, error)
+        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error) && t.removeAt(b, pos, error)
              && t.rebuildIndex(error) && t.commit(error);
     }
     d->unlock();
