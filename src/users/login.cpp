@@ -64,9 +64,11 @@ QString keyIdOf(const QString &keyText)
     return keyText.mid(2, 12);
 }
 
+// The engine's text goes to the event log; the nurse reads what it means for her.
 QString markerFailedText(const QString &reason)
 {
-    return QStringLiteral("Die Anmeldung konnte nicht gespeichert werden (%1). Anmeldung nicht möglich.").arg(reason);
+    return QStringLiteral("Die Anmeldung konnte nicht gespeichert werden. Anmeldung nicht möglich.\n%1")
+        .arg(DatabaseSession::userText(reason));
 }
 
 } // namespace
@@ -362,6 +364,7 @@ Login::KeyOutcome Login::keyPutOn(const QString &keyId)
     QString error;
     if (!setKeyMarker(userNumber, keyText, &error)) {
         table.cancel();
+        write(error);
         fail(markerFailedText(error));
         return refused;
     }
@@ -369,6 +372,7 @@ Login::KeyOutcome Login::keyPutOn(const QString &keyId)
         error = table.lastError();
         table.cancel();
         clearKeyMarkers(userNumber);
+        write(error);
         fail(markerFailedText(error));
         return refused;
     }
@@ -672,6 +676,7 @@ PasswordLogin::SubmitResult PasswordLogin::submit(const QString &name, const QSt
         const QString error = users.lastError();
         users.cancel();
         c.forgetUser();
+        m_login.write(error);
         m_login.fail(markerFailedText(error));
         stay.clearLoginField = true;
         return stay;
