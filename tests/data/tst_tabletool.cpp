@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cstdio>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -224,6 +226,7 @@ private Q_SLOTS:
     void unusableTable_data();
     void unusableTable();
 
+    void nameNotUtf8();
     void usage_data();
     void usage();
 
@@ -812,7 +815,7 @@ void TestTableTool::unusableTable_data()
     QTest::addColumn<QString>("kind");
 
     for (const char *command : {"info", "dump", "check", "append"}) {
-        for (const char *kind : {"missing", "text"})
+        for (const char *kind : {"missing", "text", "folder"})
             QTest::addRow("%s %s", command, kind) << QString::fromLatin1(command) << QString::fromLatin1(kind);
     }
     QTest::newRow("info wrong password") << QStringLiteral("info") << QStringLiteral("password");
@@ -831,6 +834,9 @@ void TestTableTool::unusableTable()
     if (kind == QLatin1String("text")) {
         path = dir.filePath(QStringLiteral("liste.db"));
         QVERIFY(writeFile(path, QByteArray(300, 'x')));
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.filePath(QStringLiteral("ordner.db"));
+        QVERIFY(QDir().mkdir(path));
     } else if (kind == QLatin1String("password")) {
         TROVIX_NEED_FIXTURES();
         path = fixturePath(QStringLiteral("encrypt/encrypted.db"));
@@ -845,6 +851,29 @@ void TestTableTool::unusableTable()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(300, 'x'));
     }
+}
+
+// A file name the system's encoding cannot decode is named as such, not "no such file".
+void TestTableTool::nameNotUtf8()
+{
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/T\xFF.DB";
+    {
+        // Made through the C library: Qt cannot spell the name.
+        FILE *raw = std::fopen(name.constData(), "wb");
+        QVERIFY(raw);
+        std::fputs("not a table", raw);
+        std::fclose(raw);
+    }
+    QByteArray out, err;
+    const int rc = runTool(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"), QStringLiteral("exec \"$0\" check \"$1\"/\"$(printf 'T\\377.DB')\""),
+                            tableToolPath(), dir.path()},
+                           &out, &err);
+    std::remove(name.constData());   // QTemporaryDir cannot spell it either
+    QCOMPARE(rc, 2);
+    QVERIFY2(err.contains("is not valid UTF-8"), err.constData());
+    QVERIFY2(!err.contains("no such file"), err.constData());
 }
 
 void TestTableTool::usage_data()
