@@ -48,6 +48,7 @@ private Q_SLOTS:
     void lockHeldTooLong();
     void createAllOrNothing_data();
     void createAllOrNothing();
+    void folderInPlaceOfAFile();
 };
 
 static void patch(const QString &path, qint64 offset, const QByteArray &bytes)
@@ -651,6 +652,26 @@ void TestPxDamaged::createAllOrNothing()
     QVERIFY2(error.contains(says), qPrintable(error));
     QVERIFY2(error.startsWith(name.left(20)), qPrintable(error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
+    QCOMPARE(snapshot(dir.path()), was);
+}
+
+// A folder where the table or its blob file should be is named as such.
+void TestPxDamaged::folderInPlaceOfAFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ORDNER.DB")));
+    PxFile f;
+    QString error;
+    QVERIFY(!f.open(dir.filePath(QStringLiteral("ORDNER.DB")), false, {}, &error));
+    QCOMPARE(error, QStringLiteral("ORDNER.DB: is a folder, not a table"));
+
+    QVERIFY(makeTable(dir.path(), QStringLiteral("T.DB"), QStringLiteral("K:I,Text:M10"), {{1, QStringLiteral("kurz")}}));
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("T.MB"))));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("T.MB")));
+    const QMap<QString, QByteArray> was = snapshot(dir.path());
+    QVERIFY2(f.open(dir.filePath(QStringLiteral("T.DB")), true, {}, &error), qPrintable(error));
+    QVERIFY(!f.insert({2, QStringLiteral("eine Notiz, die in die Blobdatei muss")}, nullptr, &error));
+    QVERIFY2(error.contains(QLatin1String("T.MB: Is a directory")), qPrintable(error));
     QCOMPARE(snapshot(dir.path()), was);
 }
 

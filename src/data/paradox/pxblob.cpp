@@ -17,8 +17,12 @@ bool PxFile::Impl::openMb(QString *error)
     if (mbFd >= 0)
         return true;
     mbPath = PxFile::companion(path, QStringLiteral(".MB"));
-    if (mbPath.isEmpty() || (overlay && before.sizes[1] < 0))
+    if (mbPath.isEmpty() || (overlay && before.sizes[1] < 0)) {
+        const QString expected = withExtension(path, QStringLiteral(".MB"));
+        if (QFileInfo(expected).isDir())
+            return fail(error, QStringLiteral("a folder %1 is where the blob file should be").arg(QFileInfo(expected).fileName()));
         return fail(error, QStringLiteral("the blob file (.MB) is missing"));
+    }
     mbFd = ::open(QFile::encodeName(mbPath).constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (mbFd < 0)
         return fail(error, QStringLiteral("cannot open %1: %2").arg(QFileInfo(mbPath).fileName(), sysError()));
@@ -124,6 +128,9 @@ bool Txn::ensureMb(QString *error)
                 return refuse(error, QStringLiteral("the blob file %1 is missing, but records point into it")
                                          .arg(companionFileName(QFileInfo(d.path).fileName(), QStringLiteral(".MB"))));
         }
+        if (QFileInfo(withExtension(d.path, QStringLiteral(".MB"))).isDir())
+            return d.fail(error, QStringLiteral("a folder %1 is where the blob file should be; nothing was written")
+                                     .arg(companionFileName(QFileInfo(d.path).fileName(), QStringLiteral(".MB"))));
         if (d.mbFd >= 0) {
             ::close(d.mbFd);      // the file it had open is gone
             d.mbFd = -1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace trovix::data::paradox {
@@ -340,6 +341,14 @@ bool PxFile::open(const QString &path, bool writable, const QByteArray &password
         d->path.clear();
         if (error)
             *error = QStringLiteral("%1: cannot open: %2").arg(QFileInfo(path).fileName(), why);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(d->fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (error)
+            *error = QStringLiteral("%1: is a folder, not a table").arg(QFileInfo(path).fileName());
+        close();
+        d->path.clear();
         return false;
     }
     if (!d->lock(false, error)) {
