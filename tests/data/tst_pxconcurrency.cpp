@@ -215,6 +215,8 @@ void TestPxConcurrency::writerKilledAmongThreeOthers()
     ::kill(pid_t(victim->processId()), SIGKILL);
     QVERIFY(victim->waitForFinished(10000));
     readAcks();
+    qInfo("killed after %d acknowledged records; %s", acknowledged,
+          QFile::exists(table + QStringLiteral(".TRJ")) ? "inside a write (journal left)" : "between writes");
 
     // Read-only opens right after the kill: one that never writes and one that may
     // roll back. Both see a sound table.
