@@ -10,7 +10,12 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$here/build" -j "$jobs"
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs"
+# Tests that need the Borland sample tables skip without them; say so once.
+if grep -q "Borland sample tables not found" "$here/build/Testing/Temporary/LastTest.log" 2>/dev/null; then
+  echo "Skipped: $(grep -c '^SKIP.*Borland sample tables not found' "$here/build/Testing/Temporary/LastTest.log") test functions that need the Borland sample tables:"
+  grep -m1 -o "Borland sample tables not found.*" "$here/build/Testing/Temporary/LastTest.log"
+fi
 
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVIX_ASAN=ON -DTROVIX_BENCH=OFF >/dev/null
-cmake --build "$here/build-asan" -j "$jobs" --target tst_pxdamaged
+cmake --build "$here/build-asan" -j "$jobs" --target tst_pxdamaged tst_pxfuzzwrite
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$here/build-asan" --output-on-failure -L asan

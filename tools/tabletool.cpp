@@ -39,6 +39,9 @@ const char kUsage[] =
     "  append FILE.DB [--password P]   JSON objects on standard input, one per line,\n"
     "                                  one insert each; prints how many were appended\n"
     "\n"
+    "--lock-wait SECONDS: how long to wait for a table another program holds locked\n"
+    "(default 10; 0 fails at once).\n"
+    "\n"
     "append takes dates as YYYY-MM-DD or dd.mm.yyyy, times as HH:MM[:SS[.mmm]],\n"
     "timestamps as YYYY-MM-DDTHH:MM:SS, and BLOb, graphic, OLE and bytes fields as\n"
     "\"base64:...\" or plain text.\n"
@@ -92,7 +95,8 @@ const QStringList kCommands = {QStringLiteral("info"), QStringLiteral("dump"), Q
 bool parseArguments(const QStringList &args, Arguments *out, QString *error)
 {
     static const QStringList known = {QStringLiteral("password"), QStringLiteral("fields"),
-                                      QStringLiteral("key"), QStringLiteral("codepage")};
+                                      QStringLiteral("key"), QStringLiteral("codepage"),
+                                      QStringLiteral("lock-wait")};
     QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -167,9 +171,23 @@ QByteArray passwordOf(const Arguments &args)
 bool openTable(PxFile *file, const Arguments &args, bool writable, const QString &path)
 {
     QString error;
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         writeErr(QStringLiteral("%1: no such file").arg(path));
         return false;
+    }
+    if (info.isDir()) {
+        writeErr(QStringLiteral("%1: is a folder, not a table").arg(path));
+        return false;
+    }
+    if (args.options.contains(QStringLiteral("lock-wait"))) {
+        bool ok = false;
+        const double seconds = args.options.value(QStringLiteral("lock-wait")).toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 86400) {
+            writeErr(QStringLiteral("trovix-table: --lock-wait needs seconds from 0 to 86400"));
+            return false;
+        }
+        file->setLockWait(int(seconds * 1000));
     }
     if (!file->open(path, writable, passwordOf(args), &error)) {
         reportTableError(path, error);
@@ -524,6 +542,16 @@ int cmdAppend(const Arguments &args, const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A name the system's encoding (UTF-8) cannot decode would be looked for under
+    // another name and reported missing: say what is wrong with it instead.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(raw)) != raw) {
+            writeErr(QStringLiteral("trovix-table: \"%1\" is not valid UTF-8, the encoding of file names here; "
+                                    "rename the file").arg(QFile::decodeName(raw)));
+            return ExitUnusable;
+        }
+    }
     QStringList args = app.arguments().mid(1);
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
         std::fputs(kUsage, stdout);

@@ -90,6 +90,19 @@ QByteArray Terminal::tablePassword(const QString &programFolder)
     return ini.value(QStringLiteral("Datenbank"), QStringLiteral("TabellenPasswort")).toLatin1();
 }
 
+int Terminal::tableLockWaitMs(const QString &programFolder)
+{
+    const QString path = data::paradox::PxFile::findFile(programFolder, QStringLiteral("TROVIX.INI"));
+    if (path.isEmpty())
+        return data::paradox::kDefaultLockWaitMs;
+    shell::IniFile ini;
+    ini.load(path);
+    // Seconds; what is not a number from 1 to 600 keeps the default.
+    bool ok = false;
+    const int seconds = ini.value(QStringLiteral("Datenbank"), QStringLiteral("SperrWartezeit")).trimmed().toInt(&ok);
+    return ok && seconds >= 1 && seconds <= 600 ? seconds * 1000 : data::paradox::kDefaultLockWaitMs;
+}
+
 void Terminal::writeEvent(const QString &text)
 {
     writeEventAs(m_current, text);
@@ -168,6 +181,7 @@ bool Terminal::start(const shell::StartEnvironment &environment, const QRect &sc
     m_session.setProgramFolder(m_context.programFolder);
     m_session.setWorkFolder(m_context.workFolder);
     m_session.setPassword(tablePassword(m_context.programFolder));
+    m_session.setLockWait(tableLockWaitMs(m_context.programFolder));
     m_rights = std::make_unique<users::Rights>(m_session, *m_messages, m_context.userIdentifierMode);
 
     buildWindow(screen);
@@ -488,6 +502,7 @@ std::optional<int> Terminal::freeAllUsers()
     m_session.setProgramFolder(m_context.programFolder);
     m_session.setWorkFolder(m_context.workFolder);
     m_session.setPassword(tablePassword(m_context.programFolder));
+    m_session.setLockWait(tableLockWaitMs(m_context.programFolder));
     if (m_session.initialise() != data::DatabaseSession::InitResult::Ready)
         return std::nullopt;
     int released = 0;

@@ -57,6 +57,8 @@ public:
     // The installation's table password, from "TROVIX.INI" in the program folder
     // (section Datenbank, key TabellenPasswort); empty for unencrypted tables.
     static QByteArray tablePassword(const QString &programFolder);
+    // [Datenbank] SperrWartezeit of TROVIX.INI: how long a table lock is waited for.
+    static int tableLockWaitMs(const QString &programFolder);
 
     const shell::TerminalContext &context() const { return m_context; }
     const users::CurrentLogin &currentLogin() const { return m_current; }

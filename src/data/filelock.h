@@ -14,6 +14,9 @@ public:
     enum class Mode { Shared, Exclusive };
     // Waits for the lock when `wait` is true; otherwise fails at once when it is held.
     static bool lock(int fd, qint64 start, qint64 length, Mode mode, bool wait, QString *error);
+    // Waits at most `timeoutMs` (without limit when negative), then fails with an error
+    // that says how long it waited.
+    static bool lockWithin(int fd, qint64 start, qint64 length, Mode mode, int timeoutMs, QString *error);
     static void unlock(int fd, qint64 start, qint64 length);
 };
 

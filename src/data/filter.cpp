@@ -81,14 +81,18 @@ struct Filter::Node {
     int msecs = 0;
     bool logical = false;
     QString text;
+    // The operand of Not; the terms of And and Or, side by side, so that a long chain
+    // is neither evaluated nor destroyed by recursion.
     std::unique_ptr<Node> left;
-    std::unique_ptr<Node> right;
+    std::vector<std::unique_ptr<Node>> terms;
 };
 
 namespace {
 
 using Node = Filter::Node;
 using Kind = Filter::Node::Kind;
+
+constexpr int kMaxFilterDepth = 200;
 
 // -1 for a blank value, which orders before any constant.
 constexpr int kBlank = -1;
@@ -206,11 +210,20 @@ Node::Test testFor(Kind kind, Op op)
     }
 }
 
+// Recurses only as deep as parentheses and "not" nest, which the parser limits.
 bool evaluate(const Node &n, const RowAccessor &row)
 {
     switch (n.kind) {
-    case Kind::And: return evaluate(*n.left, row) && evaluate(*n.right, row);
-    case Kind::Or: return evaluate(*n.left, row) || evaluate(*n.right, row);
+    case Kind::And:
+        for (const auto &t : n.terms)
+            if (!evaluate(*t, row))
+                return false;
+        return true;
+    case Kind::Or:
+        for (const auto &t : n.terms)
+            if (evaluate(*t, row))
+                return true;
+        return false;
     case Kind::Not: return !evaluate(*n.left, row);
     default: return n.test(n, row.value(n.field));
     }
@@ -379,6 +392,8 @@ private:
 
     NodePtr parseOr();
     NodePtr parseAnd();
+    NodePtr chain(Kind kind, const char *keyword, NodePtr (Parser::*term)());
+    bool enter(const Token &t);
     NodePtr parseUnary();
     NodePtr parsePrimary();
     bool parseOperand(Operand *out);
@@ -396,6 +411,7 @@ private:
     const FieldList &m_fields;
     std::vector<Token> m_tokens;
     size_t m_next = 0;
+    int m_depth = 0;              // parentheses and "not" open around the current token
     QString m_message;
     qsizetype m_errorPos = -1;
 };
@@ -456,51 +472,54 @@ std::unique_ptr<Node> Parser::parse(QString *error)
     if (!root && error) {
         const QString where = m_errorPos >= m_src.size() ? QStringLiteral("at the end")
                                                          : QStringLiteral("at position %1").arg(m_errorPos + 1);
-        *error = QStringLiteral("filter \"%1\": %2 %3").arg(m_src, m_message, where);
+        // A machine-made filter can be megabytes long; its start says which one it is.
+        const QString shown = m_src.size() > 200 ? m_src.left(200) + QStringLiteral("...") : m_src;
+        *error = QStringLiteral("filter \"%1\": %2 %3").arg(shown, m_message, where);
     }
     return root;
 }
 
-std::unique_ptr<Node> Parser::parseOr()
+// Terms joined by one keyword become one node holding them all.
+std::unique_ptr<Node> Parser::chain(Kind kind, const char *keyword, NodePtr (Parser::*term)())
 {
-    NodePtr left = parseAnd();
-    while (left && isKeyword(peek(), "or")) {
+    NodePtr first = (this->*term)();
+    if (!first || !isKeyword(peek(), keyword))
+        return first;
+    auto node = std::make_unique<Node>();
+    node->kind = kind;
+    node->terms.push_back(std::move(first));
+    while (isKeyword(peek(), keyword)) {
         take();
-        NodePtr right = parseAnd();
-        if (!right)
+        NodePtr next = (this->*term)();
+        if (!next)
             return nullptr;
-        auto node = std::make_unique<Node>();
-        node->kind = Kind::Or;
-        node->left = std::move(left);
-        node->right = std::move(right);
-        left = std::move(node);
+        node->terms.push_back(std::move(next));
     }
-    return left;
+    return node;
 }
 
-std::unique_ptr<Node> Parser::parseAnd()
+std::unique_ptr<Node> Parser::parseOr() { return chain(Kind::Or, "or", &Parser::parseAnd); }
+
+std::unique_ptr<Node> Parser::parseAnd() { return chain(Kind::And, "and", &Parser::parseUnary); }
+
+// Each "(" and "not" costs the parser, the evaluator and the destructor a level of
+// the stack; far more than any real filter needs, far less than the stack holds.
+bool Parser::enter(const Token &t)
 {
-    NodePtr left = parseUnary();
-    while (left && isKeyword(peek(), "and")) {
-        take();
-        NodePtr right = parseUnary();
-        if (!right)
-            return nullptr;
-        auto node = std::make_unique<Node>();
-        node->kind = Kind::And;
-        node->left = std::move(left);
-        node->right = std::move(right);
-        left = std::move(node);
-    }
-    return left;
+    if (++m_depth <= kMaxFilterDepth)
+        return true;
+    fail(t, QStringLiteral("parentheses and 'not' nest deeper than %1 levels").arg(kMaxFilterDepth));
+    return false;
 }
 
 std::unique_ptr<Node> Parser::parseUnary()
 {
     if (!isKeyword(peek(), "not"))
         return parsePrimary();
-    take();
+    if (!enter(take()))
+        return nullptr;
     NodePtr inner = parseUnary();
+    --m_depth;
     if (!inner)
         return nullptr;
     auto node = std::make_unique<Node>();
@@ -513,7 +532,10 @@ std::unique_ptr<Node> Parser::parsePrimary()
 {
     if (peek().type == Token::Type::Open) {
         const Token &open = take();
+        if (!enter(open))
+            return nullptr;
         NodePtr inner = parseOr();
+        --m_depth;
         if (!inner)
             return nullptr;
         if (peek().type != Token::Type::Close)

@@ -222,6 +222,20 @@ DatabaseSession::InitResult DatabaseSession::initialise()
     return InitResult::Ready;
 }
 
+QString DatabaseSession::userText(const QString &engineError)
+{
+    const qsizetype colon = engineError.indexOf(QLatin1String(": "));
+    const QString table = colon > 0 ? engineError.left(colon) : QStringLiteral("eine Tabelle");
+    if (engineError.contains(QLatin1String("locked by another program")))
+        return QStringLiteral("Die Tabelle %1 ist gerade von einem anderen Programm gesperrt. Es wurde nichts "
+                              "gespeichert. Bitte in einem Moment noch einmal versuchen.").arg(table);
+    if (engineError.contains(QLatin1String("the table is damaged")))
+        return QStringLiteral("Die Tabelle %1 ist beschädigt. Es wurde nichts gespeichert. Bitte die "
+                              "Verwaltung benachrichtigen.").arg(table);
+    return QStringLiteral("Die Tabelle %1 kann gerade nicht gelesen oder geschrieben werden. Bitte die "
+                          "Verwaltung benachrichtigen.").arg(table);
+}
+
 DatabaseSession::Opened DatabaseSession::openTable(Folder kind, const QString &fileName, const QString &contentName)
 {
     Opened out;
@@ -238,6 +252,7 @@ DatabaseSession::Opened DatabaseSession::openTable(Folder kind, const QString &f
     auto table = std::make_shared<PxTable>();
     PxTable::OpenOptions options;
     options.password = m_password;
+    options.lockWaitMs = m_lockWaitMs;
     if (!table->open(dir, fileName, options)) {
         out.engineError = table->lastError();
         out.message = cannotOpenText(contentName.isEmpty() ? fileName : contentName);
@@ -267,6 +282,7 @@ bool DatabaseSession::lookup(Folder kind, const QString &fileName, const std::fu
     PxTable table;
     PxTable::OpenOptions options;
     options.password = m_password;
+    options.lockWaitMs = m_lockWaitMs;
     if (!table.open(dir, fileName, options)) {
         logEngineError(fileName, table.lastError());
         return fail(cannotOpenText(contentName.isEmpty() ? fileName : contentName));

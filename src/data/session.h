@@ -64,6 +64,12 @@ public:
     // The password of the installation's tables, read by the caller from its settings.
     void setPassword(const QByteArray &password) { m_password = password; }
     const QByteArray &password() const { return m_password; }
+    // How long an open table waits for another program's lock (installation setting).
+    void setLockWait(int milliseconds) { m_lockWaitMs = milliseconds; }
+
+    // What a nurse is told about an engine error (which goes to the event log as it is):
+    // German, naming the table, saying what to do.
+    static QString userText(const QString &engineError);
     void setMessageSink(MessageSink sink) { m_sink = std::move(sink); }
     void setEngineLog(EngineLog log) { m_engineLog = std::move(log); }
 
@@ -117,6 +123,7 @@ private:
     QString m_stationFolder;
     QString m_catalogueFolder;
     QByteArray m_password;
+    int m_lockWaitMs = paradox::kDefaultLockWaitMs;
     MessageSink m_sink;
     EngineLog m_engineLog;
     bool m_active = false;

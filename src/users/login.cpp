@@ -64,10 +64,10 @@ QString keyIdOf(const QString &keyText)
     return keyText.mid(2, 12);
 }
 
-QString markerFailedText()
+// The engine's words are for support, in the log; the nurse reads what they mean for her.
+QString markerFailedText(const QString &engineError)
 {
-    return QStringLiteral("Die Anmeldung konnte nicht gespeichert werden. Bitte versuchen Sie es erneut; geht es "
-                          "dann immer noch nicht, verständigen Sie bitte den Administrator.");
+    return QStringLiteral("Die Anmeldung konnte nicht gespeichert werden.\n") + DatabaseSession::userText(engineError);
 }
 
 } // namespace
@@ -186,7 +186,7 @@ void Login::refuseUnsavedLogin(const QString &engineError)
     // The engine's words are for support, in the log; the user gets German and what
     // to do. Both while the user is still known, so that the log has his name.
     write(QStringLiteral("Anmeldung nicht gespeichert: ") + engineError);
-    fail(markerFailedText());
+    fail(markerFailedText(engineError));
     m_env.current->forgetUser();
 }
 

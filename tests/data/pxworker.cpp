@@ -1,5 +1,6 @@
 // A second process for the tests that need several writers at once.
 //   pxworker append TABLE WORKER COUNT    appends COUNT records (WORKER, SEQ, NOTE)
+//   pxworker appendack TABLE WORKER COUNT the same, printing each SEQ once its insert returned
 //   pxworker draw CLIENTFOLDER RANGE COUNT  draws COUNT numbers and prints them
 #include "data/numberrange.h"
 #include "data/paradox/pxfile.h"
@@ -22,7 +23,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const int count = args[4].toInt();
-    if (args[1] == QLatin1String("append")) {
+    if (args[1] == QLatin1String("append") || args[1] == QLatin1String("appendack")) {
+        const bool acknowledge = args[1] == QLatin1String("appendack");
         paradox::PxFile file;
         QString error;
         if (!file.open(args[2], true, {}, &error)) {
@@ -44,7 +46,10 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "%s\n", qPrintable(error));
                 return 1;
             }
-            if (seq == 0) {
+            if (acknowledge) {
+                std::printf("%d\n", seq);
+                std::fflush(stdout);
+            } else if (seq == 0) {
                 std::printf("started\n");
                 std::fflush(stdout);
             }

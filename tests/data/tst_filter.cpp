@@ -195,6 +195,11 @@ void TestFilter::matches_data()
     QTest::newRow("number on a text field") << "STORNOID=12" << L{5};
     QTest::newRow("no match") << "BNR=99" << L{};
     QTest::newRow("tabs and line breaks") << "BNR=12\n\tand\r\nAKTIV" << L{1, 2};
+    // Machine-made filters: as deep as allowed, and chains far longer than the stack.
+    QTest::newRow("200 nested parentheses") << QString(200, u'(') + u"BNR=12"_s + QString(200, u')') << L{1, 2, 7};
+    QTest::newRow("200 nested not") << u"not "_s.repeated(200) + u"AKTIV"_s << L{1, 2, 3, 6};
+    QTest::newRow("a million and terms") << (QStringList(999999, u"BNR=12"_s) << u"AKTIV"_s).join(u" and "_s) << L{1, 2};
+    QTest::newRow("100000 or terms") << (QStringList(99999, u"BNR=99"_s) << u"BNR=3"_s).join(u" or "_s) << L{3, 4, 5};
 }
 
 void TestFilter::matches()
@@ -243,6 +248,12 @@ void TestFilter::malformed_data()
     QTest::newRow("last comparison cut off") << "Zeit=NULL and Preis>1 and KUERZEL<" << "expected a value after '<'"
                                 << "at the end";
     QTest::newRow("operator first") << "=5" << "expected a condition, found '='" << "at position 1";
+    QTest::newRow("20000 parentheses") << QString(20000, u'(') + u"BNR=1"_s + QString(20000, u')')
+                                       << "nest deeper than 200 levels" << "at position 201";
+    QTest::newRow("20000 not") << u"not "_s.repeated(20000) + u"AKTIV"_s << "nest deeper than 200 levels"
+                               << "at position 801";
+    QTest::newRow("not and parentheses together") << u"not ("_s.repeated(101) + u"AKTIV"_s + QString(101, u')')
+                                                  << "nest deeper than 200 levels" << "at position 501";
 }
 
 void TestFilter::malformed()
@@ -258,7 +269,9 @@ void TestFilter::malformed()
         QVERIFY2(!error.contains(u"position"_s) && !error.contains(u"at the end"_s), qPrintable(error));
     else
         QVERIFY2(error.contains(where), qPrintable(error));
-    QVERIFY2(error.contains(u'"' + expression + u'"'), qPrintable(error));
+    // A long expression is quoted by its start only.
+    QVERIFY2(error.contains(u'"' + (expression.size() > 200 ? expression.left(200) + u"...\""_s : expression + u'"')),
+             qPrintable(error));
 }
 
 void TestFilter::compiledFilterAloneOnRecords()

@@ -5,6 +5,7 @@
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void fourWritersAppend();
     void killedWriterLeavesSoundTable_data();
     void killedWriterLeavesSoundTable();
+    void writerKilledAmongThreeOthers_data();
+    void writerKilledAmongThreeOthers();
     void openCursorSeesOtherWriters();
     void recordLockExcludesSecondEditor();
     void editSeesWhatOthersChangedMeanwhile_data();
@@ -158,7 +161,96 @@ void TestPxConcurrency::killedWriterLeavesSoundTable()
     // One writer appends in order: what survives is exactly the writes that completed.
     for (int i = 0; i < s.size(); ++i)
         QCOMPARE(s[i], i);
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("KILL.TRJ"))));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("KILL.DB.TRJ"))));
+}
+
+void TestPxConcurrency::writerKilledAmongThreeOthers_data()
+{
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<int>("keyFields");
+    QTest::addColumn<int>("afterRecords");
+    for (int round = 0; round < 3; ++round) {
+        const int after = 15 + round * 61;
+        QTest::addRow("unkeyed, killed after %d", after) << "ID:+,WORKER:I,SEQ:I,NOTE:M20" << 0 << after;
+        QTest::addRow("keyed, killed after %d", after) << "WORKER:I,SEQ:I,NOTE:M20" << 2 << after;
+    }
+}
+
+// A writer killed at a random point while three others append: every record it was
+// told had been written is there, the others lose nothing, and a reader that opens
+// the table right after the kill (before any writer came by) reads a sound table.
+void TestPxConcurrency::writerKilledAmongThreeOthers()
+{
+    QFETCH(QString, fields);
+    QFETCH(int, keyFields);
+    QFETCH(int, afterRecords);
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("KILL.DB"), fields, {}, keyFields));
+    const QString table = dir.filePath(QStringLiteral("KILL.DB"));
+    constexpr int kOthersCount = 250;
+    std::vector<std::unique_ptr<QProcess>> others;
+    for (int w = 1; w <= 3; ++w)
+        others.push_back(startWorker(table, w, kOthersCount));
+    auto victim = std::make_unique<QProcess>();
+    victim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    victim->start(QStringLiteral(PXWORKER), {QStringLiteral("appendack"), table, QStringLiteral("7"), QStringLiteral("1000000")});
+    int acknowledged = 0;      // records the victim was told were written: 0 .. acknowledged-1
+    QByteArray pending;
+    auto readAcks = [&] {
+        pending += victim->readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            acknowledged = pending.left(nl).toInt() + 1;
+            pending.remove(0, nl + 1);
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (acknowledged < afterRecords && clock.elapsed() < 60000) {
+        victim->waitForReadyRead(1000);
+        readAcks();
+    }
+    QVERIFY(acknowledged >= afterRecords);
+    QThread::usleep(QRandomGenerator::global()->bounded(800));
+    ::kill(pid_t(victim->processId()), SIGKILL);
+    QVERIFY(victim->waitForFinished(10000));
+    readAcks();
+    qInfo("killed after %d acknowledged records; %s", acknowledged,
+          QFile::exists(table + QStringLiteral(".TRJ")) ? "inside a write (journal left)" : "between writes");
+
+    // Read-only opens right after the kill: one that never writes and one that may
+    // roll back. Both see a sound table.
+    for (bool mayRepair : {false, true}) {
+        PxFile reader;
+        reader.setMayRepair(mayRepair);
+        QString error;
+        QVERIFY2(reader.open(table, false, {}, &error), qPrintable(error));
+        const QStringList faults = reader.check();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'|')));
+        QVERIFY2(reader.lockShared(&error), qPrintable(error));
+        QVERIFY2(reader.forEachRecord([&](qint64, const uchar *r) {
+            reader.decodeRecord(r, &error);
+            return error.isEmpty();
+        }, &error), qPrintable(error));
+        reader.unlock();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    for (auto &p : others) {
+        QVERIFY(p->waitForFinished(240000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    const QMap<int, QList<int>> seqs = verify(dir.path(), QStringLiteral("KILL.DB"), keyFields ? -1 : 0);
+    QCOMPARE(seqs.size(), 4);
+    for (int w = 1; w <= 3; ++w)
+        QCOMPARE(seqs.value(w).size(), kOthersCount);
+    QList<int> s = seqs.value(7);
+    std::sort(s.begin(), s.end());
+    // Every acknowledged record, and at most the one whose acknowledgement the kill cut off.
+    QVERIFY2(s.size() == acknowledged || s.size() == acknowledged + 1,
+             qPrintable(QStringLiteral("%1 records of %2 acknowledged").arg(s.size()).arg(acknowledged)));
+    for (int i = 0; i < s.size(); ++i)
+        QCOMPARE(s[i], i);
 }
 
 void TestPxConcurrency::openCursorSeesOtherWriters()

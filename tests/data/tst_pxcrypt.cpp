@@ -1,4 +1,5 @@
 #include "data/paradox/pxcrypt.h"
+#include "fixtures.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -14,7 +15,7 @@ constexpr int MbBlockSize = 4096;
 
 QString encryptDir()
 {
-    return QStringLiteral(TROVIX_FIXTURES_DIR "/encrypt/");
+    return trovix::test::fixturePath(QStringLiteral("encrypt/"));
 }
 
 QByteArray readFixture(const QString &name)
@@ -134,6 +135,7 @@ private Q_SLOTS:
 
 void TestPxCrypt::fixturesCarryKeys()
 {
+    TROVIX_NEED_FIXTURES();
     const QByteArray v7 = readFixture(QStringLiteral("encrypted.db"));
     const QByteArray v35 = readFixture(QStringLiteral("encrypted35.db"));
     QVERIFY(!v7.isEmpty());
@@ -149,6 +151,7 @@ void TestPxCrypt::fixturesCarryKeys()
 
 void TestPxCrypt::decryptsVersion7Table()
 {
+    TROVIX_NEED_FIXTURES();
     const QByteArray db = readFixture(QStringLiteral("encrypted.db"));
     QVERIFY(!db.isEmpty());
     QVERIFY(!db.mid(headerSize(db)).contains("Value 1"));
@@ -170,6 +173,7 @@ void TestPxCrypt::decryptsVersion7Table()
 
 void TestPxCrypt::decryptsVersion35Table()
 {
+    TROVIX_NEED_FIXTURES();
     const QByteArray db = readFixture(QStringLiteral("encrypted35.db"));
     QVERIFY(!db.isEmpty());
     QCOMPARE(tableKey(db), u32At(db, 0x25));
@@ -188,6 +192,7 @@ void TestPxCrypt::decryptsVersion35Table()
 
 void TestPxCrypt::blockNumberChangesTheCipher()
 {
+    TROVIX_NEED_FIXTURES();
     const QByteArray db = readFixture(QStringLiteral("encrypted.db"));
     QVERIFY(!db.isEmpty());
     QByteArray block = db.mid(headerSize(db), blockSize(db));
@@ -197,6 +202,7 @@ void TestPxCrypt::blockNumberChangesTheCipher()
 
 void TestPxCrypt::decryptsMemoFile()
 {
+    TROVIX_NEED_FIXTURES();
     const QByteArray db = readFixture(QStringLiteral("encryptedmemo.db"));
     QByteArray mb = readFixture(QStringLiteral("encryptedmemo.mb"));
     QVERIFY(!db.isEmpty());
@@ -222,6 +228,7 @@ void TestPxCrypt::decryptsMemoFile()
 
 void TestPxCrypt::memoRunsDecryptOnTheirOwn()
 {
+    TROVIX_NEED_FIXTURES();
     const quint32 key = tableKey(readFixture(QStringLiteral("encryptedmemo.db")));
     const QByteArray encrypted = readFixture(QStringLiteral("encryptedmemo.mb"));
     QVERIFY(encrypted.size() > 4 * MbBlockSize);
@@ -238,6 +245,7 @@ void TestPxCrypt::memoRunsDecryptOnTheirOwn()
 
 void TestPxCrypt::memoBlobsMatchTheirLeaders()
 {
+    TROVIX_NEED_FIXTURES();
     const QByteArray db = readFixture(QStringLiteral("encryptedmemo.db"));
     QByteArray mb = readFixture(QStringLiteral("encryptedmemo.mb"));
     QVERIFY(!db.isEmpty());
@@ -362,6 +370,7 @@ void TestPxCrypt::onlyLowTwoKeyBytesMatter()
 
 void TestPxCrypt::passwordKeyOfFixtures()
 {
+    TROVIX_NEED_FIXTURES();
     // The three sample tables share one key; the password "123" was recovered from it
     // by trying short passwords, and all 32 bits agree.
     const quint32 key = tableKey(readFixture(QStringLiteral("encrypted.db")));

@@ -30,13 +30,14 @@ private Q_SLOTS:
 
 void TestPxRead::everySampleReads_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("relative");
-    QDirIterator it(QStringLiteral(TROVIX_FIXTURES_DIR), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(fixturesDir(), QDir::Files, QDirIterator::Subdirectories);
     QStringList tables;
     while (it.hasNext()) {
         const QString path = it.next();
         if (path.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
-            tables.append(QDir(QStringLiteral(TROVIX_FIXTURES_DIR)).relativeFilePath(path));
+            tables.append(QDir(fixturesDir()).relativeFilePath(path));
     }
     tables.sort();
     QVERIFY(tables.size() > 40);
@@ -90,6 +91,7 @@ static QString show(const Value &v)
 
 void TestPxRead::spotValues_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<int>("records");
@@ -144,6 +146,7 @@ void TestPxRead::spotValues()
 
 void TestPxRead::textDecodedByCodePage_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("relative");
     QTest::addColumn<int>("codePage");
     QTest::newRow("1252 from header") << "db/CUSTOMER.DB" << 1252;
@@ -177,6 +180,7 @@ void TestPxRead::nullIsItsOwnValue()
 
 void TestPxRead::wrongPasswordRefused()
 {
+    TROVIX_NEED_FIXTURES();
     PxFile file;
     QString error;
     QVERIFY(!file.open(fixturePath(QStringLiteral("encrypt/encrypted.db")), false, "wrong", &error));
@@ -187,6 +191,7 @@ void TestPxRead::wrongPasswordRefused()
 
 void TestPxRead::cursorOnSample()
 {
+    TROVIX_NEED_FIXTURES();
     PxTable t;
     PxTable::OpenOptions options;
     options.readOnly = true;

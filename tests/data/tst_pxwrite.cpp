@@ -173,6 +173,7 @@ void TestPxWrite::manyBlocks()
 
 void TestPxWrite::appendToReopenedTableWithMemos_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("memoField");
     QTest::newRow("memo") << "fields/memo.db" << "";
@@ -293,6 +294,7 @@ void TestPxWrite::refusedValuesLeaveTableUntouched()
 
 void TestPxWrite::autoIncrementContinues()
 {
+    TROVIX_NEED_FIXTURES();
     QTemporaryDir dir;
     const QString path = copyFixture(QStringLiteral("encrypt/encrypted.db"), dir.path());
     PxFile f;
@@ -373,6 +375,7 @@ void TestPxWrite::removeFreesEmptyBlock()
 
 void TestPxWrite::foreignHeaderBytesKept()
 {
+    TROVIX_NEED_FIXTURES();
     QTemporaryDir dir;
     const QString path = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
     QFile file(path);
@@ -431,6 +434,7 @@ void TestPxWrite::encryptedRoundTrip()
 
 void TestPxWrite::appendToBorlandEncryptedTable()
 {
+    TROVIX_NEED_FIXTURES();
     QTemporaryDir dir;
     const QString path = copyFixture(QStringLiteral("encrypt/encryptedmemo.db"), dir.path());
     PxFile f;

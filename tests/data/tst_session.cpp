@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/filelock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace trovix;
 using namespace trovix::data;
 using namespace trovix::test;
@@ -72,6 +77,7 @@ private Q_SLOTS:
     void unplainNumbersAreRefused();
     void closeAllClosesEveryTable();
     void lookupReadsAndCloses();
+    void lockHeldByAHungProgram();
     void tablePasswordComesFromTheInstallation();
     void eventLogFolder();
 };
@@ -358,6 +364,32 @@ void TestSession::lookupReadsAndCloses()
                                  [&](PxTable &) { QFAIL("a missing table was handed out"); }, &message,
                                  QStringLiteral("Benutzer-DB (2)")));
     QCOMPARE(message, QStringLiteral("Die Datei Benutzer-DB (2) wurde nicht gefunden. Abbruch!"));
+}
+
+// A table that a hung program holds locked: the session gives up after its set wait
+// with the engine's text naming the table, and the nurse's text says it in German.
+void TestSession::lockHeldByAHungProgram()
+{
+    Tree tree;
+    QVERIFY(makeTable(tree.program, QStringLiteral("GP_UserKey.DB"), kKeyFields));
+    QVERIFY(makeTable(tree.program, QStringLiteral("GP_USER.DB"), QStringLiteral("INTNR:I,KBZ:A10"), {{5, QStringLiteral("HM")}}));
+    QCOMPARE(tree.session.initialise(), DatabaseSession::InitResult::Ready);
+    const int hung = ::open(QFile::encodeName(QDir(tree.program).filePath(QStringLiteral("GP_USER.DB"))).constData(), O_RDWR);
+    QVERIFY(hung >= 0);
+    QString error;
+    QVERIFY(RangeLock::lock(hung, kTableLockOffset, 1, RangeLock::Mode::Exclusive, false, &error));
+    tree.session.setLockWait(200);
+    const DatabaseSession::Opened opened = tree.session.openTable(DatabaseSession::Folder::Program, QStringLiteral("GP_USER.DB"));
+    QVERIFY(!opened);
+    QVERIFY2(opened.engineError.startsWith(QLatin1String("GP_USER.DB: "))
+                 && opened.engineError.contains(QLatin1String("locked by another program")),
+             qPrintable(opened.engineError));
+    QCOMPARE(opened.message, DatabaseSession::cannotOpenText(QStringLiteral("GP_USER.DB")));
+    QCOMPARE(DatabaseSession::userText(opened.engineError),
+             QStringLiteral("Die Tabelle GP_USER.DB ist gerade von einem anderen Programm gesperrt. Es wurde nichts "
+                            "gespeichert. Bitte in einem Moment noch einmal versuchen."));
+    ::close(hung);
+    QVERIFY(tree.session.openTable(DatabaseSession::Folder::Program, QStringLiteral("GP_USER.DB")));
 }
 
 void TestSession::tablePasswordComesFromTheInstallation()

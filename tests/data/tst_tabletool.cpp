@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cstdio>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -224,6 +226,7 @@ private Q_SLOTS:
     void unusableTable_data();
     void unusableTable();
 
+    void nameNotUtf8();
     void usage_data();
     void usage();
 
@@ -235,11 +238,11 @@ void TestTableTool::initTestCase()
 {
     QVERIFY2(QFileInfo(tableToolPath()).isExecutable(), qPrintable(tableToolPath()));
     m_customer = fixturePath(QStringLiteral("db/CUSTOMER.DB"));
-    QVERIFY(QFileInfo::exists(m_customer));
 }
 
 void TestTableTool::info_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("version");
     QTest::addColumn<QString>("versionName");
@@ -321,6 +324,7 @@ void TestTableTool::info()
 
 void TestTableTool::infoWalksTheChain()
 {
+    TROVIX_NEED_FIXTURES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString copy = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
@@ -334,6 +338,7 @@ void TestTableTool::infoWalksTheChain()
 
 void TestTableTool::dump_data()
 {
+    TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("count");
@@ -394,6 +399,7 @@ void TestTableTool::dump()
 
 void TestTableTool::dumpGoesOnPastMissingBlobs()
 {
+    TROVIX_NEED_FIXTURES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString copy = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
@@ -416,6 +422,7 @@ void TestTableTool::dumpGoesOnPastMissingBlobs()
 
 void TestTableTool::dumpStopsAtBrokenChain()
 {
+    TROVIX_NEED_FIXTURES();
     // CUSTOMER.DB holds 5 records in each of its blocks 1 to 4; block 1 is made to
     // point to a block 99 that the file does not have.
     QTemporaryDir dir;
@@ -567,6 +574,7 @@ void TestTableTool::encryptedRoundTrip()
 
 void TestTableTool::createFromInfo()
 {
+    TROVIX_NEED_FIXTURES();
     // What info says about a Borland table must be enough to create one like it.
     const QJsonObject original = infoOf(m_customer);
     QStringList fieldList;
@@ -618,6 +626,7 @@ void TestTableTool::check()
     QString path;
     QByteArray out, err;
     if (setup.startsWith(QLatin1String("sample:"))) {
+        TROVIX_NEED_FIXTURES();
         path = fixturePath(setup.mid(7));
     } else if (setup == QLatin1String("created")) {
         path = dir.filePath(QStringLiteral("gut.db"));
@@ -625,6 +634,7 @@ void TestTableTool::check()
                           {{1, QStringLiteral("eins"), QString(5000, QLatin1Char('x'))}, {2, QStringLiteral("zwei"), QVariant()}},
                           1));
     } else if (setup == QLatin1String("corrupted")) {
+        TROVIX_NEED_FIXTURES();
         path = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
         QVERIFY(!path.isEmpty());
         QCOMPARE(runTable({QStringLiteral("check"), path}, &out, &err), 0);
@@ -805,7 +815,7 @@ void TestTableTool::unusableTable_data()
     QTest::addColumn<QString>("kind");
 
     for (const char *command : {"info", "dump", "check", "append"}) {
-        for (const char *kind : {"missing", "text"})
+        for (const char *kind : {"missing", "text", "folder"})
             QTest::addRow("%s %s", command, kind) << QString::fromLatin1(command) << QString::fromLatin1(kind);
     }
     QTest::newRow("info wrong password") << QStringLiteral("info") << QStringLiteral("password");
@@ -824,7 +834,11 @@ void TestTableTool::unusableTable()
     if (kind == QLatin1String("text")) {
         path = dir.filePath(QStringLiteral("liste.db"));
         QVERIFY(writeFile(path, QByteArray(300, 'x')));
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.filePath(QStringLiteral("ordner.db"));
+        QVERIFY(QDir().mkdir(path));
     } else if (kind == QLatin1String("password")) {
+        TROVIX_NEED_FIXTURES();
         path = fixturePath(QStringLiteral("encrypt/encrypted.db"));
         extra << QStringLiteral("--password") << QStringLiteral("124");
     }
@@ -837,6 +851,29 @@ void TestTableTool::unusableTable()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(300, 'x'));
     }
+}
+
+// A file name the system's encoding cannot decode is named as such, not "no such file".
+void TestTableTool::nameNotUtf8()
+{
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/T\xFF.DB";
+    {
+        // Made through the C library: Qt cannot spell the name.
+        FILE *raw = std::fopen(name.constData(), "wb");
+        QVERIFY(raw);
+        std::fputs("not a table", raw);
+        std::fclose(raw);
+    }
+    QByteArray out, err;
+    const int rc = runTool(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"), QStringLiteral("exec \"$0\" check \"$1\"/\"$(printf 'T\\377.DB')\""),
+                            tableToolPath(), dir.path()},
+                           &out, &err);
+    std::remove(name.constData());   // QTemporaryDir cannot spell it either
+    QCOMPARE(rc, 2);
+    QVERIFY2(err.contains("is not valid UTF-8"), err.constData());
+    QVERIFY2(!err.contains("no such file"), err.constData());
 }
 
 void TestTableTool::usage_data()

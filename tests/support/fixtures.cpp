@@ -8,9 +8,28 @@
 
 namespace trovix::test {
 
+QString fixturesDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("TROVIX_FIXTURES_DIR");
+    return fromEnvironment.isEmpty() ? QStringLiteral(TROVIX_FIXTURES_DIR) : fromEnvironment;
+}
+
+bool haveFixtures()
+{
+    // One file every sample set has: a folder that exists but lacks it is no sample set.
+    return QFileInfo(QDir(fixturesDir()).filePath(QStringLiteral("db/CUSTOMER.DB"))).isFile();
+}
+
+QString missingFixturesNote()
+{
+    return QStringLiteral("Borland sample tables not found in %1: set the environment variable "
+                          "TROVIX_FIXTURES_DIR or the CMake cache entry TROVIX_FIXTURES_DIR to their folder")
+        .arg(QDir::cleanPath(QDir(fixturesDir()).absolutePath()));
+}
+
 QString fixturePath(const QString &relative)
 {
-    return QDir(QStringLiteral(TROVIX_FIXTURES_DIR)).filePath(relative);
+    return QDir(fixturesDir()).filePath(relative);
 }
 
 QString copyFixture(const QString &relative, const QString &folder)

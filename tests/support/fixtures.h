@@ -6,7 +6,23 @@
 #include <QString>
 #include <QStringList>
 
+// Skips the calling test (or, from a _data function, all its rows) when the Borland
+// sample tables are absent. Needs <QTest>, which pxworker does without.
+#define TROVIX_NEED_FIXTURES()                                                      \
+    do {                                                                           \
+        if (!trovix::test::haveFixtures())                                         \
+            QSKIP(qPrintable(trovix::test::missingFixturesNote()));                \
+    } while (false)
+
 namespace trovix::test {
+
+// The folder of the Borland-written sample tables: the environment variable
+// TROVIX_FIXTURES_DIR when set, else the CMake cache entry of the same name.
+QString fixturesDir();
+// Whether the samples are there; tests that need them skip when they are not.
+bool haveFixtures();
+// The one line a test that needs the samples skips with when they are absent.
+QString missingFixturesNote();
 
 // A Borland-written sample table (read-only; copy before writing).
 QString fixturePath(const QString &relative);

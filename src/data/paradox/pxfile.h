@@ -42,6 +42,11 @@ struct PxHeader {
     bool hasExtendedHeader() const { return version >= 5 && (fileType == 0 || fileType == 2); }
 };
 
+// How long a read or write waits for a table that another program holds locked before
+// it gives up with a message naming the table. A write takes milliseconds; a lock held
+// longer belongs to a program that hangs.
+constexpr int kDefaultLockWaitMs = 10000;
+
 struct CreateOptions {
     int keyFields = 0;            // the first N fields form the primary key
     int codePage = 1252;
@@ -51,11 +56,13 @@ struct CreateOptions {
 
 // One Paradox table on disk: the .DB with its .MB (blobs) and .PX (primary index).
 //
-// Every write runs under an exclusive lock on the table, re-reads the header, and
-// saves the bytes it will overwrite in a journal beside the table before it touches
-// the files (data, then blobs, then index, then header). Whoever next locks the table
-// and finds a journal rolls the interrupted write back, so a writer killed at any
-// point leaves the table as it was before that write.
+// Every write runs under an exclusive lock on the table, re-reads the header, checks
+// what it will rely on (and refuses a damaged table, leaving every byte as it was), and
+// saves the bytes it will overwrite in a journal beside the table (PLAN.DB.TRJ) before
+// it touches the files (data, then blobs, then index, then header). Whoever next locks
+// the table and finds a journal rolls the interrupted write back, so a writer killed at
+// any point leaves the table as it was before that write; a reader that may not write
+// the folder reads the table as it was instead.
 class PxFile {
 public:
     PxFile();
@@ -70,6 +77,13 @@ public:
 
     static bool create(const QString &path, const FieldList &fields, const CreateOptions &options,
                        QString *error);
+
+    // How long locks are waited for (negative: without limit); kDefaultLockWaitMs unless set.
+    void setLockWait(int milliseconds);
+    // A read-only open that finds the journal of an interrupted write rolls it back
+    // when it may write the files; with `false` it never writes and reads the table as
+    // it was before that write (a checker that must leave the evidence as it is).
+    void setMayRepair(bool mayRepair);
 
     // `password` is checked against an encrypted table's key when given.
     bool open(const QString &path, bool writable, const QByteArray &password, QString *error);

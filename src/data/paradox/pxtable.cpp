@@ -69,6 +69,7 @@ bool PxTable::open(const QString &folder, const QString &fileName, const OpenOpt
     if (path.isEmpty())
         return setError(QStringLiteral("%1: the table does not exist in %2").arg(fileName, folder));
     QString error;
+    m_file.setLockWait(options.lockWaitMs);
     if (!m_file.open(path, !options.readOnly, options.password, &error))
         return setError(error);
     setFieldList(m_file.fieldDefs());

@@ -13,6 +13,7 @@ public:
     struct OpenOptions {
         QByteArray password;                 // checked against an encrypted table
         bool readOnly = false;
+        int lockWaitMs = paradox::kDefaultLockWaitMs;   // negative: without limit
     };
 
     PxTable() = default;

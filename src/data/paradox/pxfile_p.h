@@ -1,0 +1,277 @@
+#pragma once
+
+// The parts of the table engine shared by its source files; nothing outside
+// src/data/paradox includes this.
+
+#include "data/paradox/pxfile.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace trovix::data::paradox {
+
+constexpr int kMbBlock = 4096;
+constexpr int kSubAllocFirstChunk = 0x150;
+constexpr int kSubAllocThreshold = 2048;
+constexpr quint16 kDefaultHeaderSize = 0x800;
+// Read-ahead of a scan: small enough that the blocks are still in the CPU's cache when
+// their records are decoded, large enough that the reads cost little.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
+
+// The MB header as Borland writes it for a new blob file; the bytes after these are 0.
+extern const uchar kMbHeaderTemplate[0x15];
+
+inline quint16 le16(const uchar *p) { return quint16(p[0] | (p[1] << 8)); }
+inline quint32 le32(const uchar *p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
+inline void put16(uchar *p, quint32 v) { p[0] = uchar(v); p[1] = uchar(v >> 8); }
+inline void put32(uchar *p, quint32 v) { put16(p, v & 0xFFFF); put16(p + 2, v >> 16); }
+inline qint16 blockAddSize(const uchar *block) { return qint16(le16(block + 4)); }
+
+QString sysError();
+bool preadAll(int fd, void *buf, qint64 size, qint64 offset);
+bool pwriteAll(int fd, const void *buf, qint64 size, qint64 offset);
+qint64 fileSize(int fd);
+// The name of a table's companion file (".MB", ".PX"): a table NAME.DB has NAME.MB, as
+// Borland names them; a table file with another ending (PLAN.BAK) has PLAN.BAK.MB, so
+// that it never takes the companions of PLAN.DB for its own.
+QString companionFileName(const QString &tableFileName, const QString &ext);
+// Where a companion that does not exist yet is made.
+QString withExtension(const QString &tablePath, const QString &ext);
+// The journal of a write to a table: its whole file name and ".TRJ" (PLAN.DB.TRJ), so
+// that no two table files share one.
+QString journalPathFor(const QString &tablePath);
+// The paths of several files of one folder, found without regard to case, listing
+// the folder at most once.
+QStringList findFiles(const QString &folder, const QStringList &fileNames);
+
+bool parseHeader(const QByteArray &raw, qint64 size, const QString &name, PxHeader *h,
+                 QList<PxField> *fields, QString *error);
+
+int keyLength(const PxHeader &h, const QList<PxField> &fields);
+void encodeShortIndexValue(uchar *p, quint32 v);
+quint32 decodeShortIndexValue(const uchar *p);
+
+// The journal: what a write is about to overwrite, so that it can be put back.
+struct Journal {
+    struct Region {
+        quint8 file;       // 0 .DB, 1 .MB, 2 .PX
+        qint64 offset;
+        QByteArray bytes;
+    };
+    qint64 sizes[3] = {-1, -1, -1};   // -1: file did not exist
+    QList<Region> regions;
+
+    QByteArray serialize() const;
+
+    bool parse(const QByteArray &in);
+};
+
+struct PxFile::Impl {
+    QString path;
+    QString journalPath;
+    QByteArray journalFile;       // journalPath as the system names it: every lock looks for it
+    int fd = -1;
+    bool writable = false;
+    PxHeader h;
+    QByteArray headerBytes;
+    QList<PxField> fields;
+    std::vector<bool> blobField;  // isBlobType() of each field, asked once per header
+    const CodePage *cp = nullptr;
+    int lockDepth = 0;
+    bool lockExclusive = false;
+
+    int mbFd = -1;
+    QString mbPath;
+    int lockWaitMs = kDefaultLockWaitMs;
+    bool mayRepair = true;
+
+    // A reader that may not write the folder and finds the journal of an interrupted
+    // write reads the table as it was before that write: the journal's bytes and sizes
+    // lie over what the files hold.
+    bool overlay = false;
+    Journal before;
+    qint64 sizeOf(int file, int fd) const;
+    bool readAt(int file, int fd, void *buf, qint64 size, qint64 offset) const;
+    // The whole primary index as this reader sees it; false when it is missing.
+    bool readIndexFile(QByteArray *out, QString *error) const;
+
+    // Read-ahead of consecutive data blocks, decrypted.
+    QByteArray cache;
+    quint32 cacheFirst = 0;
+    quint32 cacheCount = 0;
+    qint64 cacheValidBytes = 0;
+
+    QString name() const { return QFileInfo(path).fileName(); }
+
+    bool fail(QString *error, const QString &text) const;
+
+    void dropCache() { cacheCount = 0; }
+
+    // The bytes that writes change in a header: record and block counts, the chain's
+    // ends, the change count, the auto-increment and the free list. Nothing that the
+    // parse checks or the field list depends on lies in them.
+    static bool differsOnlyInCounters(const QByteArray &a, const QByteArray &b);
+
+    // Takes the header that `raw` holds; when it differs from the parsed one only in
+    // its counters, they are all that needs reading (every write re-reads the header
+    // under its lock, and parsing the field list each time cost more than the write).
+    bool adoptHeader(const QByteArray &raw, qint64 size, QString *error);
+
+    bool loadHeader(QString *error);
+
+    // --- blocks -------------------------------------------------------------------
+
+    bool validBlockNumber(quint32 b) const { return b >= 1 && b <= h.fileBlocks; }
+
+    // `available` gets how many of the block's bytes the file holds; the rest is zero.
+    bool readBlockRaw(quint32 block, uchar *out, QString *error, qint64 *available = nullptr);
+
+    // A pointer into the read-ahead cache, valid until the next call. Borland writes the
+    // last block only as far as its records reach, so a short final block is read as far
+    // as the file goes and the rest is zero.
+    const uchar *block(quint32 b, QString *error);
+
+    // Bytes of block b that the file really holds (a block is at most blockSize).
+    qint64 bytesInFile(quint32 b) const;
+
+    int recordsIn(const uchar *blk, quint32 number, QString *error) const;
+
+    // Walks the chain; the visitor gets each block with its record count.
+    bool walkChain(const std::function<bool(quint32, const uchar *, int)> &visit, QString *error);
+
+    // --- blobs ----------------------------------------------------------------------
+
+    bool openMb(QString *error);
+
+    bool readMb(qint64 offset, qint64 length, QByteArray *out, QString *error);
+
+    bool readBlob(const PxField &f, const uchar *rec, Value *out, QString *error);
+
+    // --- locking and the journal ----------------------------------------------------
+
+    bool journalExists() const { return ::access(journalFile.constData(), F_OK) == 0; }
+
+    bool rollBack(QString *error);
+    // A reader found a journal: roll it back through a writable open of its own when
+    // the files may be written, else read around it.
+    bool handleJournalAsReader(QString *error);
+
+    bool lock(bool exclusive, QString *error);
+
+    void unlock();
+};
+
+struct Txn {
+    PxFile::Impl &d;
+    PxHeader h;
+    QByteArray header;
+    std::map<quint32, QByteArray> blocks;   // plaintext, read or new
+    QSet<quint32> dirty;
+    qint64 dbOrigSize = 0;
+
+    bool mbTouched = false;
+    qint64 mbOrigSize = -1;
+    qint64 mbSize = 0;
+    std::map<qint64, QByteArray> mbBlocks;  // 4 KiB-aligned plaintext blocks to write
+    QSet<qint64> mbOriginal;                // those read from the file
+
+    bool pxTouched = false;
+    QByteArray pxNew;
+
+    // The .MB and .PX as they were when this write began, looked up once for both:
+    // the folder may have to be listed for them, and it is large.
+    bool companionsKnown = false;
+    QString mbExisting;
+    QString pxExisting;
+
+    explicit Txn(PxFile::Impl &impl) : d(impl), h(impl.h), header(impl.headerBytes) {}
+
+    const QString &existingCompanion(const QString &extension);
+
+    int rs() const { return h.recordSize; }
+
+    // A block of the data chain, checked before anything relies on its record count;
+    // `chainMember` false reads a block of the free list.
+    QByteArray *blockRef(quint32 b, QString *error, bool chainMember = true);
+    // What this write will rely on beyond the blocks it reads: the file's length, the
+    // free list's head, the primary index's header. Refuses a damaged table.
+    bool checkBeforeWrite(QString *error);
+    bool refuse(QString *error, const QString &fault) const;
+    bool checkFreeBlock(quint32 b, QString *error);
+    std::map<quint32, qint64> inFile;      // bytes of each read block that the file holds
+    QSet<quint32> chainBlocks;              // the data chain, where this write walked it
+    QSet<quint32> validated;                // blocks whose record count was checked
+
+    QByteArray *writeBlock(quint32 b, QString *error);
+
+    static int count(const QByteArray &blk, int rs);
+    void setCount(QByteArray &blk, int n) { put16(reinterpret_cast<uchar *>(blk.data()) + 4, quint16(qint16((n - 1) * rs()))); }
+    static quint32 next(const QByteArray &blk) { return le16(reinterpret_cast<const uchar *>(blk.constData())); }
+    static quint32 prev(const QByteArray &blk) { return le16(reinterpret_cast<const uchar *>(blk.constData()) + 2); }
+    static void setNext(QByteArray &blk, quint32 v) { put16(reinterpret_cast<uchar *>(blk.data()), v); }
+    static void setPrev(QByteArray &blk, quint32 v) { put16(reinterpret_cast<uchar *>(blk.data()) + 2, v); }
+    uchar *rec(QByteArray &blk, int i) { return reinterpret_cast<uchar *>(blk.data()) + 6 + i * rs(); }
+
+    quint32 newBlock(QString *error);
+
+    // Links a new empty block after `after` (0: as the first block of an empty table).
+    quint32 linkNewBlockAfter(quint32 after, QString *error);
+
+    // Chain in order, as this write sees it.
+    bool chain(QList<quint32> *out, QString *error);
+
+    // --- blobs ----------------------------------------------------------------------
+
+    bool ensureMb(QString *error);
+
+    QByteArray *mbBlockRef(qint64 at, QString *error);
+
+    quint16 nextModNumber(QString *error);
+
+    // Stores `data` for a blob field and fills the field's bytes in `rec`.
+    bool writeBlob(const PxField &f, const QByteArray &data, uchar *rec, QString *error);
+
+    bool subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QString *error);
+
+    // --- records --------------------------------------------------------------------
+
+    // `keepFrom` lends the blob references of fields whose value did not change.
+    bool encode(const Record &values, QByteArray *out, QString *error, const Record *unchanged = nullptr,
+                const uchar *keepFrom = nullptr);
+
+    int keyLen() const { return keyLength(h, d.fields); }
+
+    bool insertRecord(const QByteArray &record, qint64 *handle, QString *error);
+
+    bool removeAt(quint32 b, int pos, QString *error);
+
+    // --- primary index --------------------------------------------------------------
+
+    bool rebuildIndex(QString *error);
+
+    QByteArray existingIndexHeader();
+
+    // --- commit ---------------------------------------------------------------------
+
+    void storeHeaderFields();
+
+    bool commit(QString *error);
+
+    bool writeJournal(const QByteArray &bytes, QString *error);
+
+    bool apply(const QString &pxPath, QString *error);
+};
+
+// Compares the primary index with the data chain whose blocks, first keys and record
+// counts are given.
+// What is wrong with a primary index's header (the file holding `fileSize` bytes),
+// empty when nothing is.
+QString indexHeaderFault(const QByteArray &head, qint64 fileSize, int keyLength);
+void checkPrimaryIndex(PxFile::Impl &d, const QList<quint32> &order, const QList<QByteArray> &firstKeys,
+                       const QList<int> &counts, QStringList *faults);
+
+} // namespace trovix::data::paradox

@@ -1,0 +1,246 @@
+#include "data/paradox/pxfile_p.h"
+#include "data/paradox/pxcrypt.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace trovix::data::paradox {
+
+int keyLength(const PxHeader &h, const QList<PxField> &fields)
+{
+    int len = 0;
+    for (int i = 0; i < h.keyFields; ++i)
+        len += fields[i].bytes;
+    return len;
+}
+
+void encodeShortIndexValue(uchar *p, quint32 v)
+{
+    v = std::min<quint32>(v, 0xFFFF);
+    const quint32 flipped = v ^ 0x8000;
+    p[0] = uchar(flipped >> 8);
+    p[1] = uchar(flipped);
+}
+
+quint32 decodeShortIndexValue(const uchar *p) { return (quint32(p[0] << 8) | p[1]) ^ 0x8000; }
+
+bool Txn::rebuildIndex(QString *error)
+{
+    if (h.keyFields == 0)
+        return true;
+    QList<quint32> order;
+    if (!chain(&order, error))
+        return false;
+    const int kl = keyLen();
+    const int prs = kl + 6;
+    const int bs = h.blockSize();
+    const int per = (bs - 6) / prs;
+    struct Entry {
+        QByteArray key;
+        quint32 block;
+        quint32 stat;
+    };
+    QList<Entry> level;
+    for (quint32 b : std::as_const(order)) {
+        QByteArray &blk = blocks[b];
+        const int n = count(blk, rs());
+        if (n > 0)
+            level.append({QByteArray(reinterpret_cast<const char *>(rec(blk, 0)), kl), b, quint32(n)});
+    }
+    QList<QByteArray> pxBlocks;
+    quint32 total = 0;
+    int levels = 0;
+    quint32 root = 0;
+    while (!level.isEmpty()) {
+        ++levels;
+        QList<Entry> up;
+        const int firstOfLevel = int(pxBlocks.size()) + 1;
+        const int chunksInLevel = int((level.size() + per - 1) / per);
+        for (int c = 0; c < chunksInLevel; ++c) {
+            QByteArray blk(bs, '\0');
+            auto *p = reinterpret_cast<uchar *>(blk.data());
+            const int number = firstOfLevel + c;
+            put16(p, c + 1 < chunksInLevel ? number + 1 : 0);
+            put16(p + 2, c > 0 ? number - 1 : 0);
+            const int from = c * per;
+            const int n = int(std::min<qsizetype>(per, level.size() - from));
+            put16(p + 4, quint16(qint16((n - 1) * prs)));
+            quint32 sum = 0;
+            for (int i = 0; i < n; ++i) {
+                const Entry &e = level[from + i];
+                uchar *ep = p + 6 + i * prs;
+                std::memcpy(ep, e.key.constData(), kl);
+                encodeShortIndexValue(ep + kl, e.block);
+                encodeShortIndexValue(ep + kl + 2, e.stat);
+                encodeShortIndexValue(ep + kl + 4, 0);
+                sum += e.stat;
+            }
+            total += quint32(n);
+            pxBlocks.append(blk);
+            up.append({level[from].key, quint32(number), sum});
+        }
+        if (chunksInLevel == 1) {
+            root = quint32(firstOfLevel);
+            break;
+        }
+        level = up;
+    }
+    QByteArray head = existingIndexHeader();
+    auto *p = reinterpret_cast<uchar *>(head.data());
+    put16(p, quint16(prs));
+    put16(p + 2, quint16(head.size()));
+    p[4] = 1;
+    p[5] = h.blockSizeCode;
+    put32(p + 6, total);
+    put16(p + 0x0A, quint16(pxBlocks.size()));
+    put16(p + 0x0C, quint16(pxBlocks.size()));
+    put16(p + 0x0E, pxBlocks.isEmpty() ? 0 : 1);
+    put16(p + 0x10, quint16(pxBlocks.size()));
+    put16(p + 0x1E, quint16(root));
+    p[0x20] = uchar(levels);
+    put16(p + 0x21, h.keyFields);
+    put16(p + 0x23, 0);
+    put16(p + 0x3A, quint16(pxBlocks.size()));
+    pxNew = head;
+    for (const QByteArray &b : std::as_const(pxBlocks))
+        pxNew += b;
+    pxTouched = true;
+    return true;
+}
+
+QByteArray Txn::existingIndexHeader()
+{
+    const QString px = existingCompanion(QStringLiteral(".PX"));
+    if (!px.isEmpty()) {
+        QFile f(px);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray start = f.read(4);
+            if (start.size() == 4) {
+                const quint16 hs = le16(reinterpret_cast<const uchar *>(start.constData()) + 2);
+                f.seek(0);
+                const QByteArray head = f.read(hs);
+                if (hs >= 0x58 + 2 * h.keyFields + 4 + 79 && head.size() == hs && head.at(4) == 1)
+                    return head;
+            }
+        }
+    }
+    QByteArray head(kDefaultHeaderSize, '\0');
+    auto *p = reinterpret_cast<uchar *>(head.data());
+    p[0x29] = h.sortOrder;
+    p[0x39] = h.version;
+    int pos = 0x58;
+    for (int i = 0; i < h.keyFields; ++i) {
+        const PxField &f = d.fields[i];
+        p[pos++] = uchar(f.def.type);
+        p[pos++] = uchar(f.def.type == FieldType::Bcd ? f.def.size : f.bytes);
+    }
+    pos += 4;
+    const QByteArray name = companionFileName(QFileInfo(d.path).fileName(), QStringLiteral(".PX")).toLatin1().left(78);
+    std::memcpy(p + pos, name.constData(), name.size());
+    return head;
+}
+
+QString indexHeaderFault(const QByteArray &head, qint64 fileSize, int keyLength)
+{
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    if (head.size() < 0x58 || p[4] != 1)
+        return QStringLiteral("the primary index has no valid header");
+    const int prs = le16(p);
+    const int hs = le16(p + 2);
+    const int bs = p[5] * 1024;
+    const int blocks = le16(p + 0x0C);
+    const quint32 root = le16(p + 0x1E);
+    const int levels = p[0x20];
+    if (prs != keyLength + 6 || bs < 1024 || bs > 32768 || hs < 0x58)
+        return QStringLiteral("the primary index header does not fit the table");
+    if (blocks > 0 && fileSize < hs + qint64(blocks - 1) * bs + 6)
+        return QStringLiteral("the primary index is cut short: %1 bytes for %2 blocks").arg(fileSize).arg(blocks);
+    // An empty index has no blocks and no levels (Borland still names block 1 as root).
+    if (blocks == 0)
+        return {};
+    if (levels < 1 || levels > 16)
+        return QStringLiteral("the primary index has %1 levels (1 to 16 are possible)").arg(levels);
+    if (root < 1 || root > quint32(blocks))
+        return QStringLiteral("the primary index's root is block %1 of %2").arg(root).arg(blocks);
+    return {};
+}
+
+void checkPrimaryIndex(PxFile::Impl &d, const QList<quint32> &order, const QList<QByteArray> &firstKeys,
+                       const QList<int> &counts, QStringList *faults)
+{
+    QByteArray all;
+    QString readError;
+    if (!d.readIndexFile(&all, &readError)) {
+        faults->append(readError.isEmpty() ? QStringLiteral("the primary index (.PX) is missing") : readError);
+        return;
+    }
+    const auto *p = reinterpret_cast<const uchar *>(all.constData());
+    const int kl = keyLength(d.h, d.fields);
+    const QString headerFault = indexHeaderFault(all, all.size(), kl);
+    if (!headerFault.isEmpty()) {
+        faults->append(headerFault);
+        return;
+    }
+    const int prs = le16(p);
+    const int hs = le16(p + 2);
+    const int bs = p[5] * 1024;
+    const int blocks = le16(p + 0x0C);
+    const quint32 root = le16(p + 0x1E);
+    const int levels = p[0x20];
+    const quint32 key = le32(p + 0x25);
+    struct Entry {
+        QByteArray key;
+        quint32 block;
+        quint32 stat;
+    };
+    QList<Entry> leaves;
+    int visited = 0;
+    std::function<bool(quint32, int)> collect = [&](quint32 b, int level) {
+        if (b < 1 || int(b) > blocks || ++visited > blocks) {
+            faults->append(QStringLiteral("the primary index points to block %1 of %2").arg(b).arg(blocks));
+            return false;
+        }
+        QByteArray blk = all.mid(hs + qint64(b - 1) * bs, bs);
+        blk.append(QByteArray(bs - blk.size(), '\0'));
+        if (key)
+            decryptDbBlock(reinterpret_cast<uchar *>(blk.data()), bs, key, b);
+        const auto *bp = reinterpret_cast<const uchar *>(blk.constData());
+        const int add = blockAddSize(bp);
+        const int n = add < 0 ? 0 : add / prs + 1;
+        if (add >= 0 && (add % prs || 6 + n * prs > bs)) {
+            faults->append(QStringLiteral("index block %1 claims %2 entries").arg(b).arg(n));
+            return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            const uchar *ep = bp + 6 + i * prs;
+            const quint32 target = decodeShortIndexValue(ep + kl);
+            if (level > 1) {
+                if (!collect(target, level - 1))
+                    return false;
+            } else {
+                leaves.append({QByteArray(reinterpret_cast<const char *>(ep), kl), target, decodeShortIndexValue(ep + kl + 2)});
+            }
+        }
+        return true;
+    };
+    if (blocks > 0 && !collect(root, levels))
+        return;
+    QList<Entry> expected;
+    for (int i = 0; i < order.size(); ++i)
+        if (counts[i] > 0)
+            expected.append({firstKeys[i], order[i], quint32(std::min(counts[i], 0xFFFF))});
+    if (leaves.size() != expected.size()) {
+        faults->append(QStringLiteral("the primary index lists %1 data blocks, the chain has %2").arg(leaves.size()).arg(expected.size()));
+        return;
+    }
+    for (int i = 0; i < leaves.size(); ++i) {
+        if (leaves[i].block != expected[i].block || leaves[i].key != expected[i].key) {
+            faults->append(QStringLiteral("index entry %1 points to block %2, the chain has block %3 there").arg(i + 1).arg(leaves[i].block).arg(expected[i].block));
+            return;
+        }
+    }
+}
+
+} // namespace trovix::data::paradox

@@ -1,0 +1,126 @@
+#include "data/paradox/pxfile_p.h"
+#include "data/filelock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace trovix::data::paradox {
+
+namespace {
+
+bool takeTableLock(PxFile::Impl &d, int fd, RangeLock::Mode mode, QString *error)
+{
+    QString err;
+    if (RangeLock::lockWithin(fd, kTableLockOffset, 1, mode, d.lockWaitMs, &err))
+        return true;
+    return d.fail(error, QStringLiteral("the table is %1; %2")
+                             .arg(err, mode == RangeLock::Mode::Exclusive ? QStringLiteral("nothing was written")
+                                                                          : QStringLiteral("it cannot be read now")));
+}
+
+} // namespace
+
+bool PxFile::Impl::handleJournalAsReader(QString *error)
+{
+    // Rolled back through an open of our own that may write, under the exclusive lock
+    // every writer takes; whatever stops that (no right to write, a writer that came
+    // meanwhile and holds the lock) leaves reading around the journal.
+    const QString folder = QFileInfo(path).path();
+    if (mayRepair && ::access(QFile::encodeName(path).constData(), W_OK) == 0
+        && ::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+        const int rw = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (rw >= 0) {
+            QString err;
+            if (RangeLock::lockWithin(rw, kTableLockOffset, 1, RangeLock::Mode::Exclusive, lockWaitMs, &err)) {
+                if (journalExists())
+                    rollBack(&err);
+                RangeLock::unlock(rw, kTableLockOffset, 1);
+            }
+            ::close(rw);
+        }
+    }
+    if (!takeTableLock(*this, fd, RangeLock::Mode::Shared, error))
+        return false;
+    Journal j;
+    bool found = false;
+    if (journalExists()) {
+        QFile jf(journalPath);
+        // A journal that is not whole was cut short before its writer touched the table.
+        found = jf.open(QIODevice::ReadOnly) && j.parse(jf.readAll());
+    }
+    if (found != overlay || found) {
+        overlay = found;
+        before = found ? j : Journal();
+        dropCache();
+        if (mbFd >= 0) {
+            ::close(mbFd);
+            mbFd = -1;
+        }
+    }
+    return true;
+}
+
+bool PxFile::Impl::lock(bool exclusive, QString *error)
+{
+    if (lockDepth > 0) {
+        if (exclusive && !lockExclusive)
+            return fail(error, QStringLiteral("internal: lock upgrade while reading"));
+        ++lockDepth;
+        return true;
+    }
+    const auto mode = exclusive ? RangeLock::Mode::Exclusive : RangeLock::Mode::Shared;
+    if (!takeTableLock(*this, fd, mode, error))
+        return false;
+    if (!writable) {
+        if (journalExists() || overlay) {
+            RangeLock::unlock(fd, kTableLockOffset, 1);
+            if (!handleJournalAsReader(error))
+                return false;
+        }
+    } else if (journalExists()) {
+        if (!exclusive) {
+            RangeLock::unlock(fd, kTableLockOffset, 1);
+            if (!takeTableLock(*this, fd, RangeLock::Mode::Exclusive, error))
+                return false;
+        }
+        if (journalExists() && !rollBack(error)) {
+            RangeLock::unlock(fd, kTableLockOffset, 1);
+            return false;
+        }
+        if (!exclusive) {
+            RangeLock::unlock(fd, kTableLockOffset, 1);
+            if (!takeTableLock(*this, fd, mode, error))
+                return false;
+        }
+    }
+    lockDepth = 1;
+    lockExclusive = exclusive;
+    return true;
+}
+
+void PxFile::Impl::unlock()
+{
+    if (lockDepth > 0 && --lockDepth == 0)
+        RangeLock::unlock(fd, kTableLockOffset, 1);
+}
+
+bool PxFile::lockShared(QString *error) { return d->lock(false, error); }
+void PxFile::unlock() { d->unlock(); }
+void PxFile::setLockWait(int milliseconds) { d->lockWaitMs = milliseconds; }
+void PxFile::setMayRepair(bool mayRepair) { d->mayRepair = mayRepair; }
+
+bool PxFile::lockRecord(qint64 id, QString *error)
+{
+    QString err;
+    if (!RangeLock::lock(d->fd, kRecordLockBase + (id & 0x00FFFFFFFFFFFFFFLL), 1,
+                         d->writable ? RangeLock::Mode::Exclusive : RangeLock::Mode::Shared, false, &err))
+        return d->fail(error, QStringLiteral("record %1").arg(err));
+    return true;
+}
+
+void PxFile::unlockRecord(qint64 id)
+{
+    RangeLock::unlock(d->fd, kRecordLockBase + (id & 0x00FFFFFFFFFFFFFFLL), 1);
+}
+
+} // namespace trovix::data::paradox

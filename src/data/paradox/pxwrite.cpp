@@ -1,0 +1,551 @@
+#include "data/paradox/pxfile_p.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace trovix::data::paradox {
+
+const QString &Txn::existingCompanion(const QString &extension)
+{
+    if (!companionsKnown) {
+        const QFileInfo fi(d.path);
+        const QStringList found = findFiles(fi.path(), {companionFileName(fi.fileName(), QStringLiteral(".MB")),
+                                                        companionFileName(fi.fileName(), QStringLiteral(".PX"))});
+        mbExisting = found.at(0);
+        pxExisting = found.at(1);
+        companionsKnown = true;
+    }
+    return extension == QLatin1String(".MB") ? mbExisting : pxExisting;
+}
+
+bool Txn::refuse(QString *error, const QString &fault) const
+{
+    return d.fail(error, fault + QStringLiteral("; the table is damaged, nothing was written"));
+}
+
+QByteArray *Txn::blockRef(quint32 b, QString *error, bool chainMember)
+{
+    auto it = blocks.find(b);
+    if (it == blocks.end()) {
+        QByteArray raw(h.blockSize(), Qt::Uninitialized);
+        qint64 available = 0;
+        QString readError;
+        if (!d.readBlockRaw(b, reinterpret_cast<uchar *>(raw.data()), &readError, &available)) {
+            if (error)
+                *error = readError + QStringLiteral("; nothing was written");
+            return nullptr;
+        }
+        it = blocks.emplace(b, raw).first;
+        inFile[b] = available;
+    }
+    if (!chainMember || dirty.contains(b) || validated.contains(b))
+        return &it->second;
+    // Every later step trusts the record count: moving records, splitting the block,
+    // writing it back. A count that does not fit, or records the file does not hold,
+    // would turn into damage far worse than what is there.
+    const int add = blockAddSize(reinterpret_cast<const uchar *>(it->second.constData()));
+    if (add >= 0) {
+        if (add % rs() != 0 || add / rs() + 1 > h.recordsPerBlock()) {
+            refuse(error, QStringLiteral("block %1 claims %2 bytes of records, it holds at most %3 records")
+                              .arg(b).arg(add + rs()).arg(h.recordsPerBlock()));
+            return nullptr;
+        }
+        const int n = add / rs() + 1;
+        const qint64 available = inFile[b];
+        if (6 + qint64(n) * rs() > available) {
+            refuse(error, QStringLiteral("block %1 is cut short by the end of the file: it claims %2 records, the file holds %3")
+                              .arg(b).arg(n).arg(std::max<qint64>(0, (available - 6) / rs())));
+            return nullptr;
+        }
+    }
+    validated.insert(b);
+    return &it->second;
+}
+
+bool Txn::checkBeforeWrite(QString *error)
+{
+    const qint64 size = fileSize(d.fd);
+    if (h.fileBlocks > 0 && size < h.blockOffset(h.fileBlocks) + 6)
+        return refuse(error, QStringLiteral("the file holds %1 bytes, its %2 blocks need more").arg(size).arg(h.fileBlocks));
+    if ((h.firstBlock == 0) != (h.lastBlock == 0) || (h.firstBlock && !d.validBlockNumber(h.firstBlock))
+        || (h.lastBlock && !d.validBlockNumber(h.lastBlock)))
+        return refuse(error, QStringLiteral("the header's chain runs from block %1 to block %2 of %3")
+                                 .arg(h.firstBlock).arg(h.lastBlock).arg(h.fileBlocks));
+    if (h.firstFreeBlock && !checkFreeBlock(h.firstFreeBlock, error))
+        return false;
+    if (h.keyFields > 0) {
+        // The index is built anew from the data; a header that is not an index's, or
+        // that says what no index can be, tells of damage we do not understand.
+        const QString px = existingCompanion(QStringLiteral(".PX"));
+        if (!px.isEmpty()) {
+            QFile f(px);
+            if (!f.open(QIODevice::ReadOnly))
+                return d.fail(error, QStringLiteral("cannot read the primary index %1: %2; nothing was written")
+                                         .arg(QFileInfo(px).fileName(), f.errorString()));
+            const QByteArray start = f.read(4);
+            const int hs = start.size() == 4 ? le16(reinterpret_cast<const uchar *>(start.constData()) + 2) : 0;
+            f.seek(0);
+            const QByteArray head = f.read(std::max(hs, 0x58));
+            const QString fault = indexHeaderFault(head, f.size(), keyLen());
+            if (!fault.isEmpty())
+                return refuse(error, QStringLiteral("%1: %2").arg(QFileInfo(px).fileName(), fault));
+        }
+    }
+    return true;
+}
+
+QByteArray *Txn::writeBlock(quint32 b, QString *error)
+{
+    QByteArray *blk = blockRef(b, error);
+    if (blk)
+        dirty.insert(b);
+    return blk;
+}
+
+int Txn::count(const QByteArray &blk, int rs)
+{
+    const int add = blockAddSize(reinterpret_cast<const uchar *>(blk.constData()));
+    return add < 0 ? 0 : add / rs + 1;
+}
+
+quint32 Txn::newBlock(QString *error)
+{
+    quint32 b;
+    if (h.firstFreeBlock) {
+        b = h.firstFreeBlock;
+        if (!checkFreeBlock(b, error))
+            return 0;
+        h.firstFreeBlock = quint16(next(blocks[b]));
+    } else {
+        if (h.fileBlocks == 0xFFFF) {
+            d.fail(error, QStringLiteral("the table is full (65535 blocks)"));
+            return 0;
+        }
+        b = ++h.fileBlocks;
+    }
+    QByteArray blk(h.blockSize(), '\0');
+    setCount(blk, 0);
+    blocks[b] = blk;
+    dirty.insert(b);
+    ++h.usedBlocks;
+    return b;
+}
+
+// A block of the data chain taken as free would be emptied and linked in a second
+// time: its records gone, the chain a loop. A block freed by this write passes.
+bool Txn::checkFreeBlock(quint32 b, QString *error)
+{
+    {
+        if (!d.validBlockNumber(b)) {
+            refuse(error, QStringLiteral("the free block list starts at block %1 of %2").arg(b).arg(h.fileBlocks));
+            return false;
+        }
+        if (b == h.firstBlock || b == h.lastBlock || chainBlocks.contains(b)) {
+            refuse(error, QStringLiteral("the free block list holds block %1 of the data chain").arg(b));
+            return false;
+        }
+        QByteArray *freeBlk = blockRef(b, error, false);
+        if (!freeBlk)
+            return false;
+        if (blockAddSize(reinterpret_cast<const uchar *>(freeBlk->constData())) >= 0) {
+            refuse(error, QStringLiteral("free block %1 holds records").arg(b));
+            return false;
+        }
+        const quint32 following = next(*freeBlk);
+        if (following == b || (following && !d.validBlockNumber(following))) {
+            refuse(error, QStringLiteral("the free block list is broken at block %1").arg(b));
+            return false;
+        }
+        const quint32 before = prev(*freeBlk);
+        if (before && d.validBlockNumber(before)) {
+            // Borland leaves the old predecessor in a freed block; only a predecessor
+            // that still links to it makes it a member of the chain.
+            const QByteArray *pb = blockRef(before, error, false);
+            if (!pb)
+                return false;
+            if (blockAddSize(reinterpret_cast<const uchar *>(pb->constData())) >= 0 && next(*pb) == b) {
+                refuse(error, QStringLiteral("the free block list holds block %1 of the data chain").arg(b));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+quint32 Txn::linkNewBlockAfter(quint32 after, QString *error)
+{
+    const quint32 b = newBlock(error);
+    if (!b)
+        return 0;
+    if (after == 0) {
+        h.firstBlock = h.lastBlock = quint16(b);
+        return b;
+    }
+    QByteArray *a = writeBlock(after, error);
+    if (!a)
+        return 0;
+    const quint32 following = next(*a);
+    QByteArray &nb = blocks[b];
+    setNext(nb, following);
+    setPrev(nb, after);
+    setNext(*a, b);
+    if (following) {
+        QByteArray *f = writeBlock(following, error);
+        if (!f)
+            return 0;
+        setPrev(*f, b);
+    } else {
+        h.lastBlock = quint16(b);
+    }
+    return b;
+}
+
+bool Txn::chain(QList<quint32> *out, QString *error)
+{
+    out->clear();
+    quint32 b = h.firstBlock;
+    while (b) {
+        if (out->size() > h.fileBlocks)
+            return d.fail(error, QStringLiteral("the block chain loops"));
+        QByteArray *blk = blockRef(b, error);
+        if (!blk)
+            return false;
+        const quint32 expected = out->isEmpty() ? 0 : out->last();
+        if (prev(*blk) != expected)
+            return refuse(error, QStringLiteral("block %1 points back to %2 instead of %3").arg(b).arg(prev(*blk)).arg(expected));
+        out->append(b);
+        chainBlocks.insert(b);
+        b = next(*blk);
+    }
+    if (out->isEmpty() ? h.lastBlock != 0 : out->last() != h.lastBlock)
+        return refuse(error, QStringLiteral("the chain ends at block %1, the header says %2")
+                                 .arg(out->isEmpty() ? 0 : out->last()).arg(h.lastBlock));
+    return true;
+}
+
+bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Record *unchanged,
+            const uchar *keepFrom)
+{
+    out->fill('\0', rs());
+    auto *p = reinterpret_cast<uchar *>(out->data());
+    for (int i = 0; i < d.fields.size(); ++i) {
+        const PxField &f = d.fields[i];
+        Value v = i < values.size() ? values[i] : Value();
+        QString err;
+        if (f.def.type == FieldType::AutoInc) {
+            if (isNull(v)) {
+                v = int(++h.autoInc);
+            } else if (quint32(v.toInt()) > h.autoInc && v.toInt() > 0) {
+                h.autoInc = quint32(v.toInt());
+            }
+        }
+        if (isBlobType(f.def.type)) {
+            if (keepFrom && unchanged && i < unchanged->size() && compareValues(v, unchanged->at(i)) == 0
+                && isNull(v) == isNull(unchanged->at(i))) {
+                std::memcpy(p + f.offset, keepFrom + f.offset, f.bytes);
+                continue;
+            }
+            QByteArray data;
+            if (isTextType(f.def.type)) {
+                if (!isNull(v) && v.toString().contains(QChar(0)))
+                    return d.fail(error, QStringLiteral("field %1: text with a NUL character cannot be stored").arg(f.def.name));
+                if (!isNull(v) && !d.cp->encode(v.toString(), &data))
+                    return d.fail(error, QStringLiteral("field %1: text cannot be written in code page %2").arg(f.def.name).arg(d.cp->number()));
+            } else {
+                data = v.toByteArray();
+            }
+            if (!writeBlob(f, data, p, error))
+                return false;
+            continue;
+        }
+        if (!encodeFixed(f.def.type, f.def.size, v, p + f.offset, d.cp, &err))
+            return d.fail(error, QStringLiteral("field %1: %2").arg(f.def.name, err));
+    }
+    return true;
+}
+
+bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
+{
+    const uchar *r = reinterpret_cast<const uchar *>(record.constData());
+    quint32 target = 0;
+    int pos = 0;
+    if (h.firstBlock == 0) {
+        target = linkNewBlockAfter(0, error);
+        if (!target)
+            return false;
+    } else if (h.keyFields == 0) {
+        target = h.lastBlock;
+        QByteArray *blk = blockRef(target, error);
+        if (!blk)
+            return false;
+        if (next(*blk) != 0)
+            return refuse(error, QStringLiteral("the last block %1 is not the end of the chain").arg(target));
+        const quint32 before = prev(*blk);
+        if (target == h.firstBlock ? before != 0 : !d.validBlockNumber(before))
+            return refuse(error, QStringLiteral("the last block %1 points back to block %2").arg(target).arg(before));
+        if (target != h.firstBlock) {
+            const QByteArray *pb = blockRef(before, error);
+            if (!pb)
+                return false;
+            if (next(*pb) != target)
+                return refuse(error, QStringLiteral("the header's last block %1 is not linked from block %2").arg(target).arg(before));
+        }
+        blk = &blocks[target];
+        pos = count(*blk, rs());
+    } else {
+        QList<quint32> order;
+        if (!chain(&order, error))
+            return false;
+        const int kl = keyLen();
+        target = order.first();
+        for (quint32 b : std::as_const(order)) {
+            QByteArray &blk = blocks[b];
+            if (count(blk, rs()) > 0 && std::memcmp(rec(blk, 0), r, kl) <= 0)
+                target = b;
+            else if (count(blk, rs()) > 0)
+                break;
+        }
+        QByteArray &blk = blocks[target];
+        const int n = count(blk, rs());
+        while (pos < n && std::memcmp(rec(blk, pos), r, kl) < 0)
+            ++pos;
+        if (pos < n && std::memcmp(rec(blk, pos), r, kl) == 0)
+            return d.fail(error, QStringLiteral("key violation: a record with this key exists"));
+    }
+    QByteArray *blk = writeBlock(target, error);
+    if (!blk)
+        return false;
+    int n = count(*blk, rs());
+    if (n >= h.recordsPerBlock()) {
+        const bool atEnd = next(*blk) == 0 && pos == n;
+        const quint32 nb = linkNewBlockAfter(target, error);
+        if (!nb)
+            return false;
+        blk = &blocks[target];
+        QByteArray &nbk = blocks[nb];
+        if (atEnd) {
+            target = nb;
+            pos = 0;
+            blk = &nbk;
+            n = 0;
+        } else {
+            const int half = n / 2;
+            const int moved = n - half;
+            std::memcpy(rec(nbk, 0), rec(*blk, half), moved * rs());
+            std::memset(rec(*blk, half), 0, moved * rs());
+            setCount(*blk, half);
+            setCount(nbk, moved);
+            if (pos > half) {
+                target = nb;
+                pos -= half;
+                blk = &nbk;
+                n = moved;
+            } else {
+                n = half;
+            }
+        }
+    }
+    std::memmove(rec(*blk, pos + 1), rec(*blk, pos), (n - pos) * rs());
+    std::memcpy(rec(*blk, pos), r, rs());
+    setCount(*blk, n + 1);
+    ++h.numRecords;
+    *handle = h.blockOffset(target) + 6 + qint64(pos) * rs();
+    return true;
+}
+
+bool Txn::removeAt(quint32 b, int pos, QString *error)
+{
+    QByteArray *blk = writeBlock(b, error);
+    if (!blk)
+        return false;
+    // The neighbours are relinked when the block empties: they must be its neighbours.
+    const quint32 before = prev(*blk), after = next(*blk);
+    if (before ? !d.validBlockNumber(before) : b != h.firstBlock)
+        return refuse(error, QStringLiteral("block %1 points back to block %2").arg(b).arg(before));
+    if (after ? !d.validBlockNumber(after) : b != h.lastBlock)
+        return refuse(error, QStringLiteral("block %1 points on to block %2").arg(b).arg(after));
+    if (before) {
+        const QByteArray *pb = blockRef(before, error);
+        if (!pb)
+            return false;
+        if (next(*pb) != b)
+            return refuse(error, QStringLiteral("block %1 points back to %2, which does not link to it").arg(b).arg(before));
+    }
+    if (after) {
+        const QByteArray *nb = blockRef(after, error);
+        if (!nb)
+            return false;
+        if (prev(*nb) != b)
+            return refuse(error, QStringLiteral("block %1 points on to %2, which does not link back").arg(b).arg(after));
+    }
+    const int n = count(*blk, rs());
+    if (pos < 0 || pos >= n)
+        return refuse(error, QStringLiteral("record %1 of block %2 is not there").arg(pos + 1).arg(b));
+    std::memmove(rec(*blk, pos), rec(*blk, pos + 1), (n - pos - 1) * rs());
+    std::memset(rec(*blk, n - 1), 0, rs());
+    setCount(*blk, n - 1);
+    --h.numRecords;
+    if (n - 1 > 0)
+        return true;
+    // An empty block leaves the chain and goes on the free list. Block 1 never does
+    // while other blocks hold records: it takes over the records of its successor,
+    // and the successor is freed instead.
+    quint32 freed = b;
+    if (b == 1 && next(*blk) != 0) {
+        const quint32 successor = next(*blk);
+        QByteArray *sb = writeBlock(successor, error);
+        if (!sb)
+            return false;
+        blk = &blocks[b];
+        const quint32 after = next(*sb);
+        std::memcpy(blk->data() + 4, sb->constData() + 4, h.blockSize() - 4);
+        setNext(*blk, after);
+        if (after) {
+            QByteArray *ab = writeBlock(after, error);
+            if (!ab)
+                return false;
+            setPrev(*ab, 1);
+        } else {
+            h.lastBlock = 1;
+        }
+        freed = successor;
+    } else {
+        const quint32 p = prev(*blk), nx = next(*blk);
+        if (p) {
+            QByteArray *pb = writeBlock(p, error);
+            if (!pb)
+                return false;
+            setNext(*pb, nx);
+        } else {
+            h.firstBlock = quint16(nx);
+        }
+        if (nx) {
+            QByteArray *nbk = writeBlock(nx, error);
+            if (!nbk)
+                return false;
+            setPrev(*nbk, p);
+        } else {
+            h.lastBlock = quint16(p);
+        }
+    }
+    QByteArray &gone = blocks[freed];
+    gone.fill('\0');
+    setCount(gone, 0);
+    setNext(gone, h.firstFreeBlock);
+    h.firstFreeBlock = quint16(freed);
+    if (h.usedBlocks)
+        --h.usedBlocks;
+    return true;
+}
+
+namespace {
+
+// Finds the record `before` at `handle`, or where it went when other writers moved it.
+bool locateRecord(PxFile &file, PxFile::Impl &d, qint64 handle, const Record &before, quint32 *block,
+                  int *pos, QString *error)
+{
+    auto matches = [&](const uchar *r) {
+        QString ignored;
+        return compareRecords(file.decodeRecord(r, &ignored), before) == 0;
+    };
+    QByteArray bytes;
+    QString readError;
+    if (file.readRecord(handle, &bytes, &readError) && matches(reinterpret_cast<const uchar *>(bytes.constData()))) {
+        const qint64 rel = handle - d.h.headerSize;
+        *block = quint32(rel / d.h.blockSize()) + 1;
+        *pos = int((rel % d.h.blockSize() - 6) / d.h.recordSize);
+        return true;
+    }
+    qint64 found = -1;
+    if (!file.forEachRecord(
+            [&](qint64 h, const uchar *r) {
+                if (!matches(r))
+                    return true;
+                found = h;
+                return false;
+            },
+            error))
+        return false;
+    if (found < 0)
+        return d.fail(error, QStringLiteral("the record was changed or deleted by another user"));
+    const qint64 rel = found - d.h.headerSize;
+    *block = quint32(rel / d.h.blockSize()) + 1;
+    *pos = int((rel % d.h.blockSize() - 6) / d.h.recordSize);
+    return true;
+}
+
+} // namespace
+
+bool PxFile::insert(const Record &values, qint64 *handle, QString *error)
+{
+    if (!d->writable)
+        return d->fail(error, QStringLiteral("the table is open read-only"));
+    if (!d->lock(true, error))
+        return false;
+    bool ok = d->loadHeader(error);
+    if (ok) {
+        Txn t(*d);
+        QByteArray rec;
+        qint64 at = 0;
+        ok = t.checkBeforeWrite(error) && t.encode(values, &rec, error) && t.insertRecord(rec, &at, error) && t.rebuildIndex(error)
+             && t.commit(error);
+        if (ok && handle)
+            *handle = at;
+    }
+    d->unlock();
+    return ok;
+}
+
+bool PxFile::update(qint64 handle, const Record &before, const Record &after, qint64 *newHandle, QString *error)
+{
+    if (!d->writable)
+        return d->fail(error, QStringLiteral("the table is open read-only"));
+    if (!d->lock(true, error))
+        return false;
+    bool ok = d->loadHeader(error);
+    if (ok) {
+        Txn t(*d);
+        quint32 b = 0;
+        int pos = 0;
+        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error);
+        QByteArray *blk = ok ? t.writeBlock(b, error) : nullptr;
+        ok = blk != nullptr;
+        if (ok) {
+            const QByteArray old(reinterpret_cast<const char *>(t.rec(*blk, pos)), t.rs());
+            QByteArray rec;
+            ok = t.encode(after, &rec, error, &before, reinterpret_cast<const uchar *>(old.constData()));
+            const int kl = t.keyLen();
+            qint64 at = t.h.blockOffset(b) + 6 + qint64(pos) * t.rs();
+            if (ok && kl > 0 && std::memcmp(old.constData(), rec.constData(), kl) != 0) {
+                ok = t.removeAt(b, pos, error) && t.insertRecord(rec, &at, error);
+            } else if (ok) {
+                std::memcpy(t.rec(t.blocks[b], pos), rec.constData(), t.rs());
+            }
+            ok = ok && t.rebuildIndex(error) && t.commit(error);
+            if (ok && newHandle)
+                *newHandle = at;
+        }
+    }
+    d->unlock();
+    return ok;
+}
+
+bool PxFile::remove(qint64 handle, const Record &before, QString *error)
+{
+    if (!d->writable)
+        return d->fail(error, QStringLiteral("the table is open read-only"));
+    if (!d->lock(true, error))
+        return false;
+    bool ok = d->loadHeader(error);
+    if (ok) {
+        Txn t(*d);
+        quint32 b = 0;
+        int pos = 0;
+        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error) && t.removeAt(b, pos, error)
+             && t.rebuildIndex(error) && t.commit(error);
+    }
+    d->unlock();
+    return ok;
+}
+
+} // namespace trovix::data::paradox
