@@ -65,6 +65,15 @@ TableDef gpStationen();
 TableDef gpAutoWerte();
 TableDef gpBtrStamm();
 TableDef gpPstufen();
+TableDef gpBtrImg();
+TableDef gpBtrAngeh();
+TableDef gpBtrPflegePers();
+TableDef gpBtrBetreu();
+TableDef gpBtrArzt();
+TableDef gpBtrDienst();
+TableDef gpBtrKK();
+TableDef gpBtrKost();
+TableDef gpAdress();
 TableDef gpAnwFormen();
 TableDef gpAnwesen();
 // station (and catalogue) folder
