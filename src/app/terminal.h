@@ -12,6 +12,9 @@
 #include "users/keyreader.h"
 #include "users/login.h"
 #include "users/rights.h"
+#include "residents/currentfilter.h"
+#include "residents/residentlist.h"
+#include "residents/stationchange.h"
 
 #include <QObject>
 #include <QTimer>
@@ -29,6 +32,11 @@ class MainWindow;
 namespace trovix::grids::ui {
 class ButtonGrids;
 }
+
+namespace trovix::residents::ui {
+class ResidentControls;
+class ResidentInfoPage;
+} // namespace trovix::residents::ui
 
 namespace trovix::app {
 
@@ -64,6 +72,16 @@ public:
     data::WorkLocks &workLocks() { return m_workLocks; }
     void writeEvent(const QString &text);
 
+    // The resident list of the station and the controls that show the current resident.
+    residents::ResidentList &residentList() { return *m_residents; }
+    residents::ui::ResidentControls *residentControls() const { return m_residentControls.get(); }
+    residents::CurrentFilter &currentFilter() { return m_currentFilter; }
+    // Where the attendance calendar plugs into the resident list: its presence test and
+    // residence periods. Until one is set every resident counts as present.
+    void setAttendanceSource(residents::AttendanceSource source);
+    // "Dienstprogramme": STNChangeBTN1..16 (number 1 to 16).
+    void STNChangeBTNClick(int number);
+
     // A key message, from the reader or the Alt+F9 test key.
     void handleKeyMessage(const QString &message);
     // Alt+F9: the test key put on while the idle screen shows, taken off while someone
@@ -93,6 +111,10 @@ private:
     void shutdown();
     void keepAwake();
     void updateLogIdentity();
+    void buildResidents();
+    bool chooseResident();
+    void showResidentInfo();
+    void SetSTNButtons();
 
     shell::TerminalContext m_context;
     shell::TerminalSettings m_settings;
@@ -115,6 +137,12 @@ private:
     std::unique_ptr<shell::ui::MainWindow> m_window;
     std::unique_ptr<shell::ui::IdleScreen> m_idle;
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
+
+    std::unique_ptr<residents::ResidentList> m_residents;
+    residents::CurrentFilter m_currentFilter;
+    std::unique_ptr<residents::ui::ResidentControls> m_residentControls;
+    residents::ui::ResidentInfoPage *m_infoPage = nullptr;
+    QList<residents::StationButton> m_stationButtons;
 };
 
 } // namespace trovix::app

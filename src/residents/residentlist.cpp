@@ -459,6 +459,48 @@ void ResidentList::BTRInfoFileAfterScroll()
         m_env.messages->info(absenceRefusalText(who), kRefusalMs);
 }
 
+bool ResidentList::isDocumentationButton(const QString &buttonName)
+{
+    static const QStringList names{
+        QStringLiteral("PgmBTN1"),  QStringLiteral("PgmBTN2"),  QStringLiteral("PgmBTN4"),  QStringLiteral("PgmBTN5"),
+        QStringLiteral("PgmBTN7"),  QStringLiteral("PgmBTN8"),  QStringLiteral("PgmBTN11"), QStringLiteral("PgmBTN14"),
+        QStringLiteral("PgmBTN17"), QStringLiteral("MoreBTN1"), QStringLiteral("MoreBTN2"), QStringLiteral("MoreBTN3"),
+        QStringLiteral("MoreBTN4"), QStringLiteral("MoreBTN5")};
+    return names.contains(buttonName);
+}
+
+ResidentList::Choice ResidentList::takeChosenResident(qsizetype row, const CurrentResident &saved)
+{
+    if (!isOpen())
+        return Choice::NoList;
+    const bool was = m_suppress;
+    m_suppress = true;
+    m_list->setRecNo(row);
+    TakeCurrentResident();
+    m_suppress = was;
+    if (!m_documentationPage || !kz(13))
+        return Choice::Taken;
+    if (currentRowPresentToday()) {
+        restoreLevel();
+        return Choice::Taken;
+    }
+    if (kz(20)) {
+        lowerLevel();
+        return Choice::Taken;
+    }
+    const QString kbz = m_list->value(u"KBZ").toString();
+    if (m_env.messages)
+        m_env.messages->info(QStringLiteral("Für den Betreuten (") + kbz
+                                 + QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den ")
+                                 + dateText(Clock::instance().today())
+                                 + QStringLiteral(" keine Erfassung durchgeführt werden."),
+                             kRefusalMs);
+    m_suppress = true;
+    restoreResident(saved);
+    m_suppress = was;
+    return Choice::Refused;
+}
+
 QList<ResidentButtonItem> ResidentList::residentsForGrid()
 {
     QList<ResidentButtonItem> items;

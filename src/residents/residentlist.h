@@ -150,6 +150,12 @@ public:
     // The saved resident becomes current again and the list goes back to his row.
     void restoreResident(const CurrentResident &saved);
 
+    // "Fertig" of the selection dialog on list row `row` (of the filtered view): the
+    // row becomes the current resident unless the absence rule refuses him, in which
+    // case `saved` is current again and the dialog stays open.
+    enum class Choice { Taken, Refused, NoList };
+    Choice takeChosenResident(qsizetype row, const CurrentResident &saved);
+
     // The residents of the resident grid: every listed row with a short designation
     // that is not found absent on the way.
     QList<ResidentButtonItem> residentsForGrid();
@@ -160,6 +166,9 @@ public:
     QString ResidentCaption(const QString &name, const QString &residentNumber, const QString &dateText);
 
     static QString dateText(const QDate &date);
+    // The program buttons of the recording pages: they set the documentation-page flag,
+    // every other page clears it.
+    static bool isDocumentationButton(const QString &buttonName);
     // Age in whole years as the list keeps it: days / 365.25, truncated; "unbest." without
     // a date of birth.
     static QString ageText(const QDate &birth, const QDate &today);

@@ -172,6 +172,8 @@ public:
     bool isOpen() const { return m_open; }
     Page page() const { return m_page; }
     int rightLevel() const { return m_rightLevel; }
+    // An absent resident opened read-only lowers the open page to view only for a while.
+    void setRightLevel(int level) { m_rightLevel = level; }
     QString caption() const { return m_caption; }
 
     HelpTopic help() const { return m_help; }
