@@ -444,6 +444,8 @@ void ResidentList::BTRInfoFileAfterScroll()
     restoreLevel();
     if (!m_documentationPage || !kz(13))
         return;
+    // Taken before the absence is recorded: the row may then leave the filtered view.
+    const QString who = m_list->value(u"Name").toString() + QStringLiteral(", ") + m_list->value(u"Vorname").toString();
     if (currentRowPresentToday()) {
         restoreLevel();
         return;
@@ -453,7 +455,6 @@ void ResidentList::BTRInfoFileAfterScroll()
         lowerLevel();
         return;
     }
-    const QString who = m_list->value(u"Name").toString() + QStringLiteral(", ") + m_list->value(u"Vorname").toString();
     restoreResident(m_previous);
     if (m_env.messages)
         m_env.messages->info(absenceRefusalText(who), kRefusalMs);
@@ -480,6 +481,7 @@ ResidentList::Choice ResidentList::takeChosenResident(qsizetype row, const Curre
     m_suppress = was;
     if (!m_documentationPage || !kz(13))
         return Choice::Taken;
+    const QString kbz = m_list->value(u"KBZ").toString();
     if (currentRowPresentToday()) {
         restoreLevel();
         return Choice::Taken;
@@ -488,7 +490,6 @@ ResidentList::Choice ResidentList::takeChosenResident(qsizetype row, const Curre
         lowerLevel();
         return Choice::Taken;
     }
-    const QString kbz = m_list->value(u"KBZ").toString();
     if (m_env.messages)
         m_env.messages->info(QStringLiteral("Für den Betreuten (") + kbz
                                  + QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den ")

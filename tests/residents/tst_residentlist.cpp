@@ -288,19 +288,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("documentationPage");
         QTest::addColumn<QList<int>>("switches");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("recording page, KZ13") << true << QList<int>{13} << true;
-        QTest::newRow("information page, KZ13") << false << QList<int>{13} << false;
-        QTest::newRow("recording page, no check") << true << QList<int>{} << false;
+        QTest::addColumn<bool>("allActive");
+        QTest::newRow("recording page, KZ13") << true << QList<int>{13} << true << true;
+        // Recording the absence drops the row from the present-only view: the message
+        // still names him, not the row that moved up.
+        QTest::newRow("recording page, KZ13, present only") << true << QList<int>{13} << true << false;
+        QTest::newRow("information page, KZ13") << false << QList<int>{13} << false << true;
+        QTest::newRow("recording page, no check") << true << QList<int>{} << false << true;
     }
     void absentRefusedWithoutReadOnly()
     {
         QFETCH(bool, documentationPage);
         QFETCH(QList<int>, switches);
         QFETCH(bool, refused);
-        // Krüger (4) falls ill after the list was built; the attendance list shows all.
+        QFETCH(bool, allActive);
+        // Krüger (4) falls ill after the list was built.
         make(switches);
         QVERIFY(list->BuildResidentList());
-        list->FilterAllActiveResidents();
+        if (allActive)
+            list->FilterAllActiveResidents();
+        else
+            list->FilterActiveResidents();
         list->setDocumentationPage(documentationPage);
         QVERIFY(list->table().first());
         list->TakeCurrentResident();
@@ -318,6 +326,7 @@ private Q_SLOTS:
             QCOMPARE(prompter.shown.first().kind, shell::MessageKind::Information);
             QCOMPARE(prompter.shown.first().closeMs, 5000);
             // The absence found is kept in the row.
+            list->FilterAllActiveResidents();
             QVERIFY(list->table().locate(QStringLiteral("INTNR"), 4));
             QVERIFY(list->table().value(u"Abwesend").toBool());
         } else {
