@@ -20,6 +20,9 @@ struct AttendanceSource {
     // Admission and discharge date of the resident's last residence period, as date text.
     std::function<QString(int intnr)> latestEntry;
     std::function<QString(int intnr)> latestExit;
+    // True once after the calendar was read again (its file changed): the list then
+    // recomputes the absence flags at its next filter call.
+    std::function<bool()> takeChanged;
 
     bool present(int intnr, const QDate &day) const { return !isPresent || isPresent(intnr, day); }
     QPair<QString, QString> codes(int intnr, int year, int month) const

@@ -260,14 +260,21 @@ void ResidentList::RecomputeAbsence()
     m_suppress = false;
 }
 
+bool ResidentList::takeAttendanceChanged()
+{
+    if (m_env.attendance.takeChanged && m_env.attendance.takeChanged())
+        m_attendanceChanged = true;
+    const bool changed = m_attendanceChanged;
+    m_attendanceChanged = false;
+    return changed;
+}
+
 void ResidentList::FilterActiveResidents()
 {
     if (m_filterState == QLatin1String("AKT"))
         return;
-    if (m_attendanceChanged) {
-        m_attendanceChanged = false;
+    if (takeAttendanceChanged())
         RecomputeAbsence();
-    }
     m_list->setFilter(kz(13) && !kz(20) ? presentFilter() : activeFilter());
     m_list->setFiltered(true);
     m_filterState = QStringLiteral("AKT");
@@ -277,10 +284,8 @@ void ResidentList::FilterAllActiveResidents()
 {
     if (m_filterState == QLatin1String("ALL"))
         return;
-    if (m_attendanceChanged) {
-        m_attendanceChanged = false;
+    if (takeAttendanceChanged())
         RecomputeAbsence();
-    }
     m_list->setFilter(allActiveFilter());
     m_list->setFiltered(true);
     m_filterState = QStringLiteral("ALL");

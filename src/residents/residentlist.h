@@ -174,6 +174,7 @@ public:
     static QString ageText(const QDate &birth, const QDate &today);
 
 private:
+    bool takeAttendanceChanged();
     bool copySourceRow(const data::PxTable &source, const QDate &today);
     bool setAbsent(bool absent);
     QString cap(int number, const QString &fallback) const;

@@ -244,6 +244,21 @@ private Q_SLOTS:
         QVERIFY(listed(*list).contains(2));
         list->FilterActiveResidents();
         QVERIFY(!listed(*list).contains(2));
+        // The calendar's own mark, read once at the next filter call.
+        bool calendarRead = false;
+        list->environment().attendance.takeChanged = [&calendarRead] { return std::exchange(calendarRead, false); };
+        f->attendance.absent.remove({2, kToday});
+        list->FilterActiveResidents();
+        QVERIFY(!listed(*list).contains(2));
+        calendarRead = true;
+        list->FilterAllActiveResidents();
+        list->FilterActiveResidents();
+        QVERIFY(listed(*list).contains(2));
+        QVERIFY(!calendarRead);
+        f->attendance.absent.insert({2, kToday});
+        list->markAttendanceChanged();
+        list->FilterAllActiveResidents();
+        list->FilterActiveResidents();
         // Recomputing drops the filter; the next filter call really puts it back.
         list->RecomputeAbsence();
         QCOMPARE(list->table().isFiltered(), false);
