@@ -227,6 +227,11 @@ void Terminal::buildResidents()
         m_infoPage->AddAllInfosAboutBTR(residents::ResidentInfo(m_session, m_settings).AddAllInfosAboutBTR(intnr));
     });
 
+    connect(m_window.get(), &shell::ui::MainWindow::infoRequested, this, [this] {
+        const QPushButton *info = m_window->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
+        m_infoButton.InfoBTNClick(m_window->currentPage(), m_window->idleCoverShown(), info && info->isEnabled());
+    });
+
     // "Dienstprogramme" keeps its own page; opening it relabels the station buttons.
     shell::ui::PageSetup utilities{{}, {}, false, true};
     utilities.opened = [this](const shell::ProgramButton &, int) {

@@ -13,6 +13,7 @@
 #include "users/login.h"
 #include "users/rights.h"
 #include "residents/currentfilter.h"
+#include "residents/infobutton.h"
 #include "residents/residentlist.h"
 #include "residents/stationchange.h"
 
@@ -76,6 +77,7 @@ public:
     residents::ResidentList &residentList() { return *m_residents; }
     residents::ui::ResidentControls *residentControls() const { return m_residentControls.get(); }
     residents::CurrentFilter &currentFilter() { return m_currentFilter; }
+    residents::InfoButton &infoButton() { return m_infoButton; }
     // Where the attendance calendar plugs into the resident list: its presence test and
     // residence periods. Until one is set every resident counts as present.
     void setAttendanceSource(residents::AttendanceSource source);
@@ -140,6 +142,7 @@ private:
 
     std::unique_ptr<residents::ResidentList> m_residents;
     residents::CurrentFilter m_currentFilter;
+    residents::InfoButton m_infoButton;
     std::unique_ptr<residents::ui::ResidentControls> m_residentControls;
     residents::ui::ResidentInfoPage *m_infoPage = nullptr;
     QList<residents::StationButton> m_stationButtons;
