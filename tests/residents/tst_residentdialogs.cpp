@@ -5,12 +5,17 @@
 #include "grids/ui/buttongrid.h"
 #include "residentfixture.h"
 #include "residents/ui/residentbuttons.h"
+#include "residents/ui/residentcontrols.h"
+#include "shell/settings/terminalsettings.h"
+#include "shell/ui/mainwindow.h"
 #include "residents/ui/selbtrdialog.h"
 #include "residents/ui/selectdialogs.h"
 #include "scriptedprompter.h"
 #include "shell/dialogclosewatcher.h"
 #include "whenshown.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +29,17 @@ using residents::ui::TSelBTR;
 
 namespace {
 const QDate kToday(2026, 12, 14);
+
+QByteArray jpeg(Qt::GlobalColor colour)
+{
+    QImage image(40, 50, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
 
 QList<ResidentRow> rows()
 {
@@ -196,6 +212,168 @@ private Q_SLOTS:
         // A second build starts afresh.
         QVERIFY(residents::ui::GenBTRSelectButtons(grids, area, *list));
         QCOMPARE(grids.counter(grids::Range::Residents), 4);
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<QByteArray>("blob");
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("placeholderFile");
+        QTest::addColumn<QString>("shown");   // "own", "placeholder" or "none"
+        QTest::newRow("JPEG") << jpeg(Qt::blue) << true << true << "own";
+        QTest::newRow("not a JPEG") << QByteArray("GIF89a garbage") << true << true << "placeholder";
+        QTest::newRow("empty blob") << QByteArray() << true << true << "placeholder";
+        QTest::newRow("no picture table") << QByteArray() << false << true << "placeholder";
+        QTest::newRow("no placeholder either") << QByteArray("garbage") << true << false << "none";
+    }
+    void pictures()
+    {
+        QFETCH(QByteArray, blob);
+        QFETCH(bool, table);
+        QFETCH(bool, placeholderFile);
+        QFETCH(QString, shown);
+        make({19});
+        if (table)
+            QVERIFY(f->write(f->clientFolder(), demo::tables::gpBtrImg(),
+                             {{{"BNR", 1}, {"Img1", blob.isEmpty() ? QVariant() : QVariant(blob)}}}));
+        if (placeholderFile)
+            QVERIFY(writeBytes(f->root + QStringLiteral("Bilder/People.JPG"), jpeg(Qt::red)));
+        const QByteArray before = readBytes(f->clientFolder() + QStringLiteral("/GP_BTRImg.DB"));
+        shell::ui::MainWindow window({});
+        shell::TerminalSettings settings;
+        settings.showBTRImg = true;
+        residents::CurrentFilter filter;
+        residents::ui::ResidentControls::Environment env;
+        env.window = &window;
+        env.list = list.get();
+        env.filter = &filter;
+        env.session = &f->session;
+        env.settings = &settings;
+        env.client = &f->client;
+        env.markersOn = [] { return true; };
+        env.programFolder = f->root;
+        env.settingsFolder = f->root;
+        residents::ui::ResidentControls controls(env);
+        QVERIFY(list->BuildResidentList());
+        QVERIFY(list->table().locate(QStringLiteral("INTNR"), 1));
+        list->TakeCurrentResident();
+        QLabel image;
+        image.resize(60, 70);
+        controls.LoadBTRImage(&image);
+        const QImage got = image.pixmap().toImage();
+        if (shown == QLatin1String("none")) {
+            QVERIFY(got.isNull());
+        } else {
+            QVERIFY(!got.isNull());
+            const QColor centre = got.pixelColor(got.width() / 2, got.height() / 2);
+            const bool blue = centre.blue() > 200 && centre.red() < 60;
+            const bool red = centre.red() > 200 && centre.blue() < 60;
+            QVERIFY2(shown == QLatin1String("own") ? blue : red, qPrintable(centre.name()));
+        }
+        // Looking at pictures writes nothing.
+        QCOMPARE(readBytes(f->clientFolder() + QStringLiteral("/GP_BTRImg.DB")), before);
+    }
+
+    void barAndMarkers()
+    {
+        make({19});
+        shell::ui::MainWindow window({});
+        shell::TerminalSettings settings;
+        residents::CurrentFilter filter;
+        int filtered = -1;
+        filter.setHandler(shell::Page::PGMSelectSheet, [&filtered](int n) { filtered = n; });
+        bool markersOn = true;
+        residents::ui::ResidentControls::Environment env{&window, list.get(), &filter, &f->session, &settings, &f->client,
+                                                         [&markersOn] { return markersOn; }, f->root, f->root};
+        residents::ui::ResidentControls controls(env);
+        auto *prev = window.findChild<QWidget *>(QStringLiteral("BTRPrevBTN"));
+        auto *next = window.findChild<QWidget *>(QStringLiteral("BTRNextBTN"));
+        // The list closed: no way to move.
+        controls.updateNavigation();
+        QVERIFY(!prev->isEnabled() && !next->isEnabled());
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        QVERIFY(list->table().locate(QStringLiteral("INTNR"), 1));   // third of four
+        list->TakeCurrentResident();
+        controls.residentChanged();
+        QCOMPARE(filtered, 1);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("BTRLabel"))->text(),
+                 QStringLiteral("(1001) Müller, Erna geb.: 05.05.1935 - Zimmer: 101"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("BTR_Name"))->text(), QStringLiteral("(1001) Müller, Erna"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("BTR_GebDat"))->text(), QStringLiteral("05.05.1935 - Zimmer: 101"));
+        QVERIFY(prev->isEnabled() && next->isEnabled());
+        for (int n = 1; n <= 8; ++n) {
+            QWidget *bar = window.findChild<QWidget *>(QStringLiteral("Sig%1").arg(n));
+            const bool set = n == 2 || n == 7;
+            QCOMPARE(bar->height(), set ? 20 : 10);
+            QCOMPARE(bar->y(), set ? 50 : 60);
+            QCOMPARE(bar->palette().color(QPalette::Window), f->client.signalColor(n));
+        }
+        controls.BTRNextBTNClick();
+        QCOMPARE(list->current().intnr, 2);
+        QCOMPARE(filtered, 2);
+        QVERIFY(!next->isEnabled());
+        QCOMPARE(window.findChild<QWidget *>(QStringLiteral("Sig2"))->height(), 10);
+        markersOn = false;
+        controls.SetBTRSignale();
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("Sig2"))->isHidden());
+        controls.BTRFirstBTN2Click();
+        QCOMPARE(list->current().intnr, 3);
+        QVERIFY(!prev->isEnabled());
+        // Without a birth date the line leaves it out.
+        QVERIFY(list->table().edit());
+        list->table().setValue(u"GebDat", QVariant());
+        QVERIFY(list->table().post());
+        list->TakeCurrentResident();
+        controls.SetBTRLabel();
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("BTRLabel"))->text(), QStringLiteral("(1003) Becker, Gertrud - Zimmer: 103"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("BTR_GebDat"))->text(), QStringLiteral("Zimmer: 103"));
+    }
+
+    void alternativeSidePanel_data()
+    {
+        QTest::addColumn<bool>("autoClose");
+        QTest::newRow("stays open") << false;
+        QTest::newRow("folds after a pick") << true;
+    }
+    void alternativeSidePanel()
+    {
+        QFETCH(bool, autoClose);
+        make({});
+        shell::ui::MainWindow window({});
+        window.fitToScreen(QRect(0, 0, 1024, 768));
+        window.show();
+        shell::TerminalSettings settings;
+        settings.useModernBTRSelInterface = true;
+        settings.autoCloseBTRSizePanel = autoClose;
+        residents::CurrentFilter filter;
+        residents::ui::ResidentControls::Environment env{&window, list.get(), &filter, &f->session, &settings, &f->client,
+                                                         [] { return false; }, f->root, f->root};
+        residents::ui::ResidentControls controls(env);
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        controls.SetBTRInterface(true);
+        QWidget *side = window.findChild<QWidget *>(QStringLiteral("BTRSizePanel"));
+        QVERIFY(side->isVisible());
+        for (const char *name : {"BTRPrevBTN", "BTRNextBTN", "BTRSearchBTN"})
+            QVERIFY2(!window.findChild<QWidget *>(QLatin1String(name))->isVisible(), name);
+        auto *grid = window.findChild<QTableWidget *>(QStringLiteral("DBAdvGrid1"));
+        QCOMPARE(grid->rowCount(), 4);
+        QVERIFY(grid->isColumnHidden(2));
+        // Folded, a touch does nothing; unfolded, only the short designation counts.
+        QVERIFY(controls.sidePanelFolded());
+        controls.DBAdvGrid1ClickCell(1, 1);
+        QCOMPARE(list->current().intnr, -1);
+        controls.BTRSizePanelHotSpotClick();
+        QVERIFY(!controls.sidePanelFolded());
+        controls.DBAdvGrid1ClickCell(1, 0);
+        controls.DBAdvGrid1ClickCell(1, 2);
+        QCOMPARE(list->current().intnr, -1);
+        controls.DBAdvGrid1ClickCell(1, 1);
+        QCOMPARE(list->current().intnr, 4);   // Krüger, second in KBZ order
+        QCOMPARE(controls.sidePanelFolded(), autoClose);
+        controls.SetBTRInterface(false);
+        QVERIFY(!side->isVisible());
     }
 
     void oneItemChoice_data()
