@@ -133,6 +133,9 @@ bool ResidentList::BuildResidentList()
     const QString filter = numeric ? QStringLiteral("(STATION=%1 or STATION=0) and AKTIV").arg(inr)
                                    : QStringLiteral("STATION=0 and AKTIV");
     DatabaseSession::Opened source = m_env.session->openTable(DatabaseSession::Folder::Client, sourceFile());
+    // Without the master table every page would show an empty list without saying why.
+    if (!source && m_env.messages)
+        m_env.messages->error(source.message);
     if (source && source.table->setFilter(filter)) {
         source.table->setFiltered(true);
         for (bool more = source.table->first(); more; more = source.table->next())

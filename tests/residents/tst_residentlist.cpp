@@ -520,6 +520,20 @@ private Q_SLOTS:
         QCOMPARE(readBytes(f->clientFolder() + QStringLiteral("/GP_BTRSTAMM.DB")), before);
     }
 
+    void missingMasterTable()
+    {
+        QVERIFY(f->writeStations({}));
+        QVERIFY(f->loadStation());
+        list = std::make_unique<ResidentList>(f->environment(messages.get()));
+        QVERIFY(list->BuildResidentList());
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("Die Datei GP_BTRSTAMM.DB wurde nicht gefunden. Abbruch!")});
+        QCOMPARE(prompter.shown.first().kind, shell::MessageKind::Error);
+        // Built (empty) once: the next page does not ask again.
+        QVERIFY(list->BuildResidentList());
+        QCOMPARE(prompter.shown.size(), 1);
+    }
+
     void stationButtons_data()
     {
         QTest::addColumn<int>("stations");
