@@ -253,11 +253,10 @@ bool Terminal::chooseResident()
     list.BuildResidentList();
     list.FilterActiveResidents();
     list.setSuppressed(false);
-    if (!list.current().isSet() && !m_settings.useModernBTRSelInterface) {
-        if (m_residentControls->BTRSearchBTNClick() != 1)
-            return false;
-        return true;
-    }
+    // A recording page always asks first (the dialog applies the absence rule to whoever
+    // is picked); the information and attendance pages only when nobody is current.
+    if ((list.documentationPage() || !list.current().isSet()) && !m_settings.useModernBTRSelInterface)
+        return m_residentControls->BTRSearchBTNClick() == 1;
     // The row of the resident already chosen, or the first one.
     list.setSuppressed(true);
     if (!list.current().isSet() || !list.table().locate(QStringLiteral("INTNR"), list.current().intnr))

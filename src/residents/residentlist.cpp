@@ -478,15 +478,18 @@ bool ResidentList::isDocumentationButton(const QString &buttonName)
     return names.contains(buttonName);
 }
 
-ResidentList::Choice ResidentList::takeChosenResident(qsizetype row, const CurrentResident &saved)
+ResidentList::Choice ResidentList::takeChosenResident(int intnr, const CurrentResident &saved)
 {
     if (!isOpen())
         return Choice::NoList;
     const bool was = m_suppress;
     m_suppress = true;
-    m_list->setRecNo(row);
-    TakeCurrentResident();
+    const bool found = m_list->locate(QStringLiteral("INTNR"), intnr);
+    if (found)
+        TakeCurrentResident();
     m_suppress = was;
+    if (!found)
+        return Choice::Refused;
     if (!m_documentationPage || !kz(13))
         return Choice::Taken;
     const QString kbz = m_list->value(u"KBZ").toString();

@@ -150,11 +150,12 @@ public:
     // The saved resident becomes current again and the list goes back to his row.
     void restoreResident(const CurrentResident &saved);
 
-    // "Fertig" of the selection dialog on list row `row` (of the filtered view): the
-    // row becomes the current resident unless the absence rule refuses him, in which
-    // case `saved` is current again and the dialog stays open.
+    // "Fertig" of the selection dialog on the resident `intnr`: his row becomes the
+    // current resident unless the absence rule refuses him, in which case `saved` is
+    // current again and the dialog stays open. A resident no longer in the filtered
+    // list (found absent meanwhile) is refused without a further message.
     enum class Choice { Taken, Refused, NoList };
-    Choice takeChosenResident(qsizetype row, const CurrentResident &saved);
+    Choice takeChosenResident(int intnr, const CurrentResident &saved);
 
     // The residents of the resident grid: every listed row with a short designation
     // that is not found absent on the way.

@@ -172,23 +172,60 @@ private Q_SLOTS:
         setup.handlers.save = [] { return true; };
         window()->installPage(shell::Page::VitalMainTAB, new QWidget, setup);
 
-        // The resident after Erna Müller falls ill after the list was built.
+        // The resident after Erna Müller is away today.
         residents::ResidentList &list = m_terminal->residentList();
-        QVERIFY(list.table().locate(QStringLiteral("INTNR"), 1));
-        QVERIFY(list.table().next());
-        const int away = list.table().value(u"INTNR").toInt();
-        const QString who = list.table().value(u"Name").toString() + QStringLiteral(", ")
-                            + list.table().value(u"Vorname").toString();
-        QVERIFY(list.table().prior());
+        const auto after = [&list](int intnr) {
+            const qsizetype keep = list.table().recNo();
+            list.table().locate(QStringLiteral("INTNR"), intnr);
+            list.table().next();
+            const QPair<int, QString> next{list.table().value(u"INTNR").toInt(),
+                                           list.table().value(u"Name").toString() + QStringLiteral(", ")
+                                               + list.table().value(u"Vorname").toString()};
+            list.table().setRecNo(keep);
+            return next;
+        };
+        const int away = after(1).first;
         m_absent.insert(away);
 
+        // A recording page asks for the resident first; the one away today is refused
+        // there, with the message, and leaves the list.
+        QString inDialog;
+        const auto refusedInDialog = whenShown<residents::ui::TSelBTR>([away, &inDialog](residents::ui::TSelBTR *dialog) {
+            QTableWidget *grid = dialog->grid();
+            const auto pick = [grid, dialog](int bnr) {
+                for (int row = 0; row < grid->rowCount(); ++row)
+                    if (grid->item(row, 0)->text() == QString::number(bnr))
+                        dialog->moveTo(row);
+            };
+            const int rows = grid->rowCount();
+            pick(1000 + away);
+            whenShown<shell::MessageBoxDialog>([&inDialog](shell::MessageBoxDialog *box) {
+                for (QLabel *label : box->findChildren<QLabel *>())
+                    if (label->text().contains(QStringLiteral("ABWESENHEIT")))
+                        inDialog = label->text();
+                box->closeTimer()->start(1);
+            });
+            dialog->finish();
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(grid->rowCount(), rows - 1);
+            pick(1001);
+            dialog->finish();
+        });
         QVERIFY(window()->touchButton(QStringLiteral("PgmBTN14")));
+        QVERIFY(*refusedInDialog);
+        QVERIFY(inDialog.startsWith(QStringLiteral("Für den Betreuten (")));
+        QVERIFY(inDialog.endsWith(QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den 14.12.2026 keine Erfassung "
+                                                 "durchgeführt werden.")));
         QCOMPARE(window()->currentPage(), shell::Page::VitalMainTAB);
         QVERIFY(list.documentationPage());
         QCOMPARE(list.current().intnr, 1);
         QVERIFY(named(QStringLiteral("BTRPanel"))->isVisibleTo(window()));
         const QString before = barText();
 
+        // Now the one after her falls ill while the page is open: stepping there is refused.
+        const QPair<int, QString> next = after(1);
+        QVERIFY(next.first != away);
+        m_absent.insert(next.first);
         QString shown;
         const auto refused = whenShown<shell::MessageBoxDialog>([&shown](shell::MessageBoxDialog *box) {
             for (QLabel *label : box->findChildren<QLabel *>())
@@ -198,13 +235,13 @@ private Q_SLOTS:
         });
         named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
         QTRY_VERIFY(*refused);
-        QCOMPARE(shown, QStringLiteral("Für den Betreuten (") + who
+        QCOMPARE(shown, QStringLiteral("Für den Betreuten (") + next.second
                             + QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den 14.12.2026 keine Erfassung "
                                              "durchgeführt werden."));
         QCOMPARE(list.current().intnr, 1);
         QCOMPARE(list.table().value(u"INTNR").toInt(), 1);
         QCOMPARE(barText(), before);
-        QVERIFY(eventLog().contains(QStringLiteral("MSDLG: Für den Betreuten (") + who));
+        QVERIFY(eventLog().contains(QStringLiteral("MSDLG: Für den Betreuten (") + next.second));
 
         // Back is open: the resident before her is present.
         named<QToolButton>(QStringLiteral("BTRPrevBTN"))->click();

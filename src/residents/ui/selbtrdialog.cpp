@@ -122,6 +122,7 @@ void TSelBTR::fill(const shell::ClientSettings &client, bool markers)
                                 ResidentList::dateText(t.value(u"GebDat").toDate()), t.value(u"Zimmer").toString()};
         for (int c = 0; c < texts.size(); ++c) {
             auto *item = new QTableWidgetItem(texts.at(c));
+            item->setData(Qt::UserRole, t.value(u"INTNR"));
             if (!active) {
                 QFont font = item->font();
                 font.setItalic(true);
@@ -160,8 +161,15 @@ void TSelBTR::finish()
     }
     if (row < 0)
         return;
-    switch (m_list.takeChosenResident(row, m_saved)) {
+    const int intnr = m_grid->item(row, 0)->data(Qt::UserRole).toInt();
+    switch (m_list.takeChosenResident(intnr, m_saved)) {
     case ResidentList::Choice::Refused:
+        // Found absent, he may have left the list: then his line goes too.
+        if (!m_list.table().locate(QStringLiteral("INTNR"), intnr)) {
+            m_grid->removeRow(row);
+            moveTo(row);
+        }
+        m_list.restoreResident(m_saved);
         return;
     case ResidentList::Choice::NoList:
         m_result = NoList;
