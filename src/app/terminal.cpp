@@ -161,6 +161,7 @@ void Terminal::buildWindow(const QRect &screen)
         return m_rights->requireRight(m_current.loginName, m_current.clientNumber, 41);
     };
     windowHooks.pageOpening = [this](const shell::ProgramButton &button) {
+        m_openingPage = button.page.value_or(shell::Page::PGMSelectSheet);
         if (m_residents)
             m_residents->setDocumentationPage(residents::ResidentList::isDocumentationButton(button.name));
     };
@@ -251,7 +252,11 @@ bool Terminal::chooseResident()
     residents::ResidentList &list = *m_residents;
     list.setSuppressed(true);
     list.BuildResidentList();
-    list.FilterActiveResidents();
+    // The attendance page shows absent residents too: that is where they are entered.
+    if (m_openingPage == shell::Page::AnwTabSheet)
+        list.FilterAllActiveResidents();
+    else
+        list.FilterActiveResidents();
     list.setSuppressed(false);
     // A recording page always asks first (the dialog applies the absence rule to whoever
     // is picked); the information and attendance pages only when nobody is current.

@@ -146,6 +146,7 @@ private:
     std::unique_ptr<residents::ui::ResidentControls> m_residentControls;
     residents::ui::ResidentInfoPage *m_infoPage = nullptr;
     QList<residents::StationButton> m_stationButtons;
+    shell::Page m_openingPage = shell::Page::PGMSelectSheet;
 };
 
 } // namespace trovix::app
