@@ -22,9 +22,11 @@ namespace trovix::residents::ui {
 using data::DatabaseSession;
 
 namespace {
-constexpr int kFoldedWidth = 40;
+// A gloved finger needs 48 pixels: the folded bar and the rows are that much rather
+// than the 40 and 30 of the main program's screens.
+constexpr int kFoldedWidth = 48;
 constexpr int kOpenWidth = 300;
-constexpr int kSideRowHeight = 30;
+constexpr int kSideRowHeight = 48;
 
 QPushButton *sideButton(const QString &caption, const QString &name, QWidget *parent)
 {

@@ -48,6 +48,8 @@ TTouch_SelOneItemForm::TTouch_SelOneItemForm(const QString &settingsFolder, QWid
     m_list->setColumnWidth(0, 100);
     m_list->setColumnWidth(1, 387);
     m_list->setSortingEnabled(true);
+    m_list->setUniformRowHeights(true);
+    m_list->setStyleSheet(QStringLiteral("QTreeView::item { min-height: 48px; }"));
     m_list->sortByColumn(0, Qt::AscendingOrder);
     row->addWidget(m_list, 1);
     auto *scroll = new QVBoxLayout;
@@ -68,7 +70,7 @@ TTouch_SelOneItemForm::TTouch_SelOneItemForm(const QString &settingsFolder, QWid
     layout->addLayout(row, 1);
     shell::addDoneCancelRow(this, layout);
     findChild<QPushButton *>(QStringLiteral("FertigBtn"))->setText(QStringLiteral("OK"));
-    resize(560, 480);
+    resize(560, 11 * 48 + 150);
     shell::centreOnScreen(this);
     updateScrollButtons();
     m_watcher = new shell::DialogCloseWatcher(settingsFolder, this);
