@@ -1,11 +1,13 @@
 // How long the nurse waits for the resident list and the resident grid: a house of
-// 200 residents with ten years of attendance records and residence periods. Run
-// under the offscreen platform.
+// 200 residents with ten years of attendance records and residence periods, asked
+// through the attendance calendar's presence test. Run under the offscreen platform.
+#include "calendar/presence.h"
 #include "common/clock.h"
 #include "data/memtable.h"
 #include "data/session.h"
 #include "demotree.h"
 #include "grids/ui/buttongrid.h"
+#include "residents/calendarattendance.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentbuttons.h"
 #include "services/stations.h"
@@ -26,7 +28,8 @@ namespace {
 
 constexpr int kResidents = 200;
 constexpr int kYears = 10;
-const QDate kToday(2026, 12, 14);
+// A day outside the absences (the 10th to the 20th of each month): all 200 have a button.
+const QDate kToday(2026, 12, 5);
 
 QString monthName(int month)
 {
@@ -56,6 +59,7 @@ struct House {
     services::Station station;
     shell::ClientSettings client;
     shell::Messages messages{nullptr, {}};
+    std::unique_ptr<calendar::Presence> presence;
     std::unique_ptr<residents::ResidentList> list;
 
     House()
@@ -133,6 +137,11 @@ struct House {
         env.station = &station;
         env.messages = &messages;
         env.client = &client;
+        presence = std::make_unique<calendar::Presence>([this] {
+            return calendar::TableLocation{session.folder(data::DatabaseSession::Folder::Client), QByteArray()};
+        });
+        // The real calendar: the first build reads the year, later ones find it cached.
+        env.attendance = residents::attendanceFromCalendar(*presence);
         list = std::make_unique<residents::ResidentList>(env);
     }
 };

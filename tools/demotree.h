@@ -76,6 +76,9 @@ TableDef gpBtrKost();
 TableDef gpAdress();
 TableDef gpAnwFormen();
 TableDef gpAnwesen();
+TableDef gpEaZeiten();
+TableDef gpKalenderSys();
+TableDef gpKalender();
 // station (and catalogue) folder
 TableDef pdKennzeichen();
 TableDef pdQualifikationen();

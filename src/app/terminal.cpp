@@ -1,9 +1,11 @@
 #include "app/terminal.h"
 
+#include "calendar/ui/attendancepage.h"
 #include "common/clock.h"
 
 #include "data/paradox/pxfile.h"
 #include "grids/ui/buttongrid.h"
+#include "residents/calendarattendance.h"
 #include "residents/residentinfo.h"
 #include "residents/ui/infopage.h"
 #include "residents/ui/residentcontrols.h"
@@ -36,7 +38,10 @@ constexpr int kMessageMs = 5000;
 
 Terminal::Terminal()
     : m_dialog(std::make_unique<shell::TimedMessageDialog>()),
-      m_messages(std::make_unique<shell::Messages>(m_dialog.get(), [this](const QString &line) { writeEvent(line); }))
+      m_messages(std::make_unique<shell::Messages>(m_dialog.get(), [this](const QString &line) { writeEvent(line); })),
+      m_presence([this] {
+          return calendar::TableLocation{m_session.folder(data::DatabaseSession::Folder::Client), m_session.password()};
+      })
 {
     // A failed log write is told through the dialog, which logs again; the event log
     // keeps that from looping.
@@ -178,6 +183,7 @@ void Terminal::buildWindow(const QRect &screen)
     options.tabletMode = m_context.tabletMode;
     options.loginName = [this] { return m_current.loginName; };
     m_window->installOptionsPage(&m_settings, options);
+    installAttendancePage();
     m_window->setRestartAllowed(m_settings.useRestartBTN);
     shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
     m_window->fitToScreen(screen);
@@ -205,6 +211,8 @@ void Terminal::buildResidents()
     env.client = &m_clientSettings;
     env.rightLevel = [this] { return m_window->pageRightLevel(); };
     env.setRightLevel = [this](int level) { m_window->setPageRightLevel(level); };
+    // The one place where the attendance calendar answers the list's questions.
+    env.attendance = residents::attendanceFromCalendar(m_presence);
     m_residents = std::make_unique<residents::ResidentList>(env);
 
     residents::ui::ResidentControls::Environment controls;
@@ -232,6 +240,10 @@ void Terminal::buildResidents()
         const QPushButton *info = m_window->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
         m_infoButton.InfoBTNClick(m_window->currentPage(), m_window->idleCoverShown(), info && info->isEnabled());
     });
+
+    // The attendance page follows the current resident (the month shown stays the current one).
+    m_currentFilter.setHandler(shell::Page::AnwTabSheet,
+                               [this](int) { m_attendancePage->setCurrentResident(calendarResident()); });
 
     // "Dienstprogramme" keeps its own page; opening it relabels the station buttons.
     shell::ui::PageSetup utilities{{}, {}, false, true};
@@ -319,6 +331,40 @@ void Terminal::STNChangeBTNClick(int number)
     m_window->setShiftText(m_station.currentShiftName());
     m_workLocks.setStationFolder(m_session.folder(data::DatabaseSession::Folder::Station));
     SetSTNButtons();
+    m_presence.reloadPeriods();
+}
+
+calendar::CalendarResident Terminal::calendarResident() const
+{
+    const residents::CurrentResident &c = m_residents->current();
+    calendar::CalendarResident r;
+    r.intnr = c.intnr;
+    r.name = c.name;
+    r.vorname = c.vorname;
+    r.codes = calendar::RegularCodes{c.anwWerk, c.anwSaSo};
+    return r;
+}
+
+void Terminal::installAttendancePage()
+{
+    calendar::ui::AttendancePage::Environment environment;
+    environment.sheet.location = [this] {
+        return calendar::TableLocation{m_session.folder(data::DatabaseSession::Folder::Client), m_session.password()};
+    };
+    environment.sheet.presence = &m_presence;
+    environment.sheet.messages = m_messages.get();
+    environment.sheet.residentsTerm = [this] { return m_clientSettings.cap(4); };
+    environment.settingsFolder = m_context.settingsFolder;
+    m_attendancePage = new calendar::ui::AttendancePage(environment);
+    shell::ui::PageSetup setup;
+    setup.handlers.save = [this] { return m_attendancePage->finish(); };
+    setup.handlers.discard = [this] { m_attendancePage->cancel(); };
+    setup.opened = [this](const shell::ProgramButton &, int rightLevel) {
+        m_residents->setDocumentationPage(false);
+        m_attendancePage->setCurrentResident(calendarResident());
+        m_attendancePage->open(rightLevel);
+    };
+    m_window->installPage(shell::Page::AnwTabSheet, m_attendancePage, setup);
 }
 
 void Terminal::buildIdleScreen()

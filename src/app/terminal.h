@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/attendancesheet.h"
+#include "calendar/presence.h"
 #include "data/eventlog.h"
 #include "data/session.h"
 #include "data/worklocks.h"
@@ -39,6 +41,10 @@ class ResidentControls;
 class ResidentInfoPage;
 } // namespace trovix::residents::ui
 
+namespace trovix::calendar::ui {
+class AttendancePage;
+}
+
 namespace trovix::app {
 
 // The whole terminal process: its context, settings, event log, database session and
@@ -72,6 +78,10 @@ public:
     // and at shutdown.
     data::WorkLocks &workLocks() { return m_workLocks; }
     void writeEvent(const QString &text);
+    // The presence test of the attendance calendar and its residence periods, kept for
+    // the run of the terminal.
+    calendar::Presence &presence() { return m_presence; }
+    calendar::ui::AttendancePage *attendancePage() const { return m_attendancePage; }
 
     // The resident list of the station and the controls that show the current resident.
     residents::ResidentList &residentList() { return *m_residents; }
@@ -98,6 +108,7 @@ private:
     std::optional<int> freeAllUsers();
     void buildWindow(const QRect &screen);
     void buildIdleScreen();
+    void installAttendancePage();
     void showIdleScreen();
     void connectKeyReader();
     void loginCompletion(bool byKey);
@@ -117,6 +128,7 @@ private:
     bool chooseResident();
     void showResidentInfo();
     void SetSTNButtons();
+    calendar::CalendarResident calendarResident() const;
 
     shell::TerminalContext m_context;
     shell::TerminalSettings m_settings;
@@ -139,6 +151,8 @@ private:
     std::unique_ptr<shell::ui::MainWindow> m_window;
     std::unique_ptr<shell::ui::IdleScreen> m_idle;
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
+    calendar::Presence m_presence;
+    calendar::ui::AttendancePage *m_attendancePage = nullptr;
 
     std::unique_ptr<residents::ResidentList> m_residents;
     residents::CurrentFilter m_currentFilter;

@@ -60,6 +60,7 @@ public:
 
     // The password of the installation's tables, read by the caller from its settings.
     void setPassword(const QByteArray &password) { m_password = password; }
+    const QByteArray &password() const { return m_password; }
     void setMessageSink(MessageSink sink) { m_sink = std::move(sink); }
 
     // Before every login and for the maintenance run.

@@ -4,6 +4,8 @@
 #include "demotree.h"
 #include "fixtures.h"
 
+#include "calendar/holidays.h"
+#include "calendar/presence.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
 
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void careLevelsCoverResidents();
     void markersBelongToResidentsOfTheStation();
     void someoneIsAbsentOnEachStation();
+    void attendanceCalendarOfTheTree();
     void catalogueHangsTogether();
     void everyServiceHasADurationToday();
     void documentationTablesStartEmpty();
@@ -164,6 +167,9 @@ void TestDemoTree::tableIsSound_data()
     QTest::newRow("GP_PSTUFEN") << "client" << "GP_PSTUFEN.DB" << 0 << 10;
     QTest::newRow("GP_ANWFORMEN") << "client" << "GP_ANWFORMEN.DB" << 1 << 3;
     QTest::newRow("GP_Anwesen") << "client" << "GP_Anwesen.DB" << 1 << 2;
+    QTest::newRow("GP_EAZeiten") << "client" << "GP_EAZeiten.DB" << 1 << 2;
+    QTest::newRow("GP_Kalender_SYS") << "client" << "GP_Kalender_SYS.DB" << 0 << 10;
+    QTest::newRow("GP_Kalender") << "client" << "GP_Kalender.DB" << 0 << 1;
     for (const char *station : {"station1", "station2"}) {
         const QString s = QString::fromLatin1(station);
         auto row = [&](const char *table) -> QTestData & { return QTest::newRow(qPrintable(s + QLatin1Char(' ') + QLatin1String(table))); };
@@ -243,6 +249,10 @@ void TestDemoTree::fieldsFit_data()
     for (int d = 1; d <= 31; ++d)
         days += QStringLiteral(",Tag%1:A4").arg(d, 2, 10, QLatin1Char('0'));
     QTest::newRow("GP_Anwesen") << "client" << "GP_Anwesen.DB" << days;
+    QTest::newRow("GP_EAZeiten") << "client" << "GP_EAZeiten.DB"
+                                 << "INTNR:int,BNR:int,EDAT:D,ADAT:D,Anw_Werk:A4,Anw_SaSo:A4,EinGrund:A20,AusGrund:A20";
+    for (const char *holidays : {"GP_Kalender_SYS.DB", "GP_Kalender.DB"})
+        QTest::newRow(holidays) << "client" << holidays << "AKTIV:L,NAME:A30,Berechnung:L,Formel:A6,Berechnungsbasis:A2";
 
     QString markers = QStringLiteral("BNR:int");
     for (int w = 1; w <= 8; ++w)
@@ -617,6 +627,60 @@ void TestDemoTree::someoneIsAbsentOnEachStation()
             QVERIFY(d <= kToday.daysInMonth() ? codes.contains(value) : value.isEmpty());
         }
     }
+}
+
+// The tree seen through the terminal's own calendar: its presence test, periods and
+// holiday tables.
+void TestDemoTree::attendanceCalendarOfTheTree()
+{
+    const QString client = folder(QStringLiteral("client"));
+    calendar::Presence presence([client] { return calendar::TableLocation{client, {}}; });
+    QSet<int> absent;
+    for (const Row &r : readRows(client, QStringLiteral("GP_BTRSTAMM.DB"))) {
+        if (flag(r, "AKTIV") && !presence.isPresent(num(r, "INTNR"), kToday))
+            absent.insert(num(r, "INTNR"));
+    }
+    QCOMPARE(absent.size(), 2);
+    QVERIFY(presence.changeCount() >= 1);
+
+    // one resident with two stays: the further periods list both, the current one last
+    const calendar::ResidencePeriods &periods = presence.periods();
+    int several = 0;
+    for (const Row &r : readRows(client, QStringLiteral("GP_BTRSTAMM.DB"))) {
+        if (periods.hasSeveralPeriods(num(r, "INTNR"))) {
+            ++several;
+            const int intnr = num(r, "INTNR");
+            QVERIFY(!periods.latestExitDate(intnr).isValid());
+            QVERIFY(periods.latestEntryDate(intnr) <= kToday);
+            QVERIFY(!periods.presenceCode(intnr, kToday.addDays(-393), calendar::DayType::WorkingDay).isEmpty());
+            QVERIFY(periods.presenceCode(intnr, kToday.addDays(-200), calendar::DayType::WorkingDay).isEmpty());
+        }
+    }
+    QCOMPARE(several, 1);
+
+    data::PxTable system;
+    data::PxTable user;
+    QVERIFY(system.open(client, QStringLiteral("GP_Kalender_SYS.DB")));
+    QVERIFY(user.open(client, QStringLiteral("GP_Kalender.DB")));
+    calendar::HolidayList holidays;
+    holidays.build(2025, calendar::readHolidayRules(system), calendar::readHolidayRules(user));
+    const QList<QPair<QDate, QString>> expected = {
+        {QDate(2025, 1, 1), QStringLiteral("Neujahr")},
+        {QDate(2025, 4, 18), QStringLiteral("Karfreitag")},
+        {QDate(2025, 4, 21), QStringLiteral("Ostermontag")},
+        {QDate(2025, 5, 29), QStringLiteral("Christi Himmelfahrt")},
+        {QDate(2025, 6, 9), QStringLiteral("Pfingstmontag")},
+        {QDate(2025, 6, 19), QStringLiteral("Fronleichnam")},
+        {QDate(2025, 10, 3), QStringLiteral("Tag der Deutschen Einheit")},
+        {QDate(2025, 12, 24), QStringLiteral("Heiligabend")},
+    };
+    for (const auto &[day, name] : expected) {
+        QString found;
+        QVERIFY2(holidays.isHoliday(day, &found), qPrintable(name));
+        QCOMPARE(found, name);
+    }
+    // the Day of Repentance is there, but not kept in Hesse
+    QVERIFY(!holidays.isHoliday(QDate(2025, 11, 19)));
 }
 
 void TestDemoTree::catalogueHangsTogether()

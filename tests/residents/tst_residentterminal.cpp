@@ -61,7 +61,7 @@ class TestResidentTerminal : public QObject {
         return QString::fromLatin1(readBytes(tree() + QStringLiteral("/1/EventLog/TRVX_202612.log")));
     }
 
-    void start()
+    void start(bool fakeCalendar = true)
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
@@ -79,9 +79,11 @@ class TestResidentTerminal : public QObject {
         env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1"), kNurseKey};
         m_terminal = std::make_unique<app::Terminal>();
         QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
-        residents::AttendanceSource attendance;
-        attendance.isPresent = [this](int intnr, const QDate &) { return !m_absent.contains(intnr); };
-        m_terminal->setAttendanceSource(attendance);
+        if (fakeCalendar) {
+            residents::AttendanceSource attendance;
+            attendance.isPresent = [this](int intnr, const QDate &) { return !m_absent.contains(intnr); };
+            m_terminal->setAttendanceSource(attendance);
+        }
         m_terminal->sendTestKey();
         QVERIFY(m_terminal->currentLogin().isLoggedIn());
     }
@@ -148,6 +150,32 @@ private Q_SLOTS:
         QVERIFY(!captions(page->list(QStringLiteral("LV1"))).contains(QStringLiteral("Müller, Thomas (0561 312244)")));
         // The relatives' panel stays even when it is empty.
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("LV1Panel"))->isVisibleTo(window()));
+    }
+
+    void realCalendarLeavesOutTheAbsent()
+    {
+        // The demo calendar has Wilhelm Krüger (1004) in hospital today; station 1
+        // checks presence and does not open absent residents read-only.
+        start(false);
+        QStringList numbers;
+        const auto seen = whenShown<residents::ui::TSelBTR>([&](residents::ui::TSelBTR *dialog) {
+            for (int row = 0; row < dialog->grid()->rowCount(); ++row)
+                numbers << dialog->grid()->item(row, 0)->text();
+            dialog->reject();
+        });
+        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*seen);
+        QVERIFY(numbers.contains(QStringLiteral("1001")));
+        QVERIFY(!numbers.contains(QStringLiteral("1004")));
+        residents::ResidentList &list = m_terminal->residentList();
+        list.FilterAllActiveResidents();
+        QVERIFY(list.table().locate(QStringLiteral("INTNR"), 4));
+        QVERIFY(list.table().value(u"Abwesend").toBool());
+        QVERIFY(list.table().locate(QStringLiteral("INTNR"), 1));
+        QVERIFY(!list.table().value(u"Abwesend").toBool());
+        // The regular codes of the month come from the residence periods.
+        QCOMPARE(list.table().value(u"ANW_Werk").toString(), QStringLiteral("AN"));
+        QVERIFY(!list.table().value(u"EDAT").toString().isEmpty());
     }
 
     void cancelledDialogOpensNothing()

@@ -1,5 +1,7 @@
 #include "demotree/common.h"
 
+#include "calendar/holidays.h"
+
 #include <QMap>
 
 namespace trovix::demo {
@@ -42,7 +44,7 @@ QList<NamedRow> attendanceFormRows()
 
 // The current month's calendar rows of the residents who are away: their regular
 // codes on every other day, so that only the days of the absence differ.
-QList<NamedRow> attendanceRows(const QDate &today)
+QList<NamedRow> attendanceRows(const QDate &today, const calendar::HolidayList &holidays)
 {
     QMap<int, Resident> byNumber;
     for (const Resident &r : residents())
@@ -58,7 +60,8 @@ QList<NamedRow> attendanceRows(const QDate &today)
                         {QStringLiteral("Monatszahl"), today.month()}};
         for (int day = 1; day <= today.daysInMonth(); ++day) {
             const QDate d(today.year(), today.month(), day);
-            const bool weekend = d.dayOfWeek() >= 6;
+            // Holidays take the weekend code, as the terminal fills a new month.
+            const bool weekend = holidays.isWeekendOrHoliday(d);
             const char *code = (d >= from && d <= until) ? a.code : (weekend ? r.anwSaSo : r.anwWerk);
             row.append({QStringLiteral("Tag%1").arg(day, 2, 10, QLatin1Char('0')), text(code)});
         }
@@ -67,16 +70,131 @@ QList<NamedRow> attendanceRows(const QDate &today)
     return rows;
 }
 
+// The German public holidays as the main program ships them; the regional ones that
+// Hesse does not keep are there but not active.
+struct HolidayDef {
+    bool active;
+    const char *name;
+    bool movable;
+    const char *formula;
+    const char *base;
+};
+
+QList<HolidayDef> systemHolidays()
+{
+    return {{true, "Neujahr", false, "01.01.", ""},
+            {false, "Heilige Drei Könige", false, "06.01.", ""},
+            {true, "Karfreitag", true, "-2", "O"},
+            {false, "Ostersonntag", true, "0", "O"},
+            {true, "Ostermontag", true, "+1", "O"},
+            {true, "1. Mai", false, "01.05.", ""},
+            {true, "Christi Himmelfahrt", true, "+39", "O"},
+            {false, "Pfingstsonntag", true, "+49", "O"},
+            {true, "Pfingstmontag", true, "+50", "O"},
+            {true, "Fronleichnam", true, "+60", "O"},
+            {true, "Tag der Deutschen Einheit", false, "03.10.", ""},
+            {false, "Reformationstag", false, "31.10.", ""},
+            {false, "Allerheiligen", false, "01.11.", ""},
+            {false, "Buß- und Bettag", true, "-11", "A1"},
+            {true, "1. Weihnachtstag", false, "25.12.", ""},
+            {true, "2. Weihnachtstag", false, "26.12.", ""}};
+}
+
+// The house's own: the afternoon of Christmas Eve is kept like a holiday.
+QList<HolidayDef> userHolidays()
+{
+    return {{true, "Heiligabend", false, "24.12.", ""}};
+}
+
+QList<NamedRow> holidayRows(const QList<HolidayDef> &defs)
+{
+    QList<NamedRow> rows;
+    for (const HolidayDef &h : defs) {
+        rows << NamedRow{{QStringLiteral("AKTIV"), h.active},
+                         {QStringLiteral("NAME"), QString::fromUtf8(h.name)},
+                         {QStringLiteral("Berechnung"), h.movable},
+                         {QStringLiteral("Formel"), text(h.formula)},
+                         {QStringLiteral("Berechnungsbasis"), text(h.base)}};
+    }
+    return rows;
+}
+
+QList<calendar::HolidayRule> holidayRules(const QList<HolidayDef> &defs)
+{
+    QList<calendar::HolidayRule> rules;
+    for (const HolidayDef &h : defs) {
+        rules.append({h.active, QString::fromUtf8(h.name), h.movable, QString::fromUtf8(h.formula),
+                      QString::fromUtf8(h.base)});
+    }
+    return rules;
+}
+
+// Further residence periods. Ursula Lehmann came for short-term care once before, a
+// year ago; the table lists both of her stays, the current one last.
+struct PeriodDef {
+    int intnr;
+    int bnr;
+    int fromDaysAgo;
+    int untilDaysAgo;        // -1: open
+    const char *werk;
+    const char *saso;
+    const char *einGrund;
+    const char *ausGrund;
+};
+
+QList<PeriodDef> furtherPeriods()
+{
+    return {{1, 12, 400, 386, "KZ", "KZ", "Kurzzeitpflege nach Klinikaufenthalt", "Rückkehr nach Hause"},
+            {2, 12, 10, -1, "KZ", "KZ", "Kurzzeitpflege", ""}};
+}
+
+QList<NamedRow> periodRows(const QDate &today)
+{
+    QList<NamedRow> rows;
+    for (const PeriodDef &p : furtherPeriods()) {
+        rows << NamedRow{{QStringLiteral("INTNR"), p.intnr},
+                         {QStringLiteral("BNR"), p.bnr},
+                         {QStringLiteral("EDAT"), today.addDays(-p.fromDaysAgo)},
+                         {QStringLiteral("ADAT"), p.untilDaysAgo >= 0 ? Value(today.addDays(-p.untilDaysAgo)) : Value()},
+                         {QStringLiteral("Anw_Werk"), text(p.werk)},
+                         {QStringLiteral("Anw_SaSo"), text(p.saso)},
+                         {QStringLiteral("EinGrund"), text(p.einGrund)},
+                         {QStringLiteral("AusGrund"), text(p.ausGrund)}};
+    }
+    return rows;
+}
+
 } // namespace
 
 namespace tables {
+
+TableDef gpEaZeiten()
+{
+    return {QStringLiteral("GP_EAZeiten.DB"),
+            QStringLiteral("INTNR:I,BNR:I,EDAT:D,ADAT:D,Anw_Werk:A4,Anw_SaSo:A4,EinGrund:A40,AusGrund:A40"), 1};
+}
+
+TableDef gpKalenderSys()
+{
+    return {QStringLiteral("GP_Kalender_SYS.DB"),
+            QStringLiteral("AKTIV:L,NAME:A40,Berechnung:L,Formel:A10,Berechnungsbasis:A4"), 0};
+}
+
+TableDef gpKalender()
+{
+    return {QStringLiteral("GP_Kalender.DB"),
+            QStringLiteral("AKTIV:L,NAME:A40,Berechnung:L,Formel:A10,Berechnungsbasis:A4"), 0};
+}
+
 
 TableDef gpAnwFormen()
 {
     return {QStringLiteral("GP_ANWFORMEN.DB"), QStringLiteral("KBZ:A4,Name:A40,KalPos:L"), 1};
 }
 
-// One code per day of the month, the day always in two digits.
+// One code per day of the month, the day always in two digits. The main program's
+// table also carries the secondary index "Jahr und Monat"; our engine writes no
+// secondary indexes, so the terminal orders by year and month in memory instead.
 TableDef gpAnwesen()
 {
     QStringList dayFields;
@@ -93,8 +211,13 @@ bool buildAttendanceTables(const QString &folder, const DemoTreeOptions &options
                            QStringList *created)
 {
     const QDate today = resolvedToday(options);
+    calendar::HolidayList holidays;
+    holidays.build(today.year(), holidayRules(systemHolidays()), holidayRules(userHolidays()));
     return createTable(folder, tables::gpAnwFormen(), attendanceFormRows(), options, error, created)
-           && createTable(folder, tables::gpAnwesen(), attendanceRows(today), options, error, created);
+           && createTable(folder, tables::gpAnwesen(), attendanceRows(today, holidays), options, error, created)
+           && createTable(folder, tables::gpEaZeiten(), periodRows(today), options, error, created)
+           && createTable(folder, tables::gpKalenderSys(), holidayRows(systemHolidays()), options, error, created)
+           && createTable(folder, tables::gpKalender(), holidayRows(userHolidays()), options, error, created);
 }
 
 } // namespace trovix::demo
