@@ -6,6 +6,11 @@
 #include "data/paradox/pxfile.h"
 #include "grids/ui/buttongrid.h"
 #include "shell/settings/clientterms.h"
+#include "residents/calendarattendance.h"
+#include "residents/residentinfo.h"
+#include "residents/ui/infopage.h"
+#include "residents/ui/residentcontrols.h"
+#include "shell/ui/programpages.h"
 #include "shell/settings/inifile.h"
 #include "shell/ui/idlescreen.h"
 #include "shell/ui/look.h"
@@ -60,7 +65,7 @@ Terminal::Terminal()
     m_stamper.setSource([this] {
         data::RecordStamp stamp;
         stamp.now = Clock::instance().now();
-        stamp.residentNumber = m_residentNumber;
+        stamp.residentNumber = m_residents ? m_residents->current().intnr : -1;
         stamp.loginName = m_current.loginName;
         stamp.shiftName = m_station.currentShiftName();
         stamp.shiftColor = m_station.currentShiftColorText();
@@ -210,6 +215,13 @@ void Terminal::buildWindow(const QRect &screen)
     windowHooks.mayOpenOptions = [this] {
         return m_rights->requireRight(m_current.loginName, m_current.clientNumber, 41);
     };
+    windowHooks.pageOpening = [this](const shell::ProgramButton &button) {
+        m_openingPage = button.page.value_or(shell::Page::PGMSelectSheet);
+        if (m_residents)
+            m_residents->setDocumentationPage(residents::ResidentList::isDocumentationButton(button.name));
+    };
+    windowHooks.chooseResident = [this] { return chooseResident(); };
+    windowHooks.stationChange = [this](int number) { STNChangeBTNClick(number); };
     windowHooks.optionsClosed = [this](bool) {
         shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
     };
@@ -237,9 +249,154 @@ void Terminal::buildWindow(const QRect &screen)
     m_grids = std::make_unique<grids::ui::ButtonGrids>(gridOptions);
     m_grids->setInfoButton(m_window->findChild<QPushButton *>(QStringLiteral("InfoBTN")));
 
+    buildResidents();
+
     auto *testKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F9), m_window.get());
     testKey->setContext(Qt::ApplicationShortcut);
     connect(testKey, &QShortcut::activated, this, &Terminal::sendTestKey);
+}
+
+void Terminal::buildResidents()
+{
+    residents::ResidentList::Environment env;
+    env.session = &m_session;
+    env.station = &m_station;
+    env.messages = m_messages.get();
+    env.client = &m_clientSettings;
+    env.rightLevel = [this] { return m_window->pageRightLevel(); };
+    env.setRightLevel = [this](int level) { m_window->setPageRightLevel(level); };
+    // The one place where the attendance calendar answers the list's questions.
+    env.attendance = residents::attendanceFromCalendar(m_presence);
+    m_residents = std::make_unique<residents::ResidentList>(env);
+
+    residents::ui::ResidentControls::Environment controls;
+    controls.window = m_window.get();
+    controls.list = m_residents.get();
+    controls.filter = &m_currentFilter;
+    controls.session = &m_session;
+    controls.settings = &m_settings;
+    controls.client = &m_clientSettings;
+    controls.markersOn = [this] { return m_station.kz(19); };
+    controls.programFolder = m_context.programFolder;
+    controls.settingsFolder = m_context.settingsFolder;
+    m_residentControls = std::make_unique<residents::ui::ResidentControls>(controls);
+
+    m_infoPage = new residents::ui::ResidentInfoPage;
+    shell::ui::PageSetup info;
+    info.handlers.save = [] { return true; };
+    info.opened = [this](const shell::ProgramButton &, int) { showResidentInfo(); };
+    m_window->installPage(shell::Page::BTRInfoPage, m_infoPage, info);
+    m_currentFilter.setHandler(shell::Page::BTRInfoPage, [this](int intnr) {
+        m_infoPage->AddAllInfosAboutBTR(residents::ResidentInfo(m_session, m_settings).AddAllInfosAboutBTR(intnr));
+    });
+
+    connect(m_window.get(), &shell::ui::MainWindow::infoRequested, this, [this] {
+        const QPushButton *info = m_window->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
+        m_infoButton.InfoBTNClick(m_window->currentPage(), m_window->idleCoverShown(), info && info->isEnabled());
+    });
+
+    // The attendance page follows the current resident (the month shown stays the current one).
+    m_currentFilter.setHandler(shell::Page::AnwTabSheet,
+                               [this](int) { m_attendancePage->setCurrentResident(calendarResident()); });
+
+    // "Dienstprogramme" keeps its own page; opening it relabels the station buttons.
+    shell::ui::PageSetup utilities{{}, {}, false, true};
+    utilities.opened = [this](const shell::ProgramButton &, int) {
+        m_residents->setDocumentationPage(false);
+        SetSTNButtons();
+    };
+    m_window->installPage(shell::Page::DPPage, m_window->utilities(), utilities);
+}
+
+void Terminal::setAttendanceSource(residents::AttendanceSource source)
+{
+    m_residents->environment().attendance = std::move(source);
+}
+
+bool Terminal::chooseResident()
+{
+    residents::ResidentList &list = *m_residents;
+    list.setSuppressed(true);
+    list.BuildResidentList();
+    // The attendance page shows absent residents too: that is where they are entered.
+    if (m_openingPage == shell::Page::AnwTabSheet)
+        list.FilterAllActiveResidents();
+    else
+        list.FilterActiveResidents();
+    list.setSuppressed(false);
+    // A recording page always asks first (the dialog applies the absence rule to whoever
+    // is picked); the information and attendance pages only when nobody is current.
+    if ((list.documentationPage() || !list.current().isSet()) && !m_settings.useModernBTRSelInterface)
+        return m_residentControls->BTRSearchBTNClick() == 1;
+    // The row of the resident already chosen, or the first one.
+    list.setSuppressed(true);
+    if (!list.current().isSet() || !list.table().locate(QStringLiteral("INTNR"), list.current().intnr))
+        list.table().first();
+    list.setSuppressed(false);
+    list.TakeCurrentResident();
+    return true;
+}
+
+void Terminal::showResidentInfo()
+{
+    m_residents->setDocumentationPage(false);
+    m_residentControls->residentChanged();
+}
+
+void Terminal::SetSTNButtons()
+{
+    m_stationButtons = residents::SetSTNButtons(m_session, m_settings.useStationChange, m_current.stationNumber,
+                                                m_messages.get());
+    for (int i = 0; i < m_stationButtons.size(); ++i) {
+        const QString name = QStringLiteral("STNChangeBTN%1").arg(i + 1);
+        m_window->setButtonCaption(name, m_stationButtons.at(i).caption);
+        m_window->setButtonEnabled(name, m_stationButtons.at(i).enabled);
+    }
+}
+
+void Terminal::STNChangeBTNClick(int number)
+{
+    if (number < 1 || number > m_stationButtons.size() || m_stationButtons.at(number - 1).inr.isEmpty())
+        return;
+    const QString from = m_current.stationNumber;
+    const QString to = m_stationButtons.at(number - 1).inr;
+    writeEvent(residents::stationChangeStartedText(from, to));
+    m_context.stationParameter = to;
+    m_residents->close();
+    m_residents->forgetCurrent();
+    m_residentControls->reset();
+    if (m_grids)
+        m_grids->FreeWorkPlaces(true, true, true, true, true, true, true);
+    m_session.closeAll();
+    // The user is checked again for the new station; a refusal ends the login rather
+    // than leaving him at work without a valid station.
+    if (!m_login->prepareSession() || !m_login->checkClient()) {
+        m_login->logOut();
+        logoutCompletion();
+        return;
+    }
+    m_window->setWindowTitle(users::windowCaption(m_current));
+    m_window->setLoginText(users::statusClientText(m_current));
+    moveLog(m_context.logFolder);
+    writeEvent(residents::stationChangedText(to));
+    m_session.setCatalogueStation(catalogueStation());
+    m_station.LoadStationRecord(m_session, m_current.stationNumber);
+    m_station.FindCurrentShift();
+    m_window->setShiftText(m_station.currentShiftName());
+    m_workLocks.setStationFolder(m_session.folder(data::DatabaseSession::Folder::Station));
+    SetSTNButtons();
+    m_presence.reloadPeriods();
+}
+
+calendar::CalendarResident Terminal::calendarResident() const
+{
+    const residents::CurrentResident &c = m_residents->current();
+    calendar::CalendarResident r;
+    r.intnr = c.intnr;
+    r.name = c.name;
+    r.vorname = c.vorname;
+    r.codes = calendar::RegularCodes{c.anwWerk, c.anwSaSo};
+    return r;
 }
 
 void Terminal::installAttendancePage()
@@ -256,7 +413,11 @@ void Terminal::installAttendancePage()
     shell::ui::PageSetup setup;
     setup.handlers.save = [this] { return m_attendancePage->finish(); };
     setup.handlers.discard = [this] { m_attendancePage->cancel(); };
-    setup.opened = [this](const shell::ProgramButton &, int rightLevel) { m_attendancePage->open(rightLevel); };
+    setup.opened = [this](const shell::ProgramButton &, int rightLevel) {
+        m_residents->setDocumentationPage(false);
+        m_attendancePage->setCurrentResident(calendarResident());
+        m_attendancePage->open(rightLevel);
+    };
     m_window->installPage(shell::Page::AnwTabSheet, m_attendancePage, setup);
 }
 
@@ -440,9 +601,11 @@ void Terminal::logoutCompletion()
     data::DialogCloseSignal::fire(m_context.settingsFolder);
     if (m_grids)
         m_grids->FreeWorkPlaces(true, true, true, true, true, true, true);
+    m_residents->close();
+    m_residents->forgetCurrent();
+    m_residentControls->reset();
     m_session.closeAll();
     m_current.forgetAll();
-    m_residentNumber = -1;
     restoreRights();
 }
 

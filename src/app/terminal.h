@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/attendancesheet.h"
 #include "calendar/presence.h"
 #include "data/eventlog.h"
 #include "data/recordstamp.h"
@@ -14,6 +15,10 @@
 #include "users/keyreader.h"
 #include "users/login.h"
 #include "users/rights.h"
+#include "residents/currentfilter.h"
+#include "residents/infobutton.h"
+#include "residents/residentlist.h"
+#include "residents/stationchange.h"
 
 #include <QObject>
 #include <QTimer>
@@ -31,6 +36,11 @@ class MainWindow;
 namespace trovix::grids::ui {
 class ButtonGrids;
 }
+
+namespace trovix::residents::ui {
+class ResidentControls;
+class ResidentInfoPage;
+} // namespace trovix::residents::ui
 
 namespace trovix::calendar::ui {
 class AttendancePage;
@@ -71,8 +81,6 @@ public:
     // resident, login name and the current shift of the moment of the insert.
     const data::RecordStamper &recordStamper() const { return m_stamper; }
     // The resident the pages work on (BNR of new records); -1 while none is chosen.
-    void setCurrentResident(int number) { m_residentNumber = number; }
-    int currentResident() const { return m_residentNumber; }
     // The client's settings of the current login (read at every login).
     const shell::ClientSettings &clientSettings() const { return m_clientSettings; }
     // The PT, MS and MN locks of the pages of this terminal; released at every logout
@@ -83,6 +91,17 @@ public:
     // the run of the terminal.
     calendar::Presence &presence() { return m_presence; }
     calendar::ui::AttendancePage *attendancePage() const { return m_attendancePage; }
+
+    // The resident list of the station and the controls that show the current resident.
+    residents::ResidentList &residentList() { return *m_residents; }
+    residents::ui::ResidentControls *residentControls() const { return m_residentControls.get(); }
+    residents::CurrentFilter &currentFilter() { return m_currentFilter; }
+    residents::InfoButton &infoButton() { return m_infoButton; }
+    // Where the attendance calendar plugs into the resident list: its presence test and
+    // residence periods. Until one is set every resident counts as present.
+    void setAttendanceSource(residents::AttendanceSource source);
+    // "Dienstprogramme": STNChangeBTN1..16 (number 1 to 16).
+    void STNChangeBTNClick(int number);
 
     // A key message, from the reader or the Alt+F9 test key.
     void handleKeyMessage(const QString &message);
@@ -116,6 +135,11 @@ private:
     void updateLogIdentity();
     void writeEventAs(const users::CurrentLogin &login, const QString &text);
     void endAfterSessionFailure();
+    void buildResidents();
+    bool chooseResident();
+    void showResidentInfo();
+    void SetSTNButtons();
+    calendar::CalendarResident calendarResident() const;
 
     shell::TerminalContext m_context;
     shell::TerminalSettings m_settings;
@@ -133,7 +157,6 @@ private:
     users::ProgramButtons m_buttons;
     users::KeyReader m_reader;
     services::Station m_station;
-    int m_residentNumber = -1;
     data::RecordStamper m_stamper;
     QTimer m_shiftTimer;
 
@@ -142,6 +165,14 @@ private:
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
     calendar::Presence m_presence;
     calendar::ui::AttendancePage *m_attendancePage = nullptr;
+
+    std::unique_ptr<residents::ResidentList> m_residents;
+    residents::CurrentFilter m_currentFilter;
+    residents::InfoButton m_infoButton;
+    std::unique_ptr<residents::ui::ResidentControls> m_residentControls;
+    residents::ui::ResidentInfoPage *m_infoPage = nullptr;
+    QList<residents::StationButton> m_stationButtons;
+    shell::Page m_openingPage = shell::Page::PGMSelectSheet;
 };
 
 } // namespace trovix::app

@@ -207,6 +207,8 @@ public:
     // already shown.
     bool backToRecordingTab();
     int rightLevel() const { return m_rightLevel; }
+    // An absent resident opened read-only lowers the open page to view only for a while.
+    void setRightLevel(int level) { m_rightLevel = level; }
     QString caption() const { return m_caption; }
 
     HelpTopic help() const { return m_help; }

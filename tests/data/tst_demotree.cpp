@@ -512,7 +512,9 @@ void TestDemoTree::residentsAreBelievable()
         QVERIFY(!str(r, "NAME").isEmpty() && !str(r, "Vorname").isEmpty() && !str(r, "KBZ").isEmpty());
         QVERIFY(QStringList({QStringLiteral("W"), QStringLiteral("M")}).contains(str(r, "GESCHLECHT")));
         const QDate admitted = r.value(QStringLiteral("EDAT")).toDate();
-        QVERIFY(admitted.isValid() && admitted <= kToday);
+        // Admitted already, or booked for later this month (the move-in on the 15th).
+        QVERIFY(admitted.isValid()
+                && (admitted <= kToday || (admitted.year() == kToday.year() && admitted.month() == kToday.month())));
         const QDate born = r.value(QStringLiteral("GEBDAT")).toDate();
         if (born.isValid())
             QVERIFY(born.daysTo(kToday) / 365.25 > 60);

@@ -110,7 +110,7 @@ struct Terminal {
         b->click();
     }
     bool bottomBarShown() const { return named(QStringLiteral("BottomBar"))->isVisibleTo(window.get()); }
-    bool residentBarShown() const { return named(QStringLiteral("BTRBar"))->isVisibleTo(window.get()); }
+    bool residentBarShown() const { return named(QStringLiteral("BTRPanel"))->isVisibleTo(window.get()); }
 
     // A placeholder stands in for a page that later work builds.
     QWidget *buildPage(Page page, MainWindow::PageSetup setup = {})
@@ -253,8 +253,8 @@ void TestProgramPages::frameOnTheProgramSelection()
     t.show();
     QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
     QCOMPARE(t.named<QLabel>(QStringLiteral("TitleLabel"))->text(), QStringLiteral("Programmauswahl"));
-    QCOMPARE(t.named<QLabel>(QStringLiteral("BTRNameLabel"))->text(), QStringLiteral("Name, Vorname"));
-    for (const char *name : {"BTRPriorBTN", "BTRNextBTN"})
+    QCOMPARE(t.named<QLabel>(QStringLiteral("BTRLabel"))->text(), QStringLiteral("Name, Vorname"));
+    for (const char *name : {"BTRPrevBTN", "BTRNextBTN"})
         QVERIFY(t.named<QToolButton>(QLatin1String(name)));
     QVERIFY(t.button(QStringLiteral("BTRSearchBTN")));
     QVERIFY(!t.bottomBarShown());
@@ -272,9 +272,9 @@ void TestProgramPages::frameOnTheProgramSelection()
     QVERIFY(!storno->isVisible());
 
     t.window->setResidentName(QStringLiteral("Muster, Anna"));
-    QCOMPARE(t.named<QLabel>(QStringLiteral("BTRNameLabel"))->text(), QStringLiteral("Muster, Anna"));
+    QCOMPARE(t.named<QLabel>(QStringLiteral("BTRLabel"))->text(), QStringLiteral("Muster, Anna"));
     t.window->setResidentName(QString());
-    QCOMPARE(t.named<QLabel>(QStringLiteral("BTRNameLabel"))->text(), QStringLiteral("Name, Vorname"));
+    QCOMPARE(t.named<QLabel>(QStringLiteral("BTRLabel"))->text(), QStringLiteral("Name, Vorname"));
 }
 
 void TestProgramPages::pagesInTableOrder()

@@ -2,6 +2,7 @@
 // completion, the program buttons by the rights of whoever logs in, the shift in the
 // status bar, and the idle screen's tap reaching the key reader.
 #include "app/terminal.h"
+#include "residents/residentlist.h"
 #include "common/clock.h"
 #include "demotree.h"
 #include "fixtures.h"
@@ -202,7 +203,11 @@ private Q_SLOTS:
         start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
         m_terminal->sendTestKey();
         QVERIFY(m_terminal->currentLogin().isLoggedIn());
-        m_terminal->setCurrentResident(7);
+        residents::ResidentList &residents = m_terminal->residentList();
+        QVERIFY(residents.BuildResidentList());
+        QVERIFY(residents.table().locate(QStringLiteral("INTNR"), 5));
+        residents.TakeCurrentResident();
+        QCOMPARE(residents.current().intnr, 5);
         m_clock.set(QDateTime(kMorning.date(), QTime(10, 41, 33)));
         const QString station = tree() + QStringLiteral("/1/1");
         QVERIFY(makeTable(station, QStringLiteral("PD_Probe.DB"),
@@ -216,7 +221,7 @@ private Q_SLOTS:
         }
         const QList<data::Record> rows = readAll(station, QStringLiteral("PD_Probe.DB"));
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().mid(0, 5), (data::Record{kMorning.date(), QTime(10, 41), 7, QStringLiteral("SB"),
+        QCOMPARE(rows.first().mid(0, 5), (data::Record{kMorning.date(), QTime(10, 41), 5, QStringLiteral("SB"),
                                                        QStringLiteral("Frühschicht")}));
         QVERIFY(!rows.first().at(5).toString().isEmpty());
         QCOMPARE(rows.first().at(5).toString(), m_terminal->station().currentShiftColorText());

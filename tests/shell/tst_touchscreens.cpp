@@ -742,7 +742,7 @@ void TestTouchScreens::arrowsAreLargeEnoughToSee_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("arrow");
     for (const QSize &size : kScreens)
-        for (const char *arrow : {"BTRPriorBTN", "BTRNextBTN", "OptBackBTN", "OptNextBTN"})
+        for (const char *arrow : {"BTRPrevBTN", "BTRNextBTN", "OptBackBTN", "OptNextBTN"})
             QTest::addRow("%d %s", size.width(), arrow) << size.width() << QString::fromLatin1(arrow);
 }
 

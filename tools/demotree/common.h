@@ -70,6 +70,11 @@ bool buildStationTables(const QString &clientFolder, const DemoTreeOptions &opti
                         QStringList *created);
 bool buildResidentTables(const QString &clientFolder, const DemoTreeOptions &options, QString *error,
                          QStringList *created);
+// Contacts, addresses and pictures of the residents (client folder).
+bool buildResidentInfoTables(const QString &clientFolder, const DemoTreeOptions &options, QString *error,
+                             QStringList *created);
+// A face drawn for resident `intnr`, as JPEG bytes.
+QByteArray residentPicture(int intnr);
 bool buildResidentStationTables(const QString &stationFolder, int inr, const DemoTreeOptions &options,
                                 QString *error, QStringList *created);
 bool buildAttendanceTables(const QString &clientFolder, const DemoTreeOptions &options, QString *error,

@@ -162,7 +162,8 @@ bool writePictures(const QString &root, QString *error, QStringList *created)
     };
     if (!save(logoPicture(false), QDir(pictures).filePath(QStringLiteral("kv_tx_anmeldung.jpg")), "JPG")
         || !save(logoPicture(true), QDir(pictures).filePath(QStringLiteral("kv_tx_anmeldung_i.jpg")), "JPG")
-        || !save(mailboxPicture(), QDir(pictures).filePath(QStringLiteral("Post_leer.bmp")), "BMP"))
+        || !save(mailboxPicture(), QDir(pictures).filePath(QStringLiteral("Post_leer.bmp")), "BMP")
+        || !save(QImage::fromData(residentPicture(0)), QDir(pictures).filePath(QStringLiteral("People.JPG")), "JPG"))
         return false;
     for (int n = 0; n < 3; ++n)
         if (!save(slidePicture(n), QDir(slides).filePath(QStringLiteral("Bild%1.jpg").arg(n + 1)), "JPG"))

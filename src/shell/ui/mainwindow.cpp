@@ -114,7 +114,11 @@ MainWindow::MainWindow(Hooks hooks, QWidget *parent)
     // The button pages need no resident, and "Dienstprogramme" changes the station.
     m_setups.insert(pageIndex(Page::DPPage), PageSetup{{}, {}, false, true});
     m_setups.insert(pageIndex(Page::MorePGMPage), PageSetup{{}, {}, false, true});
-    frameLayout->addWidget(m_pages, 1);
+    m_pageRow = new QHBoxLayout;
+    m_pageRow->setContentsMargins(0, 0, 0, 0);
+    m_pageRow->setSpacing(0);
+    m_pageRow->addWidget(m_pages, 1);
+    frameLayout->addLayout(m_pageRow, 1);
     frameLayout->addWidget(buildBottomBar());
 
     m_idle = new QWidget(m_screens);
@@ -162,23 +166,42 @@ QString MainWindow::cancelledText() { return QStringLiteral("STORNIERT"); }
 QWidget *MainWindow::buildResidentBar()
 {
     m_residentBar = new QWidget(m_frame);
-    m_residentBar->setObjectName(QStringLiteral("BTRBar"));
+    m_residentBar->setObjectName(QStringLiteral("BTRPanel"));
     auto *layout = new QHBoxLayout(m_residentBar);
     layout->setContentsMargins(8, 4, 8, 4);
+    auto *picture = new QLabel(m_residentBar);
+    picture->setObjectName(QStringLiteral("BTRTopIMG"));
+    picture->setFixedSize(kBarButtonHeight, kBarButtonHeight + 10);
+    picture->setScaledContents(true);
+    picture->hide();
     m_residentName = new QLabel(noResidentText(), m_residentBar);
-    m_residentName->setObjectName(QStringLiteral("BTRNameLabel"));
+    m_residentName->setObjectName(QStringLiteral("BTRLabel"));
     QFont nameFont = m_residentName->font();
     nameFont.setBold(true);
     nameFont.setPointSize(std::max(nameFont.pointSize(), 12) + 2);
     m_residentName->setFont(nameFont);
+    // Eight marker bars beside the name: a set marker stands twice as tall, all share
+    // one bottom line.
+    auto *markers = new QWidget(m_residentBar);
+    markers->setObjectName(QStringLiteral("BTRSignale"));
+    markers->setFixedSize(8 * 14, 72);
+    for (int n = 1; n <= 8; ++n) {
+        auto *bar = new QWidget(markers);
+        bar->setObjectName(QStringLiteral("Sig%1").arg(n));
+        bar->setAutoFillBackground(true);
+        bar->setGeometry((n - 1) * 14, 60, 10, 10);
+        bar->hide();
+    }
     auto *prior = new ArrowButton(Qt::LeftArrow, m_residentBar);
-    prior->setObjectName(QStringLiteral("BTRPriorBTN"));
+    prior->setObjectName(QStringLiteral("BTRPrevBTN"));
     prior->setMinimumSize(kBarButtonHeight, kBarButtonHeight);
     auto *next = new ArrowButton(Qt::RightArrow, m_residentBar);
     next->setObjectName(QStringLiteral("BTRNextBTN"));
     next->setMinimumSize(kBarButtonHeight, kBarButtonHeight);
     auto *search = barButton(QStringLiteral("Suchen"), QStringLiteral("BTRSearchBTN"), m_residentBar);
+    layout->addWidget(picture);
     layout->addWidget(m_residentName, 1);
+    layout->addWidget(markers);
     layout->addWidget(prior);
     layout->addWidget(next);
     layout->addWidget(search);
@@ -186,6 +209,20 @@ QWidget *MainWindow::buildResidentBar()
     connect(next, &QToolButton::clicked, this, &MainWindow::residentNextRequested);
     connect(search, &QPushButton::clicked, this, &MainWindow::residentSearchRequested);
     return m_residentBar;
+}
+
+void MainWindow::setResidentSidePanel(QWidget *panel)
+{
+    if (!panel || panel == m_sidePanel)
+        return;
+    if (m_sidePanel) {
+        m_pageRow->removeWidget(m_sidePanel);
+        m_sidePanel->deleteLater();
+    }
+    m_sidePanel = panel;
+    panel->setParent(m_frame);
+    m_pageRow->insertWidget(0, panel);
+    panel->setVisible(m_residentBar->isVisibleTo(m_frame));
 }
 
 QWidget *MainWindow::buildBottomBar()
@@ -364,8 +401,13 @@ void MainWindow::showPageArea(Page page, const QString &title, bool residentBar,
 {
     m_pages->setCurrentIndex(pageIndex(page));
     m_title->setText(title);
+    const bool changed = m_residentBar->isVisibleTo(m_frame) != residentBar;
     m_residentBar->setVisible(residentBar);
     m_bottomBar->setVisible(bottomBar);
+    if (m_sidePanel && !residentBar)
+        m_sidePanel->hide();
+    if (changed || residentBar)
+        Q_EMIT residentControlsShown(residentBar);
 }
 
 Page MainWindow::currentPage() const { return static_cast<Page>(m_pages->currentIndex()); }
@@ -451,6 +493,8 @@ bool MainWindow::touchButton(const QString &name)
             tellNotAvailable(pageInfo(*target).caption);
             return false;
         }
+        if (m_hooks.pageOpening)
+            m_hooks.pageOpening(*button);
         if (button->residentFirst && m_hooks.chooseResident && !m_hooks.chooseResident())
             return false;
         openPage(*target, *button, level);

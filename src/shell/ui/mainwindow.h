@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -62,6 +63,8 @@ public:
         // stays closed.
         std::function<bool()> chooseResident;
         std::function<void(int number)> stationChange;     // STNChangeBTN1..16 touched
+        // A program button that opens a page was touched, before the resident is chosen.
+        std::function<void(const ProgramButton &button)> pageOpening;
         // Starts a program on its own; QProcess::startDetached when not set.
         std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
     };
@@ -122,6 +125,7 @@ public:
     const PageProtocol &protocol() const { return m_protocol; }
     Page currentPage() const;
     int pageRightLevel() const { return m_protocol.rightLevel(); }
+    void setPageRightLevel(int level) { m_protocol.setRightLevel(level); }
     QString title() const;
     void setTitle(const QString &title);
     void setHelp(const HelpTopic &help) { m_protocol.setHelp(help); }
@@ -140,6 +144,9 @@ public:
 
     // --- bars ------------------------------------------------------------------------
     void setResidentName(const QString &name);     // empty: "Name, Vorname"
+    // The fold-out resident list at the left of the page area; the window takes it.
+    void setResidentSidePanel(QWidget *panel);
+    QWidget *residentSidePanel() const { return m_sidePanel; }
     void setLoginText(const QString &text);        // client, station and user
     void setShiftText(const QString &text);
     void setCancelledMarkerVisible(bool visible);
@@ -151,6 +158,8 @@ Q_SIGNALS:
     void residentSearchRequested();
     void appointmentsRequested();
     void infoRequested();
+    // The resident controls come or go with the page being shown.
+    void residentControlsShown(bool shown);
     void messageRequested();
 
 protected:
@@ -184,6 +193,8 @@ private:
     QWidget *m_frame = nullptr;
     QWidget *m_idle = nullptr;
     QWidget *m_residentBar = nullptr;
+    QWidget *m_sidePanel = nullptr;
+    QHBoxLayout *m_pageRow = nullptr;
     QLabel *m_residentName = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_tabRow = nullptr;

@@ -1,0 +1,315 @@
+// The resident controls in the running terminal: the information page through the
+// selection dialog, the bar's text, markers and picture, and stepping onto a resident
+// who is away today on a recording page.
+#include "app/terminal.h"
+#include "common/clock.h"
+#include "data/memtable.h"
+#include "demotree.h"
+#include "fixtures.h"
+#include "residents/ui/infopage.h"
+#include "residents/ui/selbtrdialog.h"
+#include "shell/ui/mainwindow.h"
+#include "shell/ui/messagedialog.h"
+#include "whenshown.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace trovix;
+using namespace trovix::test;
+
+namespace {
+
+const QDateTime kMorning(QDate(2026, 12, 14), QTime(10, 0));
+const QString kNurseKey = QStringLiteral("0A1B2C3D4E5F");
+
+QStringList captions(const QTreeWidget *list)
+{
+    QStringList out;
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(0);
+    return out;
+}
+
+} // namespace
+
+class TestResidentTerminal : public QObject {
+    Q_OBJECT
+
+    FixedClock m_clock{kMorning};
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<app::Terminal> m_terminal;
+    QSet<int> m_absent;
+
+    QString tree() const { return m_dir->filePath(QStringLiteral("tree")); }
+    shell::ui::MainWindow *window() const { return m_terminal->window(); }
+    template <typename T = QWidget>
+    T *named(const QString &name) const
+    {
+        return window()->findChild<T *>(name);
+    }
+    QString barText() const { return named<QLabel>(QStringLiteral("BTRLabel"))->text(); }
+    QString eventLog() const
+    {
+        return QString::fromLatin1(readBytes(tree() + QStringLiteral("/1/EventLog/TRVX_202612.log")));
+    }
+
+    void start(bool fakeCalendar = true)
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        demo::DemoTreeOptions options;
+        options.today = kMorning.date();
+        QString error;
+        QVERIFY2(demo::buildDemoTree(tree(), options, &error), qPrintable(error));
+        QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("data/ZRB/Kurvanto/DuzirUreduzid.INI")),
+                           "[Lock]\r\nUseUSB=1\r\nUseCom=0\r\n[Interface]\r\nShowBTRImg=1\r\n"));
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tmp"))));
+        shell::StartEnvironment env;
+        env.programFolder = tree();
+        env.tempFolder = m_dir->filePath(QStringLiteral("tmp"));
+        env.appDataFolder = m_dir->filePath(QStringLiteral("data"));
+        env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1"), kNurseKey};
+        m_terminal = std::make_unique<app::Terminal>();
+        QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
+        if (fakeCalendar) {
+            residents::AttendanceSource attendance;
+            attendance.isPresent = [this](int intnr, const QDate &) { return !m_absent.contains(intnr); };
+            m_terminal->setAttendanceSource(attendance);
+        }
+        m_terminal->sendTestKey();
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+    }
+
+    // Picks the resident with that INTNR in the selection dialog as soon as it is up.
+    std::shared_ptr<bool> pickInDialog(int bnr)
+    {
+        return whenShown<residents::ui::TSelBTR>([bnr](residents::ui::TSelBTR *dialog) {
+            QTableWidget *grid = dialog->grid();
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (grid->item(row, 0)->text() == QString::number(bnr))
+                    dialog->moveTo(row);
+            dialog->finish();
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Clock::install(&m_clock); }
+    void cleanupTestCase() { Clock::install(nullptr); }
+    void cleanup()
+    {
+        if (m_terminal && window())
+            window()->close();
+        m_terminal.reset();
+        m_dir.reset();
+        m_absent.clear();
+    }
+
+    void informationPageThroughTheDialog()
+    {
+        start();
+        const auto picked = pickInDialog(1001);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*picked);
+        QCOMPARE(window()->currentPage(), shell::Page::BTRInfoPage);
+        QCOMPARE(window()->title(), QStringLiteral("Informationen zum Betreuten"));
+        QVERIFY(eventLog().contains(QStringLiteral("|PGM_Start: Informationen zum Betreuten")));
+        QCOMPARE(barText(), QStringLiteral("(1001) Müller, Erna geb.: 12.04.1931 - Zimmer: 101"));
+        // Station 1 shows markers; Erna Müller has the first one set.
+        auto *first = named(QStringLiteral("Sig1"));
+        auto *second = named(QStringLiteral("Sig2"));
+        QVERIFY(first->isVisibleTo(window()) && second->isVisibleTo(window()));
+        QCOMPARE(first->geometry(), QRect(first->x(), 50, 10, 20));
+        QCOMPARE(second->geometry(), QRect(second->x(), 60, 10, 10));
+        // Her picture is a JPEG of the picture table.
+        QVERIFY(!named<QLabel>(QStringLiteral("BTRImg1"))->pixmap().isNull());
+
+        const auto *page = qobject_cast<residents::ui::ResidentInfoPage *>(window()->page(shell::Page::BTRInfoPage));
+        QVERIFY(page);
+        QCOMPARE(captions(page->list(QStringLiteral("LV1"))),
+                 QStringList({QStringLiteral("Müller, Thomas (0561 312244)"), QStringLiteral("Müller, Karin (0561 312244)")}));
+        // The welfare office's cover ran out last year; the new cost bearer is listed
+        // with the insurer.
+        QCOMPARE(captions(page->list(QStringLiteral("LV5"))),
+                 QStringList({QStringLiteral("AOK Hessen (0561 7891)"),
+                              QStringLiteral("Landeswohlfahrtsverband Hessen (0561 10040)")}));
+        QCOMPARE(captions(page->list(QStringLiteral("LV6"))),
+                 QStringList({QStringLiteral("Rezept vollständig"), QStringLiteral("Fahrtkosten")}));
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("LV2Panel"))->isVisibleTo(window()));
+
+        // The next resident fills the panels anew; Helga Schulz has no birth date.
+        named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
+        QVERIFY(barText() != QStringLiteral("(1001) Müller, Erna geb.: 12.04.1931 - Zimmer: 101"));
+        QVERIFY(!captions(page->list(QStringLiteral("LV1"))).contains(QStringLiteral("Müller, Thomas (0561 312244)")));
+        // The relatives' panel stays even when it is empty.
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("LV1Panel"))->isVisibleTo(window()));
+    }
+
+    void realCalendarLeavesOutTheAbsent()
+    {
+        // The demo calendar has Wilhelm Krüger (1004) in hospital today; station 1
+        // checks presence and does not open absent residents read-only.
+        start(false);
+        QStringList numbers;
+        const auto seen = whenShown<residents::ui::TSelBTR>([&](residents::ui::TSelBTR *dialog) {
+            for (int row = 0; row < dialog->grid()->rowCount(); ++row)
+                numbers << dialog->grid()->item(row, 0)->text();
+            dialog->reject();
+        });
+        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*seen);
+        QVERIFY(numbers.contains(QStringLiteral("1001")));
+        QVERIFY(!numbers.contains(QStringLiteral("1004")));
+        residents::ResidentList &list = m_terminal->residentList();
+        list.FilterAllActiveResidents();
+        QVERIFY(list.table().locate(QStringLiteral("INTNR"), 4));
+        QVERIFY(list.table().value(u"Abwesend").toBool());
+        QVERIFY(list.table().locate(QStringLiteral("INTNR"), 1));
+        QVERIFY(!list.table().value(u"Abwesend").toBool());
+        // The regular codes of the month come from the residence periods.
+        QCOMPARE(list.table().value(u"ANW_Werk").toString(), QStringLiteral("AN"));
+        QVERIFY(!list.table().value(u"EDAT").toString().isEmpty());
+    }
+
+    void cancelledDialogOpensNothing()
+    {
+        start();
+        const auto cancelled = whenShown<residents::ui::TSelBTR>([](residents::ui::TSelBTR *d) { d->reject(); });
+        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*cancelled);
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        QCOMPARE(m_terminal->residentList().current().intnr, -1);
+    }
+
+    void absentResidentRefusedOnARecordingPage()
+    {
+        start();
+        const auto picked = pickInDialog(1001);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*picked);
+        window()->cancelPage();
+        // A recording page of one resident at a time (its own work comes later).
+        shell::ui::PageSetup setup;
+        setup.handlers.save = [] { return true; };
+        window()->installPage(shell::Page::VitalMainTAB, new QWidget, setup);
+
+        // The resident after Erna Müller is away today.
+        residents::ResidentList &list = m_terminal->residentList();
+        const auto after = [&list](int intnr) {
+            const qsizetype keep = list.table().recNo();
+            list.table().locate(QStringLiteral("INTNR"), intnr);
+            list.table().next();
+            const QPair<int, QString> next{list.table().value(u"INTNR").toInt(),
+                                           list.table().value(u"Name").toString() + QStringLiteral(", ")
+                                               + list.table().value(u"Vorname").toString()};
+            list.table().setRecNo(keep);
+            return next;
+        };
+        const int away = after(1).first;
+        m_absent.insert(away);
+
+        // A recording page asks for the resident first; the one away today is refused
+        // there, with the message, and leaves the list.
+        QString inDialog;
+        const auto refusedInDialog = whenShown<residents::ui::TSelBTR>([away, &inDialog](residents::ui::TSelBTR *dialog) {
+            QTableWidget *grid = dialog->grid();
+            const auto pick = [grid, dialog](int bnr) {
+                for (int row = 0; row < grid->rowCount(); ++row)
+                    if (grid->item(row, 0)->text() == QString::number(bnr))
+                        dialog->moveTo(row);
+            };
+            const int rows = grid->rowCount();
+            pick(1000 + away);
+            whenShown<shell::MessageBoxDialog>([&inDialog](shell::MessageBoxDialog *box) {
+                for (QLabel *label : box->findChildren<QLabel *>())
+                    if (label->text().contains(QStringLiteral("ABWESENHEIT")))
+                        inDialog = label->text();
+                box->closeTimer()->start(1);
+            });
+            dialog->finish();
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(grid->rowCount(), rows - 1);
+            pick(1001);
+            dialog->finish();
+        });
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN14")));
+        QVERIFY(*refusedInDialog);
+        QVERIFY(inDialog.startsWith(QStringLiteral("Für den Betreuten (")));
+        QVERIFY(inDialog.endsWith(QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den 14.12.2026 keine Erfassung "
+                                                 "durchgeführt werden.")));
+        QCOMPARE(window()->currentPage(), shell::Page::VitalMainTAB);
+        QVERIFY(list.documentationPage());
+        QCOMPARE(list.current().intnr, 1);
+        QVERIFY(named(QStringLiteral("BTRPanel"))->isVisibleTo(window()));
+        const QString before = barText();
+
+        // Now the one after her falls ill while the page is open: stepping there is refused.
+        const QPair<int, QString> next = after(1);
+        QVERIFY(next.first != away);
+        m_absent.insert(next.first);
+        QString shown;
+        const auto refused = whenShown<shell::MessageBoxDialog>([&shown](shell::MessageBoxDialog *box) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                if (label->text().contains(QStringLiteral("ABWESENHEIT")))
+                    shown = label->text();
+            box->closeTimer()->start(1);
+        });
+        named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
+        QTRY_VERIFY(*refused);
+        QCOMPARE(shown, QStringLiteral("Für den Betreuten (") + next.second
+                            + QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den 14.12.2026 keine Erfassung "
+                                             "durchgeführt werden."));
+        QCOMPARE(list.current().intnr, 1);
+        QCOMPARE(list.table().value(u"INTNR").toInt(), 1);
+        QCOMPARE(barText(), before);
+        QVERIFY(eventLog().contains(QStringLiteral("MSDLG: Für den Betreuten (") + next.second));
+
+        // Back is open: the resident before her is present.
+        named<QToolButton>(QStringLiteral("BTRPrevBTN"))->click();
+        QVERIFY(list.current().intnr != 1);
+        QVERIFY(barText() != before);
+        QVERIFY(named<QToolButton>(QStringLiteral("BTRNextBTN"))->isEnabled());
+    }
+
+    void stationChange()
+    {
+        start();
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN15")));
+        QCOMPARE(window()->currentPage(), shell::Page::DPPage);
+        QPushButton *one = named<QPushButton>(QStringLiteral("STNChangeBTN1"));
+        QPushButton *two = named<QPushButton>(QStringLiteral("STNChangeBTN2"));
+        QCOMPARE(one->text(), QStringLiteral("zu \"Rosengarten\" wechseln"));
+        QCOMPARE(two->text(), QStringLiteral("zu \"Lindenhof\" wechseln"));
+        QVERIFY(!one->isEnabled());
+        QVERIFY(two->isEnabled());
+        QCOMPARE(named<QPushButton>(QStringLiteral("STNChangeBTN3"))->text(), QStringLiteral("..."));
+
+        two->click();
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        QCOMPARE(m_terminal->currentLogin().stationNumber, QStringLiteral("2"));
+        QCOMPARE(m_terminal->station().inr(), QStringLiteral("2"));
+        QVERIFY(window()->windowTitle().contains(QStringLiteral("Station: Lindenhof")));
+        QVERIFY(eventLog().contains(QStringLiteral("Station/WB wechseln gestartet: von Station/WB #1 auf Station/WB #2")));
+        QVERIFY(eventLog().contains(QStringLiteral("|2|SB|Terminal-ID#")));
+        QVERIFY(eventLog().contains(QStringLiteral("Station/WB gewechselt auf Station/WB #2")));
+        QVERIFY(one->isEnabled());
+        QVERIFY(!two->isEnabled());
+        // The next page builds the list of the new station.
+        QVERIFY(!m_terminal->residentList().isOpen());
+        window()->cancelPage();
+        const auto picked = pickInDialog(1008);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*picked);
+        QCOMPARE(barText(), QStringLiteral("(1008) Richter, Elisabeth geb.: 24.12.1929 - Zimmer: 201"));
+    }
+};
+
+QTEST_MAIN(TestResidentTerminal)
+#include "tst_residentterminal.moc"
