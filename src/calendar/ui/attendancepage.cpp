@@ -2,15 +2,18 @@
 
 #include "common/clock.h"
 #include "grids/gridranges.h"
+#include "residents/ui/selectdialogs.h"
 #include "shell/messages.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace trovix::calendar::ui {
@@ -138,9 +141,22 @@ bool DayCellWidget::event(QEvent *event)
 
 // --- the page ----------------------------------------------------------------------
 
+OneItemChooser attendanceFormChooser(const QString &settingsFolder)
+{
+    return [settingsFolder](const QList<QPair<QString, QString>> &lines, QWidget *parent) {
+        residents::ui::TTouch_SelOneItemForm form(settingsFolder, parent);
+        // The name column keeps its width instead of filling the list.
+        form.list()->header()->setStretchLastSection(false);
+        form.list()->setColumnWidth(1, 369);
+        for (const auto &[code, name] : lines)
+            form.addItem(code, name);
+        return form.run();
+    };
+}
+
 AttendancePage::AttendancePage(Environment environment, QWidget *parent)
     : QWidget(parent), m_env(std::move(environment)), m_sheet(m_env.sheet),
-      m_chooser(OneChoiceDialog::chooser(m_env.settingsFolder))
+      m_chooser(attendanceFormChooser(m_env.settingsFolder))
 {
     setObjectName(QStringLiteral("AnwTabSheet"));
     auto *layout = new QVBoxLayout(this);

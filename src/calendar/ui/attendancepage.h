@@ -1,16 +1,24 @@
 #pragma once
 
 #include "calendar/attendancesheet.h"
-#include "calendar/ui/onechoice.h"
-
+#include <QList>
+#include <QPair>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QLabel;
 class QPushButton;
 
 namespace trovix::calendar::ui {
+
+// Picks one line of a two-column list (code, name) and returns its code; empty when
+// nothing was chosen.
+using OneItemChooser = std::function<QString(const QList<QPair<QString, QString>> &lines, QWidget *parent)>;
+
+// The house's one-item choice "Bitte wählen ..." with the calendar's column widths.
+OneItemChooser attendanceFormChooser(const QString &settingsFolder);
 
 // One day of the month calendar: a small box with the day number and the day's code
 // with its name below. A touch toggles its selection, in the look of the button grids.

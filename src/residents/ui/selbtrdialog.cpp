@@ -22,7 +22,7 @@ constexpr int kActiveColumn = 13;
 
 TSelBTR::TSelBTR(ResidentList &list, const shell::ClientSettings &client, bool markers, const QString &settingsFolder,
                  QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_list(list)
+    : FramedDialog(parent), m_list(list)
 {
     setObjectName(QStringLiteral("SelBTR"));
     setWindowTitle(QStringLiteral("Auswahl des Betreuten..."));
@@ -32,10 +32,7 @@ TSelBTR::TSelBTR(ResidentList &list, const shell::ClientSettings &client, bool m
     m_saved = m_list.current();
 
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(windowTitle(), this);
-    title->setObjectName(QStringLiteral("TitleLabel"));
-    title->setStyleSheet(QStringLiteral("background: #1f4e79; color: white; padding: 6px;"));
-    layout->addWidget(title);
+    addTitleLine(layout);
     const QString term = client.cap(7).isEmpty() ? QStringLiteral("Betreuten") : client.cap(7);
     auto *hint = new QLabel(QStringLiteral("Bitte wählen Sie den ") + term
                                 + QStringLiteral(" aus, für den Sie die Werte erfassen möchten."),

@@ -2,6 +2,8 @@
 
 #include "residents/residentlist.h"
 
+#include "shell/ui/frameddialog.h"
+
 #include <QDialog>
 
 class QTableWidget;
@@ -15,7 +17,7 @@ namespace trovix::residents::ui {
 
 // "Auswahl des Betreuten...": the resident list as a table with the markers; "Fertig"
 // takes the chosen row as current resident unless the absence rule refuses him.
-class TSelBTR : public QDialog {
+class TSelBTR : public shell::ui::FramedDialog {
     Q_OBJECT
 
 public:

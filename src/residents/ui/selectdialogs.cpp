@@ -19,25 +19,17 @@ namespace trovix::residents::ui {
 namespace {
 constexpr int kScrollStep = 16;
 constexpr int kVisibleLines = 11;
-
-QLabel *titleLine(const QString &text, QWidget *parent)
-{
-    auto *title = new QLabel(text, parent);
-    title->setObjectName(QStringLiteral("TitleLabel"));
-    title->setStyleSheet(QStringLiteral("background: #1f4e79; color: white; padding: 6px;"));
-    return title;
-}
 } // namespace
 
 TTouch_SelOneItemForm::TTouch_SelOneItemForm(const QString &settingsFolder, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : FramedDialog(parent)
 {
     setObjectName(QStringLiteral("Touch_SelOneItemForm"));
     setWindowTitle(QStringLiteral("Bitte wählen ..."));
     setModal(true);
     setFont(shell::touchDialogFont());
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(titleLine(windowTitle(), this));
+    addTitleLine(layout);
     auto *row = new QHBoxLayout;
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("ItemList"));
@@ -110,14 +102,14 @@ QString TTouch_SelOneItemForm::run()
 }
 
 TToSelectForm::TToSelectForm(bool reportMode, const QString &settingsFolder, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : FramedDialog(parent)
 {
     setObjectName(QStringLiteral("ToSelectForm"));
     setWindowTitle(QStringLiteral("Auswahl Übergabe an ..."));
     setModal(true);
     setFont(shell::touchDialogFont());
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(titleLine(windowTitle(), this));
+    addTitleLine(layout);
     auto *group = new QGroupBox(QStringLiteral("Die Übergabe soll erfolgen an ..."), this);
     group->setObjectName(QStringLiteral("ToRadioGroup"));
     auto *inner = new QVBoxLayout(group);

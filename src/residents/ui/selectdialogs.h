@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/frameddialog.h"
+
 #include <QDialog>
 #include <QPair>
 #include <QString>
@@ -15,7 +17,7 @@ class DialogCloseWatcher;
 namespace trovix::residents::ui {
 
 // "Bitte wählen ...": one line out of a sorted two-column list that the caller fills.
-class TTouch_SelOneItemForm : public QDialog {
+class TTouch_SelOneItemForm : public shell::ui::FramedDialog {
     Q_OBJECT
 
 public:
@@ -40,7 +42,7 @@ private:
 };
 
 // "Auswahl Übergabe an ...": where a handover entry goes.
-class TToSelectForm : public QDialog {
+class TToSelectForm : public shell::ui::FramedDialog {
     Q_OBJECT
 
 public:
