@@ -121,16 +121,23 @@ void TestPxConcurrency::fourWritersAppend()
     }
 }
 
-void TestPxConcurrency::killedWriterLeavesSoundTable_data()
+// Kill rows for an unkeyed and a keyed table, the kill coming after `rounds` growing
+// numbers of appended records.
+static void addKillRows(int rounds, int first, int step)
 {
     QTest::addColumn<QString>("fields");
     QTest::addColumn<int>("keyFields");
     QTest::addColumn<int>("afterRecords");
-    for (int round = 0; round < 4; ++round) {
-        const int after = 20 + round * 97;
+    for (int round = 0; round < rounds; ++round) {
+        const int after = first + round * step;
         QTest::addRow("unkeyed, killed after %d", after) << "ID:+,WORKER:I,SEQ:I,NOTE:M20" << 0 << after;
         QTest::addRow("keyed, killed after %d", after) << "WORKER:I,SEQ:I,NOTE:M20" << 2 << after;
     }
+}
+
+void TestPxConcurrency::killedWriterLeavesSoundTable_data()
+{
+    addKillRows(4, 20, 97);
 }
 
 void TestPxConcurrency::killedWriterLeavesSoundTable()
@@ -166,14 +173,7 @@ void TestPxConcurrency::killedWriterLeavesSoundTable()
 
 void TestPxConcurrency::writerKilledAmongThreeOthers_data()
 {
-    QTest::addColumn<QString>("fields");
-    QTest::addColumn<int>("keyFields");
-    QTest::addColumn<int>("afterRecords");
-    for (int round = 0; round < 3; ++round) {
-        const int after = 15 + round * 61;
-        QTest::addRow("unkeyed, killed after %d", after) << "ID:+,WORKER:I,SEQ:I,NOTE:M20" << 0 << after;
-        QTest::addRow("keyed, killed after %d", after) << "WORKER:I,SEQ:I,NOTE:M20" << 2 << after;
-    }
+    addKillRows(3, 15, 61);
 }
 
 // A writer killed at a random point while three others append: every record it was
