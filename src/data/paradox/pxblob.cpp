@@ -1,5 +1,6 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
+#include "data/paradox/pxfmemo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,8 +95,13 @@ bool PxFile::Impl::readBlob(const PxField &f, const uchar *rec, Value *out, QStr
                 return false;
         }
     }
+    if (f.def.type == FieldType::FmtMemo) {
+        QByteArray text;
+        if (formattedMemoText(data, &text))
+            data = text;
+    }
     if (isTextType(f.def.type))
-        *out = cp->decode(data.constData(), f.def.type == FieldType::Memo ? qstrnlen(data.constData(), data.size()) : data.size());
+        *out = cp->decode(data.constData(), f.def.type != FieldType::Alpha ? qstrnlen(data.constData(), data.size()) : data.size());
     else
         *out = data;
     return true;

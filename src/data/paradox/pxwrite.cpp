@@ -1,4 +1,5 @@
 #include "data/paradox/pxfile_p.h"
+#include "data/paradox/pxfmemo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -251,6 +252,8 @@ bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Re
                     return d.fail(error, QStringLiteral("field %1: text with a NUL character cannot be stored").arg(f.def.name));
                 if (!isNull(v) && !d.cp->encode(v.toString(), &data))
                     return d.fail(error, QStringLiteral("field %1: text cannot be written in code page %2").arg(f.def.name).arg(d.cp->number()));
+                if (!isNull(v) && f.def.type == FieldType::FmtMemo && !data.isEmpty())
+                    data = formattedMemo(data);
             } else {
                 data = v.toByteArray();
             }
