@@ -23,7 +23,7 @@ constexpr quint16 kDefaultHeaderSize = 0x800;
 constexpr qint64 kReadAheadBytes = 256 * 1024;
 
 // The MB header as Borland writes it for a new blob file; the bytes after these are 0.
-extern const uchar kMbHeaderTemplate[0x15];
+extern const uchar kMbHeaderTemplate[0x2B];
 
 inline quint16 le16(const uchar *p) { return quint16(p[0] | (p[1] << 8)); }
 inline quint32 le32(const uchar *p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
