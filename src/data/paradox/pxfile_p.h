@@ -237,6 +237,30 @@ struct Txn {
 
     bool subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QString *error);
 
+    // --- blob space (pxblobspace.cpp) -------------------------------------------------
+
+    // A block of the .MB as its header gives it.
+    struct MbSpan {
+        quint8 type = 0;           // 2 one blob, 3 sub-allocated, 4 free
+        quint32 count = 0;         // 4 KiB blocks
+        quint32 length = 0;        // type 2: the blob's length
+        int freeChunks = 0;        // type 3: 16-byte chunks not in use
+        bool freeEntry = false;    // type 3: an entry is free
+    };
+    std::map<qint64, MbSpan> mbMap;         // every block, by offset, as this write leaves it
+    int mbWalk = 0;                         // 0 not walked, 1 walked to the end, -1 not walkable
+    // Walks the block headers from the first block to the end; where they do not add up,
+    // no space of the file is reused and nothing in it is freed.
+    bool walkMb(QString *error);
+    // Frees the blob a record's field points to, once the walk confirms it is there.
+    bool freeBlob(const PxField &f, const uchar *record, QString *error);
+    bool freeBlobsOf(const uchar *record, QString *error);
+    // Room for `count` whole blocks: a free run of the file, else the end.
+    qint64 takeBlocks(quint32 count, quint8 type, QString *error);
+    void mergeFreeRuns(QString *error);
+    // The header's list of blocks with room, as Borland keeps it.
+    bool writeFreeDirectory(QString *error);
+
     // --- records --------------------------------------------------------------------
 
     // `keepFrom` lends the blob references of fields whose value did not change.

@@ -246,6 +246,9 @@ bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Re
                 std::memcpy(p + f.offset, keepFrom + f.offset, f.bytes);
                 continue;
             }
+            // Replaced: the old blob's space is free for this and later writes.
+            if (keepFrom && !freeBlob(f, keepFrom, error))
+                return false;
             QByteArray data;
             if (isTextType(f.def.type)) {
                 if (!isNull(v) && v.toString().contains(QChar(0)))
@@ -264,7 +267,7 @@ bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Re
         if (!encodeFixed(f.def.type, f.def.size, v, p + f.offset, d.cp, &err))
             return d.fail(error, QStringLiteral("field %1: %2").arg(f.def.name, err));
     }
-    return true;
+    return writeFreeDirectory(error);
 }
 
 bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
@@ -544,8 +547,15 @@ bool PxFile::remove(qint64 handle, const Record &before, QString *error)
         Txn t(*d);
         quint32 b = 0;
         int pos = 0;
-        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error) && t.removeAt(b, pos, error)
-             && t.rebuildIndex(error) && t.commit(error);
+        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error);
+        const QByteArray *blk = ok ? t.blockRef(b, error) : nullptr;
+        ok = blk != nullptr;
+        if (ok) {
+            const QByteArray old = blk->mid(6 + pos * t.rs(), t.rs());
+            ok = old.size() == t.rs() && t.freeBlobsOf(reinterpret_cast<const uchar *>(old.constData()), error)
+                 && t.writeFreeDirectory(error);
+        }
+        ok = ok && t.removeAt(b, pos, error) && t.rebuildIndex(error) && t.commit(error);
     }
     d->unlock();
     return ok;

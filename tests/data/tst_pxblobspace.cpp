@@ -1,0 +1,269 @@
+// Space in the blob file: replaced and deleted blobs are freed and their room reused,
+// the header's free-space list is kept as Borland keeps it, and room is found by
+// walking the block headers, never by guessing where a block starts.
+#include "fixtures.h"
+
+#include "data/paradox/pxfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace trovix;
+using namespace trovix::data;
+using namespace trovix::test;
+using trovix::data::paradox::PxFile;
+
+class TestPxBlobSpace : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void directoryOfBorlandSamples_data();
+    void directoryOfBorlandSamples();
+    void fortyEditsReuseSpace_data();
+    void fortyEditsReuseSpace();
+    void deleteFreesBlobs();
+    void editOfBorlandSample();
+    void fileEndingInsideBlobIsNotWrittenInto();
+};
+
+namespace {
+
+quint32 u16(const QByteArray &b, qint64 at) { return uchar(b[at]) | (uchar(b[at + 1]) << 8); }
+quint32 u32(const QByteArray &b, qint64 at) { return u16(b, at) | (u16(b, at + 2) << 16); }
+
+// The blob file as its headers describe it, read independently of the engine.
+struct MbLayout {
+    bool sound = true;
+    int liveBlobs = 0;
+    QList<QPair<quint32, quint32>> directory;   // what the header's list should say
+    QByteArray text;                            // for the record of what was seen
+};
+
+MbLayout layoutOf(const QByteArray &mb)
+{
+    MbLayout out;
+    qint64 at = 4096;
+    while (at < mb.size()) {
+        const int type = uchar(mb[at]);
+        const quint32 count = u16(mb, at + 1);
+        out.text += QByteArray::number(at, 16) + ':' + QByteArray::number(type) + 'x' + QByteArray::number(count) + ' ';
+        if (count == 0 || type < 2 || type > 4) {
+            out.sound = false;
+            return out;
+        }
+        if (type == 2)
+            ++out.liveBlobs;
+        if (type == 3) {
+            int used = 0;
+            for (int i = 0; i < 64; ++i) {
+                const qint64 e = at + 12 + 5 * i;
+                if (mb[e] != 0 && mb[e + 4] != 0) {
+                    ++out.liveBlobs;
+                    used += uchar(mb[e + 1]);
+                }
+            }
+            if (256 - 21 - used > 0)
+                out.directory.append({quint32(at) | 2, quint32(256 - 21 - used)});
+        }
+        if (type == 4)
+            out.directory.append({quint32(at) | 3, count});
+        at += qint64(count) * 4096;
+    }
+    return out;
+}
+
+QList<QPair<quint32, quint32>> directoryIn(const QByteArray &mb)
+{
+    QList<QPair<quint32, quint32>> out;
+    for (qint64 at = 0x38; at + 8 <= 4096 && u32(mb, at) != 0; at += 8)
+        out.append({u32(mb, at), u32(mb, at + 4)});
+    return out;
+}
+
+QString noteText(int edit, int size)
+{
+    QString text = QStringLiteral("Bearbeitung %1: ").arg(edit);
+    while (text.size() < size)
+        text += QStringLiteral("Bewohnerin ruhig, trinkt gut. ");
+    text.truncate(size);
+    return text;
+}
+
+qint64 onlyHandle(PxFile &f, Record *record)
+{
+    qint64 handle = -1;
+    QString error;
+    f.forEachRecord([&](qint64 h, const uchar *r) { handle = h; *record = f.decodeRecord(r, &error); return false; }, &error);
+    return handle;
+}
+
+} // namespace
+
+// Our reading of the header's list (offset and kind, then room) is what every Borland
+// sample's blocks imply.
+void TestPxBlobSpace::directoryOfBorlandSamples_data()
+{
+    TROVIX_NEED_FIXTURES();
+    QTest::addColumn<QString>("mb");
+    for (const char *name : {"db/CUSTOMER.MB", "db/HERCULES.MB", "fields/fmemo.mb", "fields/memo.mb", "fields/graphic.mb",
+                             "fields/graphic240.mb", "fields/ole.mb"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestPxBlobSpace::directoryOfBorlandSamples()
+{
+    QFETCH(QString, mb);
+    const QByteArray bytes = readBytes(fixturePath(mb));
+    const MbLayout layout = layoutOf(bytes);
+    QVERIFY2(layout.sound, layout.text.constData());
+    QCOMPARE(directoryIn(bytes), layout.directory);
+}
+
+void TestPxBlobSpace::fortyEditsReuseSpace_data()
+{
+    QTest::addColumn<int>("small");
+    QTest::addColumn<int>("large");
+    QTest::newRow("sub-allocated memo") << 300 << 300;
+    QTest::newRow("memo in its own blocks") << 5000 << 5000;
+    QTest::newRow("growing and shrinking") << 40 << 9000;
+}
+
+// 40 edits of one memo leave one live copy, and after the first few the file no
+// longer grows.
+void TestPxBlobSpace::fortyEditsReuseSpace()
+{
+    QFETCH(int, small);
+    QFETCH(int, large);
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("N.DB"), QStringLiteral("Id:I,Notiz:M10"), {{1, noteText(0, large)}}));
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(dir.filePath(QStringLiteral("N.DB")), true, {}, &error), qPrintable(error));
+    QList<qint64> sizes;
+    QString last;
+    for (int edit = 1; edit <= 40; ++edit) {
+        Record before;
+        const qint64 handle = onlyHandle(f, &before);
+        QVERIFY(handle >= 0);
+        last = noteText(edit, edit % 2 ? small : large);
+        QVERIFY2(f.update(handle, before, {1, last}, nullptr, &error), qPrintable(error));
+        sizes.append(QFileInfo(dir.filePath(QStringLiteral("N.MB"))).size());
+    }
+    QCOMPARE(f.check(), QStringList());
+    f.close();
+    QCOMPARE(sizes.last(), sizes.at(3));
+    const QByteArray mb = readBytes(dir.filePath(QStringLiteral("N.MB")));
+    const MbLayout layout = layoutOf(mb);
+    QVERIFY2(layout.sound, layout.text.constData());
+    QCOMPARE(layout.liveBlobs, 1);
+    QCOMPARE(directoryIn(mb), layout.directory);
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("N.DB"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][1].toString(), last);
+}
+
+void TestPxBlobSpace::deleteFreesBlobs()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("D.DB"), QStringLiteral("Id:I,Notiz:M10,Bild:B0"),
+                      {{1, noteText(1, 200), QByteArray(7000, 'x')}, {2, noteText(2, 3000), QByteArray()}, {3, noteText(3, 100), QByteArray(50, 'y')}}));
+    QCOMPARE(layoutOf(readBytes(dir.filePath(QStringLiteral("D.MB")))).liveBlobs, 5);
+    const QByteArray secret = noteText(1, 200).toLatin1();
+    QVERIFY(readBytes(dir.filePath(QStringLiteral("D.MB"))).contains(secret));
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(dir.filePath(QStringLiteral("D.DB")), true, {}, &error), qPrintable(error));
+    Record first;
+    const qint64 handle = onlyHandle(f, &first);
+    QCOMPARE(first[0].toInt(), 1);
+    QVERIFY2(f.remove(handle, first, &error), qPrintable(error));
+    QCOMPARE(f.check(), QStringList());
+    f.close();
+    const QByteArray mb = readBytes(dir.filePath(QStringLiteral("D.MB")));
+    const MbLayout layout = layoutOf(mb);
+    QVERIFY2(layout.sound, layout.text.constData());
+    QCOMPARE(layout.liveBlobs, 3);
+    QCOMPARE(directoryIn(mb), layout.directory);
+    // The deleted note is gone from the file, not only from the record.
+    QVERIFY(!mb.contains(secret));
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("D.DB"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][1].toString(), noteText(2, 3000));
+    QCOMPARE(rows[1][2].toByteArray(), QByteArray(50, 'y'));
+}
+
+// Borland's own blob file: edits reuse its free room and keep its list right, and the
+// other records' blobs stay as they were.
+void TestPxBlobSpace::editOfBorlandSample()
+{
+    TROVIX_NEED_FIXTURES();
+    QTemporaryDir dir;
+    const QString path = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
+    const QList<Record> before = readAll(dir.path(), QFileInfo(path).fileName());
+    const QString mbPath = PxFile::companion(path, QStringLiteral(".MB"));
+    const int liveBefore = layoutOf(readBytes(mbPath)).liveBlobs;
+    const qint64 sizeBefore = QFileInfo(mbPath).size();
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    const int memo = indexOfField(f.fieldDefs(), QStringLiteral("Comments"));
+    QVERIFY(memo >= 0);
+    QString last;
+    for (int edit = 0; edit < 40; ++edit) {
+        qint64 handle = -1;
+        Record rec;
+        f.forEachRecord([&](qint64 h, const uchar *r) { handle = h; rec = f.decodeRecord(r, &error); return false; }, &error);
+        Record after = rec;
+        last = noteText(edit, 100 + edit * 7);
+        after[memo] = last;
+        QVERIFY2(f.update(handle, rec, after, nullptr, &error), qPrintable(error));
+    }
+    QCOMPARE(f.check(), QStringList());
+    f.close();
+    const QByteArray mb = readBytes(mbPath);
+    const MbLayout layout = layoutOf(mb);
+    QVERIFY2(layout.sound, layout.text.constData());
+    QCOMPARE(directoryIn(mb), layout.directory);
+    QVERIFY(layout.liveBlobs <= liveBefore + 1);
+    QCOMPARE(QFileInfo(mbPath).size(), sizeBefore);
+    const QList<Record> after = readAll(dir.path(), QFileInfo(path).fileName());
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after[0][memo].toString(), last);
+    for (int i = 1; i < before.size(); ++i)
+        QCOMPARE(compareRecords(after[i], before[i]), 0);
+}
+
+// A file that ends inside a blob of several blocks, whose data where the last 4 KiB of
+// the file begin looks like a sub-allocated block: a new small blob goes after the
+// blob, never into its data.
+void TestPxBlobSpace::fileEndingInsideBlobIsNotWrittenInto()
+{
+    QTemporaryDir dir;
+    QByteArray big(3 * 4096 + 200, 'b');
+    // Where block 4 of the file (the blob's fourth block) begins: the blob's data
+    // there reads like an empty sub-allocated block.
+    const int inBlob = 3 * 4096 - 9;
+    big.replace(inBlob, 332, QByteArray(332, '\0'));
+    big[inBlob] = 3;
+    big[inBlob + 1] = 1;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("E.DB"), QStringLiteral("Id:I,Daten:B0"), {{1, big}}));
+    const QString mbPath = dir.filePath(QStringLiteral("E.MB"));
+    // Written only as far as the blob's data goes, as Borland leaves a last blob.
+    QVERIFY(QFile::resize(mbPath, 4096 + 9 + big.size()));
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(dir.filePath(QStringLiteral("E.DB")), true, {}, &error), qPrintable(error));
+    QVERIFY2(f.insert({2, QByteArray(300, 's')}, nullptr, &error), qPrintable(error));
+    f.close();
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("E.DB"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][1].toByteArray(), big);
+    QCOMPARE(rows[1][1].toByteArray(), QByteArray(300, 's'));
+    const QByteArray mb = readBytes(mbPath);
+    QCOMPARE(mb.size(), 4096 + 4 * 4096 + 4096);
+    QCOMPARE(int(mb[4096 + 4 * 4096]), 3);
+}
+
+QTEST_GUILESS_MAIN(TestPxBlobSpace)
+#include "tst_pxblobspace.moc"
