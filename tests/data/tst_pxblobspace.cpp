@@ -23,8 +23,11 @@ private Q_SLOTS:
     void fortyEditsReuseSpace_data();
     void fortyEditsReuseSpace();
     void deleteFreesBlobs();
+    void editOfBorlandSample_data();
     void editOfBorlandSample();
     void fileEndingInsideBlobIsNotWrittenInto();
+    void unsoundBlocksAreLeftAlone_data();
+    void unsoundBlocksAreLeftAlone();
 };
 
 namespace {
@@ -195,25 +198,41 @@ void TestPxBlobSpace::deleteFreesBlobs()
 
 // Borland's own blob file: edits reuse its free room and keep its list right, and the
 // other records' blobs stay as they were.
-void TestPxBlobSpace::editOfBorlandSample()
+void TestPxBlobSpace::editOfBorlandSample_data()
 {
     TROVIX_NEED_FIXTURES();
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("customer comments") << "db/CUSTOMER.DB" << QByteArray() << "Comments";
+    QTest::newRow("hercules memo") << "db/HERCULES.DB" << QByteArray() << "";
+    QTest::newRow("encrypted memo") << "encrypt/encryptedmemo.db" << QByteArray("123") << "TEXT";
+}
+
+void TestPxBlobSpace::editOfBorlandSample()
+{
+    QFETCH(QString, sample);
+    QFETCH(QByteArray, password);
+    QFETCH(QString, field);
     QTemporaryDir dir;
-    const QString path = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
-    const QList<Record> before = readAll(dir.path(), QFileInfo(path).fileName());
+    const QString path = copyFixture(sample, dir.path());
+    const QString name = QFileInfo(path).fileName();
+    const QList<Record> before = readAll(dir.path(), name, password);
     const QString mbPath = PxFile::companion(path, QStringLiteral(".MB"));
     const int liveBefore = layoutOf(readBytes(mbPath)).liveBlobs;
     const qint64 sizeBefore = QFileInfo(mbPath).size();
     PxFile f;
     QString error;
-    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
-    const int memo = indexOfField(f.fieldDefs(), QStringLiteral("Comments"));
+    QVERIFY2(f.open(path, true, password, &error), qPrintable(error));
+    int memo = field.isEmpty() ? -1 : indexOfField(f.fieldDefs(), field);
+    for (int i = 0; memo < 0 && i < f.fieldDefs().size(); ++i)
+        if (f.fieldDefs()[i].type == FieldType::Memo)
+            memo = i;
     QVERIFY(memo >= 0);
     QString last;
     for (int edit = 0; edit < 40; ++edit) {
-        qint64 handle = -1;
         Record rec;
-        f.forEachRecord([&](qint64 h, const uchar *r) { handle = h; rec = f.decodeRecord(r, &error); return false; }, &error);
+        const qint64 handle = onlyHandle(f, &rec);
         Record after = rec;
         last = noteText(edit, 100 + edit * 7);
         after[memo] = last;
@@ -221,13 +240,15 @@ void TestPxBlobSpace::editOfBorlandSample()
     }
     QCOMPARE(f.check(), QStringList());
     f.close();
-    const QByteArray mb = readBytes(mbPath);
-    const MbLayout layout = layoutOf(mb);
-    QVERIFY2(layout.sound, layout.text.constData());
-    QCOMPARE(directoryIn(mb), layout.directory);
-    QVERIFY(layout.liveBlobs <= liveBefore + 1);
+    if (password.isEmpty()) {
+        const QByteArray mb = readBytes(mbPath);
+        const MbLayout layout = layoutOf(mb);
+        QVERIFY2(layout.sound, layout.text.constData());
+        QCOMPARE(directoryIn(mb), layout.directory);
+        QVERIFY(layout.liveBlobs <= liveBefore + 1);
+    }
     QCOMPARE(QFileInfo(mbPath).size(), sizeBefore);
-    const QList<Record> after = readAll(dir.path(), QFileInfo(path).fileName());
+    const QList<Record> after = readAll(dir.path(), name, password);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after[0][memo].toString(), last);
     for (int i = 1; i < before.size(); ++i)
@@ -263,6 +284,47 @@ void TestPxBlobSpace::fileEndingInsideBlobIsNotWrittenInto()
     const QByteArray mb = readBytes(mbPath);
     QCOMPARE(mb.size(), 4096 + 4 * 4096 + 4096);
     QCOMPARE(int(mb[4096 + 4 * 4096]), 3);
+}
+
+void TestPxBlobSpace::unsoundBlocksAreLeftAlone_data()
+{
+    QTest::addColumn<int>("offset");     // in the first sub-allocated block
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("unknown block type") << 0 << QByteArray("\x09\x01\x00", 3);
+    QTest::newRow("block of no length") << 0 << QByteArray("\x03\x00\x00", 3);
+    QTest::newRow("entry reaching past the block") << 12 + 5 * 63 << QByteArray("\xF0\x20\x01\x00\x05", 5);
+    QTest::newRow("entries overlapping") << 12 + 5 * 10 << QByteArray("\x15\x05\x01\x00\x05", 5);
+}
+
+// Where the blocks do not add up, a write only adds at the end: it neither frees nor
+// fills anything in the part it cannot read.
+void TestPxBlobSpace::unsoundBlocksAreLeftAlone()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("U.DB"), QStringLiteral("Id:I,Notiz:M10"),
+                      {{1, noteText(1, 100)}, {2, noteText(2, 120)}}));
+    const QString mbPath = dir.filePath(QStringLiteral("U.MB"));
+    QByteArray mb = readBytes(mbPath);
+    QCOMPARE(int(mb[4096]), 3);
+    mb.replace(4096 + offset, bytes.size(), bytes);
+    QVERIFY(writeBytes(mbPath, mb));
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(dir.filePath(QStringLiteral("U.DB")), true, {}, &error), qPrintable(error));
+    Record first;
+    const qint64 handle = onlyHandle(f, &first);
+    // The edit may be refused or done; either way the damaged block is as it was.
+    f.update(handle, first, {1, noteText(3, 90)}, nullptr, &error);
+    QVERIFY2(f.insert({3, noteText(4, 150)}, nullptr, &error), qPrintable(error));
+    f.close();
+    const QByteArray after = readBytes(mbPath);
+    QCOMPARE(after.mid(4096, 4096).toHex(), mb.mid(4096, 4096).toHex());
+    QVERIFY(after.size() > mb.size());
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("U.DB"));
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.last()[1].toString(), noteText(4, 150));
 }
 
 QTEST_GUILESS_MAIN(TestPxBlobSpace)

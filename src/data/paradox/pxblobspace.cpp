@@ -21,8 +21,33 @@ constexpr int kFirstChunk = kSubAllocFirstChunk / 16;
 
 bool entryLive(const uchar *e) { return e[0] != 0 && e[4] != 0; }
 
+// Whether the live entries of a sub-allocated block lie inside it and apart: only then
+// may its room be used, or its blobs be moved together.
+bool entriesSound(const uchar *blk)
+{
+    std::vector<std::pair<int, int>> ranges;
+    for (int i = 0; i < kEntries; ++i) {
+        const uchar *e = blk + 12 + 5 * i;
+        if (!entryLive(e))
+            continue;
+        if (e[0] < kFirstChunk || e[1] < 1 || e[0] + e[1] > kChunks || e[4] > 16)
+            return false;
+        ranges.emplace_back(e[0], e[0] + e[1]);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].first < ranges[i - 1].second)
+            return false;
+    return true;
+}
+
 void subAllocStats(const uchar *blk, Txn::MbSpan *s)
 {
+    if (!entriesSound(blk)) {
+        s->freeChunks = 0;
+        s->freeEntry = false;
+        return;
+    }
     int used = 0;
     bool freeEntry = false;
     for (int i = 0; i < kEntries; ++i) {
@@ -49,6 +74,8 @@ bool anyLive(const uchar *blk)
 // entries change). Returns the entry to use, or -1.
 int placeInBlock(uchar *blk, int chunks, int *firstChunk)
 {
+    if (!entriesSound(blk))
+        return -1;
     int entry = -1;
     for (int i = kEntries - 1; i >= 0 && entry < 0; --i)
         if (!entryLive(blk + 12 + 5 * i))
@@ -250,8 +277,9 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
             return true;
         // The freed text goes with its space: notes about residents do not linger in
         // free blocks.
-        for (quint32 i = 0; i < s.count; ++i)
-            mbBlocks[blockAt + qint64(i) * kMbBlock] = QByteArray(kMbBlock, '\0');
+        const qint64 used = (qint64(length) + 9 + kMbBlock - 1) / kMbBlock;
+        for (qint64 i = 0; i < used; ++i)
+            mbBlocks[blockAt + i * kMbBlock] = QByteArray(kMbBlock, '\0');
         QByteArray &first = mbBlocks[blockAt];
         first[0] = 4;
         put16(reinterpret_cast<uchar *>(first.data()) + 1, s.count);
@@ -268,8 +296,8 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
         return false;
     auto *p = reinterpret_cast<uchar *>(blk->data());
     uchar *e = p + 12 + 5 * index;
-    if (p[0] != 3 || !entryLive(e) || quint32((e[1] - 1) * 16 + e[4]) != length || (mod && le16(e + 2) != mod)
-        || e[0] < kFirstChunk || (e[0] + e[1]) > kChunks)
+    if (p[0] != 3 || !entriesSound(p) || !entryLive(e) || quint32((e[1] - 1) * 16 + e[4]) != length
+        || (mod && le16(e + 2) != mod))
         return true;
     std::memset(p + e[0] * 16, 0, size_t(e[1]) * 16);
     std::memset(e, 0, 5);
