@@ -6,6 +6,7 @@
 #include "data/paradox/pxfile.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void editOfBorlandSample_data();
     void editOfBorlandSample();
     void fileEndingInsideBlobIsNotWrittenInto();
+    void twoWritersTakeTurns();
     void unsoundBlocksAreLeftAlone_data();
     void unsoundBlocksAreLeftAlone();
 };
@@ -284,6 +286,50 @@ void TestPxBlobSpace::fileEndingInsideBlobIsNotWrittenInto()
     const QByteArray mb = readBytes(mbPath);
     QCOMPARE(mb.size(), 4096 + 4 * 4096 + 4096);
     QCOMPARE(int(mb[4096 + 4 * 4096]), 3);
+}
+
+// Each writer keeps the block map of its last write; a write by the other in between
+// must not be written over.
+void TestPxBlobSpace::twoWritersTakeTurns()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("W.DB"), QStringLiteral("Id:I,Notiz:M10")));
+    PxFile a;
+    PxFile b;
+    QString error;
+    QVERIFY2(a.open(dir.filePath(QStringLiteral("W.DB")), true, {}, &error), qPrintable(error));
+    QVERIFY2(b.open(dir.filePath(QStringLiteral("W.DB")), true, {}, &error), qPrintable(error));
+    QMap<int, QString> expected;
+    for (int i = 0; i < 60; ++i) {
+        PxFile &w = i % 2 ? b : a;
+        if (i % 5 == 4 && !expected.isEmpty()) {
+            // The other writer deletes the first record.
+            Record first;
+            const qint64 handle = onlyHandle(w, &first);
+            QVERIFY2(w.remove(handle, first, &error), qPrintable(error));
+            expected.remove(first[0].toInt());
+        } else if (i % 3 == 2 && !expected.isEmpty()) {
+            Record first;
+            const qint64 handle = onlyHandle(w, &first);
+            const QString text = noteText(i, i % 2 ? 3000 + i : 60 + i);
+            QVERIFY2(w.update(handle, first, {first[0], text}, nullptr, &error), qPrintable(error));
+            expected[first[0].toInt()] = text;
+        } else {
+            const QString text = noteText(i, i % 4 ? 80 + i * 3 : 4500);
+            QVERIFY2(w.insert({i, text}, nullptr, &error), qPrintable(error));
+            expected[i] = text;
+        }
+    }
+    QCOMPARE(a.check(), QStringList());
+    a.close();
+    b.close();
+    const MbLayout layout = layoutOf(readBytes(dir.filePath(QStringLiteral("W.MB"))));
+    QVERIFY2(layout.sound, layout.text.constData());
+    QCOMPARE(layout.liveBlobs, int(expected.size()));
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("W.DB"));
+    QCOMPARE(rows.size(), int(expected.size()));
+    for (const Record &r : rows)
+        QCOMPARE(r[1].toString(), expected.value(r[0].toInt()));
 }
 
 void TestPxBlobSpace::unsoundBlocksAreLeftAlone_data()

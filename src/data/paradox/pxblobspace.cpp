@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace trovix::data::paradox {
 
@@ -123,7 +124,31 @@ int placeInBlock(uchar *blk, int chunks, int *firstChunk)
     return entry;
 }
 
+qint64 changeTime(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 } // namespace
+
+void Txn::rememberMb()
+{
+    d.mbKnownSize = -1;
+    auto head = mbBlocks.find(0);
+    if (!mbTouched || mbWalk <= 0 || d.mbFd < 0 || head == mbBlocks.end())
+        return;
+    const qint64 size = fileSize(d.mbFd);
+    const qint64 time = changeTime(d.mbFd);
+    if (size < 0 || time < 0)
+        return;
+    d.mbKnown = mbMap;
+    d.mbKnownSize = size;
+    d.mbKnownTime = time;
+    d.mbKnownHead = head->second.left(512);
+}
 
 bool Txn::walkMb(QString *error)
 {
@@ -133,6 +158,18 @@ bool Txn::walkMb(QString *error)
     mbMap.clear();
     if (mbOrigSize < 0)
         return true;   // a new file: nothing in it yet
+    if (d.mbKnownSize == mbOrigSize && !d.mbKnownHead.isEmpty() && changeTime(d.mbFd) == d.mbKnownTime) {
+        QByteArray head;
+        if (!d.readMb(0, d.mbKnownHead.size(), &head, error))
+            return false;
+        if (head == d.mbKnownHead) {
+            mbMap = d.mbKnown;
+            if (!mbMap.empty())
+                mbSize = std::max(mbSize, mbMap.rbegin()->first + qint64(mbMap.rbegin()->second.count) * kMbBlock);
+            return true;
+        }
+    }
+    d.mbKnownSize = -1;
     qint64 at = kMbBlock;
     while (at < mbOrigSize) {
         const qint64 length = std::min<qint64>(kEntryTable, mbOrigSize - at);
@@ -175,6 +212,18 @@ qint64 Txn::takeBlocks(quint32 count, quint8 type, QString *error)
                 continue;
             const qint64 at = it->first;
             const quint32 rest = it->second.count - count;
+            if (at < mbOrigSize) {
+                const QByteArray *blk = mbBlockRef(at, error);
+                if (!blk)
+                    return -1;
+                const auto *p = reinterpret_cast<const uchar *>(blk->constData());
+                if (p[0] != 4 || le16(p + 1) != it->second.count) {
+                    d.mbKnownSize = -1;
+                    d.fail(error, QStringLiteral("the blob file %1 changed while it was written; nothing was written, please try again")
+                                      .arg(QFileInfo(d.mbPath).fileName()));
+                    return -1;
+                }
+            }
             it->second = MbSpan{};
             it->second.type = type;
             it->second.count = count;
@@ -192,7 +241,6 @@ qint64 Txn::takeBlocks(quint32 count, quint8 type, QString *error)
             return at;
         }
     }
-    Q_UNUSED(error);
     const qint64 at = mbSize;
     mbSize += qint64(count) * kMbBlock;
     if (mbWalk > 0) {
@@ -229,6 +277,11 @@ bool Txn::subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QStri
     if (!blk)
         return false;
     auto *p = reinterpret_cast<uchar *>(blk->data());
+    if (p[0] != 3 || le16(p + 1) != 1) {
+        d.mbKnownSize = -1;
+        return d.fail(error, QStringLiteral("the blob file %1 changed while it was written; nothing was written, please try again")
+                                 .arg(QFileInfo(d.mbPath).fileName()));
+    }
     int firstChunk = 0;
     const int entry = placeInBlock(p, chunks, &firstChunk);
     if (entry < 0)

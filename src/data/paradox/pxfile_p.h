@@ -70,6 +70,15 @@ struct Journal {
     bool parse(const QByteArray &in);
 };
 
+// A block of the .MB as its header gives it.
+struct MbSpan {
+    quint8 type = 0;           // 2 one blob, 3 sub-allocated, 4 free
+    quint32 count = 0;         // 4 KiB blocks
+    quint32 length = 0;        // type 2: the blob's length
+    int freeChunks = 0;        // type 3: 16-byte chunks not in use
+    bool freeEntry = false;    // type 3: an entry is free
+};
+
 struct PxFile::Impl {
     QString path;
     QString journalPath;
@@ -86,6 +95,13 @@ struct PxFile::Impl {
 
     int mbFd = -1;
     QString mbPath;
+    // The blob file's blocks as our last write left them, and how the file looked then
+    // (length, change time, the header with its change count and free-space list): the
+    // next write walks the headers again unless all of it still holds.
+    std::map<qint64, MbSpan> mbKnown;
+    qint64 mbKnownSize = -1;
+    qint64 mbKnownTime = 0;
+    QByteArray mbKnownHead;
     int lockWaitMs = kDefaultLockWaitMs;
     bool mayRepair = true;
 
@@ -239,14 +255,7 @@ struct Txn {
 
     // --- blob space (pxblobspace.cpp) -------------------------------------------------
 
-    // A block of the .MB as its header gives it.
-    struct MbSpan {
-        quint8 type = 0;           // 2 one blob, 3 sub-allocated, 4 free
-        quint32 count = 0;         // 4 KiB blocks
-        quint32 length = 0;        // type 2: the blob's length
-        int freeChunks = 0;        // type 3: 16-byte chunks not in use
-        bool freeEntry = false;    // type 3: an entry is free
-    };
+    using MbSpan = paradox::MbSpan;
     std::map<qint64, MbSpan> mbMap;         // every block, by offset, as this write leaves it
     int mbWalk = 0;                         // 0 not walked, 1 walked to the end, -1 not walkable
     // Walks the block headers from the first block to the end; where they do not add up,
@@ -260,6 +269,8 @@ struct Txn {
     void mergeFreeRuns(QString *error);
     // The header's list of blocks with room, as Borland keeps it.
     bool writeFreeDirectory(QString *error);
+    // After a committed write: keeps the block map for the next write.
+    void rememberMb();
 
     // --- records --------------------------------------------------------------------
 

@@ -495,6 +495,8 @@ bool PxFile::insert(const Record &values, qint64 *handle, QString *error)
         qint64 at = 0;
         ok = t.checkBeforeWrite(error) && t.encode(values, &rec, error) && t.insertRecord(rec, &at, error) && t.rebuildIndex(error)
              && t.commit(error);
+        if (ok)
+            t.rememberMb();
         if (ok && handle)
             *handle = at;
     }
@@ -528,6 +530,8 @@ bool PxFile::update(qint64 handle, const Record &before, const Record &after, qi
                 std::memcpy(t.rec(t.blocks[b], pos), rec.constData(), t.rs());
             }
             ok = ok && t.rebuildIndex(error) && t.commit(error);
+            if (ok)
+                t.rememberMb();
             if (ok && newHandle)
                 *newHandle = at;
         }
@@ -556,6 +560,8 @@ bool PxFile::remove(qint64 handle, const Record &before, QString *error)
                  && t.writeFreeDirectory(error);
         }
         ok = ok && t.removeAt(b, pos, error) && t.rebuildIndex(error) && t.commit(error);
+        if (ok)
+            t.rememberMb();
     }
     d->unlock();
     return ok;
