@@ -198,11 +198,19 @@ void TestPxCreate::blockSize()
     QFETCH(QString, fields);
     QFETCH(int, kib);
     QTemporaryDir dir;
-    QVERIFY(makeTable(dir.path(), QStringLiteral("B.DB"), fields, {{QStringLiteral("x")}}));
+    // Keyed, so that the index (2 KiB blocks whatever the table's) is written and
+    // checked beside blocks of another size.
+    QList<Record> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.append({QStringLiteral("Key %1").arg(i, 3, 10, QLatin1Char('0'))});
+    QVERIFY(makeTable(dir.path(), QStringLiteral("B.DB"), fields, rows, 1));
     PxFile f;
     QString error;
     QVERIFY2(f.open(dir.filePath(QStringLiteral("B.DB")), false, {}, &error), qPrintable(error));
     QCOMPARE(int(f.header().blockSizeCode), kib);
+    QCOMPARE(int(uchar(readBytes(dir.filePath(QStringLiteral("B.PX")))[5])), 2);
+    QCOMPARE(f.check(), QStringList());
+    QCOMPARE(readAll(dir.path(), QStringLiteral("B.DB")).size(), 30);
 }
 
 void TestPxCreate::sortOrderByCodePage_data()
