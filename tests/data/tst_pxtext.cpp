@@ -25,6 +25,7 @@ private Q_SLOTS:
     void formattedMemoRoundTrip();
     void plainTextInFormattedMemoStillReads();
     void toolDumpsFormattedMemoText();
+    void roman8TableWritten();
 };
 
 namespace {
@@ -145,6 +146,30 @@ void TestPxText::toolDumpsFormattedMemoText()
     QVERIFY2(rc == 0, err.constData());
     QVERIFY2(out.contains("\"123\""), out.constData());
     QVERIFY2(!out.contains("Arial"), out.constData());
+}
+
+// A table made with the ROMAN8 sort order carries code page 0, as Borland's does, and
+// its texts are stored in HP Roman-8.
+void TestPxText::roman8TableWritten()
+{
+    QTemporaryDir dir;
+    paradox::CreateOptions options;
+    options.codePage = 1051;
+    options.sortOrder = "BLROM800";
+    QString error;
+    const QString path = dir.filePath(QStringLiteral("R.DB"));
+    QVERIFY2(PxFile::create(path, {FieldDef{QStringLiteral("A"), FieldType::Alpha, 20}}, options, &error), qPrintable(error));
+    PxFile f;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    QCOMPARE(int(f.header().codePage), 0);
+    QCOMPARE(f.codePage()->number(), 1051);
+    const QString text = QStringLiteral("\u0160\u00BD\u0192\u00B6");
+    QVERIFY2(f.insert({text}, nullptr, &error), qPrintable(error));
+    f.close();
+    QVERIFY(readBytes(path).contains(QByteArray("\xEB\xF8\xBE\xF4")));
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("R.DB"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].toString(), text);
 }
 
 QTEST_GUILESS_MAIN(TestPxText)
