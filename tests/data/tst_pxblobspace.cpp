@@ -362,6 +362,7 @@ void TestPxBlobSpace::unsoundBlocksAreLeftAlone()
     Record first;
     const qint64 handle = onlyHandle(f, &first);
     // The edit may be refused or done; either way the damaged block is as it was.
+    QVERIFY(f.check().join(QLatin1Char(' ')).contains(QLatin1String("U.MB: the")));
     f.update(handle, first, {1, noteText(3, 90)}, nullptr, &error);
     QVERIFY2(f.insert({3, noteText(4, 150)}, nullptr, &error), qPrintable(error));
     f.close();

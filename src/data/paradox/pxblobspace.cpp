@@ -429,4 +429,36 @@ bool Txn::writeFreeDirectory(QString *error)
     return true;
 }
 
+QStringList blobFileFaults(PxFile::Impl &d)
+{
+    QString error;
+    if (!d.openMb(&error))
+        return {};   // a missing blob file shows in the records that point into it
+    const qint64 size = d.sizeOf(1, d.mbFd);
+    QStringList faults;
+    const QString name = QFileInfo(d.mbPath).fileName();
+    qint64 at = kMbBlock;
+    while (at < size) {
+        QByteArray head;
+        const qint64 length = std::min<qint64>(kEntryTable, size - at);
+        if (length < 3 || !d.readMb(at, length, &head, &error)) {
+            faults.append(QStringLiteral("%1: the block at %2 is cut off").arg(name).arg(at));
+            break;
+        }
+        const auto *p = reinterpret_cast<const uchar *>(head.constData());
+        const quint32 count = le16(p + 1);
+        if (count == 0 || (p[0] != 2 && p[0] != 3 && p[0] != 4) || (p[0] == 3 && count != 1)) {
+            faults.append(QStringLiteral("%1: the block at %2 has no valid header (type %3, %4 blocks); "
+                                         "blobs will be added only at the end")
+                              .arg(name).arg(at).arg(p[0]).arg(count));
+            break;
+        }
+        if (p[0] == 3 && (length < kEntryTable || !entriesSound(p)))
+            faults.append(QStringLiteral("%1: the entries of the sub-allocated block at %2 overlap or reach past it")
+                              .arg(name).arg(at));
+        at += qint64(count) * kMbBlock;
+    }
+    return faults;
+}
+
 } // namespace trovix::data::paradox

@@ -305,6 +305,8 @@ struct Txn {
 // counts are given.
 // What is wrong with a primary index's header (the file holding `fileSize` bytes),
 // empty when nothing is.
+// What is wrong with the blocks of a table's blob file, empty when nothing is.
+QStringList blobFileFaults(PxFile::Impl &d);
 QString indexHeaderFault(const QByteArray &head, qint64 fileSize, int keyLength);
 void checkPrimaryIndex(PxFile::Impl &d, const QList<quint32> &order, const QList<QByteArray> &firstKeys,
                        const QList<int> &counts, QStringList *faults);
