@@ -144,7 +144,8 @@ void Txn::rememberMb()
     const qint64 time = changeTime(d.mbFd);
     if (size < 0 || time < 0)
         return;
-    d.mbKnown = mbMap;
+    d.mbKnown = std::move(mbMap);   // the write is done with it
+    mbMap.clear();
     d.mbKnownSize = size;
     d.mbKnownTime = time;
     d.mbKnownHead = head->second.left(512);
@@ -163,7 +164,10 @@ bool Txn::walkMb(QString *error)
         if (!d.readMb(0, d.mbKnownHead.size(), &head, error))
             return false;
         if (head == d.mbKnownHead) {
-            mbMap = d.mbKnown;
+            // Taken, not copied: a write that fails leaves the next one to walk again.
+            mbMap = std::move(d.mbKnown);
+            d.mbKnown.clear();
+            d.mbKnownSize = -1;
             if (!mbMap.empty())
                 mbSize = std::max(mbSize, mbMap.rbegin()->first + qint64(mbMap.rbegin()->second.count) * kMbBlock);
             return true;
