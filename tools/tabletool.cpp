@@ -35,6 +35,7 @@ const char kUsage[] =
     "  dump FILE.DB [--password P]     one JSON object per record, in block order\n"
     "  check FILE.DB [--password P]    \"ok\", or one fault per line (exit 1)\n"
     "  create FILE.DB --fields \"NAME:TYPE,...\" [--key N] [--password P] [--codepage 1252]\n"
+    "                                  [--sortorder NAME] (default: the code page's, e.g. DBWINUS0)\n"
     "                                  types: A40 N $ D S I L M10 F10 B10 G10 O10 T @ + # Y10\n"
     "  append FILE.DB [--password P]   JSON objects on standard input, one per line,\n"
     "                                  one insert each; prints how many were appended\n"
@@ -96,7 +97,7 @@ bool parseArguments(const QStringList &args, Arguments *out, QString *error)
 {
     static const QStringList known = {QStringLiteral("password"), QStringLiteral("fields"),
                                       QStringLiteral("key"), QStringLiteral("codepage"),
-                                      QStringLiteral("lock-wait")};
+                                      QStringLiteral("sortorder"), QStringLiteral("lock-wait")};
     QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -413,6 +414,7 @@ int cmdCreate(const Arguments &args, const QString &given)
             return usageError(QStringLiteral("--codepage: code page \"%1\" is not available")
                                   .arg(args.options.value(QStringLiteral("codepage"))));
     }
+    options.sortOrder = args.options.value(QStringLiteral("sortorder")).toLatin1();
     // A second table that differs only in case would be one file to the Windows
     // machines sharing the folder.
     const QFileInfo fi(given);
@@ -564,7 +566,8 @@ int main(int argc, char **argv)
     const QString &cmd = parsed.command;
     if (cmd == QLatin1String("create"))
         return cmdCreate(parsed, parsed.file);
-    const QStringList creatingOptions = {QStringLiteral("fields"), QStringLiteral("key"), QStringLiteral("codepage")};
+    const QStringList creatingOptions = {QStringLiteral("fields"), QStringLiteral("key"), QStringLiteral("codepage"),
+                                         QStringLiteral("sortorder")};
     for (const QString &option : creatingOptions)
         if (parsed.options.contains(option))
             return usageError(QStringLiteral("%1 takes no --%2").arg(cmd, option));

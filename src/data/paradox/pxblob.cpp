@@ -1,5 +1,6 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
+#include "data/paradox/pxfmemo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +10,10 @@
 namespace trovix::data::paradox {
 
 // The MB header as Borland writes it for a new blob file; the bytes after these are 0.
-const uchar kMbHeaderTemplate[0x15] = {0x00, 0x01, 0x00, 0x01, 0x00, 0x82, 0x73, 0x02, 0x00, 0x29, 0x00,
-                                       0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x40, 0x00, 0x00, 0x08};
+const uchar kMbHeaderTemplate[0x2B] = {0x00, 0x01, 0x00, 0x01, 0x00, 0x82, 0x73, 0x02, 0x00, 0x29, 0x00,
+                                       0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x40, 0x00, 0x00, 0x08, 0x00,
+                                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA1, 0x02};
 
 bool PxFile::Impl::openMb(QString *error)
 {
@@ -94,8 +97,13 @@ bool PxFile::Impl::readBlob(const PxField &f, const uchar *rec, Value *out, QStr
                 return false;
         }
     }
+    if (f.def.type == FieldType::FmtMemo) {
+        QByteArray text;
+        if (formattedMemoText(data, &text))
+            data = text;
+    }
     if (isTextType(f.def.type))
-        *out = cp->decode(data.constData(), f.def.type == FieldType::Memo ? qstrnlen(data.constData(), data.size()) : data.size());
+        *out = cp->decode(data.constData(), f.def.type != FieldType::Alpha ? qstrnlen(data.constData(), data.size()) : data.size());
     else
         *out = data;
     return true;
@@ -141,7 +149,7 @@ bool Txn::ensureMb(QString *error)
         std::memcpy(head.data(), kMbHeaderTemplate, sizeof kMbHeaderTemplate);
         mbBlocks[0] = head;
         mbSize = kMbBlock;
-        return true;
+        return walkMb(error);
     }
     if (!d.openMb(error))
         return false;
@@ -149,7 +157,7 @@ bool Txn::ensureMb(QString *error)
     if (mbOrigSize < kMbBlock)
         return refuse(error, QStringLiteral("the blob file %1 is shorter than its header").arg(QFileInfo(d.mbPath).fileName()));
     mbSize = (mbOrigSize + kMbBlock - 1) / kMbBlock * kMbBlock;
-    return true;
+    return walkMb(error);
 }
 
 QByteArray *Txn::mbBlockRef(qint64 at, QString *error)
@@ -158,8 +166,12 @@ QByteArray *Txn::mbBlockRef(qint64 at, QString *error)
     if (it != mbBlocks.end())
         return &it->second;
     QByteArray data;
-    if (!d.readMb(at, kMbBlock, &data, error))
+    // A file may end inside its last block (Borland writes a blob only as far as its
+    // data goes); the rest of the block reads as zeros.
+    const qint64 inFile = mbOrigSize < 0 ? 0 : std::clamp<qint64>(mbOrigSize - at, 0, kMbBlock);
+    if (inFile > 0 && !d.readMb(at, inFile, &data, error))
         return nullptr;
+    data.append(QByteArray(kMbBlock - inFile, '\0'));
     mbOriginal.insert(at);
     return &mbBlocks.emplace(at, data).first->second;
 }
@@ -215,63 +227,20 @@ bool Txn::writeBlob(const PxField &f, const QByteArray &data, uchar *rec, QStrin
         put32(p + 3, quint32(data.size()));
         put16(p + 7, mod);
         std::memcpy(p + 9, data.constData(), data.size());
-        const qint64 at = mbSize;
+        if (nBlocks > 0xFFFF)
+            return d.fail(error, QStringLiteral("field %1: a blob of %2 bytes is too long").arg(f.def.name).arg(data.size()));
+        const qint64 at = takeBlocks(quint32(nBlocks), 2, error);
+        if (at < 0)
+            return false;
+        if (mbWalk > 0)
+            mbMap[at].length = quint32(data.size());
         for (qint64 i = 0; i < nBlocks; ++i)
             mbBlocks[at + i * kMbBlock] = blk.mid(i * kMbBlock, kMbBlock);
-        mbSize += nBlocks * kMbBlock;
         where = quint32(at) | 0xFF;
     }
     put32(ref, where);
     put32(ref + 4, quint32(data.size()));
     put16(ref + 8, mod);
-    return true;
-}
-
-bool Txn::subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QString *error)
-{
-    const int chunks = int((data.size() + 15) / 16);
-    // Only the last block of the file is filled further, so that finding room stays
-    // one read however large the blob file grows.
-    qint64 at = mbSize - kMbBlock;
-    int entry = -1;
-    int freeChunk = 0;
-    if (at > 0) {
-        QByteArray *blk = mbBlockRef(at, error);
-        if (!blk)
-            return false;
-        const auto *p = reinterpret_cast<const uchar *>(blk->constData());
-        if (p[0] == 3 && le16(p + 1) == 1) {
-            freeChunk = kSubAllocFirstChunk / 16;
-            for (int i = 0; i < 64; ++i) {
-                const uchar *e = p + 12 + 5 * i;
-                if (e[0])
-                    freeChunk = std::max(freeChunk, e[0] + e[1]);
-                else if (e[4] == 0 && e[1] == 0)
-                    entry = i;            // the highest free entry wins: they fill downward
-            }
-            if (freeChunk + chunks > kMbBlock / 16)
-                entry = -1;
-        }
-    }
-    if (entry < 0) {
-        at = mbSize;
-        QByteArray blk(kMbBlock, '\0');
-        blk[0] = 3;
-        blk[1] = 1;
-        mbBlocks[at] = blk;
-        mbSize += kMbBlock;
-        entry = 63;
-        freeChunk = kSubAllocFirstChunk / 16;
-    }
-    QByteArray &blk = mbBlocks[at];
-    auto *p = reinterpret_cast<uchar *>(blk.data());
-    uchar *e = p + 12 + 5 * entry;
-    e[0] = uchar(freeChunk);
-    e[1] = uchar(chunks);
-    put16(e + 2, mod);
-    e[4] = uchar(data.size() % 16 == 0 ? 16 : data.size() % 16);
-    std::memcpy(p + freeChunk * 16, data.constData(), data.size());
-    *where = quint32(at) | quint32(entry);
     return true;
 }
 

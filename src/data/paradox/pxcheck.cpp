@@ -85,6 +85,8 @@ QStringList PxFile::check()
     bool hasBlobs = false;
     for (const PxField &f : std::as_const(d->fields))
         hasBlobs = hasBlobs || isBlobType(f.def.type);
+    if (hasBlobs)
+        faults += blobFileFaults(*d);
     if (hasBlobs) {
         QList<QByteArray> recordsCopy;
         QString scanError;

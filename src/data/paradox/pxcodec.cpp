@@ -1,6 +1,7 @@
 #include "data/paradox/pxcodec.h"
 
 #include "common/cp1252.h"
+#include "common/roman8.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -51,6 +52,12 @@ const CodePage *CodePage::get(int codePage)
             page->m_toUnicode[i] = cp1252::kHigh[i - 0x80] ? cp1252::kHigh[i - 0x80] : char16_t(0xFFFD);
         for (int i = 0xA0; i < 0x100; ++i)
             page->m_toUnicode[i] = char16_t(i);
+    } else if (codePage == roman8::kCodePage) {
+        // No converter of the system knows it under a number.
+        for (int i = 0x80; i < 0xA0; ++i)
+            page->m_toUnicode[i] = char16_t(i);
+        for (int i = 0xA0; i < 0x100; ++i)
+            page->m_toUnicode[i] = roman8::kHigh[i - 0xA0] ? roman8::kHigh[i - 0xA0] : char16_t(0xFFFD);
     } else {
         QStringDecoder decoder(converterName(codePage).constData());
         if (!decoder.isValid())
@@ -138,7 +145,8 @@ int codePageForSortOrder(const QByteArray &sortOrderId, quint8 sortOrder)
         {"ANSINOR4", 1252}, {"anpolish", 1250}, {"ansislov", 1250}, {"ANSISPAN", 1252},
         {"ANSISWFN", 1252}, {"anthai", 1252},   {"ANTURK", 1254},   {"DBWINES0", 1252},
         {"DBWINWE0", 1252}, {"SYDC437", 437},   {"SYDC850", 850},   {"db866ru0", 866},
-        {"db852po0", 852},  {"db852sl0", 852},  {"db852hdc", 852},  {"db437th0", 437}};
+        {"db852po0", 852},  {"db852sl0", 852},  {"db852hdc", 852},  {"db437th0", 437},
+        {"BLROM800", roman8::kCodePage}};
     auto it = byName.constFind(sortOrderId);
     if (it != byName.constEnd())
         return *it;

@@ -1,5 +1,9 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
+#include "data/paradox/pxsortorder.h"
+
+#include "common/clock.h"
+#include "common/roman8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,19 +13,9 @@ namespace trovix::data::paradox {
 
 namespace {
 
-struct SortOrderChoice {
-    quint8 number;
-    const char *id;
-};
-
-SortOrderChoice sortOrderFor(int codePage)
-{
-    switch (codePage) {
-    case 850: return {0x00, "ascii"};
-    case 437: return {0xB7, "intl"};
-    default: return {0x4C, "DBWINUS0"};
-    }
-}
+// The bytes of a created header that name where its variable part ends: Borland keeps
+// them relative to the end of the fixed part.
+constexpr int kFixedPart = 0x58;
 
 } // namespace
 
@@ -43,6 +37,22 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
     const CodePage *cp = CodePage::get(options.codePage);
     if (!cp)
         return fail(QStringLiteral("code page %1 is not available").arg(options.codePage));
+    const SortOrderInfo *so = nullptr;
+    if (options.sortOrder.isEmpty()) {
+        QString why;
+        so = defaultSortOrder(options.codePage, &why);
+        if (!so)
+            return fail(why);
+    } else {
+        so = sortOrderNamed(options.sortOrder);
+        if (!so)
+            return fail(QStringLiteral("the sort order %1 is not known").arg(QString::fromLatin1(options.sortOrder)));
+        // The DOS orders serve both DOS pages: Borland's samples pair 'ascii' with 437.
+        const auto dos = [](int page) { return page == 437 || page == 850; };
+        if (so->codePage != options.codePage && !(dos(so->codePage) && dos(options.codePage)))
+            return fail(QStringLiteral("the sort order %1 is for code page %2, not %3")
+                            .arg(QString::fromLatin1(options.sortOrder)).arg(so->codePage).arg(options.codePage));
+    }
     int recordSize = 0;
     QSet<QString> seen;
     QList<QByteArray> names;
@@ -57,7 +67,7 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
         const bool sized = f.type == FieldType::Alpha || f.type == FieldType::Bytes;
         if (sized && (f.size < 1 || f.size > 255))
             return fail(QStringLiteral("field %1 needs a size of 1 to 255").arg(f.name));
-        if (isBlobType(f.type) && (f.size < (f.type == FieldType::Memo || f.type == FieldType::FmtMemo ? 1 : 0) || f.size > 240))
+        if (isBlobType(f.type) && (f.size < (f.type == FieldType::Memo ? 1 : 0) || f.size > 240))
             return fail(QStringLiteral("field %1 needs a size of 1 to 240").arg(f.name));
         if (f.type == FieldType::Bcd && (f.size < 0 || f.size > 32))
             return fail(QStringLiteral("field %1 needs 0 to 32 decimals").arg(f.name));
@@ -67,9 +77,12 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
         return fail(QStringLiteral("records of %1 bytes are too long").arg(recordSize));
     int blockKiB = options.blockSizeKiB;
     if (blockKiB == 0) {
-        for (int candidate : {2, 4, 8, 16, 32}) {
+        // Borland tools make 2 KiB blocks whatever the record length (none of their
+        // samples shows a larger default); a longer record takes the next size their
+        // configuration offers.
+        for (int candidate : {2, 4, 16, 32}) {
             blockKiB = candidate;
-            if ((candidate * 1024 - 6) / recordSize >= 8)
+            if (candidate * 1024 - 6 >= recordSize)
                 break;
         }
     }
@@ -84,7 +97,6 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
 
     QByteArray head(headerSize, '\0');
     auto *p = reinterpret_cast<uchar *>(head.data());
-    const SortOrderChoice so = sortOrderFor(options.codePage);
     const quint32 key = options.password.isEmpty() ? 0 : passwordKey(options.password);
     put16(p, quint16(recordSize));
     put16(p + 2, quint16(headerSize));
@@ -93,16 +105,24 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
     put16(p + 0x21, quint16(n));
     put16(p + 0x23, quint16(options.keyFields));
     put32(p + 0x25, 0xFF00FF00u);
-    p[0x29] = so.number;
+    p[0x29] = so->number;
+    // Never written back since the table was made: Borland's tables start at 3.
+    put16(p + 0x12, 3);
     p[0x39] = 12;
-    p[0x3E] = 0x1F;
-    p[0x3F] = 0x0F;
+    if (!key) {
+        // Encrypted tables carry 00 00 here.
+        p[0x3E] = 0x1F;
+        p[0x3F] = 0x0F;
+    }
     p[0x56] = 0x20;
     put16(p + 0x58, 0x010C);
     put16(p + 0x5A, 0x010C);
     put32(p + 0x5C, key);
+    // When the table was made, in seconds since 1970 (the clock's, so tests can fix it).
+    put32(p + 0x60, quint32(qMax<qint64>(0, Clock::instance().now().toSecsSinceEpoch())));
     put16(p + 0x64, quint16(n + 1));
-    put16(p + 0x6A, quint16(options.codePage));
+    // HP Roman-8 has no number in the header: its sort order alone names it.
+    put16(p + 0x6A, quint16(options.codePage == roman8::kCodePage ? 0 : options.codePage));
     p[0x6C] = 1;
     p[0x6D] = 1;
     put16(p + 0x70, 1);
@@ -119,11 +139,15 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
         std::memcpy(p + pos, nm.constData(), nm.size());
         pos += int(nm.size()) + 1;
     }
+    put16(p + 0x66, quint16(pos - kFixedPart));
     for (int i = 0; i < n; ++i) {
         put16(p + pos, quint16(i + 1));
         pos += 2;
     }
-    std::memcpy(p + pos, so.id, std::strlen(so.id));
+    put16(p + 0x6E, quint16(pos - kFixedPart));
+    std::memcpy(p + pos, so->id, std::strlen(so->id));
+    pos += int(std::strlen(so->id)) + 1;
+    put16(p + 0x51, quint16(pos));
 
     // Every file the table will ever need is checked before the first is made: a name
     // the folder cannot hold, or a file or folder in the way, would otherwise leave

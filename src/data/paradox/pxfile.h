@@ -50,8 +50,9 @@ constexpr int kDefaultLockWaitMs = 10000;
 struct CreateOptions {
     int keyFields = 0;            // the first N fields form the primary key
     int codePage = 1252;
-    int blockSizeKiB = 0;         // 0: the smallest of 2, 4, 8, 16, 32 that holds 8 records
+    int blockSizeKiB = 0;         // 0: 2 KiB as Borland tools choose, more only for longer records
     QByteArray password;          // empty: not encrypted
+    QByteArray sortOrder;         // empty: the code page's default ("ascii", "DBWINUS0", ...)
 };
 
 // One Paradox table on disk: the .DB with its .MB (blobs) and .PX (primary index).

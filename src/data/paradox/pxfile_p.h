@@ -23,7 +23,7 @@ constexpr quint16 kDefaultHeaderSize = 0x800;
 constexpr qint64 kReadAheadBytes = 256 * 1024;
 
 // The MB header as Borland writes it for a new blob file; the bytes after these are 0.
-extern const uchar kMbHeaderTemplate[0x15];
+extern const uchar kMbHeaderTemplate[0x2B];
 
 inline quint16 le16(const uchar *p) { return quint16(p[0] | (p[1] << 8)); }
 inline quint32 le32(const uchar *p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
@@ -70,6 +70,15 @@ struct Journal {
     bool parse(const QByteArray &in);
 };
 
+// A block of the .MB as its header gives it.
+struct MbSpan {
+    quint8 type = 0;           // 2 one blob, 3 sub-allocated, 4 free
+    quint32 count = 0;         // 4 KiB blocks
+    quint32 length = 0;        // type 2: the blob's length
+    int freeChunks = 0;        // type 3: 16-byte chunks not in use
+    bool freeEntry = false;    // type 3: an entry is free
+};
+
 struct PxFile::Impl {
     QString path;
     QString journalPath;
@@ -86,6 +95,13 @@ struct PxFile::Impl {
 
     int mbFd = -1;
     QString mbPath;
+    // The blob file's blocks as our last write left them, and how the file looked then
+    // (length, change time, the header with its change count and free-space list): the
+    // next write walks the headers again unless all of it still holds.
+    std::map<qint64, MbSpan> mbKnown;
+    qint64 mbKnownSize = -1;
+    qint64 mbKnownTime = 0;
+    QByteArray mbKnownHead;
     int lockWaitMs = kDefaultLockWaitMs;
     bool mayRepair = true;
 
@@ -237,6 +253,25 @@ struct Txn {
 
     bool subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QString *error);
 
+    // --- blob space (pxblobspace.cpp) -------------------------------------------------
+
+    using MbSpan = paradox::MbSpan;
+    std::map<qint64, MbSpan> mbMap;         // every block, by offset, as this write leaves it
+    int mbWalk = 0;                         // 0 not walked, 1 walked to the end, -1 not walkable
+    // Walks the block headers from the first block to the end; where they do not add up,
+    // no space of the file is reused and nothing in it is freed.
+    bool walkMb(QString *error);
+    // Frees the blob a record's field points to, once the walk confirms it is there.
+    bool freeBlob(const PxField &f, const uchar *record, QString *error);
+    bool freeBlobsOf(const uchar *record, QString *error);
+    // Room for `count` whole blocks: a free run of the file, else the end.
+    qint64 takeBlocks(quint32 count, quint8 type, QString *error);
+    void mergeFreeRuns(QString *error);
+    // The header's list of blocks with room, as Borland keeps it.
+    bool writeFreeDirectory(QString *error);
+    // After a committed write: keeps the block map for the next write.
+    void rememberMb();
+
     // --- records --------------------------------------------------------------------
 
     // `keepFrom` lends the blob references of fields whose value did not change.
@@ -270,6 +305,8 @@ struct Txn {
 // counts are given.
 // What is wrong with a primary index's header (the file holding `fileSize` bytes),
 // empty when nothing is.
+// What is wrong with the blocks of a table's blob file, empty when nothing is.
+QStringList blobFileFaults(PxFile::Impl &d);
 QString indexHeaderFault(const QByteArray &head, qint64 fileSize, int keyLength);
 void checkPrimaryIndex(PxFile::Impl &d, const QList<quint32> &order, const QList<QByteArray> &firstKeys,
                        const QList<int> &counts, QStringList *faults);

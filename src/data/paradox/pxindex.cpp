@@ -35,8 +35,11 @@ bool Txn::rebuildIndex(QString *error)
         return false;
     const int kl = keyLen();
     const int prs = kl + 6;
-    const int bs = h.blockSize();
+    QByteArray head = existingIndexHeader();
+    const int bs = uchar(head[5]) * 1024;
     const int per = (bs - 6) / prs;
+    if (bs < 1024 || bs > 32768 || per < 2)
+        return refuse(error, QStringLiteral("the primary index has blocks of %1 bytes, too small for its keys").arg(bs));
     struct Entry {
         QByteArray key;
         quint32 block;
@@ -87,12 +90,10 @@ bool Txn::rebuildIndex(QString *error)
         }
         level = up;
     }
-    QByteArray head = existingIndexHeader();
     auto *p = reinterpret_cast<uchar *>(head.data());
     put16(p, quint16(prs));
     put16(p + 2, quint16(head.size()));
     p[4] = 1;
-    p[5] = h.blockSizeCode;
     put32(p + 6, total);
     put16(p + 0x0A, quint16(pxBlocks.size()));
     put16(p + 0x0C, quint16(pxBlocks.size()));
@@ -130,6 +131,13 @@ QByteArray Txn::existingIndexHeader()
     auto *p = reinterpret_cast<uchar *>(head.data());
     p[0x29] = h.sortOrder;
     p[0x39] = h.version;
+    // Borland gives a new index 2 KiB blocks whatever the table's, unless fewer than
+    // three keys would fit.
+    for (int kib : {2, 4, 16, 32}) {
+        p[5] = uchar(kib);
+        if ((kib * 1024 - 6) / (keyLength(h, d.fields) + 6) >= 3)
+            break;
+    }
     int pos = 0x58;
     for (int i = 0; i < h.keyFields; ++i) {
         const PxField &f = d.fields[i];
@@ -139,6 +147,9 @@ QByteArray Txn::existingIndexHeader()
     pos += 4;
     const QByteArray name = companionFileName(QFileInfo(d.path).fileName(), QStringLiteral(".PX")).toLatin1().left(78);
     std::memcpy(p + pos, name.constData(), name.size());
+    // Where the used header ends: Borland's name field is 261 bytes from version 7 on.
+    put16(p + 0x51, quint16(pos + (h.version >= 12 ? 261 : 79)));
+    put16(p + 0x12, 4);
     return head;
 }
 

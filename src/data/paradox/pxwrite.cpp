@@ -1,4 +1,5 @@
 #include "data/paradox/pxfile_p.h"
+#include "data/paradox/pxfmemo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -245,12 +246,17 @@ bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Re
                 std::memcpy(p + f.offset, keepFrom + f.offset, f.bytes);
                 continue;
             }
+            // Replaced: the old blob's space is free for this and later writes.
+            if (keepFrom && !freeBlob(f, keepFrom, error))
+                return false;
             QByteArray data;
             if (isTextType(f.def.type)) {
                 if (!isNull(v) && v.toString().contains(QChar(0)))
                     return d.fail(error, QStringLiteral("field %1: text with a NUL character cannot be stored").arg(f.def.name));
                 if (!isNull(v) && !d.cp->encode(v.toString(), &data))
                     return d.fail(error, QStringLiteral("field %1: text cannot be written in code page %2").arg(f.def.name).arg(d.cp->number()));
+                if (!isNull(v) && f.def.type == FieldType::FmtMemo && !data.isEmpty())
+                    data = formattedMemo(data);
             } else {
                 data = v.toByteArray();
             }
@@ -261,7 +267,7 @@ bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Re
         if (!encodeFixed(f.def.type, f.def.size, v, p + f.offset, d.cp, &err))
             return d.fail(error, QStringLiteral("field %1: %2").arg(f.def.name, err));
     }
-    return true;
+    return writeFreeDirectory(error);
 }
 
 bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
@@ -489,6 +495,8 @@ bool PxFile::insert(const Record &values, qint64 *handle, QString *error)
         qint64 at = 0;
         ok = t.checkBeforeWrite(error) && t.encode(values, &rec, error) && t.insertRecord(rec, &at, error) && t.rebuildIndex(error)
              && t.commit(error);
+        if (ok)
+            t.rememberMb();
         if (ok && handle)
             *handle = at;
     }
@@ -522,6 +530,8 @@ bool PxFile::update(qint64 handle, const Record &before, const Record &after, qi
                 std::memcpy(t.rec(t.blocks[b], pos), rec.constData(), t.rs());
             }
             ok = ok && t.rebuildIndex(error) && t.commit(error);
+            if (ok)
+                t.rememberMb();
             if (ok && newHandle)
                 *newHandle = at;
         }
@@ -541,8 +551,17 @@ bool PxFile::remove(qint64 handle, const Record &before, QString *error)
         Txn t(*d);
         quint32 b = 0;
         int pos = 0;
-        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error) && t.removeAt(b, pos, error)
-             && t.rebuildIndex(error) && t.commit(error);
+        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error);
+        const QByteArray *blk = ok ? t.blockRef(b, error) : nullptr;
+        ok = blk != nullptr;
+        if (ok) {
+            const QByteArray old = blk->mid(6 + pos * t.rs(), t.rs());
+            ok = old.size() == t.rs() && t.freeBlobsOf(reinterpret_cast<const uchar *>(old.constData()), error)
+                 && t.writeFreeDirectory(error);
+        }
+        ok = ok && t.removeAt(b, pos, error) && t.rebuildIndex(error) && t.commit(error);
+        if (ok)
+            t.rememberMb();
     }
     d->unlock();
     return ok;
