@@ -5,6 +5,8 @@
 #include "services/signoff.h"
 #include "shell/settings/clientsettings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace trovix;
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void badCatalogueRowsKeepThePageWorking();
     void degreeTexts();
     void twoTerminalsAppendInTurn();
+    void durationThatIsNoNumber();
 };
 
 void TestServiceRecords::catalogueSaveWritesEveryField_data()
@@ -479,6 +482,29 @@ void TestServiceRecords::twoTerminalsAppendInTurn()
     }
     QCOMPARE(keys.size(), 30);
     QCOMPARE(written.size(), 30);
+}
+
+void TestServiceRecords::durationThatIsNoNumber()
+{
+    // A price table whose durations are texts: what is no number leaves the duration
+    // empty rather than writing a wrong one.
+    ServiceFixture f;
+    QVERIFY(f.writeStandardCatalogue());
+    QVERIFY(f.writeUsers());
+    QFile::remove(QDir(f.stationFolder()).filePath(QStringLiteral("PD_Leistpreise.DB")));
+    QFile::remove(QDir(f.stationFolder()).filePath(QStringLiteral("PD_Leistpreise.PX")));
+    QVERIFY(test::makeTable(f.stationFolder(), QStringLiteral("PD_Leistpreise.DB"),
+                            QStringLiteral("LeistNr:I,Datum:D,DauerPlan:A10,DauerRech:A10"),
+                            {{101, QDate(2020, 1, 1), QStringLiteral("20"), QStringLiteral("zwölf")},
+                             {102, QDate(2020, 1, 1), QStringLiteral("12"), QStringLiteral("12")}}));
+    QCOMPARE(f.catalogue.GetMaxDauer(QStringLiteral("101"), ServiceCatalogue::dateText(test::kServiceNow.date())),
+             QStringLiteral("zwölf"));
+    ServiceRecords records(f.recordEnvironment());
+    QCOMPARE(records.SaveLstByCatalog({{7, QStringLiteral("Müller, Erna")}}, {101, 102}).written, 2);
+    const QList<Row> rows = namedRows(f.stationFolder(), ServiceRecords::fileName());
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(!rows.at(0).value(QStringLiteral("DAUER")).isValid());
+    QCOMPARE(rows.at(1).value(QStringLiteral("DAUER")).toInt(), 12);
 }
 
 QTEST_GUILESS_MAIN(TestServiceRecords)
