@@ -81,5 +81,13 @@ bool buildAttendanceTables(const QString &clientFolder, const DemoTreeOptions &o
                            QStringList *created);
 bool buildServiceTables(const QString &stationFolder, const DemoTreeOptions &options, QString *error,
                         QStringList *created);
+// The generated part of the service catalogue (groups 7 to 12 and some 280 services
+// over all twelve groups), and the resident catalogues and vital record of a station.
+QList<NamedRow> moreGroupRows();
+QList<NamedRow> moreCatalogueRows();
+QList<NamedRow> moreOptionRows();
+QList<NamedRow> morePriceRows(const QDate &today);
+bool buildCatalogueTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
+                          QStringList *created);
 
 } // namespace trovix::demo
