@@ -26,6 +26,100 @@ void encodeShortIndexValue(uchar *p, quint32 v)
 
 quint32 decodeShortIndexValue(const uchar *p) { return (quint32(p[0] << 8) | p[1]) ^ 0x8000; }
 
+QByteArray buildIndexFile(QByteArray head, const QList<IndexLeaf> &leaves, int keyLength, int keyFields)
+{
+    auto *hp = reinterpret_cast<uchar *>(head.data());
+    const int prs = keyLength + 6;
+    const int bs = hp[5] * 1024;
+    // Borland leaves one entry free in every index block.
+    const int per = std::max(2, (bs - 6) / prs - 1);
+    struct Level {
+        QList<IndexLeaf> entries;
+        QList<QList<IndexLeaf>> chunks;
+    };
+    // Levels from the leaves up; each chunk becomes one block.
+    QList<QList<QList<IndexLeaf>>> levels;
+    QList<IndexLeaf> level = leaves;
+    while (!level.isEmpty()) {
+        QList<QList<IndexLeaf>> chunks;
+        for (qsizetype from = 0; from < level.size(); from += per)
+            chunks.append(level.mid(from, per));
+        levels.append(chunks);
+        if (chunks.size() == 1)
+            break;
+        QList<IndexLeaf> up;
+        for (const QList<IndexLeaf> &c : std::as_const(chunks)) {
+            quint32 sum = 0;
+            for (const IndexLeaf &e : c)
+                sum += e.stat;
+            up.append({c.first().key, 0, sum});
+        }
+        level = up;
+    }
+    // Block numbers as Borland hands them out while an index grows: the first two
+    // leaves, then the blocks above them, then the other leaves. The chain runs
+    // through every block: the first leaf, the blocks above, the other leaves.
+    QList<QList<quint32>> numbers(levels.size());
+    QList<quint32> chainOrder;
+    quint32 nextNumber = 1;
+    if (!levels.isEmpty()) {
+        const qsizetype leafCount = levels[0].size();
+        for (qsizetype i = 0; i < std::min<qsizetype>(2, leafCount); ++i)
+            numbers[0].append(nextNumber++);
+        for (qsizetype l = 1; l < levels.size(); ++l)
+            for (qsizetype i = 0; i < levels[l].size(); ++i)
+                numbers[l].append(nextNumber++);
+        for (qsizetype i = 2; i < leafCount; ++i)
+            numbers[0].append(nextNumber++);
+        chainOrder.append(numbers[0][0]);
+        for (qsizetype l = levels.size() - 1; l >= 1; --l)
+            chainOrder += numbers[l];
+        chainOrder += numbers[0].mid(1);
+    }
+    const quint32 blockCount = nextNumber - 1;
+    QList<QByteArray> blocks(blockCount, QByteArray(bs, '\0'));
+    quint32 total = 0;
+    for (qsizetype l = 0; l < levels.size(); ++l) {
+        for (qsizetype c = 0; c < levels[l].size(); ++c) {
+            const QList<IndexLeaf> &entries = levels[l][c];
+            auto *p = reinterpret_cast<uchar *>(blocks[numbers[l][c] - 1].data());
+            put16(p + 4, quint16(qint16((entries.size() - 1) * prs)));
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                const IndexLeaf &e = entries[i];
+                uchar *ep = p + 6 + i * prs;
+                std::memcpy(ep, e.key.constData(), std::min<qsizetype>(keyLength, e.key.size()));
+                // Above the leaves an entry names the block of the level below.
+                encodeShortIndexValue(ep + keyLength, l == 0 ? e.block : numbers[l - 1][c * per + i]);
+                encodeShortIndexValue(ep + keyLength + 2, e.stat);
+                encodeShortIndexValue(ep + keyLength + 4, 0);
+            }
+            total += quint32(entries.size());
+        }
+    }
+    for (qsizetype i = 0; i < chainOrder.size(); ++i) {
+        auto *p = reinterpret_cast<uchar *>(blocks[chainOrder[i] - 1].data());
+        put16(p, i + 1 < chainOrder.size() ? chainOrder[i + 1] : 0);
+        put16(p + 2, i > 0 ? chainOrder[i - 1] : 0);
+    }
+    put16(hp, quint16(prs));
+    put16(hp + 2, quint16(head.size()));
+    put32(hp + 6, total);
+    put16(hp + 0x0A, quint16(blockCount));
+    put16(hp + 0x0C, quint16(blockCount));
+    put16(hp + 0x0E, blockCount ? 1 : 0);
+    put16(hp + 0x10, chainOrder.isEmpty() ? 0 : quint16(chainOrder.last()));
+    // An empty index still names block 1 as its root, as Borland writes it.
+    put16(hp + 0x1E, levels.isEmpty() ? 1 : quint16(numbers.last().first()));
+    hp[0x20] = uchar(levels.size());
+    put16(hp + 0x21, quint16(keyFields));
+    put16(hp + 0x23, 0);
+    put16(hp + 0x3A, quint16(blockCount));
+    QByteArray out = head;
+    for (const QByteArray &b : std::as_const(blocks))
+        out += b;
+    return out;
+}
+
 bool Txn::rebuildIndex(QString *error)
 {
     if (h.keyFields == 0)
@@ -34,78 +128,17 @@ bool Txn::rebuildIndex(QString *error)
     if (!chain(&order, error))
         return false;
     const int kl = keyLen();
-    const int prs = kl + 6;
-    const int bs = h.blockSize();
-    const int per = (bs - 6) / prs;
-    struct Entry {
-        QByteArray key;
-        quint32 block;
-        quint32 stat;
-    };
-    QList<Entry> level;
+    QList<IndexLeaf> leaves;
     for (quint32 b : std::as_const(order)) {
         QByteArray &blk = blocks[b];
         const int n = count(blk, rs());
         if (n > 0)
-            level.append({QByteArray(reinterpret_cast<const char *>(rec(blk, 0)), kl), b, quint32(n)});
-    }
-    QList<QByteArray> pxBlocks;
-    quint32 total = 0;
-    int levels = 0;
-    quint32 root = 0;
-    while (!level.isEmpty()) {
-        ++levels;
-        QList<Entry> up;
-        const int firstOfLevel = int(pxBlocks.size()) + 1;
-        const int chunksInLevel = int((level.size() + per - 1) / per);
-        for (int c = 0; c < chunksInLevel; ++c) {
-            QByteArray blk(bs, '\0');
-            auto *p = reinterpret_cast<uchar *>(blk.data());
-            const int number = firstOfLevel + c;
-            put16(p, c + 1 < chunksInLevel ? number + 1 : 0);
-            put16(p + 2, c > 0 ? number - 1 : 0);
-            const int from = c * per;
-            const int n = int(std::min<qsizetype>(per, level.size() - from));
-            put16(p + 4, quint16(qint16((n - 1) * prs)));
-            quint32 sum = 0;
-            for (int i = 0; i < n; ++i) {
-                const Entry &e = level[from + i];
-                uchar *ep = p + 6 + i * prs;
-                std::memcpy(ep, e.key.constData(), kl);
-                encodeShortIndexValue(ep + kl, e.block);
-                encodeShortIndexValue(ep + kl + 2, e.stat);
-                encodeShortIndexValue(ep + kl + 4, 0);
-                sum += e.stat;
-            }
-            total += quint32(n);
-            pxBlocks.append(blk);
-            up.append({level[from].key, quint32(number), sum});
-        }
-        if (chunksInLevel == 1) {
-            root = quint32(firstOfLevel);
-            break;
-        }
-        level = up;
+            leaves.append({QByteArray(reinterpret_cast<const char *>(rec(blk, 0)), kl), b, quint32(n)});
     }
     QByteArray head = existingIndexHeader();
     auto *p = reinterpret_cast<uchar *>(head.data());
-    put16(p, quint16(prs));
-    put16(p + 2, quint16(head.size()));
     p[4] = 1;
-    p[5] = h.blockSizeCode;
-    put32(p + 6, total);
-    put16(p + 0x0A, quint16(pxBlocks.size()));
-    put16(p + 0x0C, quint16(pxBlocks.size()));
-    put16(p + 0x0E, pxBlocks.isEmpty() ? 0 : 1);
-    put16(p + 0x10, quint16(pxBlocks.size()));
-    put16(p + 0x1E, quint16(root));
-    p[0x20] = uchar(levels);
-    put16(p + 0x21, h.keyFields);
-    put16(p + 0x23, 0);
-    put16(p + 0x3A, quint16(pxBlocks.size()));
-    pxNew = head;
-    for (const QByteArray &b : std::as_const(pxBlocks))
-        pxNew += b;
+    pxNew = buildIndexFile(head, leaves, kl, h.keyFields);
     pxTouched = true;
     return true;
 }
@@ -129,6 +162,7 @@ QByteArray Txn::existingIndexHeader()
     QByteArray head(kDefaultHeaderSize, '\0');
     auto *p = reinterpret_cast<uchar *>(head.data());
     p[0x29] = h.sortOrder;
+    p[5] = h.blockSizeCode;
     p[0x39] = h.version;
     int pos = 0x58;
     for (int i = 0; i < h.keyFields; ++i) {
