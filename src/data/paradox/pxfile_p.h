@@ -49,6 +49,11 @@ QString journalPathFor(const QString &tablePath);
 // the folder at most once.
 QStringList findFiles(const QString &folder, const QStringList &fileNames);
 
+// The runs of bytes in which `now` differs from `was` (offset, length), and writing
+// only those (and the new length) to `path`.
+QList<QPair<qint64, qint64>> changedRanges(const QByteArray &was, const QByteArray &now);
+bool writeChanged(const QString &path, const QByteArray &was, const QByteArray &now);
+
 bool parseHeader(const QByteArray &raw, qint64 size, const QString &name, PxHeader *h,
                  QList<PxField> *fields, QString *error);
 
@@ -209,6 +214,9 @@ struct Txn {
         QByteArray bytes;
     };
     QList<FurtherFile> furtherNew;
+    // What the .PX and the further files held before, so that only changes are written.
+    QByteArray pxOld;
+    QList<QByteArray> furtherOld;
 
     // The .MB and .PX as they were when this write began, looked up once for both:
     // the folder may have to be listed for them, and it is large.

@@ -101,6 +101,41 @@ bool Journal::parse(const QByteArray &in)
     return true;
 }
 
+// Where `now` differs from `was`, in runs of whole granules: an index is built anew
+// in memory, but on disk only what changed is written (another program may hold the
+// file open and cache what it read).
+QList<QPair<qint64, qint64>> changedRanges(const QByteArray &was, const QByteArray &now)
+{
+    constexpr qint64 kGranule = 256;
+    QList<QPair<qint64, qint64>> out;
+    const qint64 size = now.size();
+    for (qint64 at = 0; at < size; at += kGranule) {
+        const qint64 length = std::min(kGranule, size - at);
+        const bool same = at + length <= was.size() && std::memcmp(was.constData() + at, now.constData() + at, size_t(length)) == 0;
+        if (same)
+            continue;
+        if (!out.isEmpty() && out.last().first + out.last().second == at)
+            out.last().second += length;
+        else
+            out.append({at, length});
+    }
+    return out;
+}
+
+bool writeChanged(const QString &path, const QByteArray &was, const QByteArray &now)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (const auto &[at, length] : changedRanges(was, now))
+        ok = ok && pwriteAll(fd, now.constData() + at, length, at);
+    if (ok && was.size() != now.size())
+        ok = ::ftruncate(fd, now.size()) == 0;
+    ::close(fd);
+    return ok;
+}
+
 qint64 PxFile::Impl::sizeOf(int file, int fd) const
 {
     return overlay ? before.sizes[file] : fileSize(fd);
@@ -290,15 +325,18 @@ bool Txn::commit(QString *error)
         if (pf.exists()) {
             if (!pf.open(QIODevice::ReadOnly))
                 return d.fail(error, QStringLiteral("cannot read the index: %1").arg(pf.errorString()));
-            const QByteArray orig = pf.readAll();
-            j.sizes[2] = orig.size();
-            j.regions.append({2, 0, orig});
+            pxOld = pf.readAll();
+            j.sizes[2] = pxOld.size();
+            for (const auto &[at, length] : changedRanges(pxOld, pxNew))
+                if (at < pxOld.size())
+                    j.regions.append({2, at, pxOld.mid(at, length)});
         }
     } else {
         const QString px = existingCompanion(QStringLiteral(".PX"));
         j.sizes[2] = px.isEmpty() ? -1 : QFileInfo(px).size();
     }
 
+    furtherOld.clear();
     for (const FurtherFile &f : std::as_const(furtherNew)) {
         QFile old(f.path);
         Journal::Further entry{QFileInfo(f.path).fileName(), -1};
@@ -307,7 +345,12 @@ bool Txn::commit(QString *error)
                 return d.fail(error, QStringLiteral("cannot read %1: %2").arg(entry.fileName, old.errorString()));
             const QByteArray orig = old.readAll();
             entry.size = orig.size();
-            j.regions.append({quint8(3 + j.further.size()), 0, orig});
+            for (const auto &[at, length] : changedRanges(orig, f.bytes))
+                if (at < orig.size())
+                    j.regions.append({quint8(3 + j.further.size()), at, orig.mid(at, length)});
+            furtherOld.append(orig);
+        } else {
+            furtherOld.append(QByteArray());
         }
         j.further.append(entry);
     }
@@ -372,24 +415,13 @@ bool Txn::apply(const QString &pxPath, QString *error)
             }
         }
     }
-    if (pxTouched) {
-        const int fd = ::open(QFile::encodeName(pxPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-        const bool ok = fd >= 0 && pwriteAll(fd, pxNew.constData(), pxNew.size(), 0)
-                        && ::ftruncate(fd, pxNew.size()) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok) {
-            *error = QStringLiteral("cannot write the index: %1").arg(sysError());
-            return false;
-        }
+    if (pxTouched && !writeChanged(pxPath, pxOld, pxNew)) {
+        *error = QStringLiteral("cannot write the index: %1").arg(sysError());
+        return false;
     }
-    for (const FurtherFile &f : std::as_const(furtherNew)) {
-        const int fd = ::open(QFile::encodeName(f.path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-        const bool ok = fd >= 0 && pwriteAll(fd, f.bytes.constData(), f.bytes.size(), 0)
-                        && ::ftruncate(fd, f.bytes.size()) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok) {
+    for (qsizetype i = 0; i < furtherNew.size(); ++i) {
+        const FurtherFile &f = furtherNew[i];
+        if (!writeChanged(f.path, furtherOld.value(i), f.bytes)) {
             *error = QStringLiteral("cannot write %1: %2").arg(QFileInfo(f.path).fileName(), sysError());
             return false;
         }
