@@ -539,8 +539,32 @@ void TestPxSecondary::indexLayoutAsBorlandBuildsIt()
 {
     TROVIX_NEED_FIXTURES();
     // ZIPCODES.PX has two levels, the root in the middle of one chain through all
-    // blocks, and a free entry in every block: an append at the end leaves every byte
-    // of its records as Borland wrote them, but the stamp and the last block's count.
+    // blocks, and a free entry in every block.
+    const QByteArray borland = readBytes(fixturePath(QStringLiteral("areas/ZIPCODES.PX")));
+    const int prs = 11, kl = 5, bs = 2048, hs = 0x800;
+    QList<IndexLeaf> leaves;
+    for (quint32 b = 1; b <= 5; ++b) {
+        const int at = hs + int(b - 1) * bs;
+        if (b == 3)
+            continue;   // the root
+        for (int i = 0; i <= s16(borland, at + 4) / prs; ++i) {
+            const int e = at + 6 + i * prs;
+            leaves.append({borland.mid(e, kl), bigShort(borland, e + kl), bigShort(borland, e + kl + 2)});
+        }
+    }
+    std::sort(leaves.begin(), leaves.end(), [](const IndexLeaf &a, const IndexLeaf &b) { return a.key < b.key; });
+    // Built anew from its leaves, it comes out as Borland built it, but for what lies
+    // after the entries of a block.
+    const QByteArray built = buildIndexFile(borland.left(hs), leaves, kl, 1);
+    QCOMPARE(built.size(), borland.size());
+    QCOMPARE(built.left(hs), borland.left(hs));
+    for (int b = 1; b <= 5; ++b) {
+        const int at = hs + (b - 1) * bs;
+        const int n = s16(borland, at + 4) / prs + 1;
+        QVERIFY2(built.mid(at, 6 + n * prs) == borland.mid(at, 6 + n * prs), qPrintable(QStringLiteral("block %1").arg(b)));
+    }
+
+    // An append at the end changes its entries where they are and nothing else.
     QTemporaryDir dir;
     const QString path = copyFixture(QStringLiteral("areas/ZIPCODES.DB"), dir.path());
     PxFile f;
@@ -550,20 +574,15 @@ void TestPxSecondary::indexLayoutAsBorlandBuildsIt()
     r[0] = QStringLiteral("99999");
     QVERIFY2(f.insert(r, nullptr, &error), qPrintable(error));
     const QByteArray ours = readBytes(dir.filePath(QStringLiteral("ZIPCODES.PX")));
-    const QByteArray borland = readBytes(fixturePath(QStringLiteral("areas/ZIPCODES.PX")));
     QCOMPARE(ours.size(), borland.size());
-    QCOMPARE(ours.left(0x2C), borland.left(0x2C));
-    QCOMPARE(ours.mid(0x2D, 0x800 - 0x2D), borland.mid(0x2D, 0x800 - 0x2D));
-    const int prs = 11, bs = 2048;
-    int differing = 0;
-    for (int b = 1; b <= 5; ++b) {
-        const int at = 0x800 + (b - 1) * bs;
-        const int n = s16(borland, at + 4) / prs + 1;
-        const QByteArray a = ours.mid(at, 6 + n * prs), o = borland.mid(at, 6 + n * prs);
-        for (int i = 0; i < a.size(); ++i)
-            differing += a[i] != o[i];
-    }
-    QCOMPARE(differing, 2);   // the last leaf's record count (30 to 31) and the root's sum
+    QList<int> differing;
+    for (int i = 0; i < ours.size(); ++i)
+        if (ours[i] != borland[i])
+            differing.append(i);
+    // The stamp, the last leaf's count (30 to 31) and the root's sum (8409 to 8410).
+    const int lastLeafCount = hs + 4 * bs + 6 + 133 * prs + kl + 3;
+    const int rootSum = hs + 2 * bs + 6 + 3 * prs + kl + 3;
+    QCOMPARE(differing, QList<int>({0x2C, rootSum, lastLeafCount}));
     QCOMPARE(uchar(ours[0x2C]), uchar(readBytes(path)[0x2D]));
 }
 

@@ -69,6 +69,9 @@ struct IndexLeaf {
 // A primary index (.PX, or the .Ynn of a secondary index) over the given leaves, laid
 // out as Borland builds one, under `head` (whose block size it keeps).
 QByteArray buildIndexFile(QByteArray head, const QList<IndexLeaf> &leaves, int keyLength, int keyFields);
+// The index `file` with the entries of `leaves` written into the blocks that list
+// them; false when its blocks do not list exactly those data blocks in that order.
+bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, int keyLength, QByteArray *out);
 void encodeShortIndexValue(uchar *p, quint32 v);
 quint32 decodeShortIndexValue(const uchar *p);
 

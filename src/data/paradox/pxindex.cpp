@@ -135,11 +135,76 @@ bool Txn::rebuildIndex(QString *error)
         if (n > 0)
             leaves.append({QByteArray(reinterpret_cast<const char *>(rec(blk, 0)), kl), b, quint32(n)});
     }
+    // Where the data blocks are still those the index lists, only their entries
+    // change: the index keeps the layout its writer gave it.
+    const QString existing = existingCompanion(QStringLiteral(".PX"));
+    if (!existing.isEmpty()) {
+        QFile f(existing);
+        if (f.open(QIODevice::ReadOnly) && updateIndexInPlace(f.readAll(), leaves, kl, &pxNew)) {
+            pxTouched = true;
+            return true;
+        }
+    }
     QByteArray head = existingIndexHeader();
     auto *p = reinterpret_cast<uchar *>(head.data());
     p[4] = 1;
     pxNew = buildIndexFile(head, leaves, kl, h.keyFields);
     pxTouched = true;
+    return true;
+}
+
+bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, int keyLength, QByteArray *out)
+{
+    if (file.size() < 0x58 || leaves.isEmpty())
+        return false;
+    QByteArray updated = file;
+    auto *p = reinterpret_cast<uchar *>(updated.data());
+    const int prs = le16(p), hs = le16(p + 2), bs = p[5] * 1024;
+    const quint32 blockCount = le16(p + 0x0C), root = le16(p + 0x1E);
+    const int levels = p[0x20];
+    if (p[4] != 1 || prs != keyLength + 6 || bs < 1024 || hs < 0x58 || le32(p + 0x25) != 0 || blockCount == 0
+        || levels < 1 || levels > 16 || root < 1 || root > blockCount || updated.size() < hs + qint64(blockCount) * bs - bs + 6)
+        return false;
+    qsizetype next = 0;   // the leaf entry to be written next
+    int visited = 0;
+    // Rewrites the entries below `b`; gives the block's first key and record count.
+    std::function<bool(quint32, int, QByteArray *, quint32 *)> update = [&](quint32 b, int level, QByteArray *firstKey,
+                                                                             quint32 *sum) {
+        if (b < 1 || b > blockCount || ++visited > int(blockCount))
+            return false;
+        const qint64 at = hs + qint64(b - 1) * bs;
+        const int add = blockAddSize(p + at);
+        const int n = add < 0 ? 0 : add / prs + 1;
+        if (n == 0 || add % prs || 6 + n * prs > bs || at + 6 + qint64(n) * prs > updated.size())
+            return false;
+        *sum = 0;
+        for (int i = 0; i < n; ++i) {
+            uchar *ep = p + at + 6 + i * prs;
+            QByteArray key;
+            quint32 stat = 0;
+            if (level > 1) {
+                if (!update(decodeShortIndexValue(ep + keyLength), level - 1, &key, &stat))
+                    return false;
+            } else {
+                if (next >= leaves.size() || decodeShortIndexValue(ep + keyLength) != leaves[next].block)
+                    return false;
+                key = leaves[next].key;
+                stat = leaves[next].stat;
+                ++next;
+            }
+            std::memcpy(ep, key.constData(), keyLength);
+            encodeShortIndexValue(ep + keyLength + 2, stat);
+            if (i == 0)
+                *firstKey = key;
+            *sum += stat;
+        }
+        return true;
+    };
+    QByteArray firstKey;
+    quint32 total = 0;
+    if (!update(root, levels, &firstKey, &total) || next != leaves.size())
+        return false;
+    *out = updated;
     return true;
 }
 
