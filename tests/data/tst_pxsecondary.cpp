@@ -314,27 +314,56 @@ void TestPxSecondary::unkeptIndexRefusesWrites_data()
 {
     TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("patchFile");     // empty: the sample as it is; "-NAME": NAME removed
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("descending index of a table without key") << "joins/indexed.db" << "without a key";
-    QTest::newRow("index of a table without key") << "joins/case.db" << "without a key";
+    QTest::addColumn<bool>("checkReports");
+    QTest::newRow("descending index of a table without key")
+        << "joins/indexed.db" << QString() << 0 << QByteArray() << "without a key" << false;
+    QTest::newRow("index of a table without key") << "joins/case.db" << QString() << 0 << QByteArray() << "without a key" << false;
+    // CUSTOMER.X06 names its field (6) at 0x1A7.
+    QTest::newRow("descending") << "db/CUSTOMER.DB" << "CUSTOMER.X06" << 0x1A7 << QByteArray("\x06\x80", 2) << "descending" << false;
+    QTest::newRow("names a field the table lacks")
+        << "db/CUSTOMER.DB" << "CUSTOMER.X06" << 0x1A7 << QByteArray("\x63\x00", 2) << "field 99 of 10" << true;
+    QTest::newRow("names a field of another type")
+        << "db/CUSTOMER.DB" << "CUSTOMER.X06" << 0x1A7 << QByteArray("\x02\x00", 2) << "does not match" << true;
+    QTest::newRow("unknown index options") << "db/CUSTOMER.DB" << "CUSTOMER.X06" << 0x55 << QByteArray("\x20", 1) << "options 0x20" << false;
+    QTest::newRow("partner missing") << "db/CUSTOMER.DB" << "-CUSTOMER.Y06" << 0 << QByteArray() << "partner file" << true;
+    QTest::newRow("not an index") << "db/CUSTOMER.DB" << "CUSTOMER.X06" << 4 << QByteArray("\x02", 1) << "file types" << true;
 }
 
 void TestPxSecondary::unkeptIndexRefusesWrites()
 {
     QFETCH(QString, sample);
+    QFETCH(QString, patchFile);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
+    QFETCH(bool, checkReports);
     QTemporaryDir dir;
     const QString path = copyFixture(sample, dir.path());
+    if (patchFile.startsWith(QLatin1Char('-'))) {
+        QVERIFY(QFile::remove(dir.filePath(patchFile.mid(1))));
+    } else if (!patchFile.isEmpty()) {
+        QFile p(dir.filePath(patchFile));
+        QVERIFY(p.open(QIODevice::ReadWrite));
+        p.seek(offset);
+        p.write(bytes);
+    }
     const auto before = snapshot(dir.path());
     PxFile f;
     QString error;
     QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
     Record r(f.fields().size());
-    r[0] = f.fields().first().def.type == FieldType::Alpha ? Value(QStringLiteral("x")) : Value(7);
+    const int free = f.fields().size() > 1 ? 1 : 0;
+    r[free] = f.fields()[free].def.type == FieldType::Alpha ? Value(QStringLiteral("x")) : Value(7);
     QVERIFY(!f.insert(r, nullptr, &error));
     QVERIFY2(error.contains(QLatin1String("secondary index")) && error.contains(reason), qPrintable(error));
-    f.close();
     QCOMPARE(snapshot(dir.path()), before);
+    // Damage is a fault of the table; a kind of index not kept here is not.
+    const QStringList faults = f.check();
+    QCOMPARE(faults.join(QLatin1Char('\n')).contains(reason), checkReports);
 }
 
 void TestPxSecondary::collation_data()
