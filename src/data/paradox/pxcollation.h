@@ -15,39 +15,37 @@ namespace trovix::data::paradox {
 
 class KeyCollation {
 public:
-  enum class Kind { Binary, Dictionary, Unknown };
+    enum class Kind { Binary, Dictionary, Unknown };
 
-  // From the sort order name the header carries (older tables: only the
-  // number).
-  static KeyCollation forSortOrder(const QByteArray &sortOrderId,
-                                   quint8 sortOrder);
+    // From the sort order name the header carries (older tables: only the
+    // number).
+    static KeyCollation forSortOrder(const QByteArray &sortOrderId, quint8 sortOrder);
 
-  Kind kind() const { return m_kind; }
-  QByteArray name() const { return m_name; }
-  // A case-insensitive secondary index compares letters without their case.
-  void setCaseInsensitive(bool on) { m_caseInsensitive = on; }
-  bool caseInsensitive() const { return m_caseInsensitive; }
+    Kind kind() const { return m_kind; }
+    QByteArray name() const { return m_name; }
+    // A case-insensitive secondary index compares letters without their case.
+    void setCaseInsensitive(bool on) { m_caseInsensitive = on; }
+    bool caseInsensitive() const { return m_caseInsensitive; }
 
-  enum Result { Less = -1, Equal = 0, Greater = 1, Unknown = 2 };
-  // Compares two alpha field values (NUL-padded, `length` bytes).
-  Result compareAlpha(const uchar *a, const uchar *b, int length) const;
+    enum Result { Less = -1, Equal = 0, Greater = 1, Unknown = 2 };
+    // Compares two alpha field values (NUL-padded, `length` bytes).
+    Result compareAlpha(const uchar *a, const uchar *b, int length) const;
 
 private:
-  Kind m_kind = Kind::Unknown;
-  QByteArray m_name;
-  bool m_caseInsensitive = false;
+    Kind m_kind = Kind::Unknown;
+    QByteArray m_name;
+    bool m_caseInsensitive = false;
 };
 
 // A key: consecutive fields of a record, compared field by field. Non-alpha
 // fields are stored so that byte order is value order.
 struct KeyPart {
-  int offset = 0;
-  int bytes = 0;
-  bool alpha = false;
+    int offset = 0;
+    int bytes = 0;
+    bool alpha = false;
 };
 
-KeyCollation::Result compareKeys(const KeyCollation &collation,
-                                 const QList<KeyPart> &parts, const uchar *a,
+KeyCollation::Result compareKeys(const KeyCollation &collation, const QList<KeyPart> &parts, const uchar *a,
                                  const uchar *b);
 
 // The parts of a table's primary key, at their record offsets.

@@ -14,52 +14,46 @@
 namespace trovix::data::paradox {
 
 struct SecondaryIndex {
-  QString xPath;
-  QString yPath;
-  QByteArray xHead; // the .X header as on disk
-  QByteArray yHead; // the .Y header as on disk
-  PxHeader xh;
-  QList<PxField> xFields;
-  QList<int> tableFields;  // the table field (0-based) of each index field
-  QList<int> tableOffsets; // and where it lies in the table's record
-  KeyCollation collation;
-  QList<KeyPart> keyParts; // the .X key: index fields, then the table's key
-  QString fault;           // why it cannot be kept; empty when it can
-  bool damaged =
-      false; // the fault is damage, not a kind this program does not keep
+    QString xPath;
+    QString yPath;
+    QByteArray xHead; // the .X header as on disk
+    QByteArray yHead; // the .Y header as on disk
+    PxHeader xh;
+    QList<PxField> xFields;
+    QList<int> tableFields;  // the table field (0-based) of each index field
+    QList<int> tableOffsets; // and where it lies in the table's record
+    KeyCollation collation;
+    QList<KeyPart> keyParts; // the .X key: index fields, then the table's key
+    QString fault;           // why it cannot be kept; empty when it can
+    bool damaged = false;    // the fault is damage, not a kind this program does not keep
 
-  QString name() const { return QFileInfo(xPath).fileName(); }
-  int keyLength() const { return xh.recordSize - 2; }
+    QString name() const { return QFileInfo(xPath).fileName(); }
+    int keyLength() const { return xh.recordSize - 2; }
 };
 
 // The secondary indexes beside `tablePath`, each read and judged.
-QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath,
-                                           const PxHeader &table,
+QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHeader &table,
                                            const QList<PxField> &tableFields);
 
 // A record of the table and the data block holding it.
 struct PlacedRecord {
-  const uchar *record;
-  quint32 block;
+    const uchar *record;
+    quint32 block;
 };
 
 // The .X records of `records` in the index's order; false (with the reason)
 // when two of them cannot be ordered with certainty.
-bool secondaryRecords(const SecondaryIndex &ix, const PxHeader &table,
-                      const QList<PlacedRecord> &records,
+bool secondaryRecords(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
                       QList<QByteArray> *out, QString *error);
 
 // New .X and .Y files holding `sorted` (as secondaryRecords gives them),
 // stamped in step with the table's header `tableHeader`.
-void buildSecondaryFiles(const SecondaryIndex &ix,
-                         const QList<QByteArray> &sorted,
-                         const QByteArray &tableHeader, QByteArray *xFile,
-                         QByteArray *yFile);
+void buildSecondaryFiles(const SecondaryIndex &ix, const QList<QByteArray> &sorted, const QByteArray &tableHeader,
+                         QByteArray *xFile, QByteArray *yFile);
 
 // Faults of one index against the table's records, empty when it lists them
 // exactly.
-QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table,
-                                const QList<PlacedRecord> &records,
+QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
                                 quint8 indexStamp);
 
 // Adds the faults of every secondary index beside the table (under the caller's
