@@ -395,6 +395,10 @@ bool Txn::rebuildSecondary(QString *error)
     work->indexes = findSecondaryIndexes(d.path, h, d.fields);
     if (work->indexes.isEmpty())
         return true;
+    // The journal numbers the files it restores in one byte.
+    if (work->indexes.size() > 120)
+        return d.fail(error, QStringLiteral("%1 secondary indexes are more than this program keeps; nothing was written")
+                                 .arg(work->indexes.size()));
     for (const SecondaryIndex &ix : std::as_const(work->indexes))
         if (!ix.fault.isEmpty())
             return d.fail(error, QStringLiteral("the secondary index %1 cannot be kept up "
