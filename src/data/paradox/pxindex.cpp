@@ -33,10 +33,6 @@ QByteArray buildIndexFile(QByteArray head, const QList<IndexLeaf> &leaves, int k
     const int bs = hp[5] * 1024;
     // Borland leaves one entry free in every index block.
     const int per = std::max(2, (bs - 6) / prs - 1);
-    struct Level {
-        QList<IndexLeaf> entries;
-        QList<QList<IndexLeaf>> chunks;
-    };
     // Levels from the leaves up; each chunk becomes one block.
     QList<QList<QList<IndexLeaf>>> levels;
     QList<IndexLeaf> level = leaves;
