@@ -220,6 +220,7 @@ private Q_SLOTS:
     void checkFindsStaleIndex();
     void interruptedWriteRestoresIndexes();
     void indexLayoutAsBorlandBuildsIt();
+    void createdTableStartsInStep();
 };
 
 void TestPxSecondary::indexesFollowWrites_data()
@@ -613,6 +614,24 @@ void TestPxSecondary::indexLayoutAsBorlandBuildsIt()
     const int rootSum = hs + 2 * bs + 6 + 3 * prs + kl + 3;
     QCOMPARE(differing, QList<int>({0x2C, rootSum, lastLeafCount}));
     QCOMPARE(uchar(ours[0x2C]), uchar(readBytes(path)[0x2D]));
+}
+
+void TestPxSecondary::createdTableStartsInStep()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("NEU.DB"), QStringLiteral("K:I,Name:A20"), {}, 1));
+    const QByteArray db = readBytes(dir.filePath(QStringLiteral("NEU.DB")));
+    QByteArray px = readBytes(dir.filePath(QStringLiteral("NEU.PX")));
+    QCOMPARE(uchar(px[0x2C]), uchar(db[0x2D]));
+    QCOMPARE(u16(px, 0x0C), quint16(0));   // no blocks
+    QCOMPARE(u16(px, 0x1E), quint16(1));   // yet block 1 is named as root, as Borland writes it
+    QCOMPARE(uchar(px[0x20]), uchar(0));
+    // After writes, still in step, and the index keeps its block size.
+    QVERIFY(makeTable(dir.path(), QStringLiteral("ZWEI.DB"), QStringLiteral("K:I,Name:A20"), {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}}, 1));
+    px = readBytes(dir.filePath(QStringLiteral("ZWEI.PX")));
+    QCOMPARE(uchar(px[0x2C]), uchar(readBytes(dir.filePath(QStringLiteral("ZWEI.DB")))[0x2D]));
+    QCOMPARE(u16(px, 0x1E), quint16(1));
+    QCOMPARE(uchar(px[0x20]), uchar(1));
 }
 
 QTEST_GUILESS_MAIN(TestPxSecondary)
