@@ -185,53 +185,59 @@ QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHea
 }
 
 bool secondaryRecords(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
-                      QList<QByteArray> *out, QString *error)
+                      QByteArray *out, QString *error)
 {
     Q_UNUSED(table);
-    out->clear();
-    out->reserve(records.size());
     const int rs = ix.xh.recordSize;
-    for (const PlacedRecord &r : records) {
-        QByteArray x(rs, '\0');
-        auto *p = reinterpret_cast<uchar *>(x.data());
+    // One buffer for all entries and an order over them: a table of many thousand
+    // records is sorted on every write.
+    QByteArray flat(records.size() * rs, '\0');
+    auto *base = reinterpret_cast<uchar *>(flat.data());
+    for (qsizetype n = 0; n < records.size(); ++n) {
+        uchar *p = base + n * rs;
         for (int i = 0; i < ix.tableFields.size(); ++i)
-            std::memcpy(p + ix.xFields[i].offset, r.record + ix.tableOffsets[i], ix.xFields[i].bytes);
-        encodeShortIndexValue(p + rs - 2, r.block);
-        out->append(x);
+            std::memcpy(p + ix.xFields[i].offset, records[n].record + ix.tableOffsets[i], ix.xFields[i].bytes);
+        encodeShortIndexValue(p + rs - 2, records[n].block);
     }
+    std::vector<int> order(size_t(records.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    // Byte order over the whole key is the order of every part under a byte collation.
+    const bool bytewise = ix.collation.kind() == KeyCollation::Kind::Binary && !ix.collation.caseInsensitive();
+    const size_t kl = size_t(ix.keyLength());
     bool unknown = false;
-    QByteArray firstA, firstB;
-    std::stable_sort(out->begin(), out->end(), [&](const QByteArray &a, const QByteArray &b) {
-        const auto *pa = reinterpret_cast<const uchar *>(a.constData());
-        const auto *pb = reinterpret_cast<const uchar *>(b.constData());
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const uchar *pa = base + qsizetype(a) * rs, *pb = base + qsizetype(b) * rs;
+        if (bytewise)
+            return std::memcmp(pa, pb, kl) < 0;
         const KeyCollation::Result r = compareKeys(ix.collation, ix.keyParts, pa, pb);
         if (r == KeyCollation::Unknown) {
-            if (!unknown) {
-                firstA = a;
-                firstB = b;
-            }
             unknown = true;
-            return std::memcmp(pa, pb, size_t(ix.keyLength())) < 0;
+            return std::memcmp(pa, pb, kl) < 0;
         }
         return r == KeyCollation::Less;
     });
     if (unknown) {
-        *error = QStringLiteral("%1: the order of two values under sort order "
-                                "\"%2\" is not known to this program; "
+        *error = QStringLiteral("%1: the order of two values under sort order \"%2\" is not known to this program; "
                                 "nothing was written")
                      .arg(ix.name(), QString::fromLatin1(ix.collation.name()));
         return false;
     }
+    out->resize(flat.size());
+    auto *dst = reinterpret_cast<uchar *>(out->data());
+    for (size_t i = 0; i < order.size(); ++i)
+        std::memcpy(dst + qsizetype(i) * rs, base + qsizetype(order[i]) * rs, size_t(rs));
     return true;
 }
 
-void buildSecondaryFiles(const SecondaryIndex &ix, const QList<QByteArray> &sorted, const QByteArray &tableHeader,
+void buildSecondaryFiles(const SecondaryIndex &ix, const QByteArray &sorted, const QByteArray &tableHeader,
                          QByteArray *xFile, QByteArray *yFile)
 {
     const int rs = ix.xh.recordSize;
     const int bs = ix.xh.blockSize();
     const int per = (bs - 6) / rs;
-    const int blockCount = int((sorted.size() + per - 1) / per);
+    const qsizetype count = sorted.size() / rs;
+    const int blockCount = int((count + per - 1) / per);
     QByteArray x = ix.xHead;
     x.reserve(x.size() + qsizetype(blockCount) * bs);
     QList<IndexLeaf> leaves;
@@ -239,18 +245,18 @@ void buildSecondaryFiles(const SecondaryIndex &ix, const QList<QByteArray> &sort
         QByteArray blk(bs, '\0');
         auto *p = reinterpret_cast<uchar *>(blk.data());
         const int from = b * per;
-        const int n = int(std::min<qsizetype>(per, sorted.size() - from));
+        const int n = int(std::min<qsizetype>(per, count - from));
         put16(p, b + 1 < blockCount ? b + 2 : 0);
         put16(p + 2, b > 0 ? b : 0);
         put16(p + 4, quint16(qint16((n - 1) * rs)));
         for (int i = 0; i < n; ++i)
-            std::memcpy(p + 6 + i * rs, sorted[from + i].constData(), rs);
-        leaves.append({sorted[from].left(ix.keyLength()), quint32(b + 1), quint32(n)});
+            std::memcpy(p + 6 + i * rs, sorted.constData() + qsizetype(from + i) * rs, rs);
+        leaves.append({sorted.mid(qsizetype(from) * rs, ix.keyLength()), quint32(b + 1), quint32(n)});
         x += blk;
     }
     const auto *tp = reinterpret_cast<const uchar *>(tableHeader.constData());
     auto *hp = reinterpret_cast<uchar *>(x.data());
-    put32(hp + 6, quint32(sorted.size()));
+    put32(hp + 6, quint32(count));
     put16(hp + 0x0A, quint16(blockCount));
     put16(hp + 0x0C, quint16(blockCount));
     put16(hp + 0x0E, blockCount ? 1 : 0);
@@ -273,9 +279,9 @@ QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table,
 {
     QStringList faults;
     const QString name = ix.name();
-    QList<QByteArray> expected;
+    QByteArray expectedFlat;
     QString error;
-    if (!secondaryRecords(ix, table, records, &expected, &error))
+    if (!secondaryRecords(ix, table, records, &expectedFlat, &error))
         return {error.section(QStringLiteral("; nothing"), 0, 0)};
     const QByteArray x = readWhole(ix.xPath, &error);
     const QByteArray y = error.isEmpty() ? readWhole(ix.yPath, &error) : QByteArray();
@@ -283,6 +289,9 @@ QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table,
         return {error};
     const auto *xp = reinterpret_cast<const uchar *>(x.constData());
     const int rs = ix.xh.recordSize, bs = ix.xh.blockSize(), hs = ix.xh.headerSize;
+    QList<QByteArray> expected;
+    for (qsizetype at = 0; at < expectedFlat.size(); at += rs)
+        expected.append(expectedFlat.mid(at, rs));
     const quint32 xBlocks = le16(xp + 0x0C);
     QList<QByteArray> listed;
     QList<IndexLeaf> blocks;
@@ -386,7 +395,7 @@ namespace trovix::data::paradox {
 
 struct SecondaryWork {
     QList<SecondaryIndex> indexes;
-    QList<QList<QByteArray>> sorted;
+    QList<QByteArray> sorted;   // each index's entries, one after the other
 };
 
 bool Txn::rebuildSecondary(QString *error)
@@ -416,7 +425,7 @@ bool Txn::rebuildSecondary(QString *error)
             records.append({rec(blk, i), b});
     }
     for (const SecondaryIndex &ix : std::as_const(work->indexes)) {
-        QList<QByteArray> sorted;
+        QByteArray sorted;
         if (!secondaryRecords(ix, h, records, &sorted, error))
             return false;
         work->sorted.append(sorted);

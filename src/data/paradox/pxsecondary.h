@@ -41,14 +41,14 @@ struct PlacedRecord {
     quint32 block;
 };
 
-// The .X records of `records` in the index's order; false (with the reason)
-// when two of them cannot be ordered with certainty.
+// The .X records of `records` in the index's order, one after the other in one
+// buffer; false (with the reason) when two of them cannot be ordered with certainty.
 bool secondaryRecords(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
-                      QList<QByteArray> *out, QString *error);
+                      QByteArray *out, QString *error);
 
 // New .X and .Y files holding `sorted` (as secondaryRecords gives them),
 // stamped in step with the table's header `tableHeader`.
-void buildSecondaryFiles(const SecondaryIndex &ix, const QList<QByteArray> &sorted, const QByteArray &tableHeader,
+void buildSecondaryFiles(const SecondaryIndex &ix, const QByteArray &sorted, const QByteArray &tableHeader,
                          QByteArray *xFile, QByteArray *yFile);
 
 // Faults of one index against the table's records, empty when it lists them
