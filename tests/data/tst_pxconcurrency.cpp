@@ -128,11 +128,78 @@ static void addKillRows(int rounds, int first, int step)
     QTest::addColumn<QString>("fields");
     QTest::addColumn<int>("keyFields");
     QTest::addColumn<int>("afterRecords");
+    QTest::addColumn<bool>("secondaryIndex");
     for (int round = 0; round < rounds; ++round) {
         const int after = first + round * step;
-        QTest::addRow("unkeyed, killed after %d", after) << "ID:+,WORKER:I,SEQ:I,NOTE:M20" << 0 << after;
-        QTest::addRow("keyed, killed after %d", after) << "WORKER:I,SEQ:I,NOTE:M20" << 2 << after;
+        QTest::addRow("unkeyed, killed after %d", after) << "ID:+,WORKER:I,SEQ:I,NOTE:M20" << 0 << after << false;
+        QTest::addRow("keyed, killed after %d", after) << "WORKER:I,SEQ:I,NOTE:M20" << 2 << after << false;
+        QTest::addRow("keyed with a secondary index, killed after %d", after)
+            << "WORKER:I,SEQ:I,NOTE:M20" << 2 << after << true;
     }
+}
+
+static void put16(QByteArray &b, int at, int v)
+{
+    b[at] = char(v);
+    b[at + 1] = char(v >> 8);
+}
+
+// Gives KILL.DB (keyed by WORKER and SEQ) an incrementing secondary index on SEQ,
+// KILL.X02 and KILL.Y02, laid out as Borland's samples lay out theirs.
+static bool addSequenceIndex(const QString &folder)
+{
+    const QByteArray db = readBytes(QDir(folder).filePath(QStringLiteral("KILL.DB")));
+    const QByteArray px = readBytes(QDir(folder).filePath(QStringLiteral("KILL.PX")));
+    if (db.size() < 0x800 || px.size() < 0x800 || uchar(db[0x39]) < 5)
+        return false;
+    const bool v7 = uchar(db[0x39]) >= 12;
+    QByteArray x(0x800, '\0');
+    x.replace(0, 0x78, db.left(0x78));
+    put16(x, 0, 14);                               // SEQ, WORKER, SEQ, block number
+    x[4] = 5;                                      // incrementing secondary index
+    x.replace(6, 12, QByteArray(12, '\0'));        // no records, no blocks
+    x[0x15] = 2;
+    put16(x, 0x21, 4);
+    put16(x, 0x23, 3);
+    put16(x, 0x3A, 0);
+    put16(x, 0x4D, 0);
+    x[0x55] = 0;
+    x[0x2F] = px[0x2C];                            // in step with the primary index
+    int pos = 0x78;
+    for (int type : {4, 4, 4, 3}) {
+        x[pos++] = char(type);
+        x[pos++] = char(type == 3 ? 2 : 4);
+    }
+    pos += 4 + 4 * 4;
+    x.replace(pos, 8, "KILL.X02");
+    pos += v7 ? 261 : 79;
+    for (const char *name : {"SEQ", "WORKER", "SEQ", "Blk Num"}) {
+        const QByteArray n(name);
+        x.replace(pos, n.size(), n);
+        pos += int(n.size()) + 1;
+    }
+    for (int number : {2, 2, 3, 4}) {
+        put16(x, pos, number);
+        pos += 2;
+    }
+    const QByteArray sortOrder("DBWINUS0");
+    x.replace(pos, sortOrder.size(), sortOrder);
+
+    QByteArray y(0x800, '\0');
+    y.replace(0, 0x58, px.left(0x58));
+    put16(y, 0, 4 + 4 + 4 + 6);
+    y[4] = 4;
+    y.replace(6, 12, QByteArray(12, '\0'));
+    put16(y, 0x1E, 1);
+    y[0x20] = 0;
+    put16(y, 0x21, 3);
+    for (int i = 0; i < 3; ++i) {
+        y[0x58 + 2 * i] = 4;
+        y[0x58 + 2 * i + 1] = 4;
+    }
+    y.replace(0x58 + 6 + 4, 8, "KILL.Y02");
+    return writeBytes(QDir(folder).filePath(QStringLiteral("KILL.X02")), x)
+           && writeBytes(QDir(folder).filePath(QStringLiteral("KILL.Y02")), y);
 }
 
 void TestPxConcurrency::killedWriterLeavesSoundTable_data()
@@ -145,8 +212,16 @@ void TestPxConcurrency::killedWriterLeavesSoundTable()
     QFETCH(QString, fields);
     QFETCH(int, keyFields);
     QFETCH(int, afterRecords);
+    QFETCH(bool, secondaryIndex);
     QTemporaryDir dir;
     QVERIFY(makeTable(dir.path(), QStringLiteral("KILL.DB"), fields, {}, keyFields));
+    if (secondaryIndex) {
+        QVERIFY(addSequenceIndex(dir.path()));
+        PxFile sound;
+        QString error;
+        QVERIFY2(sound.open(dir.filePath(QStringLiteral("KILL.DB")), false, {}, &error), qPrintable(error));
+        QCOMPARE(sound.check(), QStringList());
+    }
     const QString table = dir.filePath(QStringLiteral("KILL.DB"));
     auto worker = startWorker(table, 7, 1000000);
     QVERIFY(worker->waitForReadyRead(30000));
@@ -184,8 +259,16 @@ void TestPxConcurrency::writerKilledAmongThreeOthers()
     QFETCH(QString, fields);
     QFETCH(int, keyFields);
     QFETCH(int, afterRecords);
+    QFETCH(bool, secondaryIndex);
     QTemporaryDir dir;
     QVERIFY(makeTable(dir.path(), QStringLiteral("KILL.DB"), fields, {}, keyFields));
+    if (secondaryIndex) {
+        QVERIFY(addSequenceIndex(dir.path()));
+        PxFile sound;
+        QString error;
+        QVERIFY2(sound.open(dir.filePath(QStringLiteral("KILL.DB")), false, {}, &error), qPrintable(error));
+        QCOMPARE(sound.check(), QStringList());
+    }
     const QString table = dir.filePath(QStringLiteral("KILL.DB"));
     constexpr int kOthersCount = 250;
     std::vector<std::unique_ptr<QProcess>> others;

@@ -183,6 +183,10 @@ void TestPxDamaged::randomDamageNeverCrashes_data()
     QTest::newRow("customer header") << "db/CUSTOMER.DB" << "CUSTOMER.DB";
     QTest::newRow("customer memos") << "db/CUSTOMER.DB" << "CUSTOMER.MB";
     QTest::newRow("customer index") << "db/CUSTOMER.DB" << "CUSTOMER.PX";
+    QTest::newRow("customer secondary index") << "db/CUSTOMER.DB" << "CUSTOMER.X06";
+    QTest::newRow("customer secondary index's index") << "db/CUSTOMER.DB" << "CUSTOMER.Y06";
+    QTest::newRow("composite index") << "db/AREACODES.DB" << "AREACODES.XG0";
+    QTest::newRow("composite index's index") << "db/AREACODES.DB" << "AREACODES.YG0";
     QTest::newRow("encrypted memos") << "encrypt/encryptedmemo.db" << "encryptedmemo.mb";
     QTest::newRow("paradox 3 table") << "mtdemo/CUSTOMER.DB" << "CUSTOMER.DB";
 }

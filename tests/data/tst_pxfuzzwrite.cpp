@@ -77,6 +77,7 @@ class TestPxFuzzWrite : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void fuzzedWrites();
+    void fuzzedWritesBesideSecondaryIndexes();
 
 private:
     QTemporaryDir m_bases;
@@ -178,6 +179,80 @@ void TestPxFuzzWrite::fuzzedWrites()
     }
     qInfo("%d rounds (seed %u) in %lld ms: %d written, %d refused, %d tables sound before the write", rounds, seed,
           clock.elapsed(), written, refused, soundBefore);
+}
+
+// A keyed Borland table with a secondary index, its index files damaged most of the
+// time: the same rules, and a write to a sound table leaves its indexes sound.
+void TestPxFuzzWrite::fuzzedWritesBesideSecondaryIndexes()
+{
+    TROVIX_NEED_FIXTURES();
+    const int rounds = qEnvironmentVariableIsSet("TROVIX_FUZZ_ROUNDS") ? qEnvironmentVariableIntValue("TROVIX_FUZZ_ROUNDS") : 160;
+    QRandomGenerator gen(20261215u);
+    const QStringList victims{QStringLiteral("CUSTOMER.X06"), QStringLiteral("CUSTOMER.Y06"), QStringLiteral("CUSTOMER.PX"),
+                              QStringLiteral("CUSTOMER.DB")};
+    int refused = 0, written = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir dir;
+        const QString path = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());
+        const QString victim = victims.at(gen.bounded(int(victims.size())));
+        {
+            QFile f(dir.filePath(victim));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            for (int i = 0, flips = 1 + gen.bounded(6); i < flips; ++i) {
+                f.seek(gen.bounded(3) ? gen.bounded(std::min<qint64>(size, 0x1000)) : gen.bounded(size));
+                f.write(QByteArray(1, char(gen.bounded(256))));
+            }
+            if (gen.bounded(10) == 0)
+                f.resize(gen.bounded(size));
+        }
+        PxFile file;
+        QString error;
+        if (!file.open(path, true, {}, &error))
+            continue;
+        const bool sound = file.check().isEmpty();
+        qint64 handle = -1;
+        Record before;
+        if (file.lockShared(&error)) {
+            file.forEachRecord([&](qint64 h, const uchar *r) {
+                QString decodeError;
+                const Record rec = file.decodeRecord(r, &decodeError);
+                if (handle < 0 && decodeError.isEmpty() && gen.bounded(3) == 0) {
+                    handle = h;
+                    before = rec;
+                }
+                return true;
+            }, &error);
+            file.unlock();
+        }
+        const QMap<QString, QByteArray> was = snapshot(dir.path());
+        const int op = handle < 0 ? 0 : int(gen.bounded(3));
+        Record values(file.fields().size());
+        values[1] = QStringLiteral("Fuzz %1").arg(round);
+        values[5] = QStringList{QStringLiteral("Aptos"), QStringLiteral("Bonn"), QStringLiteral("Zwickau")}.at(round % 3);
+        error.clear();
+        bool ok = false;
+        if (op == 0) {
+            ok = file.insert(values, nullptr, &error);
+        } else if (op == 1) {
+            Record after = before;
+            after[5] = values[5];
+            ok = file.update(handle, before, after, nullptr, &error);
+        } else {
+            ok = file.remove(handle, before, &error);
+        }
+        if (!ok) {
+            ++refused;
+            QVERIFY2(!error.isEmpty(), "a refused write without a reason");
+            QVERIFY2(snapshot(dir.path()) == was, qPrintable(QStringLiteral("round %1: refused (%2) but the files changed").arg(round).arg(error)));
+        } else {
+            ++written;
+            const QStringList after = file.check();
+            QVERIFY2(!sound || after.isEmpty(), qPrintable(QStringLiteral("round %1 (%2, op %3): sound before, after the write: %4")
+                                                               .arg(round).arg(victim).arg(op).arg(after.join(u'|'))));
+        }
+    }
+    qInfo("%d rounds beside a secondary index: %d written, %d refused", rounds, written, refused);
 }
 
 QTEST_GUILESS_MAIN(TestPxFuzzWrite)

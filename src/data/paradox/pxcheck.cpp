@@ -1,4 +1,5 @@
 #include "data/paradox/pxfile_p.h"
+#include "data/paradox/pxsecondary.h"
 
 #include <cstring>
 
@@ -30,6 +31,8 @@ QStringList PxFile::check()
     quint64 records = 0;
     const int kl = keyLength(h, d->fields);
     QByteArray lastKey;
+    const KeyCollation collation = KeyCollation::forSortOrder(h.sortOrderId, h.sortOrder);
+    const QList<KeyPart> parts = primaryKeyParts(h, d->fields);
     QString chainError;
     const bool chainOk = d->walkChain(
         [&](quint32 b, const uchar *blk, int n) {
@@ -42,7 +45,11 @@ QStringList PxFile::check()
             firstKeys.append(n > 0 ? QByteArray(reinterpret_cast<const char *>(blk + 6), kl) : QByteArray());
             for (int i = 0; kl > 0 && i < n; ++i) {
                 const QByteArray k(reinterpret_cast<const char *>(blk + 6 + i * h.recordSize), kl);
-                if (!lastKey.isNull() && std::memcmp(lastKey.constData(), k.constData(), kl) >= 0)
+                // Only an order that is known to be wrong is a fault.
+                const KeyCollation::Result r = lastKey.isNull() ? KeyCollation::Less
+                    : compareKeys(collation, parts, reinterpret_cast<const uchar *>(lastKey.constData()),
+                                  reinterpret_cast<const uchar *>(k.constData()));
+                if (r == KeyCollation::Equal || r == KeyCollation::Greater)
                     faults.append(QStringLiteral("block %1 record %2 is out of key order").arg(b).arg(i + 1));
                 lastKey = k;
             }
@@ -112,6 +119,7 @@ QStringList PxFile::check()
 
     if (h.keyFields > 0)
         checkPrimaryIndex(*d, order, firstKeys, counts, &faults);
+    checkSecondaryIndexes(*d, &faults);
     return done({});
 }
 

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <vector>
 
@@ -48,22 +49,47 @@ QString journalPathFor(const QString &tablePath);
 // the folder at most once.
 QStringList findFiles(const QString &folder, const QStringList &fileNames);
 
+// The runs of bytes in which `now` differs from `was` (offset, length), and writing
+// only those (and the new length) to `path`.
+QList<QPair<qint64, qint64>> changedRanges(const QByteArray &was, const QByteArray &now);
+bool writeChanged(const QString &path, const QByteArray &was, const QByteArray &now);
+
 bool parseHeader(const QByteArray &raw, qint64 size, const QString &name, PxHeader *h,
                  QList<PxField> *fields, QString *error);
 
 int keyLength(const PxHeader &h, const QList<PxField> &fields);
+
+// One entry of an index's lowest level: the first key of a block, the block, and how
+// many records it holds.
+struct IndexLeaf {
+    QByteArray key;
+    quint32 block = 0;
+    quint32 stat = 0;
+};
+// A primary index (.PX, or the .Ynn of a secondary index) over the given leaves, laid
+// out as Borland builds one, under `head` (whose block size it keeps).
+QByteArray buildIndexFile(QByteArray head, const QList<IndexLeaf> &leaves, int keyLength, int keyFields);
+// The index `file` with the entries of `leaves` written into the blocks that list
+// them; false when its blocks do not list exactly those data blocks in that order.
+bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, int keyLength, QByteArray *out);
 void encodeShortIndexValue(uchar *p, quint32 v);
 quint32 decodeShortIndexValue(const uchar *p);
 
 // The journal: what a write is about to overwrite, so that it can be put back.
 struct Journal {
     struct Region {
-        quint8 file;       // 0 .DB, 1 .MB, 2 .PX
+        quint8 file;       // 0 .DB, 1 .MB, 2 .PX, 3 on: the further files below
         qint64 offset;
         QByteArray bytes;
     };
     qint64 sizes[3] = {-1, -1, -1};   // -1: file did not exist
     QList<Region> regions;
+    // Further files of the table (secondary indexes), by name in the table's folder.
+    struct Further {
+        QString fileName;
+        qint64 size = -1;
+    };
+    QList<Further> further;
 
     QByteArray serialize() const;
 
@@ -172,6 +198,7 @@ struct PxFile::Impl {
     bool journalExists() const { return ::access(journalFile.constData(), F_OK) == 0; }
 
     bool rollBack(QString *error);
+    bool rollBackFurther(const Journal &j, QString *error);
     // A reader found a journal: roll it back through a writable open of its own when
     // the files may be written, else read around it.
     bool handleJournalAsReader(QString *error);
@@ -197,6 +224,18 @@ struct Txn {
 
     bool pxTouched = false;
     QByteArray pxNew;
+
+    // Secondary indexes, written anew with every write: found and ordered before the
+    // header is stamped, built after.
+    std::shared_ptr<struct SecondaryWork> secondary;
+    struct FurtherFile {
+        QString path;
+        QByteArray bytes;
+    };
+    QList<FurtherFile> furtherNew;
+    // What the .PX and the further files held before, so that only changes are written.
+    QByteArray pxOld;
+    QList<QByteArray> furtherOld;
 
     // The .MB and .PX as they were when this write began, looked up once for both:
     // the folder may have to be listed for them, and it is large.
@@ -289,6 +328,13 @@ struct Txn {
     bool rebuildIndex(QString *error);
 
     QByteArray existingIndexHeader();
+
+    // --- secondary indexes ----------------------------------------------------------
+
+    // Orders every secondary index's records; refuses when one cannot be kept.
+    bool rebuildSecondary(QString *error);
+    // Builds their files under the header this write will leave.
+    void finishSecondary();
 
     // --- commit ---------------------------------------------------------------------
 

@@ -26,6 +26,96 @@ void encodeShortIndexValue(uchar *p, quint32 v)
 
 quint32 decodeShortIndexValue(const uchar *p) { return (quint32(p[0] << 8) | p[1]) ^ 0x8000; }
 
+QByteArray buildIndexFile(QByteArray head, const QList<IndexLeaf> &leaves, int keyLength, int keyFields)
+{
+    auto *hp = reinterpret_cast<uchar *>(head.data());
+    const int prs = keyLength + 6;
+    const int bs = hp[5] * 1024;
+    // Borland leaves one entry free in every index block.
+    const int per = std::max(2, (bs - 6) / prs - 1);
+    // Levels from the leaves up; each chunk becomes one block.
+    QList<QList<QList<IndexLeaf>>> levels;
+    QList<IndexLeaf> level = leaves;
+    while (!level.isEmpty()) {
+        QList<QList<IndexLeaf>> chunks;
+        for (qsizetype from = 0; from < level.size(); from += per)
+            chunks.append(level.mid(from, per));
+        levels.append(chunks);
+        if (chunks.size() == 1)
+            break;
+        QList<IndexLeaf> up;
+        for (const QList<IndexLeaf> &c : std::as_const(chunks)) {
+            quint32 sum = 0;
+            for (const IndexLeaf &e : c)
+                sum += e.stat;
+            up.append({c.first().key, 0, sum});
+        }
+        level = up;
+    }
+    // Block numbers as Borland hands them out while an index grows: the first two
+    // leaves, then the blocks above them, then the other leaves. The chain runs
+    // through every block: the first leaf, the blocks above, the other leaves.
+    QList<QList<quint32>> numbers(levels.size());
+    QList<quint32> chainOrder;
+    quint32 nextNumber = 1;
+    if (!levels.isEmpty()) {
+        const qsizetype leafCount = levels[0].size();
+        for (qsizetype i = 0; i < std::min<qsizetype>(2, leafCount); ++i)
+            numbers[0].append(nextNumber++);
+        for (qsizetype l = 1; l < levels.size(); ++l)
+            for (qsizetype i = 0; i < levels[l].size(); ++i)
+                numbers[l].append(nextNumber++);
+        for (qsizetype i = 2; i < leafCount; ++i)
+            numbers[0].append(nextNumber++);
+        chainOrder.append(numbers[0][0]);
+        for (qsizetype l = levels.size() - 1; l >= 1; --l)
+            chainOrder += numbers[l];
+        chainOrder += numbers[0].mid(1);
+    }
+    const quint32 blockCount = nextNumber - 1;
+    QList<QByteArray> blocks(blockCount, QByteArray(bs, '\0'));
+    quint32 total = 0;
+    for (qsizetype l = 0; l < levels.size(); ++l) {
+        for (qsizetype c = 0; c < levels[l].size(); ++c) {
+            const QList<IndexLeaf> &entries = levels[l][c];
+            auto *p = reinterpret_cast<uchar *>(blocks[numbers[l][c] - 1].data());
+            put16(p + 4, quint16(qint16((entries.size() - 1) * prs)));
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                const IndexLeaf &e = entries[i];
+                uchar *ep = p + 6 + i * prs;
+                std::memcpy(ep, e.key.constData(), std::min<qsizetype>(keyLength, e.key.size()));
+                // Above the leaves an entry names the block of the level below.
+                encodeShortIndexValue(ep + keyLength, l == 0 ? e.block : numbers[l - 1][c * per + i]);
+                encodeShortIndexValue(ep + keyLength + 2, e.stat);
+                encodeShortIndexValue(ep + keyLength + 4, 0);
+            }
+            total += quint32(entries.size());
+        }
+    }
+    for (qsizetype i = 0; i < chainOrder.size(); ++i) {
+        auto *p = reinterpret_cast<uchar *>(blocks[chainOrder[i] - 1].data());
+        put16(p, i + 1 < chainOrder.size() ? chainOrder[i + 1] : 0);
+        put16(p + 2, i > 0 ? chainOrder[i - 1] : 0);
+    }
+    put16(hp, quint16(prs));
+    put16(hp + 2, quint16(head.size()));
+    put32(hp + 6, total);
+    put16(hp + 0x0A, quint16(blockCount));
+    put16(hp + 0x0C, quint16(blockCount));
+    put16(hp + 0x0E, blockCount ? 1 : 0);
+    put16(hp + 0x10, chainOrder.isEmpty() ? 0 : quint16(chainOrder.last()));
+    // An empty index still names block 1 as its root, as Borland writes it.
+    put16(hp + 0x1E, levels.isEmpty() ? 1 : quint16(numbers.last().first()));
+    hp[0x20] = uchar(levels.size());
+    put16(hp + 0x21, quint16(keyFields));
+    put16(hp + 0x23, 0);
+    put16(hp + 0x3A, quint16(blockCount));
+    QByteArray out = head;
+    for (const QByteArray &b : std::as_const(blocks))
+        out += b;
+    return out;
+}
+
 bool Txn::rebuildIndex(QString *error)
 {
     if (h.keyFields == 0)
@@ -34,80 +124,86 @@ bool Txn::rebuildIndex(QString *error)
     if (!chain(&order, error))
         return false;
     const int kl = keyLen();
-    const int prs = kl + 6;
-    QByteArray head = existingIndexHeader();
-    const int bs = uchar(head[5]) * 1024;
-    const int per = (bs - 6) / prs;
-    if (bs < 1024 || bs > 32768 || per < 2)
-        return refuse(error, QStringLiteral("the primary index has blocks of %1 bytes, too small for its keys").arg(bs));
-    struct Entry {
-        QByteArray key;
-        quint32 block;
-        quint32 stat;
-    };
-    QList<Entry> level;
+    QList<IndexLeaf> leaves;
     for (quint32 b : std::as_const(order)) {
         QByteArray &blk = blocks[b];
         const int n = count(blk, rs());
         if (n > 0)
-            level.append({QByteArray(reinterpret_cast<const char *>(rec(blk, 0)), kl), b, quint32(n)});
+            leaves.append({QByteArray(reinterpret_cast<const char *>(rec(blk, 0)), kl), b, quint32(n)});
     }
-    QList<QByteArray> pxBlocks;
-    quint32 total = 0;
-    int levels = 0;
-    quint32 root = 0;
-    while (!level.isEmpty()) {
-        ++levels;
-        QList<Entry> up;
-        const int firstOfLevel = int(pxBlocks.size()) + 1;
-        const int chunksInLevel = int((level.size() + per - 1) / per);
-        for (int c = 0; c < chunksInLevel; ++c) {
-            QByteArray blk(bs, '\0');
-            auto *p = reinterpret_cast<uchar *>(blk.data());
-            const int number = firstOfLevel + c;
-            put16(p, c + 1 < chunksInLevel ? number + 1 : 0);
-            put16(p + 2, c > 0 ? number - 1 : 0);
-            const int from = c * per;
-            const int n = int(std::min<qsizetype>(per, level.size() - from));
-            put16(p + 4, quint16(qint16((n - 1) * prs)));
-            quint32 sum = 0;
-            for (int i = 0; i < n; ++i) {
-                const Entry &e = level[from + i];
-                uchar *ep = p + 6 + i * prs;
-                std::memcpy(ep, e.key.constData(), kl);
-                encodeShortIndexValue(ep + kl, e.block);
-                encodeShortIndexValue(ep + kl + 2, e.stat);
-                encodeShortIndexValue(ep + kl + 4, 0);
-                sum += e.stat;
-            }
-            total += quint32(n);
-            pxBlocks.append(blk);
-            up.append({level[from].key, quint32(number), sum});
+    // Where the data blocks are still those the index lists, only their entries
+    // change: the index keeps the layout its writer gave it.
+    const QString existing = existingCompanion(QStringLiteral(".PX"));
+    if (!existing.isEmpty()) {
+        QFile f(existing);
+        if (f.open(QIODevice::ReadOnly) && updateIndexInPlace(f.readAll(), leaves, kl, &pxNew)) {
+            pxTouched = true;
+            return true;
         }
-        if (chunksInLevel == 1) {
-            root = quint32(firstOfLevel);
-            break;
-        }
-        level = up;
     }
+    QByteArray head = existingIndexHeader();
     auto *p = reinterpret_cast<uchar *>(head.data());
-    put16(p, quint16(prs));
-    put16(p + 2, quint16(head.size()));
     p[4] = 1;
-    put32(p + 6, total);
-    put16(p + 0x0A, quint16(pxBlocks.size()));
-    put16(p + 0x0C, quint16(pxBlocks.size()));
-    put16(p + 0x0E, pxBlocks.isEmpty() ? 0 : 1);
-    put16(p + 0x10, quint16(pxBlocks.size()));
-    put16(p + 0x1E, quint16(root));
-    p[0x20] = uchar(levels);
-    put16(p + 0x21, h.keyFields);
-    put16(p + 0x23, 0);
-    put16(p + 0x3A, quint16(pxBlocks.size()));
-    pxNew = head;
-    for (const QByteArray &b : std::as_const(pxBlocks))
-        pxNew += b;
+    const int bs = uchar(head[5]) * 1024;
+    if (bs < 1024 || bs > 32768 || (bs - 6) / (kl + 6) < 2)
+        return refuse(error, QStringLiteral("the primary index has blocks of %1 bytes, too small for its keys").arg(bs));
+    pxNew = buildIndexFile(head, leaves, kl, h.keyFields);
     pxTouched = true;
+    return true;
+}
+
+bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, int keyLength, QByteArray *out)
+{
+    if (file.size() < 0x58 || leaves.isEmpty())
+        return false;
+    QByteArray updated = file;
+    auto *p = reinterpret_cast<uchar *>(updated.data());
+    const int prs = le16(p), hs = le16(p + 2), bs = p[5] * 1024;
+    const quint32 blockCount = le16(p + 0x0C), root = le16(p + 0x1E);
+    const int levels = p[0x20];
+    if (p[4] != 1 || prs != keyLength + 6 || bs < 1024 || hs < 0x58 || le32(p + 0x25) != 0 || blockCount == 0
+        || levels < 1 || levels > 16 || root < 1 || root > blockCount || updated.size() < hs + qint64(blockCount) * bs - bs + 6)
+        return false;
+    qsizetype next = 0;   // the leaf entry to be written next
+    int visited = 0;
+    // Rewrites the entries below `b`; gives the block's first key and record count.
+    std::function<bool(quint32, int, QByteArray *, quint32 *)> update = [&](quint32 b, int level, QByteArray *firstKey,
+                                                                             quint32 *sum) {
+        if (b < 1 || b > blockCount || ++visited > int(blockCount))
+            return false;
+        const qint64 at = hs + qint64(b - 1) * bs;
+        const int add = blockAddSize(p + at);
+        const int n = add < 0 ? 0 : add / prs + 1;
+        if (n == 0 || add % prs || 6 + n * prs > bs || at + 6 + qint64(n) * prs > updated.size())
+            return false;
+        *sum = 0;
+        for (int i = 0; i < n; ++i) {
+            uchar *ep = p + at + 6 + i * prs;
+            QByteArray key;
+            quint32 stat = 0;
+            if (level > 1) {
+                if (!update(decodeShortIndexValue(ep + keyLength), level - 1, &key, &stat))
+                    return false;
+            } else {
+                if (next >= leaves.size() || decodeShortIndexValue(ep + keyLength) != leaves[next].block)
+                    return false;
+                key = leaves[next].key;
+                stat = leaves[next].stat;
+                ++next;
+            }
+            std::memcpy(ep, key.constData(), keyLength);
+            encodeShortIndexValue(ep + keyLength + 2, stat);
+            if (i == 0)
+                *firstKey = key;
+            *sum += stat;
+        }
+        return true;
+    };
+    QByteArray firstKey;
+    quint32 total = 0;
+    if (!update(root, levels, &firstKey, &total) || next != leaves.size())
+        return false;
+    *out = updated;
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,8 +13,18 @@ namespace trovix::data::paradox {
 
 QByteArray Journal::serialize() const
 {
-    QByteArray out("TRVXJRN1");
+    // A write without further files keeps the first layout.
+    QByteArray out(further.isEmpty() ? "TRVXJRN1" : "TRVXJRN2");
     auto add64 = [&](qint64 v) { out.append(reinterpret_cast<const char *>(&v), 8); };
+    if (!further.isEmpty()) {
+        add64(further.size());
+        for (const Further &f : further) {
+            const QByteArray name = f.fileName.toUtf8();
+            add64(name.size());
+            out.append(name);
+            add64(f.size);
+        }
+    }
     for (qint64 s : sizes)
         add64(s);
     add64(regions.size());
@@ -32,7 +44,7 @@ QByteArray Journal::serialize() const
 
 bool Journal::parse(const QByteArray &in)
 {
-    if (in.size() < 8 + 32 + 8 || !in.startsWith("TRVXJRN1") || !in.endsWith("DONE"))
+    if (in.size() < 8 + 32 + 8 || !(in.startsWith("TRVXJRN1") || in.startsWith("TRVXJRN2")) || !in.endsWith("DONE"))
         return false;
     const qsizetype body = in.size() - 8;
     quint32 sum = 0;
@@ -50,6 +62,24 @@ bool Journal::parse(const QByteArray &in)
         pos += 8;
         return true;
     };
+    if (in.startsWith("TRVXJRN2")) {
+        qint64 n = 0;
+        if (!get64(&n) || n < 1 || n > 1000)
+            return false;
+        for (qint64 i = 0; i < n; ++i) {
+            qint64 len = 0;
+            Further f;
+            if (!get64(&len) || len < 1 || len > 255 || pos + len > body)
+                return false;
+            f.fileName = QString::fromUtf8(in.mid(pos, len));
+            pos += len;
+            // Only a file beside the table: a name is never a way out of its folder.
+            if (f.fileName.contains(QLatin1Char('/')) || f.fileName == QLatin1String("..") || f.fileName == QLatin1String(".")
+                || !get64(&f.size) || f.size < -1)
+                return false;
+            further.append(f);
+        }
+    }
     for (qint64 &s : sizes)
         if (!get64(&s))
             return false;
@@ -62,13 +92,48 @@ bool Journal::parse(const QByteArray &in)
         Region r;
         r.file = quint8(in[pos++]);
         qint64 len = 0;
-        if (r.file > 2 || !get64(&r.offset) || r.offset < 0 || !get64(&len) || len < 0 || pos + len > body)
+        if (r.file > 2 + further.size() || !get64(&r.offset) || r.offset < 0 || !get64(&len) || len < 0 || pos + len > body)
             return false;
         r.bytes = in.mid(pos, len);
         pos += len;
         regions.append(r);
     }
     return true;
+}
+
+// Where `now` differs from `was`, in runs of whole granules: an index is built anew
+// in memory, but on disk only what changed is written (another program may hold the
+// file open and cache what it read).
+QList<QPair<qint64, qint64>> changedRanges(const QByteArray &was, const QByteArray &now)
+{
+    constexpr qint64 kGranule = 256;
+    QList<QPair<qint64, qint64>> out;
+    const qint64 size = now.size();
+    for (qint64 at = 0; at < size; at += kGranule) {
+        const qint64 length = std::min(kGranule, size - at);
+        const bool same = at + length <= was.size() && std::memcmp(was.constData() + at, now.constData() + at, size_t(length)) == 0;
+        if (same)
+            continue;
+        if (!out.isEmpty() && out.last().first + out.last().second == at)
+            out.last().second += length;
+        else
+            out.append({at, length});
+    }
+    return out;
+}
+
+bool writeChanged(const QString &path, const QByteArray &was, const QByteArray &now)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (const auto &[at, length] : changedRanges(was, now))
+        ok = ok && pwriteAll(fd, now.constData() + at, length, at);
+    if (ok && was.size() != now.size())
+        ok = ::ftruncate(fd, now.size()) == 0;
+    ::close(fd);
+    return ok;
 }
 
 qint64 PxFile::Impl::sizeOf(int file, int fd) const
@@ -125,6 +190,31 @@ bool PxFile::Impl::readIndexFile(QByteArray *out, QString *error) const
     return ok;
 }
 
+// The secondary indexes a write replaced, put back as they were.
+bool PxFile::Impl::rollBackFurther(const Journal &j, QString *error)
+{
+    const QDir folder = QFileInfo(path).dir();
+    for (qsizetype i = 0; i < j.further.size(); ++i) {
+        const QString p = folder.filePath(j.further[i].fileName);
+        if (j.further[i].size < 0) {
+            QFile::remove(p);
+            continue;
+        }
+        const int f = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+        if (f < 0)
+            return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
+        bool ok = true;
+        for (const Journal::Region &r : j.regions)
+            if (r.file == 3 + i)
+                ok = ok && pwriteAll(f, r.bytes.constData(), r.bytes.size(), r.offset);
+        ok = ok && ::ftruncate(f, j.further[i].size) == 0;
+        ::close(f);
+        if (!ok)
+            return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
+    }
+    return true;
+}
+
 bool PxFile::Impl::rollBack(QString *error)
 {
     QFile jf(journalPath);
@@ -160,6 +250,8 @@ bool PxFile::Impl::rollBack(QString *error)
             }
             ::close(f);
         }
+        if (!rollBackFurther(j, error))
+            return false;
     }
     if (!QFile::remove(journalPath))
         return fail(error, QStringLiteral("cannot remove the journal"));
@@ -187,6 +279,10 @@ void Txn::storeHeaderFields()
 bool Txn::commit(QString *error)
 {
     storeHeaderFields();
+    // The primary index carries the change count of the data it was built from.
+    if (pxTouched && pxNew.size() > 0x2C)
+        pxNew[0x2C] = header.at(0x2D);
+    finishSecondary();
     const QString pxPath = pxTouched ? [&] {
         const QString existing = existingCompanion(QStringLiteral(".PX"));
         return existing.isEmpty() ? withExtension(d.path, QStringLiteral(".PX")) : existing;
@@ -229,13 +325,34 @@ bool Txn::commit(QString *error)
         if (pf.exists()) {
             if (!pf.open(QIODevice::ReadOnly))
                 return d.fail(error, QStringLiteral("cannot read the index: %1").arg(pf.errorString()));
-            const QByteArray orig = pf.readAll();
-            j.sizes[2] = orig.size();
-            j.regions.append({2, 0, orig});
+            pxOld = pf.readAll();
+            j.sizes[2] = pxOld.size();
+            for (const auto &[at, length] : changedRanges(pxOld, pxNew))
+                if (at < pxOld.size())
+                    j.regions.append({2, at, pxOld.mid(at, length)});
         }
     } else {
         const QString px = existingCompanion(QStringLiteral(".PX"));
         j.sizes[2] = px.isEmpty() ? -1 : QFileInfo(px).size();
+    }
+
+    furtherOld.clear();
+    for (const FurtherFile &f : std::as_const(furtherNew)) {
+        QFile old(f.path);
+        Journal::Further entry{QFileInfo(f.path).fileName(), -1};
+        if (old.exists()) {
+            if (!old.open(QIODevice::ReadOnly))
+                return d.fail(error, QStringLiteral("cannot read %1: %2").arg(entry.fileName, old.errorString()));
+            const QByteArray orig = old.readAll();
+            entry.size = orig.size();
+            for (const auto &[at, length] : changedRanges(orig, f.bytes))
+                if (at < orig.size())
+                    j.regions.append({quint8(3 + j.further.size()), at, orig.mid(at, length)});
+            furtherOld.append(orig);
+        } else {
+            furtherOld.append(QByteArray());
+        }
+        j.further.append(entry);
     }
 
     if (!writeJournal(j.serialize(), error))
@@ -298,14 +415,14 @@ bool Txn::apply(const QString &pxPath, QString *error)
             }
         }
     }
-    if (pxTouched) {
-        const int fd = ::open(QFile::encodeName(pxPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-        const bool ok = fd >= 0 && pwriteAll(fd, pxNew.constData(), pxNew.size(), 0)
-                        && ::ftruncate(fd, pxNew.size()) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok) {
-            *error = QStringLiteral("cannot write the index: %1").arg(sysError());
+    if (pxTouched && !writeChanged(pxPath, pxOld, pxNew)) {
+        *error = QStringLiteral("cannot write the index: %1").arg(sysError());
+        return false;
+    }
+    for (qsizetype i = 0; i < furtherNew.size(); ++i) {
+        const FurtherFile &f = furtherNew[i];
+        if (!writeChanged(f.path, furtherOld.value(i), f.bytes)) {
+            *error = QStringLiteral("cannot write %1: %2").arg(QFileInfo(f.path).fileName(), sysError());
             return false;
         }
     }

@@ -1,4 +1,5 @@
 #include "data/paradox/pxfile_p.h"
+#include "data/paradox/pxcollation.h"
 #include "data/paradox/pxfmemo.h"
 
 #include <algorithm>
@@ -302,20 +303,40 @@ bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
         QList<quint32> order;
         if (!chain(&order, error))
             return false;
-        const int kl = keyLen();
+        // Keys go where Borland's engine looks for them: in the order of the table's
+        // sort order, which for alpha keys is not always byte order.
+        const KeyCollation collation = KeyCollation::forSortOrder(h.sortOrderId, h.sortOrder);
+        const QList<KeyPart> parts = primaryKeyParts(h, d.fields);
+        bool unknown = false;
+        auto compare = [&](const uchar *a) {
+            const KeyCollation::Result c = compareKeys(collation, parts, a, r);
+            unknown = unknown || c == KeyCollation::Unknown;
+            return c == KeyCollation::Unknown ? 0 : int(c);
+        };
+        auto refuseOrder = [&] {
+            return d.fail(error, collation.kind() == KeyCollation::Kind::Unknown
+                                     ? QStringLiteral("the order of alpha keys under sort order \"%1\" is not known to this program; nothing was written")
+                                           .arg(QString::fromLatin1(h.sortOrderId))
+                                     : QStringLiteral("the place of this key under sort order \"%1\" is not known to this program; nothing was written")
+                                           .arg(QString::fromLatin1(collation.name())));
+        };
         target = order.first();
         for (quint32 b : std::as_const(order)) {
             QByteArray &blk = blocks[b];
-            if (count(blk, rs()) > 0 && std::memcmp(rec(blk, 0), r, kl) <= 0)
+            if (count(blk, rs()) > 0 && compare(rec(blk, 0)) <= 0)
                 target = b;
             else if (count(blk, rs()) > 0)
                 break;
         }
         QByteArray &blk = blocks[target];
         const int n = count(blk, rs());
-        while (pos < n && std::memcmp(rec(blk, pos), r, kl) < 0)
+        while (pos < n && compare(rec(blk, pos)) < 0)
             ++pos;
-        if (pos < n && std::memcmp(rec(blk, pos), r, kl) == 0)
+        if (pos < n)
+            compare(rec(blk, pos));
+        if (unknown)
+            return refuseOrder();
+        if (pos < n && compare(rec(blk, pos)) == 0)
             return d.fail(error, QStringLiteral("key violation: a record with this key exists"));
     }
     QByteArray *blk = writeBlock(target, error);
@@ -493,7 +514,7 @@ bool PxFile::insert(const Record &values, qint64 *handle, QString *error)
         Txn t(*d);
         QByteArray rec;
         qint64 at = 0;
-        ok = t.checkBeforeWrite(error) && t.encode(values, &rec, error) && t.insertRecord(rec, &at, error) && t.rebuildIndex(error)
+        ok = t.checkBeforeWrite(error) && t.encode(values, &rec, error) && t.insertRecord(rec, &at, error) && t.rebuildIndex(error) && t.rebuildSecondary(error)
              && t.commit(error);
         if (ok)
             t.rememberMb();
@@ -529,7 +550,7 @@ bool PxFile::update(qint64 handle, const Record &before, const Record &after, qi
             } else if (ok) {
                 std::memcpy(t.rec(t.blocks[b], pos), rec.constData(), t.rs());
             }
-            ok = ok && t.rebuildIndex(error) && t.commit(error);
+            ok = ok && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
             if (ok)
                 t.rememberMb();
             if (ok && newHandle)
@@ -559,7 +580,7 @@ bool PxFile::remove(qint64 handle, const Record &before, QString *error)
             ok = old.size() == t.rs() && t.freeBlobsOf(reinterpret_cast<const uchar *>(old.constData()), error)
                  && t.writeFreeDirectory(error);
         }
-        ok = ok && t.removeAt(b, pos, error) && t.rebuildIndex(error) && t.commit(error);
+        ok = ok && t.removeAt(b, pos, error) && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
         if (ok)
             t.rememberMb();
     }

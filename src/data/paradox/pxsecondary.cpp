@@ -1,0 +1,490 @@
+#include "data/paradox/pxsecondary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+
+namespace trovix::data::paradox {
+
+namespace {
+
+QByteArray readWhole(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), f.errorString());
+        return {};
+    }
+    return f.readAll();
+}
+
+// Judges one .X/.Y pair; `ix.fault` says why it cannot be kept.
+void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields)
+{
+    QString error;
+    const QByteArray x = readWhole(ix.xPath, &error);
+    if (!error.isEmpty()) {
+        ix.damaged = true;
+        ix.fault = error;
+        return;
+    }
+    if (ix.yPath.isEmpty()) {
+        ix.damaged = true;
+        ix.fault = QStringLiteral("its partner file (.Y) is missing");
+        return;
+    }
+    const QByteArray y = readWhole(ix.yPath, &error);
+    if (!error.isEmpty()) {
+        ix.damaged = true;
+        ix.fault = error;
+        return;
+    }
+    if (x.size() < 0x78 || y.size() < 0x58) {
+        ix.damaged = true;
+        ix.fault = QStringLiteral("the file is shorter than a header");
+        return;
+    }
+    const auto *xp = reinterpret_cast<const uchar *>(x.constData());
+    const auto *yp = reinterpret_cast<const uchar *>(y.constData());
+    const quint8 xType = xp[4], yType = yp[4];
+    const bool single = xType == 3 || xType == 5, composite = xType == 6 || xType == 8;
+    if (!(single && yType == 4) && !(composite && yType == 7)) {
+        ix.damaged = true;
+        ix.fault = QStringLiteral("file types %1 and %2 are not those of a secondary index").arg(xType).arg(yType);
+        return;
+    }
+    // The .X header is a table header; read it as one.
+    QByteArray asTable = x.left(le16(xp + 2));
+    asTable[4] = 0;
+    if (!parseHeader(asTable, x.size(), ix.name(), &ix.xh, &ix.xFields, &error)) {
+        ix.damaged = true;
+        ix.fault = error;
+        return;
+    }
+    ix.xHead = x.left(ix.xh.headerSize);
+    const quint16 yHeaderSize = le16(yp + 2);
+    if (yHeaderSize < 0x58 || yHeaderSize > y.size() || yp[5] < 1 || yp[5] > 32) {
+        ix.damaged = true;
+        ix.fault = QStringLiteral("the .Y header is damaged");
+        return;
+    }
+    ix.yHead = y.left(yHeaderSize);
+    if (table.keyFields == 0) {
+        ix.fault = QStringLiteral("indexes of tables without a key are not kept by this program");
+        return;
+    }
+    if (table.encryption || ix.xh.encryption || le32(yp + 0x25)) {
+        ix.fault = QStringLiteral("indexes of encrypted tables are not kept by this program");
+        return;
+    }
+    const int n = ix.xFields.size();
+    const int secCount = ix.xh.keyFields - table.keyFields;
+    if (secCount < 1 || ix.xh.keyFields != n - 1 || ix.xFields.last().def.type != FieldType::Short) {
+        ix.damaged = true;
+        ix.fault = QStringLiteral("its fields are not index fields, the table's key and a block number");
+        return;
+    }
+    // The field numbers follow the field names; the first ones name the table
+    // fields.
+    const int tableNameLength = ix.xh.version >= 12 ? 261 : 79;
+    qint64 pos = (ix.xh.hasExtendedHeader() ? 0x78 : 0x58) + 2 * n + 4 + 4 * n + tableNameLength;
+    for (int i = 0; i < n && pos < ix.xh.headerSize; ++i) {
+        while (pos < ix.xh.headerSize && xp[pos])
+            ++pos;
+        ++pos;
+    }
+    if (pos + 2 * n > ix.xh.headerSize) {
+        ix.damaged = true;
+        ix.fault = QStringLiteral("its field numbers run past the header");
+        return;
+    }
+    for (int i = 0; i < secCount; ++i) {
+        const quint16 number = le16(xp + pos + 2 * i);
+        if (number & 0x8000) {
+            ix.fault = QStringLiteral("descending indexes are not kept by this program");
+            return;
+        }
+        if (number < 1 || number > tableFields.size()) {
+            ix.damaged = true;
+            ix.fault = QStringLiteral("it names field %1 of %2").arg(number).arg(tableFields.size());
+            return;
+        }
+        ix.tableFields.append(number - 1);
+    }
+    for (int i = 0; i < table.keyFields; ++i)
+        ix.tableFields.append(i);
+    for (int i = 0; i < n - 1; ++i) {
+        const PxField &xf = ix.xFields[i];
+        const PxField &tf = tableFields[ix.tableFields[i]];
+        if (xf.def.type != tf.def.type || xf.bytes != tf.bytes || isBlobType(xf.def.type)) {
+            ix.damaged = true;
+            ix.fault = QStringLiteral("its field %1 does not match the table's field %2").arg(i + 1).arg(tf.def.name);
+            return;
+        }
+        ix.keyParts.append({xf.offset, xf.bytes, xf.def.type == FieldType::Alpha});
+        ix.tableOffsets.append(tf.offset);
+    }
+    // Byte 0x55 holds the index's options: 0x01 case-insensitive (seen with a
+    // descending index as 0x11); anything else is not understood.
+    const quint8 options = xp[0x55];
+    if (options & ~0x01) {
+        ix.fault =
+            QStringLiteral("index options 0x%1 are not kept by this program").arg(options, 2, 16, QLatin1Char('0'));
+        return;
+    }
+    ix.collation = KeyCollation::forSortOrder(ix.xh.sortOrderId, ix.xh.sortOrder);
+    ix.collation.setCaseInsensitive(options & 0x01);
+    if (ix.collation.kind() == KeyCollation::Kind::Unknown && hasAlphaPart(ix.keyParts)) {
+        ix.fault = QStringLiteral("the order of alpha values under sort order "
+                                  "\"%1\" is not known to this program")
+                       .arg(QString::fromLatin1(ix.xh.sortOrderId));
+        return;
+    }
+    const int yKeyLength = le16(yp) - 6;
+    if (yKeyLength != ix.keyLength() || ix.xh.recordSize > ix.xh.blockSize() - 6) {
+        ix.damaged = true;
+        ix.fault = QStringLiteral("its .Y file does not fit the .X file");
+        return;
+    }
+}
+
+} // namespace
+
+QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHeader &table,
+                                           const QList<PxField> &tableFields)
+{
+    const QFileInfo fi(tablePath);
+    const QString base = companionFileName(fi.fileName(), QString());
+    const QStringList entries = QDir(fi.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    static const QRegularExpression ext(QStringLiteral("^\\.(X|XG)([0-9A-F]{1,2})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QList<SecondaryIndex> out;
+    for (const QString &e : entries) {
+        if (e.size() <= base.size() || e.left(base.size()).compare(base, Qt::CaseInsensitive) != 0)
+            continue;
+        const QRegularExpressionMatch m = ext.match(e.mid(base.size()));
+        if (!m.hasMatch())
+            continue;
+        const bool composite = m.captured(1).size() == 2;
+        if ((composite && m.captured(2).size() != 1) || (!composite && m.captured(2).size() != 2))
+            continue;
+        SecondaryIndex ix;
+        ix.xPath = QDir(fi.path()).filePath(e);
+        const QString yName =
+            base + QStringLiteral(".Y") + (composite ? QStringLiteral("G") : QString()) + m.captured(2);
+        for (const QString &candidate : entries)
+            if (candidate.compare(yName, Qt::CaseInsensitive) == 0)
+                ix.yPath = QDir(fi.path()).filePath(candidate);
+        load(ix, table, tableFields);
+        out.append(ix);
+    }
+    return out;
+}
+
+bool secondaryRecords(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
+                      QByteArray *out, QString *error)
+{
+    Q_UNUSED(table);
+    const int rs = ix.xh.recordSize;
+    // One buffer for all entries and an order over them: a table of many thousand
+    // records is sorted on every write.
+    QByteArray flat(records.size() * rs, '\0');
+    auto *base = reinterpret_cast<uchar *>(flat.data());
+    for (qsizetype n = 0; n < records.size(); ++n) {
+        uchar *p = base + n * rs;
+        for (int i = 0; i < ix.tableFields.size(); ++i)
+            std::memcpy(p + ix.xFields[i].offset, records[n].record + ix.tableOffsets[i], ix.xFields[i].bytes);
+        encodeShortIndexValue(p + rs - 2, records[n].block);
+    }
+    std::vector<int> order(size_t(records.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    // Byte order over the whole key is the order of every part under a byte collation.
+    const bool bytewise = ix.collation.kind() == KeyCollation::Kind::Binary && !ix.collation.caseInsensitive();
+    const size_t kl = size_t(ix.keyLength());
+    bool unknown = false;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const uchar *pa = base + qsizetype(a) * rs, *pb = base + qsizetype(b) * rs;
+        if (bytewise)
+            return std::memcmp(pa, pb, kl) < 0;
+        const KeyCollation::Result r = compareKeys(ix.collation, ix.keyParts, pa, pb);
+        if (r == KeyCollation::Unknown) {
+            unknown = true;
+            return std::memcmp(pa, pb, kl) < 0;
+        }
+        return r == KeyCollation::Less;
+    });
+    if (unknown) {
+        *error = QStringLiteral("%1: the order of two values under sort order \"%2\" is not known to this program; "
+                                "nothing was written")
+                     .arg(ix.name(), QString::fromLatin1(ix.collation.name()));
+        return false;
+    }
+    out->resize(flat.size());
+    auto *dst = reinterpret_cast<uchar *>(out->data());
+    for (size_t i = 0; i < order.size(); ++i)
+        std::memcpy(dst + qsizetype(i) * rs, base + qsizetype(order[i]) * rs, size_t(rs));
+    return true;
+}
+
+void buildSecondaryFiles(const SecondaryIndex &ix, const QByteArray &sorted, const QByteArray &tableHeader,
+                         QByteArray *xFile, QByteArray *yFile)
+{
+    const int rs = ix.xh.recordSize;
+    const int bs = ix.xh.blockSize();
+    const int per = (bs - 6) / rs;
+    const qsizetype count = sorted.size() / rs;
+    const int blockCount = int((count + per - 1) / per);
+    QByteArray x = ix.xHead;
+    x.reserve(x.size() + qsizetype(blockCount) * bs);
+    QList<IndexLeaf> leaves;
+    for (int b = 0; b < blockCount; ++b) {
+        QByteArray blk(bs, '\0');
+        auto *p = reinterpret_cast<uchar *>(blk.data());
+        const int from = b * per;
+        const int n = int(std::min<qsizetype>(per, count - from));
+        put16(p, b + 1 < blockCount ? b + 2 : 0);
+        put16(p + 2, b > 0 ? b : 0);
+        put16(p + 4, quint16(qint16((n - 1) * rs)));
+        for (int i = 0; i < n; ++i)
+            std::memcpy(p + 6 + i * rs, sorted.constData() + qsizetype(from + i) * rs, rs);
+        leaves.append({sorted.mid(qsizetype(from) * rs, ix.keyLength()), quint32(b + 1), quint32(n)});
+        x += blk;
+    }
+    const auto *tp = reinterpret_cast<const uchar *>(tableHeader.constData());
+    auto *hp = reinterpret_cast<uchar *>(x.data());
+    put32(hp + 6, quint32(count));
+    put16(hp + 0x0A, quint16(blockCount));
+    put16(hp + 0x0C, quint16(blockCount));
+    put16(hp + 0x0E, blockCount ? 1 : 0);
+    put16(hp + 0x10, quint16(blockCount));
+    put16(hp + 0x3A, quint16(blockCount));
+    put16(hp + 0x4D, 0);
+    // Stamps: the index carries the table's and its own change count, as
+    // Borland's engine leaves them after it has brought an index up to date.
+    hp[0x2D] = uchar(hp[0x2D] + 1);
+    hp[0x2E] = tp[0x2E];
+    hp[0x2F] = tp[0x2D];
+    QByteArray yHead = ix.yHead;
+    yHead[0x2C] = char(hp[0x2D]);
+    *xFile = x;
+    *yFile = buildIndexFile(yHead, leaves, ix.keyLength(), ix.xh.keyFields);
+}
+
+QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
+                                quint8 indexStamp)
+{
+    QStringList faults;
+    const QString name = ix.name();
+    QByteArray expectedFlat;
+    QString error;
+    if (!secondaryRecords(ix, table, records, &expectedFlat, &error))
+        return {error.section(QStringLiteral("; nothing"), 0, 0)};
+    const QByteArray x = readWhole(ix.xPath, &error);
+    const QByteArray y = error.isEmpty() ? readWhole(ix.yPath, &error) : QByteArray();
+    if (!error.isEmpty())
+        return {error};
+    const auto *xp = reinterpret_cast<const uchar *>(x.constData());
+    const int rs = ix.xh.recordSize, bs = ix.xh.blockSize(), hs = ix.xh.headerSize;
+    QList<QByteArray> expected;
+    for (qsizetype at = 0; at < expectedFlat.size(); at += rs)
+        expected.append(expectedFlat.mid(at, rs));
+    const quint32 xBlocks = le16(xp + 0x0C);
+    QList<QByteArray> listed;
+    QList<IndexLeaf> blocks;
+    quint32 b = le16(xp + 0x0E), previous = 0, steps = 0;
+    while (b) {
+        if (b > xBlocks || ++steps > xBlocks || hs + qint64(b - 1) * bs + 6 > x.size()) {
+            faults.append(QStringLiteral("%1: its block chain is broken at block %2").arg(name).arg(b));
+            return faults;
+        }
+        const auto *bp = xp + hs + qint64(b - 1) * bs;
+        const int add = blockAddSize(bp);
+        const int n = add < 0 ? 0 : add / rs + 1;
+        if (le16(bp + 2) != previous || (add >= 0 && add % rs) ||
+            hs + qint64(b - 1) * bs + 6 + qint64(n) * rs > x.size() || 6 + n * rs > bs) {
+            faults.append(QStringLiteral("%1: block %2 is damaged").arg(name).arg(b));
+            return faults;
+        }
+        if (n > 0)
+            blocks.append({QByteArray(reinterpret_cast<const char *>(bp + 6), ix.keyLength()), b, quint32(n)});
+        for (int i = 0; i < n; ++i)
+            listed.append(QByteArray(reinterpret_cast<const char *>(bp + 6 + i * rs), rs));
+        previous = b;
+        b = le16(bp);
+    }
+    if (le32(xp + 6) != quint32(listed.size()))
+        faults.append(QStringLiteral("%1: its header counts %2 records, its blocks hold %3")
+                          .arg(name)
+                          .arg(le32(xp + 6))
+                          .arg(listed.size()));
+    if (listed.size() != expected.size()) {
+        faults.append(QStringLiteral("%1 is out of date: it lists %2 records, the table holds %3")
+                          .arg(name)
+                          .arg(listed.size())
+                          .arg(expected.size()));
+    } else {
+        for (int i = 0; i < listed.size(); ++i) {
+            if (listed[i] != expected[i]) {
+                faults.append(
+                    QStringLiteral("%1 is out of date: its entry %2 does not match the table").arg(name).arg(i + 1));
+                break;
+            }
+        }
+    }
+    if (xp[0x2F] != indexStamp)
+        faults.append(QStringLiteral("%1: its stamp %2 is not the table's index stamp %3")
+                          .arg(name)
+                          .arg(xp[0x2F])
+                          .arg(indexStamp));
+    // The .Y must lead to every .X block by its first key.
+    const auto *yp = reinterpret_cast<const uchar *>(y.constData());
+    const int prs = le16(yp), yhs = le16(yp + 2), ybs = yp[5] * 1024;
+    const int kl = ix.keyLength();
+    const quint32 yBlocks = le16(yp + 0x0C);
+    QList<IndexLeaf> leaves;
+    int visited = 0;
+    bool broken = false;
+    std::function<void(quint32, int)> walk = [&](quint32 blockNo, int level) {
+        if (broken)
+            return;
+        if (blockNo < 1 || blockNo > yBlocks || ++visited > int(yBlocks) ||
+            yhs + qint64(blockNo - 1) * ybs + 6 > y.size()) {
+            broken = true;
+            return;
+        }
+        const auto *bp = yp + yhs + qint64(blockNo - 1) * ybs;
+        const int add = blockAddSize(bp);
+        const int n = add < 0 ? 0 : add / prs + 1;
+        if ((add >= 0 && add % prs) || 6 + n * prs > ybs ||
+            yhs + qint64(blockNo - 1) * ybs + 6 + qint64(n) * prs > y.size()) {
+            broken = true;
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            const uchar *ep = bp + 6 + i * prs;
+            const quint32 target = decodeShortIndexValue(ep + kl);
+            if (level > 1)
+                walk(target, level - 1);
+            else
+                leaves.append(
+                    {QByteArray(reinterpret_cast<const char *>(ep), kl), target, decodeShortIndexValue(ep + kl + 2)});
+        }
+    };
+    if (prs != kl + 6 || ybs < 1024) {
+        faults.append(QStringLiteral("%1: its .Y file does not fit it").arg(name));
+    } else if (yBlocks > 0) {
+        walk(le16(yp + 0x1E), yp[0x20]);
+        if (broken)
+            faults.append(QStringLiteral("%1: its .Y file is damaged").arg(name));
+    }
+    if (!broken && (leaves.size() != blocks.size() || !std::equal(leaves.begin(), leaves.end(), blocks.begin(),
+                                                                  [](const IndexLeaf &a, const IndexLeaf &c) {
+                                                                      return a.block == c.block && a.key == c.key;
+                                                                  })))
+        faults.append(QStringLiteral("%1: its .Y file does not lead to its blocks").arg(name));
+    return faults;
+}
+
+} // namespace trovix::data::paradox
+
+namespace trovix::data::paradox {
+
+struct SecondaryWork {
+    QList<SecondaryIndex> indexes;
+    QList<QByteArray> sorted;   // each index's entries, one after the other
+};
+
+bool Txn::rebuildSecondary(QString *error)
+{
+    auto work = std::make_shared<SecondaryWork>();
+    work->indexes = findSecondaryIndexes(d.path, h, d.fields);
+    if (work->indexes.isEmpty())
+        return true;
+    // The journal numbers the files it restores in one byte.
+    if (work->indexes.size() > 120)
+        return d.fail(error, QStringLiteral("%1 secondary indexes are more than this program keeps; nothing was written")
+                                 .arg(work->indexes.size()));
+    for (const SecondaryIndex &ix : std::as_const(work->indexes))
+        if (!ix.fault.isEmpty())
+            return d.fail(error, QStringLiteral("the secondary index %1 cannot be kept up "
+                                                "to date: %2; nothing was written")
+                                     .arg(ix.name(), ix.fault));
+    QList<quint32> order;
+    if (!chain(&order, error))
+        return false;
+    QList<PlacedRecord> records;
+    records.reserve(qsizetype(h.numRecords));
+    for (quint32 b : std::as_const(order)) {
+        QByteArray &blk = blocks[b];
+        const int n = count(blk, rs());
+        for (int i = 0; i < n; ++i)
+            records.append({rec(blk, i), b});
+    }
+    for (const SecondaryIndex &ix : std::as_const(work->indexes)) {
+        QByteArray sorted;
+        if (!secondaryRecords(ix, h, records, &sorted, error))
+            return false;
+        work->sorted.append(sorted);
+    }
+    secondary = work;
+    return true;
+}
+
+void Txn::finishSecondary()
+{
+    furtherNew.clear();
+    if (!secondary)
+        return;
+    for (qsizetype i = 0; i < secondary->indexes.size(); ++i) {
+        const SecondaryIndex &ix = secondary->indexes[i];
+        QByteArray x, y;
+        buildSecondaryFiles(ix, secondary->sorted[i], header, &x, &y);
+        furtherNew.append({ix.xPath, x});
+        furtherNew.append({ix.yPath, y});
+    }
+}
+
+} // namespace trovix::data::paradox
+
+namespace trovix::data::paradox {
+
+void checkSecondaryIndexes(PxFile::Impl &d, QStringList *faults)
+{
+    const QList<SecondaryIndex> indexes = findSecondaryIndexes(d.path, d.h, d.fields);
+    if (indexes.isEmpty())
+        return;
+    QList<QByteArray> copies;
+    QList<quint32> blockOf;
+    QString error;
+    if (!d.walkChain(
+            [&](quint32 b, const uchar *blk, int n) {
+                for (int i = 0; i < n; ++i) {
+                    copies.append(
+                        QByteArray(reinterpret_cast<const char *>(blk + 6 + i * d.h.recordSize), d.h.recordSize));
+                    blockOf.append(b);
+                }
+                return true;
+            },
+            &error))
+        return; // the chain's fault is reported already
+    QList<PlacedRecord> records;
+    for (qsizetype i = 0; i < copies.size(); ++i)
+        records.append({reinterpret_cast<const uchar *>(copies[i].constData()), blockOf[i]});
+    // An index is in step when it carries the primary index's stamp.
+    QByteArray px;
+    const quint8 stamp = d.readIndexFile(&px, &error) && px.size() > 0x2C ? quint8(px.at(0x2C)) : d.h.changeCount;
+    for (const SecondaryIndex &ix : indexes) {
+        if (!ix.fault.isEmpty()) {
+            if (ix.damaged)
+                faults->append(QStringLiteral("%1: %2").arg(ix.name(), ix.fault));
+            continue;
+        }
+        *faults += checkSecondaryIndex(ix, d.h, records, stamp);
+    }
+}
+
+} // namespace trovix::data::paradox

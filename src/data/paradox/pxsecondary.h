@@ -1,0 +1,63 @@
+#pragma once
+
+// Secondary indexes beside a keyed table: NAME.Xnn with NAME.Ynn (one field)
+// and NAME.XGn with NAME.YGn (named, one or more fields). The .X file is a
+// keyed table of its own (the index fields, the table's key, and the number of
+// the data block that holds the record); the .Y file is its primary index.
+// Every write of the table writes them anew in the same journalled write, or is
+// refused when one of them is of a kind this engine cannot keep as Borland's
+// engine expects.
+
+#include "data/paradox/pxcollation.h"
+#include "data/paradox/pxfile_p.h"
+
+namespace trovix::data::paradox {
+
+struct SecondaryIndex {
+    QString xPath;
+    QString yPath;
+    QByteArray xHead; // the .X header as on disk
+    QByteArray yHead; // the .Y header as on disk
+    PxHeader xh;
+    QList<PxField> xFields;
+    QList<int> tableFields;  // the table field (0-based) of each index field
+    QList<int> tableOffsets; // and where it lies in the table's record
+    KeyCollation collation;
+    QList<KeyPart> keyParts; // the .X key: index fields, then the table's key
+    QString fault;           // why it cannot be kept; empty when it can
+    bool damaged = false;    // the fault is damage, not a kind this program does not keep
+
+    QString name() const { return QFileInfo(xPath).fileName(); }
+    int keyLength() const { return xh.recordSize - 2; }
+};
+
+// The secondary indexes beside `tablePath`, each read and judged.
+QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHeader &table,
+                                           const QList<PxField> &tableFields);
+
+// A record of the table and the data block holding it.
+struct PlacedRecord {
+    const uchar *record;
+    quint32 block;
+};
+
+// The .X records of `records` in the index's order, one after the other in one
+// buffer; false (with the reason) when two of them cannot be ordered with certainty.
+bool secondaryRecords(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
+                      QByteArray *out, QString *error);
+
+// New .X and .Y files holding `sorted` (as secondaryRecords gives them),
+// stamped in step with the table's header `tableHeader`.
+void buildSecondaryFiles(const SecondaryIndex &ix, const QByteArray &sorted, const QByteArray &tableHeader,
+                         QByteArray *xFile, QByteArray *yFile);
+
+// Faults of one index against the table's records, empty when it lists them
+// exactly.
+QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
+                                quint8 indexStamp);
+
+// Adds the faults of every secondary index beside the table (under the caller's
+// lock).
+void checkSecondaryIndexes(PxFile::Impl &d, QStringList *faults);
+
+} // namespace trovix::data::paradox
