@@ -55,20 +55,33 @@ int keyLength(const PxHeader &h, const QList<PxField> &fields);
 void encodeShortIndexValue(uchar *p, quint32 v);
 quint32 decodeShortIndexValue(const uchar *p);
 
-// The journal: what a write is about to overwrite, so that it can be put back.
+// The journal: what a write is about to overwrite, so that it can be put back, and
+// what it writes instead, so that it is put back only over its own work.
 struct Journal {
     struct Region {
         quint8 file;       // 0 .DB, 1 .MB, 2 .PX
         qint64 offset;
         QByteArray bytes;
     };
-    qint64 sizes[3] = {-1, -1, -1};   // -1: file did not exist
-    QList<Region> regions;
+    qint64 sizes[3] = {-1, -1, -1};   // before the write; -1: file did not exist
+    QList<Region> regions;            // the bytes it overwrites, as they were
+    qint64 sizesAfter[3] = {-1, -1, -1};
+    QList<Region> written;            // the bytes it writes, as they land in the files
+    // Journals of older versions say only what was there before: nothing proves that
+    // the files are still as their write left them.
+    bool knowsWritten = false;
 
     QByteArray serialize() const;
 
     bool parse(const QByteArray &in);
+    // The files' paths (.DB, .MB, .PX; empty: absent). Empty when every file is as
+    // the interrupted write left them, at any point of it or of its rollback: each
+    // written byte old or new, each length between the two; else what differs.
+    QString differences(const QString paths[3]) const;
 };
+
+// The name under which the journal of a write that could not be undone is kept.
+QString keptJournalPathFor(const QString &tablePath);
 
 struct PxFile::Impl {
     QString path;
@@ -155,7 +168,16 @@ struct PxFile::Impl {
 
     bool journalExists() const { return ::access(journalFile.constData(), F_OK) == 0; }
 
+    // Undoes an interrupted write when the files are as it left them; when another
+    // program wrote to them since, leaves them as they are and keeps the journal aside
+    // (true: the table can be read as it is; writes refuse while the journal is kept).
     bool rollBack(QString *error);
+    QString keptJournalPath() const { return keptJournalPathFor(path); }
+    bool keptJournalExists() const;
+    // The refusal of every write while an interrupted write's journal is kept aside.
+    bool refuseWhileJournalKept(QString *error) const;
+    // A journal that a reader left as it is because the files do not match it.
+    QString journalConflict;
     // A reader found a journal: roll it back through a writable open of its own when
     // the files may be written, else read around it.
     bool handleJournalAsReader(QString *error);
@@ -188,7 +210,16 @@ struct Txn {
     QString mbExisting;
     QString pxExisting;
 
-    explicit Txn(PxFile::Impl &impl) : d(impl), h(impl.h), header(impl.headerBytes) {}
+    explicit Txn(PxFile::Impl &impl) : d(impl), h(impl.h), header(impl.headerBytes), headerRead(impl.headerBytes) {}
+
+    // What this write read, to be found unchanged on disk just before it writes: a
+    // program that does not take our lock may have written meanwhile.
+    QByteArray headerRead;
+    std::map<quint32, QByteArray> blocksRead;   // plaintext, as first read
+    qint64 dbSizeRead = -1;
+    qint64 pxSizeRead = -1;
+    QByteArray pxHeadRead;
+    bool unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error);
 
     const QString &existingCompanion(const QString &extension);
 
@@ -218,6 +249,7 @@ struct Txn {
 
     quint32 newBlock(QString *error);
 
+    bool blockOneIdle(QString *error);
     // Links a new empty block after `after` (0: as the first block of an empty table).
     quint32 linkNewBlockAfter(quint32 after, QString *error);
 
@@ -263,8 +295,13 @@ struct Txn {
 
     bool writeJournal(const QByteArray &bytes, QString *error);
 
-    bool apply(const QString &pxPath, QString *error);
+    bool apply(const Journal &j, const QString &pxPath, QString *error);
 };
+
+// Runs one write to the table: locks, refuses while a journal is kept aside, re-reads
+// the header, checks what the write relies on, lets `body` change records, rebuilds
+// the index and commits.
+bool runWrite(PxFile::Impl &d, const std::function<bool(Txn &)> &body, QString *error);
 
 // Compares the primary index with the data chain whose blocks, first keys and record
 // counts are given.

@@ -9,22 +9,41 @@
 
 namespace trovix::data::paradox {
 
+namespace {
+
+constexpr char kMagicBefore[] = "TRVXJRN1";   // what older versions write
+constexpr char kMagic[] = "TRVXJRN2";
+
+quint32 checksum(const char *data, qsizetype size)
+{
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        sum = sum * 31 + uchar(data[i]);
+    return sum;
+}
+
+} // namespace
+
 QByteArray Journal::serialize() const
 {
-    QByteArray out("TRVXJRN1");
+    QByteArray out(kMagic);
     auto add64 = [&](qint64 v) { out.append(reinterpret_cast<const char *>(&v), 8); };
+    auto addRegions = [&](const QList<Region> &list) {
+        add64(list.size());
+        for (const Region &r : list) {
+            out.append(char(r.file));
+            add64(r.offset);
+            add64(r.bytes.size());
+            out.append(r.bytes);
+        }
+    };
     for (qint64 s : sizes)
         add64(s);
-    add64(regions.size());
-    for (const Region &r : regions) {
-        out.append(char(r.file));
-        add64(r.offset);
-        add64(r.bytes.size());
-        out.append(r.bytes);
-    }
-    quint32 sum = 0;
-    for (char c : out)
-        sum = sum * 31 + uchar(c);
+    addRegions(regions);
+    for (qint64 s : sizesAfter)
+        add64(s);
+    addRegions(written);
+    const quint32 sum = checksum(out.constData(), out.size());
     out.append(reinterpret_cast<const char *>(&sum), 4);
     out.append("DONE");
     return out;
@@ -32,15 +51,13 @@ QByteArray Journal::serialize() const
 
 bool Journal::parse(const QByteArray &in)
 {
-    if (in.size() < 8 + 32 + 8 || !in.startsWith("TRVXJRN1") || !in.endsWith("DONE"))
+    const bool current = in.startsWith(kMagic);
+    if (in.size() < 8 + 32 + 8 || !(current || in.startsWith(kMagicBefore)) || !in.endsWith("DONE"))
         return false;
     const qsizetype body = in.size() - 8;
-    quint32 sum = 0;
-    for (qsizetype i = 0; i < body; ++i)
-        sum = sum * 31 + uchar(in[i]);
     quint32 stored;
     std::memcpy(&stored, in.constData() + body, 4);
-    if (sum != stored)
+    if (checksum(in.constData(), body) != stored)
         return false;
     qsizetype pos = 8;
     auto get64 = [&](qint64 *v) {
@@ -50,25 +67,36 @@ bool Journal::parse(const QByteArray &in)
         pos += 8;
         return true;
     };
+    auto getRegions = [&](QList<Region> *list) {
+        qint64 count = 0;
+        if (!get64(&count) || count < 0)
+            return false;
+        for (qint64 i = 0; i < count; ++i) {
+            if (pos + 1 > body)
+                return false;
+            Region r;
+            r.file = quint8(in[pos++]);
+            qint64 len = 0;
+            if (r.file > 2 || !get64(&r.offset) || r.offset < 0 || !get64(&len) || len < 0 || pos + len > body)
+                return false;
+            r.bytes = in.mid(pos, len);
+            pos += len;
+            list->append(r);
+        }
+        return true;
+    };
     for (qint64 &s : sizes)
         if (!get64(&s))
             return false;
-    qint64 count = 0;
-    if (!get64(&count) || count < 0)
+    if (!getRegions(&regions))
         return false;
-    for (qint64 i = 0; i < count; ++i) {
-        if (pos + 1 > body)
+    knowsWritten = current;
+    if (!current)
+        return true;
+    for (qint64 &s : sizesAfter)
+        if (!get64(&s))
             return false;
-        Region r;
-        r.file = quint8(in[pos++]);
-        qint64 len = 0;
-        if (r.file > 2 || !get64(&r.offset) || r.offset < 0 || !get64(&len) || len < 0 || pos + len > body)
-            return false;
-        r.bytes = in.mid(pos, len);
-        pos += len;
-        regions.append(r);
-    }
-    return true;
+    return getRegions(&written);
 }
 
 qint64 PxFile::Impl::sizeOf(int file, int fd) const
@@ -125,51 +153,6 @@ bool PxFile::Impl::readIndexFile(QByteArray *out, QString *error) const
     return ok;
 }
 
-bool PxFile::Impl::rollBack(QString *error)
-{
-    QFile jf(journalPath);
-    if (!jf.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("cannot read the journal: %1").arg(jf.errorString()));
-    Journal j;
-    const bool complete = j.parse(jf.readAll());
-    jf.close();
-    if (complete) {
-        // An incomplete journal means the writer died before it touched the table.
-        const QString paths[3] = {path, PxFile::companion(path, QStringLiteral(".MB")),
-                                  PxFile::companion(path, QStringLiteral(".PX"))};
-        const QString fallback[3] = {path, withExtension(path, QStringLiteral(".MB")),
-                                     withExtension(path, QStringLiteral(".PX"))};
-        for (int i = 0; i < 3; ++i) {
-            const QString p = paths[i].isEmpty() ? fallback[i] : paths[i];
-            if (j.sizes[i] < 0) {
-                if (i > 0)
-                    QFile::remove(p);
-                continue;
-            }
-            const int f = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-            if (f < 0)
-                return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
-            for (const Journal::Region &r : std::as_const(j.regions))
-                if (r.file == i && !pwriteAll(f, r.bytes.constData(), r.bytes.size(), r.offset)) {
-                    ::close(f);
-                    return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
-                }
-            if (::ftruncate(f, j.sizes[i]) != 0) {
-                ::close(f);
-                return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
-            }
-            ::close(f);
-        }
-    }
-    if (!QFile::remove(journalPath))
-        return fail(error, QStringLiteral("cannot remove the journal"));
-    if (mbFd >= 0) {
-        ::close(mbFd);
-        mbFd = -1;
-    }
-    return true;
-}
-
 void Txn::storeHeaderFields()
 {
     auto *p = reinterpret_cast<uchar *>(header.data());
@@ -183,6 +166,29 @@ void Txn::storeHeaderFields()
     put32(p + 0x49, h.autoInc);
     put16(p + 0x4D, h.firstFreeBlock);
 }
+
+namespace {
+
+// An index whose header carries a key (Borland's, of an encrypted table) has its
+// blocks encrypted as the table's are; its header stays in the clear.
+QByteArray indexAsStored(const QByteArray &plain)
+{
+    if (plain.size() < 0x58)
+        return plain;
+    const auto *p = reinterpret_cast<const uchar *>(plain.constData());
+    const quint32 key = le32(p + 0x25);
+    const qint64 hs = le16(p + 2);
+    const int bs = p[5] * 1024;
+    if (!key || bs <= 0 || hs > plain.size())
+        return plain;
+    QByteArray out = plain;
+    auto *o = reinterpret_cast<uchar *>(out.data());
+    for (qint64 at = hs, b = 1; at + bs <= out.size(); at += bs, ++b)
+        encryptDbBlock(o + at, bs, key, quint32(b));
+    return out;
+}
+
+} // namespace
 
 bool Txn::commit(QString *error)
 {
@@ -199,10 +205,18 @@ bool Txn::commit(QString *error)
         QByteArray orig(h.headerSize, Qt::Uninitialized);
         if (!preadAll(d.fd, orig.data(), orig.size(), 0))
             return d.fail(error, sysError());
+        if (!unchangedSinceRead(orig, error))
+            return false;
         j.regions.append({0, 0, orig});
     }
+    qint64 dbAfter = dbOrigSize;
     for (quint32 b : std::as_const(dirty)) {
         const qint64 at = h.blockOffset(b);
+        QByteArray out = blocks[b];
+        if (h.encryption)
+            encryptDbBlock(reinterpret_cast<uchar *>(out.data()), out.size(), h.encryption, b);
+        dbAfter = std::max(dbAfter, at + out.size());
+        j.written.append({0, at, out});
         if (at >= dbOrigSize)
             continue;
         QByteArray orig(std::min<qint64>(h.blockSize(), dbOrigSize - at), Qt::Uninitialized);
@@ -210,9 +224,18 @@ bool Txn::commit(QString *error)
             return d.fail(error, sysError());
         j.regions.append({0, at, orig});
     }
+    j.sizesAfter[0] = dbAfter;
     if (mbTouched) {
+        if (mbOrigSize >= 0 && d.mbFd >= 0 && fileSize(d.mbFd) != mbOrigSize)
+            return d.fail(error, QStringLiteral("another program changed the blob file while this write was prepared; nothing was written"));
         j.sizes[1] = mbOrigSize;
+        qint64 mbAfter = std::max<qint64>(mbOrigSize, 0);
         for (const auto &[at, data] : mbBlocks) {
+            QByteArray out = data;
+            if (h.encryption)
+                encryptMbBytes(reinterpret_cast<uchar *>(out.data()), out.size(), h.encryption);
+            mbAfter = std::max(mbAfter, at + out.size());
+            j.written.append({1, at, out});
             if (at >= mbOrigSize)
                 continue;
             QByteArray orig(std::min<qint64>(kMbBlock, mbOrigSize - at), Qt::Uninitialized);
@@ -220,9 +243,10 @@ bool Txn::commit(QString *error)
                 return d.fail(error, sysError());
             j.regions.append({1, at, orig});
         }
+        j.sizesAfter[1] = mbAfter;
     } else {
         const QString mb = existingCompanion(QStringLiteral(".MB"));
-        j.sizes[1] = mb.isEmpty() ? -1 : QFileInfo(mb).size();
+        j.sizes[1] = j.sizesAfter[1] = mb.isEmpty() ? -1 : QFileInfo(mb).size();
     }
     if (pxTouched) {
         QFile pf(pxPath);
@@ -230,18 +254,24 @@ bool Txn::commit(QString *error)
             if (!pf.open(QIODevice::ReadOnly))
                 return d.fail(error, QStringLiteral("cannot read the index: %1").arg(pf.errorString()));
             const QByteArray orig = pf.readAll();
+            if (pxSizeRead >= 0 && (orig.size() != pxSizeRead || !orig.startsWith(pxHeadRead)))
+                return d.fail(error, QStringLiteral("another program changed the primary index while this write was prepared; nothing was written"));
             j.sizes[2] = orig.size();
             j.regions.append({2, 0, orig});
         }
+        j.written.append({2, 0, indexAsStored(pxNew)});
+        j.sizesAfter[2] = pxNew.size();
     } else {
         const QString px = existingCompanion(QStringLiteral(".PX"));
-        j.sizes[2] = px.isEmpty() ? -1 : QFileInfo(px).size();
+        j.sizes[2] = j.sizesAfter[2] = px.isEmpty() ? -1 : QFileInfo(px).size();
     }
+    // The header last: a reader that finds it new finds everything else new.
+    j.written.append({0, 0, header});
 
     if (!writeJournal(j.serialize(), error))
         return false;
     QString applyError;
-    if (!apply(pxPath, &applyError)) {
+    if (!apply(j, pxPath, &applyError)) {
         QString ignored;
         d.rollBack(&ignored);
         d.dropCache();
@@ -252,6 +282,35 @@ bool Txn::commit(QString *error)
     // The header on disk is now the one just written; take it from memory.
     QString reloadError;
     d.adoptHeader(header, dbOrigSize, &reloadError);
+    return true;
+}
+
+// Another program may write the table without our lock (its own engine). What this
+// write read must still be there, or it would write over that program's work.
+bool Txn::unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error)
+{
+    auto changed = [&](const QString &what) {
+        return d.fail(error, QStringLiteral("another program changed %1 while this write was prepared; nothing was written, "
+                                            "please try again").arg(what));
+    };
+    if (dbHeaderNow != headerRead)
+        return changed(QStringLiteral("the table header"));
+    if (dbSizeRead >= 0 && fileSize(d.fd) != dbSizeRead)
+        return changed(QStringLiteral("the table's length"));
+    QSet<quint32> check = dirty;
+    if (headerRead.size() >= 0x12)
+        check.insert(le16(reinterpret_cast<const uchar *>(headerRead.constData()) + 0x10));
+    for (quint32 b : std::as_const(check)) {
+        const auto was = blocksRead.find(b);
+        if (was == blocksRead.end() || !d.validBlockNumber(b))
+            continue;
+        QByteArray now(h.blockSize(), Qt::Uninitialized);
+        QString readError;
+        if (!d.readBlockRaw(b, reinterpret_cast<uchar *>(now.data()), &readError))
+            return d.fail(error, readError + QStringLiteral("; nothing was written"));
+        if (now != was->second)
+            return changed(QStringLiteral("block %1").arg(b));
+    }
     return true;
 }
 
@@ -269,49 +328,39 @@ bool Txn::writeJournal(const QByteArray &bytes, QString *error)
     return true;
 }
 
-bool Txn::apply(const QString &pxPath, QString *error)
+bool Txn::apply(const Journal &j, const QString &pxPath, QString *error)
 {
-    for (quint32 b : std::as_const(dirty)) {
-        QByteArray out = blocks[b];
-        if (h.encryption)
-            encryptDbBlock(reinterpret_cast<uchar *>(out.data()), out.size(), h.encryption, b);
-        if (!pwriteAll(d.fd, out.constData(), out.size(), h.blockOffset(b))) {
-            *error = QStringLiteral("cannot write block %1: %2").arg(b).arg(sysError());
-            return false;
-        }
-    }
-    if (mbTouched) {
-        if (d.mbFd < 0) {
-            d.mbFd = ::open(QFile::encodeName(d.mbPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-            if (d.mbFd < 0) {
-                *error = QStringLiteral("cannot create the blob file: %1").arg(sysError());
+    for (const Journal::Region &r : j.written) {
+        if (r.file == 0) {
+            if (!pwriteAll(d.fd, r.bytes.constData(), r.bytes.size(), r.offset)) {
+                *error = r.offset == 0 ? QStringLiteral("cannot write the header: %1").arg(sysError())
+                                       : QStringLiteral("cannot write block %1: %2")
+                                             .arg((r.offset - h.headerSize) / h.blockSize() + 1).arg(sysError());
                 return false;
             }
-        }
-        for (const auto &[at, data] : mbBlocks) {
-            QByteArray out = data;
-            if (h.encryption)
-                encryptMbBytes(reinterpret_cast<uchar *>(out.data()), out.size(), h.encryption);
-            if (!pwriteAll(d.mbFd, out.constData(), out.size(), at)) {
+        } else if (r.file == 1) {
+            if (d.mbFd < 0) {
+                d.mbFd = ::open(QFile::encodeName(d.mbPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+                if (d.mbFd < 0) {
+                    *error = QStringLiteral("cannot create the blob file: %1").arg(sysError());
+                    return false;
+                }
+            }
+            if (!pwriteAll(d.mbFd, r.bytes.constData(), r.bytes.size(), r.offset)) {
                 *error = QStringLiteral("cannot write the blob file: %1").arg(sysError());
                 return false;
             }
+        } else {
+            const int fd = ::open(QFile::encodeName(pxPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+            const bool ok = fd >= 0 && pwriteAll(fd, r.bytes.constData(), r.bytes.size(), r.offset)
+                            && ::ftruncate(fd, r.offset + r.bytes.size()) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!ok) {
+                *error = QStringLiteral("cannot write the index: %1").arg(sysError());
+                return false;
+            }
         }
-    }
-    if (pxTouched) {
-        const int fd = ::open(QFile::encodeName(pxPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-        const bool ok = fd >= 0 && pwriteAll(fd, pxNew.constData(), pxNew.size(), 0)
-                        && ::ftruncate(fd, pxNew.size()) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok) {
-            *error = QStringLiteral("cannot write the index: %1").arg(sysError());
-            return false;
-        }
-    }
-    if (!pwriteAll(d.fd, header.constData(), header.size(), 0)) {
-        *error = QStringLiteral("cannot write the header: %1").arg(sysError());
-        return false;
     }
     return true;
 }
