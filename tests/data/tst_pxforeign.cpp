@@ -4,16 +4,23 @@
 // the journal is kept aside, writes are refused naming the table, and check reports it.
 #include "fixtures.h"
 
+#include "data/filelock.h"
 #include "data/paradox/pxcodec.h"
 #include "data/paradox/pxfile.h"
+#include "data/session.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -28,6 +35,8 @@ class TestPxForeign : public QObject {
 private Q_SLOTS:
     void killedAppendThenForeignAppend_data();
     void killedAppendThenForeignAppend();
+    void foreignAppendWhileWriting_data();
+    void foreignAppendWhileWriting();
 };
 
 namespace {
@@ -186,6 +195,9 @@ void TestPxForeign::killedAppendThenForeignAppend()
     QVERIFY(!written);
     QVERIFY2(error.startsWith(QLatin1String("ORDERS.DB: writes to this table are stopped")), qPrintable(error));
     QVERIFY2(error.contains(QLatin1String("ORDERS.DB.TRJ.KEPT")), qPrintable(error));
+    QCOMPARE(DatabaseSession::userText(error),
+             QStringLiteral("In die Tabelle ORDERS.DB wird nicht mehr geschrieben, bis die Verwaltung sie geprüft hat. Es "
+                            "wurde nichts gespeichert. Bitte die Verwaltung benachrichtigen."));
     QVERIFY(QFile::exists(kept));
     // Nothing cut, nothing put back: the foreign record is there and readable.
     QCOMPARE(QFileInfo(path).size(), sizeNow);
@@ -205,6 +217,81 @@ void TestPxForeign::killedAppendThenForeignAppend()
     QCOMPARE(keys.size(), recordsBefore + 2);
     QVERIFY(keys.contains(950000.0));
     QVERIFY(keys.contains(960000.0));
+    QCOMPARE(f.check(), QStringList());
+}
+
+void TestPxForeign::foreignAppendWhileWriting_data()
+{
+    // An append reads the last block after the memo is encoded, an edit before.
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("append") << false;
+    QTest::newRow("edit") << true;
+}
+
+// A program that does not take our lock appends while a write of ours is being prepared
+// (a long memo keeps it busy): our write finds the table changed before it writes,
+// writes nothing, and says so; the foreign record stays, the table is sound, and the
+// write goes through when tried again.
+void TestPxForeign::foreignAppendWhileWriting()
+{
+    QFETCH(bool, edit);
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("W.DB"), QStringLiteral("ID:N,NOTE:M10"), {{1.0, QStringLiteral("eins")}}));
+    const QString path = dir.filePath(QStringLiteral("W.DB"));
+    const qint64 blobFileBefore = QFileInfo(dir.filePath(QStringLiteral("W.MB"))).size();
+
+    std::atomic<bool> appended = false;
+    QString foreignError;
+    std::thread foreignWriter([&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        QElapsedTimer clock;
+        clock.start();
+        while (fd >= 0 && clock.elapsed() < 20000) {
+            QString ignored;
+            if (RangeLock::lock(fd, kTableLockOffset, 1, RangeLock::Mode::Shared, false, &ignored)) {
+                RangeLock::unlock(fd, kTableLockOffset, 1);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            // Our writer holds the table and has read the header by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            appended = foreignAppend(path, 2.0, &foreignError);
+            break;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    const QString longNote(24 * 1024 * 1024, QLatin1Char('x'));
+    qint64 first = -1;
+    QVERIFY(f.lockShared(&error));
+    QVERIFY(f.forEachRecord([&](qint64 h, const uchar *) { first = h; return false; }, &error));
+    f.unlock();
+    const Record one{1.0, QStringLiteral("eins")};
+    const bool written = edit ? f.update(first, one, {1.0, longNote}, nullptr, &error)
+                              : f.insert({3.0, longNote}, nullptr, &error);
+    foreignWriter.join();
+    QVERIFY2(appended, qPrintable(foreignError));
+    QVERIFY(!written);
+    QVERIFY2(error == QLatin1String("W.DB: another program changed the table header while this write was prepared; "
+                                    "nothing was written, please try again"), qPrintable(error));
+    QCOMPARE(DatabaseSession::userText(error),
+             QStringLiteral("Die Tabelle W.DB wurde gerade von einem anderen Programm geändert. Es wurde nichts "
+                            "gespeichert. Bitte noch einmal versuchen."));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".TRJ")));
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("W.MB"))).size(), blobFileBefore);
+    QCOMPARE(keysOf(path), (QList<double>{1.0, 2.0}));
+    QCOMPARE(f.check(), QStringList());
+
+    if (edit) {
+        QVERIFY2(f.update(first, one, {1.0, QStringLiteral("neu")}, nullptr, &error), qPrintable(error));
+        QCOMPARE(readAll(dir.path(), QStringLiteral("W.DB")).first(), (Record{1.0, QStringLiteral("neu")}));
+    } else {
+        QVERIFY2(f.insert({3.0, QStringLiteral("drei")}, nullptr, &error), qPrintable(error));
+        QCOMPARE(keysOf(path), (QList<double>{1.0, 2.0, 3.0}));
+    }
     QCOMPARE(f.check(), QStringList());
 }
 

@@ -232,6 +232,7 @@ struct Txn {
     // free list's head, the primary index's header. Refuses a damaged table.
     bool checkBeforeWrite(QString *error);
     bool refuse(QString *error, const QString &fault) const;
+    bool changedMeanwhile(QString *error, const QString &what) const;
     bool checkFreeBlock(quint32 b, QString *error);
     std::map<quint32, qint64> inFile;      // bytes of each read block that the file holds
     QSet<quint32> chainBlocks;              // the data chain, where this write walked it

@@ -227,7 +227,7 @@ bool Txn::commit(QString *error)
     j.sizesAfter[0] = dbAfter;
     if (mbTouched) {
         if (mbOrigSize >= 0 && d.mbFd >= 0 && fileSize(d.mbFd) != mbOrigSize)
-            return d.fail(error, QStringLiteral("another program changed the blob file while this write was prepared; nothing was written"));
+            return changedMeanwhile(error, QStringLiteral("the blob file"));
         j.sizes[1] = mbOrigSize;
         qint64 mbAfter = std::max<qint64>(mbOrigSize, 0);
         for (const auto &[at, data] : mbBlocks) {
@@ -255,7 +255,7 @@ bool Txn::commit(QString *error)
                 return d.fail(error, QStringLiteral("cannot read the index: %1").arg(pf.errorString()));
             const QByteArray orig = pf.readAll();
             if (pxSizeRead >= 0 && (orig.size() != pxSizeRead || !orig.startsWith(pxHeadRead)))
-                return d.fail(error, QStringLiteral("another program changed the primary index while this write was prepared; nothing was written"));
+                return changedMeanwhile(error, QStringLiteral("the primary index"));
             j.sizes[2] = orig.size();
             j.regions.append({2, 0, orig});
         }
@@ -289,10 +289,7 @@ bool Txn::commit(QString *error)
 // write read must still be there, or it would write over that program's work.
 bool Txn::unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error)
 {
-    auto changed = [&](const QString &what) {
-        return d.fail(error, QStringLiteral("another program changed %1 while this write was prepared; nothing was written, "
-                                            "please try again").arg(what));
-    };
+    auto changed = [&](const QString &what) { return changedMeanwhile(error, what); };
     if (dbHeaderNow != headerRead)
         return changed(QStringLiteral("the table header"));
     if (dbSizeRead >= 0 && fileSize(d.fd) != dbSizeRead)

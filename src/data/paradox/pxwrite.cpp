@@ -20,7 +20,18 @@ const QString &Txn::existingCompanion(const QString &extension)
 
 bool Txn::refuse(QString *error, const QString &fault) const
 {
+    // What looks like damage may be another program's write since this one read the
+    // header: its blocks no longer fit our header.
+    QByteArray now(headerRead.size(), Qt::Uninitialized);
+    if (!headerRead.isEmpty() && preadAll(d.fd, now.data(), now.size(), 0) && now != headerRead)
+        return changedMeanwhile(error, QStringLiteral("the table header"));
     return d.fail(error, fault + QStringLiteral("; the table is damaged, nothing was written"));
+}
+
+bool Txn::changedMeanwhile(QString *error, const QString &what) const
+{
+    return d.fail(error, QStringLiteral("another program changed %1 while this write was prepared; nothing was written, "
+                                        "please try again").arg(what));
 }
 
 QByteArray *Txn::blockRef(quint32 b, QString *error, bool chainMember)
