@@ -296,7 +296,7 @@ struct Txn {
 
     bool writeJournal(const QByteArray &bytes, QString *error);
 
-    bool apply(const Journal &j, const QString &pxPath, QString *error);
+    bool apply(const QString &pxPath, QString *error);
 };
 
 // Runs one write to the table: locks, refuses while a journal is kept aside, re-reads

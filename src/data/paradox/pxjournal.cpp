@@ -12,7 +12,7 @@ namespace trovix::data::paradox {
 namespace {
 
 constexpr char kMagicBefore[] = "TRVXJRN1";   // what older versions write
-constexpr char kMagic[] = "TRVXJRN2";
+constexpr char kMagic[] = "TRVXJRN3";
 
 quint32 checksum(const char *data, qsizetype size)
 {
@@ -259,7 +259,8 @@ bool Txn::commit(QString *error)
             j.sizes[2] = orig.size();
             j.regions.append({2, 0, orig});
         }
-        j.written.append({2, 0, indexAsStored(pxNew)});
+        pxNew = indexAsStored(pxNew);
+        j.written.append({2, 0, pxNew});
         j.sizesAfter[2] = pxNew.size();
     } else {
         const QString px = existingCompanion(QStringLiteral(".PX"));
@@ -271,7 +272,7 @@ bool Txn::commit(QString *error)
     if (!writeJournal(j.serialize(), error))
         return false;
     QString applyError;
-    if (!apply(j, pxPath, &applyError)) {
+    if (!apply(pxPath, &applyError)) {
         QString ignored;
         d.rollBack(&ignored);
         d.dropCache();
@@ -325,39 +326,49 @@ bool Txn::writeJournal(const QByteArray &bytes, QString *error)
     return true;
 }
 
-bool Txn::apply(const Journal &j, const QString &pxPath, QString *error)
+bool Txn::apply(const QString &pxPath, QString *error)
 {
-    for (const Journal::Region &r : j.written) {
-        if (r.file == 0) {
-            if (!pwriteAll(d.fd, r.bytes.constData(), r.bytes.size(), r.offset)) {
-                *error = r.offset == 0 ? QStringLiteral("cannot write the header: %1").arg(sysError())
-                                       : QStringLiteral("cannot write block %1: %2")
-                                             .arg((r.offset - h.headerSize) / h.blockSize() + 1).arg(sysError());
-                return false;
-            }
-        } else if (r.file == 1) {
+    for (quint32 b : std::as_const(dirty)) {
+        QByteArray out = blocks[b];
+        if (h.encryption)
+            encryptDbBlock(reinterpret_cast<uchar *>(out.data()), out.size(), h.encryption, b);
+        if (!pwriteAll(d.fd, out.constData(), out.size(), h.blockOffset(b))) {
+            *error = QStringLiteral("cannot write block %1: %2").arg(b).arg(sysError());
+            return false;
+        }
+    }
+    if (mbTouched) {
+        if (d.mbFd < 0) {
+            d.mbFd = ::open(QFile::encodeName(d.mbPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
             if (d.mbFd < 0) {
-                d.mbFd = ::open(QFile::encodeName(d.mbPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-                if (d.mbFd < 0) {
-                    *error = QStringLiteral("cannot create the blob file: %1").arg(sysError());
-                    return false;
-                }
-            }
-            if (!pwriteAll(d.mbFd, r.bytes.constData(), r.bytes.size(), r.offset)) {
-                *error = QStringLiteral("cannot write the blob file: %1").arg(sysError());
-                return false;
-            }
-        } else {
-            const int fd = ::open(QFile::encodeName(pxPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-            const bool ok = fd >= 0 && pwriteAll(fd, r.bytes.constData(), r.bytes.size(), r.offset)
-                            && ::ftruncate(fd, r.offset + r.bytes.size()) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            if (!ok) {
-                *error = QStringLiteral("cannot write the index: %1").arg(sysError());
+                *error = QStringLiteral("cannot create the blob file: %1").arg(sysError());
                 return false;
             }
         }
+        for (const auto &[at, data] : mbBlocks) {
+            QByteArray out = data;
+            if (h.encryption)
+                encryptMbBytes(reinterpret_cast<uchar *>(out.data()), out.size(), h.encryption);
+            if (!pwriteAll(d.mbFd, out.constData(), out.size(), at)) {
+                *error = QStringLiteral("cannot write the blob file: %1").arg(sysError());
+                return false;
+            }
+        }
+    }
+    if (pxTouched) {
+        const int fd = ::open(QFile::encodeName(pxPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+        const bool ok = fd >= 0 && pwriteAll(fd, pxNew.constData(), pxNew.size(), 0)
+                        && ::ftruncate(fd, pxNew.size()) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok) {
+            *error = QStringLiteral("cannot write the index: %1").arg(sysError());
+            return false;
+        }
+    }
+    if (!pwriteAll(d.fd, header.constData(), header.size(), 0)) {
+        *error = QStringLiteral("cannot write the header: %1").arg(sysError());
+        return false;
     }
     return true;
 }
