@@ -3,6 +3,7 @@
 #include "calendar/ui/attendancepage.h"
 #include "common/clock.h"
 
+#include "data/bdelockfiles.h"
 #include "data/paradox/pxfile.h"
 #include "grids/ui/buttongrid.h"
 #include "shell/settings/clientterms.h"
@@ -581,6 +582,9 @@ void Terminal::loginCompletion(bool byKey)
     m_workLocks.setEnabled(m_clientSettings.lockNachweise);
 
     m_login->startEventLog();
+    // Whether a program with Borland's engine shares these folders: its locks are not
+    // ours, so support must know when a write of the terminal may meet one of its own.
+    writeEvent(data::bdeLockFilesNote(m_session));
     m_window->setWindowTitle(users::windowCaption(m_current));
     m_window->setLoginText(users::statusClientText(m_current));
     m_window->setShiftText(m_station.currentShiftName());

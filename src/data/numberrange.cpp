@@ -1,6 +1,7 @@
 #include "data/numberrange.h"
 
 #include "data/paradox/pxtable.h"
+#include "data/session.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -64,25 +65,24 @@ int drawLocked(PxTable &table, int range, QString *error)
 
 } // namespace
 
-int NumberRange::draw(const QString &clientFolder, int range, QString *error, int waitMs)
+int NumberRange::draw(DatabaseSession &session, int range, QString *error, int waitMs)
 {
     QString ignored;
     QString &err = error ? *error : ignored;
-    if (!PxTable::exists(clientFolder, QString::fromLatin1(kTable))) {
-        err = QStringLiteral("%1 is missing in %2").arg(QString::fromLatin1(kTable), clientFolder);
-        return -1;
-    }
-    PxTable table;
-    if (!table.open(clientFolder, QString::fromLatin1(kTable))) {
-        err = table.lastError();
-        return -1;
-    }
-    if (!lockRange(table, range, waitMs, &err))
-        return -1;
-    const int result = drawLocked(table, range, &err);
-    table.file().unlockRecord(rangeLockId(range));
-    table.close();
-    return result;
+    int result = -1;
+    QString message;
+    const bool opened = session.lookup(
+        DatabaseSession::Folder::Client, QString::fromLatin1(kTable),
+        [&](PxTable &table) {
+            if (!lockRange(table, range, waitMs, &err))
+                return;
+            result = drawLocked(table, range, &err);
+            table.file().unlockRecord(rangeLockId(range));
+        },
+        &message, QStringLiteral("GP_AutoWerte"));
+    if (!opened)
+        err = message;
+    return opened ? result : -1;
 }
 
 } // namespace trovix::data

@@ -229,6 +229,12 @@ QString DatabaseSession::userText(const QString &engineError)
     if (engineError.contains(QLatin1String("locked by another program")))
         return QStringLiteral("Die Tabelle %1 ist gerade von einem anderen Programm gesperrt. Es wurde nichts "
                               "gespeichert. Bitte in einem Moment noch einmal versuchen.").arg(table);
+    if (engineError.contains(QLatin1String("another program changed")))
+        return QStringLiteral("Die Tabelle %1 wurde gerade von einem anderen Programm geändert. Es wurde nichts "
+                              "gespeichert. Bitte noch einmal versuchen.").arg(table);
+    if (engineError.contains(QLatin1String("writes to this table are stopped")))
+        return QStringLiteral("In die Tabelle %1 wird nicht mehr geschrieben, bis die Verwaltung sie geprüft hat. Es "
+                              "wurde nichts gespeichert. Bitte die Verwaltung benachrichtigen.").arg(table);
     if (engineError.contains(QLatin1String("the table is damaged")))
         return QStringLiteral("Die Tabelle %1 ist beschädigt. Es wurde nichts gespeichert. Bitte die "
                               "Verwaltung benachrichtigen.").arg(table);

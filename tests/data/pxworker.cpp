@@ -1,13 +1,18 @@
 // A second process for the tests that need several writers at once.
 //   pxworker append TABLE WORKER COUNT    appends COUNT records (WORKER, SEQ, NOTE)
 //   pxworker appendack TABLE WORKER COUNT the same, printing each SEQ once its insert returned
-//   pxworker draw CLIENTFOLDER RANGE COUNT  draws COUNT numbers and prints them
+//   pxworker draw CLIENTFOLDER RANGE COUNT  draws COUNT numbers and prints them (through a
+//                                         session on the folder above; TROVIX_TABLE_PASSWORD)
+//   pxworker appendkey TABLE KEY COUNT    appends COUNT copies of the last record, the first
+//                                         field set to KEY, KEY+1, ...
 #include "data/numberrange.h"
 #include "data/paradox/pxfile.h"
+#include "data/session.h"
 // For workerNote() only: the rest of the fixtures needs the test support library.
 #include "../support/fixtures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -56,10 +61,43 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    if (args[1] == QLatin1String("appendkey")) {
+        paradox::PxFile file;
+        QString error;
+        if (!file.open(args[2], true, {}, &error) || !file.lockShared(&error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        Record last;
+        file.forEachRecord([&](qint64, const uchar *r) {
+            last = file.decodeRecord(r);
+            return true;
+        }, &error);
+        file.unlock();
+        for (int i = 0; i < count; ++i) {
+            last[0] = args[3].toDouble() + i;
+            if (!file.insert(last, nullptr, &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (args[1] == QLatin1String("draw")) {
+        const QFileInfo client(args[2]);
+        DatabaseSession session;
+        session.setProgramFolder(client.absolutePath());
+        session.setWorkFolder(QDir::tempPath());
+        session.setPassword(qgetenv("TROVIX_TABLE_PASSWORD"));
+        session.setEngineLog([](const QString &line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+        session.initialise();
+        if (!session.setClient(client.fileName())) {
+            std::fprintf(stderr, "not a client folder: %s\n", qPrintable(args[2]));
+            return 1;
+        }
         for (int i = 0; i < count; ++i) {
             QString error;
-            const int n = NumberRange::draw(args[2], args[3].toInt(), &error, 20000);
+            const int n = NumberRange::draw(session, args[3].toInt(), &error, 20000);
             if (n < 0) {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
                 return 1;

@@ -244,6 +244,8 @@ void TestPxConcurrency::killedWriterLeavesSoundTable()
     for (int i = 0; i < s.size(); ++i)
         QCOMPARE(s[i], i);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("KILL.DB.TRJ"))));
+    // Nobody but our own writer touched the files: its journal was put back, never kept aside.
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("KILL.DB.TRJ.KEPT"))));
 }
 
 void TestPxConcurrency::writerKilledAmongThreeOthers_data()
@@ -334,6 +336,7 @@ void TestPxConcurrency::writerKilledAmongThreeOthers()
              qPrintable(QStringLiteral("%1 records of %2 acknowledged").arg(s.size()).arg(acknowledged)));
     for (int i = 0; i < s.size(); ++i)
         QCOMPARE(s[i], i);
+    QVERIFY(!QFile::exists(table + QStringLiteral(".TRJ.KEPT")));
 }
 
 void TestPxConcurrency::openCursorSeesOtherWriters()

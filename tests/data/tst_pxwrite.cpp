@@ -3,6 +3,7 @@
 // the table untouched.
 #include "fixtures.h"
 
+#include "data/paradox/pxcrypt.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
 
@@ -42,6 +43,9 @@ private Q_SLOTS:
     void appendToBorlandEncryptedTable();
     void caseInsensitiveNames();
     void createLaysOutCompanions();
+    void blockOneNeverFree_data();
+    void blockOneNeverFree();
+    void encryptedIndexStaysEncrypted();
 };
 
 static const char kAllTypes[] =
@@ -477,6 +481,126 @@ void TestPxWrite::createLaysOutCompanions()
     QVERIFY(!PxTable::create(dir.path(), QStringLiteral("PD_BERICHTE.db"), fields, {}, &error));
     QVERIFY2(error.contains(QLatin1String("exists")), qPrintable(error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+namespace {
+
+// The blocks of the free list, read from the file as another program would.
+QList<quint16> freeList(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = f.read(0x80);
+    auto le16 = [](const QByteArray &b, int at) { return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8)); };
+    const int headerSize = le16(head, 2);
+    const int blockSize = uchar(head[5]) * 1024;
+    QList<quint16> list;
+    for (quint16 b = le16(head, 0x4D); b && list.size() < 1000; ) {
+        list.append(b);
+        f.seek(headerSize + qint64(b - 1) * blockSize);
+        b = le16(f.read(2), 0);
+    }
+    return list;
+}
+
+} // namespace
+
+void TestPxWrite::blockOneNeverFree_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("fromTheFront");
+    QTest::newRow("one block") << 5 << true;
+    QTest::newRow("three blocks, first record first") << 25 << true;
+    QTest::newRow("three blocks, last record first") << 25 << false;
+}
+
+// Every record deleted one by one: block 1 is never on the free list, and the next
+// record goes into block 1 again, as Borland keeps it the first block.
+void TestPxWrite::blockOneNeverFree()
+{
+    QFETCH(int, records);
+    QFETCH(bool, fromTheFront);
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("D.DB"), QStringLiteral("ID:I,PAD:A200")));
+    const QString path = dir.filePath(QStringLiteral("D.DB"));
+    PxFile f;
+    QString error;
+    QVERIFY(f.open(path, true, {}, &error));
+    for (int i = 0; i < records; ++i)
+        QVERIFY2(f.insert({i, QStringLiteral("x")}, nullptr, &error), qPrintable(error));
+    QCOMPARE(f.header().fileBlocks > 1, records > 10);
+    const quint16 fileBlocks = f.header().fileBlocks;
+    for (int left = records; left > 0; --left) {
+        QList<QPair<qint64, Record>> all;
+        QVERIFY(f.lockShared(&error));
+        QVERIFY(f.forEachRecord([&](qint64 h, const uchar *r) { all.append({h, f.decodeRecord(r)}); return true; }, &error));
+        f.unlock();
+        QCOMPARE(all.size(), left);
+        const auto &victim = fromTheFront ? all.first() : all.last();
+        QVERIFY2(f.remove(victim.first, victim.second, &error), qPrintable(error));
+        QVERIFY2(!freeList(path).contains(1), qPrintable(QStringLiteral("block 1 freed with %1 records left").arg(left - 1)));
+        QCOMPARE(f.check(), QStringList());
+    }
+    QVERIFY(f.refreshHeader(nullptr, &error));
+    QCOMPARE(f.header().numRecords, quint32(0));
+    QCOMPARE(f.header().firstBlock, quint16(0));
+    QVERIFY2(f.insert({99, QStringLiteral("y")}, nullptr, &error), qPrintable(error));
+    QCOMPARE(f.header().firstBlock, quint16(1));
+    QCOMPARE(f.header().lastBlock, quint16(1));
+    QCOMPARE(f.header().fileBlocks, fileBlocks);
+    QCOMPARE(f.check(), QStringList());
+    QCOMPARE(readAll(dir.path(), QStringLiteral("D.DB")), (QList<Record>{{99, QStringLiteral("y")}}));
+}
+
+// An index whose header carries the table's key (as Borland writes one for an
+// encrypted table) is written encrypted again, never in the clear under that header.
+void TestPxWrite::encryptedIndexStaysEncrypted()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("SECRET.DB"));
+    FieldList fields;
+    QString error;
+    QVERIFY(parseFieldList(QStringLiteral("KEY:A20,N:I"), &fields, &error));
+    paradox::CreateOptions options;
+    options.password = "kurvdb";
+    options.keyFields = 1;
+    QVERIFY2(PxFile::create(path, fields, options, &error), qPrintable(error));
+    quint32 key = 0;
+    {
+        PxFile f;
+        QVERIFY(f.open(path, true, "kurvdb", &error));
+        key = f.header().encryption;
+        for (int i = 0; i < 30; ++i)
+            QVERIFY2(f.insert({QStringLiteral("Schluessel-%1").arg(i, 2, 10, QLatin1Char('0')), i}, nullptr, &error), qPrintable(error));
+    }
+    // Make the index what Borland's tools leave: the key in its header, blocks encrypted.
+    const QString pxPath = dir.filePath(QStringLiteral("SECRET.PX"));
+    QFile px(pxPath);
+    QVERIFY(px.open(QIODevice::ReadWrite));
+    QByteArray all = px.readAll();
+    const int headerSize = uchar(all[2]) | (uchar(all[3]) << 8);
+    const int blockSize = uchar(all[5]) * 1024;
+    QVERIFY(all.contains("Schluessel-00"));
+    for (int i = 0; i < 4; ++i)
+        all[0x25 + i] = char(key >> (8 * i));
+    for (qint64 at = headerSize, b = 1; at + blockSize <= all.size(); at += blockSize, ++b)
+        paradox::encryptDbBlock(reinterpret_cast<uchar *>(all.data()) + at, blockSize, key, quint32(b));
+    px.seek(0);
+    px.write(all);
+    px.close();
+    {
+        PxFile f;
+        QVERIFY(f.open(path, true, "kurvdb", &error));
+        QCOMPARE(f.check(), QStringList());
+        QVERIFY2(f.insert({QStringLiteral("Schluessel-00a"), 99}, nullptr, &error), qPrintable(error));
+        QCOMPARE(f.check(), QStringList());
+    }
+    QVERIFY(px.open(QIODevice::ReadOnly));
+    all = px.readAll();
+    QVERIFY(!all.contains("Schluessel"));
+    QCOMPARE(quint32(uchar(all[0x25])) | (quint32(uchar(all[0x26])) << 8) | (quint32(uchar(all[0x27])) << 16)
+                 | (quint32(uchar(all[0x28])) << 24), key);
 }
 
 QTEST_GUILESS_MAIN(TestPxWrite)

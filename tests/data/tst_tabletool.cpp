@@ -610,6 +610,7 @@ void TestTableTool::check_data()
     QTest::newRow("record count in header corrupted") << QStringLiteral("corrupted") << 1 << QByteArray("7 records");
     // The sample set ships this keyed table without its .PX.
     QTest::newRow("keyed sample without primary index") << QStringLiteral("sample:areas/STATES.DB") << 1 << QByteArray(".PX");
+    QTest::newRow("journal kept aside after a foreign write") << QStringLiteral("kept") << 1 << QByteArray("gut.db.TRJ.KEPT");
     QTest::newRow("not a table") << QStringLiteral("text") << 2 << QByteArray();
     QTest::newRow("header of random bytes") << QStringLiteral("random") << 2 << QByteArray();
     QTest::newRow("missing file") << QStringLiteral("missing") << 2 << QByteArray();
@@ -633,6 +634,10 @@ void TestTableTool::check()
         QVERIFY(makeTable(dir.path(), QStringLiteral("gut.db"), QStringLiteral("Nr:I,Name:A20,Text:M10"),
                           {{1, QStringLiteral("eins"), QString(5000, QLatin1Char('x'))}, {2, QStringLiteral("zwei"), QVariant()}},
                           1));
+    } else if (setup == QLatin1String("kept")) {
+        path = dir.filePath(QStringLiteral("gut.db"));
+        QVERIFY(makeTable(dir.path(), QStringLiteral("gut.db"), QStringLiteral("Nr:I"), {{1}}));
+        QVERIFY(writeFile(path + QStringLiteral(".TRJ.KEPT"), "TRVXJRN2"));
     } else if (setup == QLatin1String("corrupted")) {
         TROVIX_NEED_FIXTURES();
         path = copyFixture(QStringLiteral("db/CUSTOMER.DB"), dir.path());

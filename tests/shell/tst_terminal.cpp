@@ -142,7 +142,12 @@ private Q_SLOTS:
         for (int i = 1; i <= 14; ++i)
             QVERIFY2(button(QStringLiteral("PgmBTN%1").arg(i))->isEnabled(), qPrintable(QString::number(i)));
         QVERIFY(eventLog().contains(QStringLiteral("|1|1|SB|")));
-        QVERIFY(eventLog().endsWith(QStringLiteral("|angemeldet\r\n")) || eventLog().endsWith(QStringLiteral("|angemeldet\n")));
+        QVERIFY(eventLog().contains(QStringLiteral("|angemeldet\r\n")) || eventLog().contains(QStringLiteral("|angemeldet\n")));
+        // Then which lock files of Borland's engine lie in the folders of the tables.
+        QVERIFY2(eventLog().trimmed().endsWith(QStringLiteral("|SB|Terminal-ID#%1|BDE-Sperrdateien: Programmordner keine; "
+                                                              "Mandantenordner keine; Stationsordner keine")
+                                                   .arg(m_terminal->context().terminalId)),
+                 qPrintable(eventLog()));
 
         // The options page is open to the nurse (right 41).
         QVERIFY(window()->touchButton(QStringLiteral("PgmBTN15")));

@@ -17,6 +17,15 @@ QStringList PxFile::check()
         d->unlock();
         return faults;
     };
+    if (d->keptJournalExists())
+        faults.append(QStringLiteral("a write of ours was cut off and another program has changed the table since (%1); "
+                                     "it was not undone, its journal is kept as %2 and writes are stopped until it is removed")
+                          .arg(d->journalConflict.isEmpty() ? QStringLiteral("found earlier") : d->journalConflict,
+                               QFileInfo(d->keptJournalPath()).fileName()));
+    else if (!d->journalConflict.isEmpty() && d->journalExists())
+        faults.append(QStringLiteral("the journal of a write that was cut off does not match the files (%1): another program "
+                                     "has changed the table since; the next writer keeps it aside and stops writes")
+                          .arg(d->journalConflict));
     if (!d->loadHeader(&error))
         return done(error);
     const PxHeader &h = d->h;

@@ -59,11 +59,16 @@ struct CreateOptions {
 //
 // Every write runs under an exclusive lock on the table, re-reads the header, checks
 // what it will rely on (and refuses a damaged table, leaving every byte as it was), and
-// saves the bytes it will overwrite in a journal beside the table (PLAN.DB.TRJ) before
-// it touches the files (data, then blobs, then index, then header). Whoever next locks
-// the table and finds a journal rolls the interrupted write back, so a writer killed at
-// any point leaves the table as it was before that write; a reader that may not write
-// the folder reads the table as it was instead.
+// saves the bytes it will overwrite, and those it writes, in a journal beside the table
+// (PLAN.DB.TRJ) before it touches the files (data, then blobs, then index, then header).
+// Just before it writes it makes sure that what it read is still on disk: programs that
+// do not know our lock (Borland's engine) may write meanwhile, and it refuses then.
+// Whoever next locks the table and finds a journal rolls the interrupted write back, so
+// a writer killed at any point leaves the table as it was before that write; a reader
+// that may not write the folder reads the table as it was instead. When the files hold
+// more than the interrupted write left (another program wrote since), they are left as
+// they are, the journal is kept as PLAN.DB.TRJ.KEPT and writes are refused until it is
+// removed.
 class PxFile {
 public:
     PxFile();

@@ -75,25 +75,40 @@ bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, 
 void encodeShortIndexValue(uchar *p, quint32 v);
 quint32 decodeShortIndexValue(const uchar *p);
 
-// The journal: what a write is about to overwrite, so that it can be put back.
+// The journal: what a write is about to overwrite, so that it can be put back, and
+// what it writes instead, so that it is put back only over its own work.
 struct Journal {
     struct Region {
         quint8 file;       // 0 .DB, 1 .MB, 2 .PX, 3 on: the further files below
         qint64 offset;
         QByteArray bytes;
     };
-    qint64 sizes[3] = {-1, -1, -1};   // -1: file did not exist
-    QList<Region> regions;
+    qint64 sizes[3] = {-1, -1, -1};   // before the write; -1: file did not exist
+    QList<Region> regions;            // the bytes it overwrites, as they were
+    qint64 sizesAfter[3] = {-1, -1, -1};
+    QList<Region> written;            // the bytes it writes, as they land in the files
     // Further files of the table (secondary indexes), by name in the table's folder.
     struct Further {
         QString fileName;
-        qint64 size = -1;
+        qint64 size = -1;        // before the write; -1: did not exist
+        qint64 sizeAfter = -1;
     };
     QList<Further> further;
+    // Journals of older versions say only what was there before: nothing proves that
+    // the files are still as their write left them.
+    bool knowsWritten = false;
+
+    qint64 sizeBefore(int file) const { return file < 3 ? sizes[file] : further.value(file - 3).size; }
+    qint64 sizeAfterWrite(int file) const { return file < 3 ? sizesAfter[file] : further.value(file - 3).sizeAfter; }
 
     QByteArray serialize() const;
 
     bool parse(const QByteArray &in);
+    // The files' paths (.DB, .MB, .PX; empty: absent; the further files are found
+    // beside the .DB). Empty when every file is as
+    // the interrupted write left them, at any point of it or of its rollback: each
+    // written byte old or new, each length between the two; else what differs.
+    QString differences(const QString paths[3]) const;
 };
 
 // A block of the .MB as its header gives it.
@@ -104,6 +119,9 @@ struct MbSpan {
     int freeChunks = 0;        // type 3: 16-byte chunks not in use
     bool freeEntry = false;    // type 3: an entry is free
 };
+
+// The name under which the journal of a write that could not be undone is kept.
+QString keptJournalPathFor(const QString &tablePath);
 
 struct PxFile::Impl {
     QString path;
@@ -197,8 +215,17 @@ struct PxFile::Impl {
 
     bool journalExists() const { return ::access(journalFile.constData(), F_OK) == 0; }
 
+    // Undoes an interrupted write when the files are as it left them; when another
+    // program wrote to them since, leaves them as they are and keeps the journal aside
+    // (true: the table can be read as it is; writes refuse while the journal is kept).
     bool rollBack(QString *error);
     bool rollBackFurther(const Journal &j, QString *error);
+    QString keptJournalPath() const { return keptJournalPathFor(path); }
+    bool keptJournalExists() const;
+    // The refusal of every write while an interrupted write's journal is kept aside.
+    bool refuseWhileJournalKept(QString *error) const;
+    // A journal that a reader left as it is because the files do not match it.
+    QString journalConflict;
     // A reader found a journal: roll it back through a writable open of its own when
     // the files may be written, else read around it.
     bool handleJournalAsReader(QString *error);
@@ -243,7 +270,16 @@ struct Txn {
     QString mbExisting;
     QString pxExisting;
 
-    explicit Txn(PxFile::Impl &impl) : d(impl), h(impl.h), header(impl.headerBytes) {}
+    explicit Txn(PxFile::Impl &impl) : d(impl), h(impl.h), header(impl.headerBytes), headerRead(impl.headerBytes) {}
+
+    // What this write read, to be found unchanged on disk just before it writes: a
+    // program that does not take our lock may have written meanwhile.
+    QByteArray headerRead;
+    std::map<quint32, QByteArray> blocksRead;   // plaintext, as first read
+    qint64 dbSizeRead = -1;
+    qint64 pxSizeRead = -1;
+    QByteArray pxHeadRead;
+    bool unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error);
 
     const QString &existingCompanion(const QString &extension);
 
@@ -256,6 +292,7 @@ struct Txn {
     // free list's head, the primary index's header. Refuses a damaged table.
     bool checkBeforeWrite(QString *error);
     bool refuse(QString *error, const QString &fault) const;
+    bool changedMeanwhile(QString *error, const QString &what) const;
     bool checkFreeBlock(quint32 b, QString *error);
     std::map<quint32, qint64> inFile;      // bytes of each read block that the file holds
     QSet<quint32> chainBlocks;              // the data chain, where this write walked it
@@ -273,6 +310,7 @@ struct Txn {
 
     quint32 newBlock(QString *error);
 
+    bool blockOneIdle(QString *error);
     // Links a new empty block after `after` (0: as the first block of an empty table).
     quint32 linkNewBlockAfter(quint32 after, QString *error);
 
@@ -346,6 +384,11 @@ struct Txn {
 
     bool apply(const QString &pxPath, QString *error);
 };
+
+// Runs one write to the table: locks, refuses while a journal is kept aside, re-reads
+// the header, checks what the write relies on, lets `body` change records, rebuilds
+// the index and commits.
+bool runWrite(PxFile::Impl &d, const std::function<bool(Txn &)> &body, QString *error);
 
 // Compares the primary index with the data chain whose blocks, first keys and record
 // counts are given.

@@ -11,32 +11,49 @@
 
 namespace trovix::data::paradox {
 
+namespace {
+
+constexpr char kMagicBefore[] = "TRVXJRN1";   // what older versions write
+constexpr char kMagic[] = "TRVXJRN3";
+
+quint32 checksum(const char *data, qsizetype size)
+{
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        sum = sum * 31 + uchar(data[i]);
+    return sum;
+}
+
+} // namespace
+
 QByteArray Journal::serialize() const
 {
-    // A write without further files keeps the first layout.
-    QByteArray out(further.isEmpty() ? "TRVXJRN1" : "TRVXJRN2");
+    QByteArray out(kMagic);
     auto add64 = [&](qint64 v) { out.append(reinterpret_cast<const char *>(&v), 8); };
-    if (!further.isEmpty()) {
-        add64(further.size());
-        for (const Further &f : further) {
-            const QByteArray name = f.fileName.toUtf8();
-            add64(name.size());
-            out.append(name);
-            add64(f.size);
+    auto addRegions = [&](const QList<Region> &list) {
+        add64(list.size());
+        for (const Region &r : list) {
+            out.append(char(r.file));
+            add64(r.offset);
+            add64(r.bytes.size());
+            out.append(r.bytes);
         }
+    };
+    add64(further.size());
+    for (const Further &f : further) {
+        const QByteArray name = f.fileName.toUtf8();
+        add64(name.size());
+        out.append(name);
+        add64(f.size);
+        add64(f.sizeAfter);
     }
     for (qint64 s : sizes)
         add64(s);
-    add64(regions.size());
-    for (const Region &r : regions) {
-        out.append(char(r.file));
-        add64(r.offset);
-        add64(r.bytes.size());
-        out.append(r.bytes);
-    }
-    quint32 sum = 0;
-    for (char c : out)
-        sum = sum * 31 + uchar(c);
+    addRegions(regions);
+    for (qint64 s : sizesAfter)
+        add64(s);
+    addRegions(written);
+    const quint32 sum = checksum(out.constData(), out.size());
     out.append(reinterpret_cast<const char *>(&sum), 4);
     out.append("DONE");
     return out;
@@ -44,15 +61,13 @@ QByteArray Journal::serialize() const
 
 bool Journal::parse(const QByteArray &in)
 {
-    if (in.size() < 8 + 32 + 8 || !(in.startsWith("TRVXJRN1") || in.startsWith("TRVXJRN2")) || !in.endsWith("DONE"))
+    const bool current = in.startsWith(kMagic);
+    if (in.size() < 8 + 32 + 8 || !(current || in.startsWith(kMagicBefore)) || !in.endsWith("DONE"))
         return false;
     const qsizetype body = in.size() - 8;
-    quint32 sum = 0;
-    for (qsizetype i = 0; i < body; ++i)
-        sum = sum * 31 + uchar(in[i]);
     quint32 stored;
     std::memcpy(&stored, in.constData() + body, 4);
-    if (sum != stored)
+    if (checksum(in.constData(), body) != stored)
         return false;
     qsizetype pos = 8;
     auto get64 = [&](qint64 *v) {
@@ -62,9 +77,9 @@ bool Journal::parse(const QByteArray &in)
         pos += 8;
         return true;
     };
-    if (in.startsWith("TRVXJRN2")) {
+    if (current) {
         qint64 n = 0;
-        if (!get64(&n) || n < 1 || n > 1000)
+        if (!get64(&n) || n < 0 || n > 1000)
             return false;
         for (qint64 i = 0; i < n; ++i) {
             qint64 len = 0;
@@ -75,30 +90,41 @@ bool Journal::parse(const QByteArray &in)
             pos += len;
             // Only a file beside the table: a name is never a way out of its folder.
             if (f.fileName.contains(QLatin1Char('/')) || f.fileName == QLatin1String("..") || f.fileName == QLatin1String(".")
-                || !get64(&f.size) || f.size < -1)
+                || !get64(&f.size) || f.size < -1 || !get64(&f.sizeAfter) || f.sizeAfter < -1)
                 return false;
             further.append(f);
         }
     }
+    auto getRegions = [&](QList<Region> *list) {
+        qint64 count = 0;
+        if (!get64(&count) || count < 0)
+            return false;
+        for (qint64 i = 0; i < count; ++i) {
+            if (pos + 1 > body)
+                return false;
+            Region r;
+            r.file = quint8(in[pos++]);
+            qint64 len = 0;
+            if (r.file > 2 + further.size() || !get64(&r.offset) || r.offset < 0 || !get64(&len) || len < 0 || pos + len > body)
+                return false;
+            r.bytes = in.mid(pos, len);
+            pos += len;
+            list->append(r);
+        }
+        return true;
+    };
     for (qint64 &s : sizes)
         if (!get64(&s))
             return false;
-    qint64 count = 0;
-    if (!get64(&count) || count < 0)
+    if (!getRegions(&regions))
         return false;
-    for (qint64 i = 0; i < count; ++i) {
-        if (pos + 1 > body)
+    knowsWritten = current;
+    if (!current)
+        return true;
+    for (qint64 &s : sizesAfter)
+        if (!get64(&s))
             return false;
-        Region r;
-        r.file = quint8(in[pos++]);
-        qint64 len = 0;
-        if (r.file > 2 + further.size() || !get64(&r.offset) || r.offset < 0 || !get64(&len) || len < 0 || pos + len > body)
-            return false;
-        r.bytes = in.mid(pos, len);
-        pos += len;
-        regions.append(r);
-    }
-    return true;
+    return getRegions(&written);
 }
 
 // Where `now` differs from `was`, in runs of whole granules: an index is built anew
@@ -215,53 +241,6 @@ bool PxFile::Impl::rollBackFurther(const Journal &j, QString *error)
     return true;
 }
 
-bool PxFile::Impl::rollBack(QString *error)
-{
-    QFile jf(journalPath);
-    if (!jf.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("cannot read the journal: %1").arg(jf.errorString()));
-    Journal j;
-    const bool complete = j.parse(jf.readAll());
-    jf.close();
-    if (complete) {
-        // An incomplete journal means the writer died before it touched the table.
-        const QString paths[3] = {path, PxFile::companion(path, QStringLiteral(".MB")),
-                                  PxFile::companion(path, QStringLiteral(".PX"))};
-        const QString fallback[3] = {path, withExtension(path, QStringLiteral(".MB")),
-                                     withExtension(path, QStringLiteral(".PX"))};
-        for (int i = 0; i < 3; ++i) {
-            const QString p = paths[i].isEmpty() ? fallback[i] : paths[i];
-            if (j.sizes[i] < 0) {
-                if (i > 0)
-                    QFile::remove(p);
-                continue;
-            }
-            const int f = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-            if (f < 0)
-                return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
-            for (const Journal::Region &r : std::as_const(j.regions))
-                if (r.file == i && !pwriteAll(f, r.bytes.constData(), r.bytes.size(), r.offset)) {
-                    ::close(f);
-                    return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
-                }
-            if (::ftruncate(f, j.sizes[i]) != 0) {
-                ::close(f);
-                return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
-            }
-            ::close(f);
-        }
-        if (!rollBackFurther(j, error))
-            return false;
-    }
-    if (!QFile::remove(journalPath))
-        return fail(error, QStringLiteral("cannot remove the journal"));
-    if (mbFd >= 0) {
-        ::close(mbFd);
-        mbFd = -1;
-    }
-    return true;
-}
-
 void Txn::storeHeaderFields()
 {
     auto *p = reinterpret_cast<uchar *>(header.data());
@@ -275,6 +254,29 @@ void Txn::storeHeaderFields()
     put32(p + 0x49, h.autoInc);
     put16(p + 0x4D, h.firstFreeBlock);
 }
+
+namespace {
+
+// An index whose header carries a key (Borland's, of an encrypted table) has its
+// blocks encrypted as the table's are; its header stays in the clear.
+QByteArray indexAsStored(const QByteArray &plain)
+{
+    if (plain.size() < 0x58)
+        return plain;
+    const auto *p = reinterpret_cast<const uchar *>(plain.constData());
+    const quint32 key = le32(p + 0x25);
+    const qint64 hs = le16(p + 2);
+    const int bs = p[5] * 1024;
+    if (!key || bs <= 0 || hs > plain.size())
+        return plain;
+    QByteArray out = plain;
+    auto *o = reinterpret_cast<uchar *>(out.data());
+    for (qint64 at = hs, b = 1; at + bs <= out.size(); at += bs, ++b)
+        encryptDbBlock(o + at, bs, key, quint32(b));
+    return out;
+}
+
+} // namespace
 
 bool Txn::commit(QString *error)
 {
@@ -295,10 +297,18 @@ bool Txn::commit(QString *error)
         QByteArray orig(h.headerSize, Qt::Uninitialized);
         if (!preadAll(d.fd, orig.data(), orig.size(), 0))
             return d.fail(error, sysError());
+        if (!unchangedSinceRead(orig, error))
+            return false;
         j.regions.append({0, 0, orig});
     }
+    qint64 dbAfter = dbOrigSize;
     for (quint32 b : std::as_const(dirty)) {
         const qint64 at = h.blockOffset(b);
+        QByteArray out = blocks[b];
+        if (h.encryption)
+            encryptDbBlock(reinterpret_cast<uchar *>(out.data()), out.size(), h.encryption, b);
+        dbAfter = std::max(dbAfter, at + out.size());
+        j.written.append({0, at, out});
         if (at >= dbOrigSize)
             continue;
         QByteArray orig(std::min<qint64>(h.blockSize(), dbOrigSize - at), Qt::Uninitialized);
@@ -306,9 +316,18 @@ bool Txn::commit(QString *error)
             return d.fail(error, sysError());
         j.regions.append({0, at, orig});
     }
+    j.sizesAfter[0] = dbAfter;
     if (mbTouched) {
+        if (mbOrigSize >= 0 && d.mbFd >= 0 && fileSize(d.mbFd) != mbOrigSize)
+            return changedMeanwhile(error, QStringLiteral("the blob file"));
         j.sizes[1] = mbOrigSize;
+        qint64 mbAfter = std::max<qint64>(mbOrigSize, 0);
         for (const auto &[at, data] : mbBlocks) {
+            QByteArray out = data;
+            if (h.encryption)
+                encryptMbBytes(reinterpret_cast<uchar *>(out.data()), out.size(), h.encryption);
+            mbAfter = std::max(mbAfter, at + out.size());
+            j.written.append({1, at, out});
             if (at >= mbOrigSize)
                 continue;
             QByteArray orig(std::min<qint64>(kMbBlock, mbOrigSize - at), Qt::Uninitialized);
@@ -316,30 +335,41 @@ bool Txn::commit(QString *error)
                 return d.fail(error, sysError());
             j.regions.append({1, at, orig});
         }
+        j.sizesAfter[1] = mbAfter;
     } else {
         const QString mb = existingCompanion(QStringLiteral(".MB"));
-        j.sizes[1] = mb.isEmpty() ? -1 : QFileInfo(mb).size();
+        j.sizes[1] = j.sizesAfter[1] = mb.isEmpty() ? -1 : QFileInfo(mb).size();
     }
     if (pxTouched) {
+        // Compared and journalled as it lands on disk: encrypted where its header says so.
+        pxNew = indexAsStored(pxNew);
+        pxOld.clear();
         QFile pf(pxPath);
         if (pf.exists()) {
             if (!pf.open(QIODevice::ReadOnly))
                 return d.fail(error, QStringLiteral("cannot read the index: %1").arg(pf.errorString()));
             pxOld = pf.readAll();
+            if (pxSizeRead >= 0 && (pxOld.size() != pxSizeRead || !pxOld.startsWith(pxHeadRead)))
+                return changedMeanwhile(error, QStringLiteral("the primary index"));
             j.sizes[2] = pxOld.size();
             for (const auto &[at, length] : changedRanges(pxOld, pxNew))
                 if (at < pxOld.size())
                     j.regions.append({2, at, pxOld.mid(at, length)});
         }
+        for (const auto &[at, length] : changedRanges(pxOld, pxNew))
+            j.written.append({2, at, pxNew.mid(at, length)});
+        j.sizesAfter[2] = pxNew.size();
     } else {
         const QString px = existingCompanion(QStringLiteral(".PX"));
-        j.sizes[2] = px.isEmpty() ? -1 : QFileInfo(px).size();
+        j.sizes[2] = j.sizesAfter[2] = px.isEmpty() ? -1 : QFileInfo(px).size();
     }
+    // The header last: a reader that finds it new finds everything else new.
+    j.written.append({0, 0, header});
 
     furtherOld.clear();
     for (const FurtherFile &f : std::as_const(furtherNew)) {
         QFile old(f.path);
-        Journal::Further entry{QFileInfo(f.path).fileName(), -1};
+        Journal::Further entry{QFileInfo(f.path).fileName(), -1, f.bytes.size()};
         if (old.exists()) {
             if (!old.open(QIODevice::ReadOnly))
                 return d.fail(error, QStringLiteral("cannot read %1: %2").arg(entry.fileName, old.errorString()));
@@ -352,6 +382,8 @@ bool Txn::commit(QString *error)
         } else {
             furtherOld.append(QByteArray());
         }
+        for (const auto &[at, length] : changedRanges(furtherOld.last(), f.bytes))
+            j.written.append({quint8(3 + j.further.size()), at, f.bytes.mid(at, length)});
         j.further.append(entry);
     }
 
@@ -369,6 +401,32 @@ bool Txn::commit(QString *error)
     // The header on disk is now the one just written; take it from memory.
     QString reloadError;
     d.adoptHeader(header, dbOrigSize, &reloadError);
+    return true;
+}
+
+// Another program may write the table without our lock (its own engine). What this
+// write read must still be there, or it would write over that program's work.
+bool Txn::unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error)
+{
+    auto changed = [&](const QString &what) { return changedMeanwhile(error, what); };
+    if (dbHeaderNow != headerRead)
+        return changed(QStringLiteral("the table header"));
+    if (dbSizeRead >= 0 && fileSize(d.fd) != dbSizeRead)
+        return changed(QStringLiteral("the table's length"));
+    QSet<quint32> check = dirty;
+    if (headerRead.size() >= 0x12)
+        check.insert(le16(reinterpret_cast<const uchar *>(headerRead.constData()) + 0x10));
+    for (quint32 b : std::as_const(check)) {
+        const auto was = blocksRead.find(b);
+        if (was == blocksRead.end() || !d.validBlockNumber(b))
+            continue;
+        QByteArray now(h.blockSize(), Qt::Uninitialized);
+        QString readError;
+        if (!d.readBlockRaw(b, reinterpret_cast<uchar *>(now.data()), &readError))
+            return d.fail(error, readError + QStringLiteral("; nothing was written"));
+        if (now != was->second)
+            return changed(QStringLiteral("block %1").arg(b));
+    }
     return true;
 }
 

@@ -47,6 +47,18 @@ bool PxFile::Impl::handleJournalAsReader(QString *error)
         QFile jf(journalPath);
         // A journal that is not whole was cut short before its writer touched the table.
         found = jf.open(QIODevice::ReadOnly) && j.parse(jf.readAll());
+        // Read around it only when the files are as its write left them; else another
+        // program has written since, and the files as they are are the table.
+        if (found) {
+            const QString paths[3] = {path, PxFile::companion(path, QStringLiteral(".MB")),
+                                      PxFile::companion(path, QStringLiteral(".PX"))};
+            const QString differs = j.knowsWritten ? j.differences(paths)
+                                                   : QStringLiteral("the journal does not say what its write put into the files");
+            if (!differs.isEmpty()) {
+                journalConflict = differs;
+                found = false;
+            }
+        }
     }
     if (found != overlay || found) {
         overlay = found;

@@ -22,7 +22,18 @@ const QString &Txn::existingCompanion(const QString &extension)
 
 bool Txn::refuse(QString *error, const QString &fault) const
 {
+    // What looks like damage may be another program's write since this one read the
+    // header: its blocks no longer fit our header.
+    QByteArray now(headerRead.size(), Qt::Uninitialized);
+    if (!headerRead.isEmpty() && preadAll(d.fd, now.data(), now.size(), 0) && now != headerRead)
+        return changedMeanwhile(error, QStringLiteral("the table header"));
     return d.fail(error, fault + QStringLiteral("; the table is damaged, nothing was written"));
+}
+
+bool Txn::changedMeanwhile(QString *error, const QString &what) const
+{
+    return d.fail(error, QStringLiteral("another program changed %1 while this write was prepared; nothing was written, "
+                                        "please try again").arg(what));
 }
 
 QByteArray *Txn::blockRef(quint32 b, QString *error, bool chainMember)
@@ -38,6 +49,7 @@ QByteArray *Txn::blockRef(quint32 b, QString *error, bool chainMember)
             return nullptr;
         }
         it = blocks.emplace(b, raw).first;
+        blocksRead.emplace(b, raw);
         inFile[b] = available;
     }
     if (!chainMember || dirty.contains(b) || validated.contains(b))
@@ -67,6 +79,7 @@ QByteArray *Txn::blockRef(quint32 b, QString *error, bool chainMember)
 bool Txn::checkBeforeWrite(QString *error)
 {
     const qint64 size = fileSize(d.fd);
+    dbSizeRead = size;
     if (h.fileBlocks > 0 && size < h.blockOffset(h.fileBlocks) + 6)
         return refuse(error, QStringLiteral("the file holds %1 bytes, its %2 blocks need more").arg(size).arg(h.fileBlocks));
     if ((h.firstBlock == 0) != (h.lastBlock == 0) || (h.firstBlock && !d.validBlockNumber(h.firstBlock))
@@ -88,6 +101,8 @@ bool Txn::checkBeforeWrite(QString *error)
             const int hs = start.size() == 4 ? le16(reinterpret_cast<const uchar *>(start.constData()) + 2) : 0;
             f.seek(0);
             const QByteArray head = f.read(std::max(hs, 0x58));
+            pxSizeRead = f.size();
+            pxHeadRead = head;
             const QString fault = indexHeaderFault(head, f.size(), keyLen());
             if (!fault.isEmpty())
                 return refuse(error, QStringLiteral("%1: %2").arg(QFileInfo(px).fileName(), fault));
@@ -174,8 +189,35 @@ bool Txn::checkFreeBlock(quint32 b, QString *error)
     return true;
 }
 
+// Block 1 of a table emptied by deletes is out of the chain but never on the free
+// list; the table's first record goes back into it, as Borland keeps block 1 first.
+bool Txn::blockOneIdle(QString *error)
+{
+    if (h.firstBlock != 0 || h.fileBlocks < 1)
+        return false;
+    quint32 f = h.firstFreeBlock;
+    for (int steps = 0; f; ++steps) {
+        if (f == 1 || steps > h.fileBlocks || !d.validBlockNumber(f))
+            return false;
+        const QByteArray *fb = blockRef(f, error, false);
+        if (!fb)
+            return false;
+        f = next(*fb);
+    }
+    return true;
+}
+
 quint32 Txn::linkNewBlockAfter(quint32 after, QString *error)
 {
+    if (after == 0 && blockOneIdle(error)) {
+        QByteArray blk(h.blockSize(), '\0');
+        setCount(blk, 0);
+        blocks[1] = blk;
+        dirty.insert(1);
+        ++h.usedBlocks;
+        h.firstBlock = h.lastBlock = 1;
+        return 1;
+    }
     const quint32 b = newBlock(error);
     if (!b)
         return 0;
@@ -414,11 +456,38 @@ bool Txn::removeAt(quint32 b, int pos, QString *error)
     --h.numRecords;
     if (n - 1 > 0)
         return true;
-    // An empty block leaves the chain and goes on the free list. Block 1 never does
-    // while other blocks hold records: it takes over the records of its successor,
-    // and the successor is freed instead.
+    // An empty block leaves the chain and goes on the free list. Block 1 never goes
+    // there: it takes over the records of its successor (or, as the chain's last
+    // block, of its predecessor), which is freed instead; as the table's only block it
+    // leaves the chain but stays off the list, and the next record goes into it.
     quint32 freed = b;
-    if (b == 1 && next(*blk) != 0) {
+    if (b == 1 && next(*blk) == 0 && prev(*blk) == 0) {
+        h.firstBlock = h.lastBlock = 0;
+        if (h.usedBlocks)
+            --h.usedBlocks;
+        blk->fill('\0');
+        setCount(*blk, 0);
+        return true;
+    }
+    if (b == 1 && next(*blk) == 0) {
+        const quint32 predecessor = prev(*blk);
+        QByteArray *pb = writeBlock(predecessor, error);
+        if (!pb)
+            return false;
+        blk = &blocks[b];
+        const quint32 before1 = prev(*pb);
+        std::memcpy(blk->data() + 4, pb->constData() + 4, h.blockSize() - 4);
+        setPrev(*blk, before1);
+        if (before1) {
+            QByteArray *bb = writeBlock(before1, error);
+            if (!bb)
+                return false;
+            setNext(*bb, 1);
+        } else {
+            h.firstBlock = 1;
+        }
+        freed = predecessor;
+    } else if (b == 1) {
         const quint32 successor = next(*blk);
         QByteArray *sb = writeBlock(successor, error);
         if (!sb)
@@ -503,89 +572,76 @@ bool locateRecord(PxFile &file, PxFile::Impl &d, qint64 handle, const Record &be
 
 } // namespace
 
-bool PxFile::insert(const Record &values, qint64 *handle, QString *error)
+bool runWrite(PxFile::Impl &d, const std::function<bool(Txn &)> &body, QString *error)
 {
-    if (!d->writable)
-        return d->fail(error, QStringLiteral("the table is open read-only"));
-    if (!d->lock(true, error))
+    if (!d.writable)
+        return d.fail(error, QStringLiteral("the table is open read-only"));
+    if (!d.lock(true, error))
         return false;
-    bool ok = d->loadHeader(error);
+    bool ok = d.refuseWhileJournalKept(error) && d.loadHeader(error);
     if (ok) {
-        Txn t(*d);
-        QByteArray rec;
-        qint64 at = 0;
-        ok = t.checkBeforeWrite(error) && t.encode(values, &rec, error) && t.insertRecord(rec, &at, error) && t.rebuildIndex(error) && t.rebuildSecondary(error)
-             && t.commit(error);
+        Txn t(d);
+        ok = t.checkBeforeWrite(error) && body(t) && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
         if (ok)
             t.rememberMb();
-        if (ok && handle)
-            *handle = at;
     }
-    d->unlock();
+    d.unlock();
+    return ok;
+}
+
+bool PxFile::insert(const Record &values, qint64 *handle, QString *error)
+{
+    qint64 at = 0;
+    const bool ok = runWrite(*d, [&](Txn &t) {
+        QByteArray rec;
+        return t.encode(values, &rec, error) && t.insertRecord(rec, &at, error);
+    }, error);
+    if (ok && handle)
+        *handle = at;
     return ok;
 }
 
 bool PxFile::update(qint64 handle, const Record &before, const Record &after, qint64 *newHandle, QString *error)
 {
-    if (!d->writable)
-        return d->fail(error, QStringLiteral("the table is open read-only"));
-    if (!d->lock(true, error))
-        return false;
-    bool ok = d->loadHeader(error);
-    if (ok) {
-        Txn t(*d);
+    qint64 at = 0;
+    const bool ok = runWrite(*d, [&](Txn &t) {
         quint32 b = 0;
         int pos = 0;
-        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error);
-        QByteArray *blk = ok ? t.writeBlock(b, error) : nullptr;
-        ok = blk != nullptr;
-        if (ok) {
-            const QByteArray old(reinterpret_cast<const char *>(t.rec(*blk, pos)), t.rs());
-            QByteArray rec;
-            ok = t.encode(after, &rec, error, &before, reinterpret_cast<const uchar *>(old.constData()));
-            const int kl = t.keyLen();
-            qint64 at = t.h.blockOffset(b) + 6 + qint64(pos) * t.rs();
-            if (ok && kl > 0 && std::memcmp(old.constData(), rec.constData(), kl) != 0) {
-                ok = t.removeAt(b, pos, error) && t.insertRecord(rec, &at, error);
-            } else if (ok) {
-                std::memcpy(t.rec(t.blocks[b], pos), rec.constData(), t.rs());
-            }
-            ok = ok && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
-            if (ok)
-                t.rememberMb();
-            if (ok && newHandle)
-                *newHandle = at;
-        }
-    }
-    d->unlock();
+        if (!locateRecord(*this, *d, handle, before, &b, &pos, error))
+            return false;
+        QByteArray *blk = t.writeBlock(b, error);
+        if (!blk)
+            return false;
+        const QByteArray old(reinterpret_cast<const char *>(t.rec(*blk, pos)), t.rs());
+        QByteArray rec;
+        if (!t.encode(after, &rec, error, &before, reinterpret_cast<const uchar *>(old.constData())))
+            return false;
+        const int kl = t.keyLen();
+        at = t.h.blockOffset(b) + 6 + qint64(pos) * t.rs();
+        if (kl > 0 && std::memcmp(old.constData(), rec.constData(), kl) != 0)
+            return t.removeAt(b, pos, error) && t.insertRecord(rec, &at, error);
+        std::memcpy(t.rec(t.blocks[b], pos), rec.constData(), t.rs());
+        return true;
+    }, error);
+    if (ok && newHandle)
+        *newHandle = at;
     return ok;
 }
 
 bool PxFile::remove(qint64 handle, const Record &before, QString *error)
 {
-    if (!d->writable)
-        return d->fail(error, QStringLiteral("the table is open read-only"));
-    if (!d->lock(true, error))
-        return false;
-    bool ok = d->loadHeader(error);
-    if (ok) {
-        Txn t(*d);
+    return runWrite(*d, [&](Txn &t) {
         quint32 b = 0;
         int pos = 0;
-        ok = t.checkBeforeWrite(error) && locateRecord(*this, *d, handle, before, &b, &pos, error);
-        const QByteArray *blk = ok ? t.blockRef(b, error) : nullptr;
-        ok = blk != nullptr;
-        if (ok) {
-            const QByteArray old = blk->mid(6 + pos * t.rs(), t.rs());
-            ok = old.size() == t.rs() && t.freeBlobsOf(reinterpret_cast<const uchar *>(old.constData()), error)
-                 && t.writeFreeDirectory(error);
-        }
-        ok = ok && t.removeAt(b, pos, error) && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
-        if (ok)
-            t.rememberMb();
-    }
-    d->unlock();
-    return ok;
+        if (!locateRecord(*this, *d, handle, before, &b, &pos, error))
+            return false;
+        const QByteArray *blk = t.blockRef(b, error);
+        if (!blk)
+            return false;
+        const QByteArray old = blk->mid(6 + pos * t.rs(), t.rs());
+        return old.size() == t.rs() && t.freeBlobsOf(reinterpret_cast<const uchar *>(old.constData()), error)
+               && t.writeFreeDirectory(error) && t.removeAt(b, pos, error);
+    }, error);
 }
 
 } // namespace trovix::data::paradox

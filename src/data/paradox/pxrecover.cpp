@@ -1,0 +1,185 @@
+#include "data/paradox/pxfile_p.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace trovix::data::paradox {
+
+// Recovery from a write that was cut off. The table is shared with programs that do not
+// take our lock; one of them may have written since. Putting our journal back over its
+// work would cut its records off and leave its blocks pointing past the end of the
+// file, so the journal is put back only over files that hold nothing but what the
+// interrupted write (or an interrupted rollback of it) can have left.
+
+namespace {
+
+const char *const kFileNames[3] = {"table", "blob file", "primary index"};
+
+// The bytes of `size` at `offset` as they were before the write: what the journal
+// holds, zero beyond the old end. `known` tells where the journal had nothing.
+void composeBefore(const Journal &j, int file, qint64 offset, qint64 size, QByteArray *bytes, QByteArray *known)
+{
+    bytes->fill('\0', size);
+    known->fill('\0', size);
+    const qint64 oldEnd = std::max<qint64>(j.sizeBefore(file), 0);
+    for (qint64 i = std::max<qint64>(0, oldEnd - offset); i < size; ++i)
+        (*known)[i] = 1;
+    for (const Journal::Region &r : j.regions) {
+        if (r.file != file)
+            continue;
+        const qint64 from = std::max(offset, r.offset);
+        const qint64 to = std::min(offset + size, r.offset + qint64(r.bytes.size()));
+        for (qint64 p = from; p < to; ++p) {
+            (*bytes)[p - offset] = r.bytes[p - r.offset];
+            (*known)[p - offset] = 1;
+        }
+    }
+}
+
+// What the write put at `pos` in any of its regions (it writes some places twice).
+bool anyWrittenByteIs(const Journal &j, int file, qint64 pos, char value)
+{
+    for (const Journal::Region &r : j.written)
+        if (r.file == file && pos >= r.offset && pos < r.offset + r.bytes.size() && r.bytes[pos - r.offset] == value)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString keptJournalPathFor(const QString &tablePath)
+{
+    return journalPathFor(tablePath) + QStringLiteral(".KEPT");
+}
+
+QString Journal::differences(const QString paths[3]) const
+{
+    const QDir folder = QFileInfo(paths[0]).dir();
+    for (int i = 0; i < 3 + int(further.size()); ++i) {
+        const QString what = i < 3 ? QString::fromLatin1(kFileNames[i]) : further[i - 3].fileName;
+        const QString path = i < 3 ? paths[i] : folder.filePath(further[i - 3].fileName);
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = path.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && !path.isEmpty() && QFileInfo::exists(path))
+            return QStringLiteral("the %1 cannot be read: %2").arg(what, sysError());
+        const qint64 now = fd < 0 ? -1 : fileSize(fd);
+        const qint64 before = sizeBefore(i), after = sizeAfterWrite(i);
+        const qint64 low = std::min(before, after);
+        const qint64 high = std::max(before, after);
+        // A file the write made may not be there yet, or be there shorter than it ends.
+        const bool sizeFits = now < 0 ? before < 0 : (before < 0 ? now <= high : now >= low && now <= high);
+        if (!sizeFits) {
+            if (fd >= 0)
+                ::close(fd);
+            return QStringLiteral("the %1 holds %2 bytes; the interrupted write left between %3 and %4")
+                .arg(what).arg(now).arg(std::max<qint64>(low, 0)).arg(std::max<qint64>(high, 0));
+        }
+        for (const Region &r : written) {
+            if (r.file != i || fd < 0 || r.offset >= now)
+                continue;
+            const qint64 size = std::min<qint64>(r.bytes.size(), now - r.offset);
+            QByteArray current(size, Qt::Uninitialized);
+            if (!preadAll(fd, current.data(), size, r.offset)) {
+                ::close(fd);
+                return QStringLiteral("the %1 cannot be read: %2").arg(what, sysError());
+            }
+            if (std::memcmp(current.constData(), r.bytes.constData(), size_t(size)) == 0)
+                continue;
+            QByteArray old, known;
+            composeBefore(*this, i, r.offset, size, &old, &known);
+            for (qint64 k = 0; k < size; ++k) {
+                const char c = current[k];
+                if (c == r.bytes[k] || (known[k] && c == old[k]) || anyWrittenByteIs(*this, i, r.offset + k, c))
+                    continue;
+                ::close(fd);
+                return QStringLiteral("byte %1 of the %2 is neither what was there nor what the interrupted write put there")
+                    .arg(r.offset + k).arg(what);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return {};
+}
+
+bool PxFile::Impl::keptJournalExists() const
+{
+    return ::access(QFile::encodeName(keptJournalPath()).constData(), F_OK) == 0;
+}
+
+bool PxFile::Impl::refuseWhileJournalKept(QString *error) const
+{
+    if (!keptJournalExists())
+        return true;
+    return fail(error, QStringLiteral("writes to this table are stopped: a write of ours was cut off and another program "
+                                      "has changed the table since, so it was not undone; its journal is kept as %1. "
+                                      "Nothing was written. Have the table checked (trovix-table check), then remove %1")
+                           .arg(QFileInfo(keptJournalPath()).fileName()));
+}
+
+bool PxFile::Impl::rollBack(QString *error)
+{
+    QFile jf(journalPath);
+    if (!jf.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("cannot read the journal: %1").arg(jf.errorString()));
+    Journal j;
+    const bool complete = j.parse(jf.readAll());
+    jf.close();
+    if (complete) {
+        // An incomplete journal means the writer died before it touched the table.
+        const QString found[3] = {path, PxFile::companion(path, QStringLiteral(".MB")),
+                                  PxFile::companion(path, QStringLiteral(".PX"))};
+        const QString fallback[3] = {path, withExtension(path, QStringLiteral(".MB")),
+                                     withExtension(path, QStringLiteral(".PX"))};
+        const QString differs = j.knowsWritten
+                                    ? j.differences(found)
+                                    : QStringLiteral("the journal does not say what its write put into the files");
+        if (!differs.isEmpty()) {
+            // Left as it is: a program that does not know our journal has written since.
+            QString kept = keptJournalPath();
+            for (int n = 2; QFileInfo::exists(kept); ++n)
+                kept = keptJournalPath() + QString::number(n);
+            if (::rename(journalFile.constData(), QFile::encodeName(kept).constData()) != 0)
+                return fail(error, QStringLiteral("cannot keep the journal aside: %1").arg(sysError()));
+            journalConflict = differs;
+            dropCache();
+            return true;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const QString p = found[i].isEmpty() ? fallback[i] : found[i];
+            if (j.sizes[i] < 0) {
+                if (i > 0)
+                    QFile::remove(p);
+                continue;
+            }
+            const int f = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+            if (f < 0)
+                return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
+            for (const Journal::Region &r : std::as_const(j.regions))
+                if (r.file == i && !pwriteAll(f, r.bytes.constData(), r.bytes.size(), r.offset)) {
+                    ::close(f);
+                    return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
+                }
+            if (::ftruncate(f, j.sizes[i]) != 0) {
+                ::close(f);
+                return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
+            }
+            ::close(f);
+        }
+        if (!rollBackFurther(j, error))
+            return false;
+    }
+    if (!QFile::remove(journalPath))
+        return fail(error, QStringLiteral("cannot remove the journal"));
+    if (mbFd >= 0) {
+        ::close(mbFd);
+        mbFd = -1;
+    }
+    return true;
+}
+
+} // namespace trovix::data::paradox
