@@ -1,0 +1,109 @@
+// Reading for a cursor and writing many records at once: the two ways the engine
+// saves a lock per record.
+
+#include "data/paradox/pxfile_p.h"
+
+#include <algorithm>
+#include <sys/mman.h>
+
+namespace trovix::data::paradox {
+
+bool PxFile::readBlockRun(qint64 handle, BlockRun *out, QString *error)
+{
+    const PxHeader &h = d->h;
+    const qint64 rel = handle - h.headerSize;
+    if (rel < 0 || h.blockSize() <= 0)
+        return d->fail(error, QStringLiteral("record handle %1 is not in a block").arg(handle));
+    const quint32 b = quint32(rel / h.blockSize()) + 1;
+    if (!d->block(b, error))
+        return false;
+    out->bytes = d->cache;
+    out->first = d->cacheFirst;
+    out->count = d->cacheCount;
+    out->validBytes = d->cacheValidBytes;
+    return true;
+}
+
+bool PxFile::insertMany(const QList<Record> &records, QString *error)
+{
+    if (!d->writable)
+        return d->fail(error, QStringLiteral("the table is open read-only"));
+    if (records.isEmpty())
+        return true;
+    if (!d->lock(true, error))
+        return false;
+    bool ok = d->loadHeader(error);
+    if (ok) {
+        Txn t(*d);
+        ok = t.checkBeforeWrite(error);
+        QByteArray rec;
+        qint64 at = 0;
+        for (qsizetype i = 0; ok && i < records.size(); ++i) {
+            ok = t.encode(records.at(i), &rec, error) && t.insertRecord(rec, &at, error);
+            if (!ok && error)
+                *error = QStringLiteral("record %1 of %2: %3").arg(i + 1).arg(records.size()).arg(*error);
+        }
+        // Nothing reached the files before the commit: a record that fails leaves the
+        // table as it was.
+        // The change count goes up once per record written, as it does for records
+        // written one by one: a reader keeping an index current tells appends from
+        // other writes by it.
+        if (ok && t.header.size() > 0x2D)
+            t.header[0x2D] = char(uchar(t.header[0x2D]) + uchar(records.size() - 1));
+        ok = ok && t.rebuildIndex(error) && t.commit(error);
+    }
+    d->unlock();
+    return ok;
+}
+
+bool PxFile::forEachRecordMapped(const RecordVisitor &visit, QString *error)
+{
+    const PxHeader &h = d->h;
+    const qint64 size = fileSize(d->fd);
+    if (h.encryption || d->overlay || size <= 0)
+        return forEachRecord(visit, error);
+    void *map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, d->fd, 0);
+    if (map == MAP_FAILED)
+        return forEachRecord(visit, error);
+    ::madvise(map, size_t(size), MADV_SEQUENTIAL);
+    const auto *base = static_cast<const uchar *>(map);
+    const int bs = h.blockSize();
+    const int rs = h.recordSize;
+    bool ok = true;
+    quint32 b = h.firstBlock;
+    quint32 seen = 0;
+    while (b != 0) {
+        if (++seen > h.fileBlocks) {
+            ok = d->fail(error, QStringLiteral("the block chain loops"));
+            break;
+        }
+        if (!d->validBlockNumber(b)) {
+            ok = d->fail(error, QStringLiteral("block %1 is outside the file (%2 blocks)").arg(b).arg(h.fileBlocks));
+            break;
+        }
+        const qint64 at = h.blockOffset(b);
+        const qint64 available = std::min<qint64>(bs, size - at);
+        if (available < 6) {
+            ok = d->fail(error, QStringLiteral("block %1 lies past the end of the file").arg(b));
+            break;
+        }
+        const uchar *blk = base + at;
+        const int add = blockAddSize(blk);
+        const int n = add < 0 ? 0 : add / rs + 1;
+        if (add >= 0 && (add % rs != 0 || n > h.recordsPerBlock() || 6 + add + rs > available)) {
+            ok = d->fail(error, QStringLiteral("block %1 claims %2 bytes of records").arg(b).arg(add + rs));
+            break;
+        }
+        const quint32 next = le16(blk);
+        bool stop = false;
+        for (int i = 0; i < n && !stop; ++i)
+            stop = !visit(at + 6 + qint64(i) * rs, blk + 6 + i * rs);
+        if (stop)
+            break;
+        b = next;
+    }
+    ::munmap(map, size_t(size));
+    return ok;
+}
+
+} // namespace trovix::data::paradox
