@@ -209,6 +209,8 @@ bool Dataset::rebuildView(RowId keep)
         return false;  // an unusable filter shows nothing rather than everything
 
     std::vector<ViewRow> rows;
+    if (!filter && !m_hasRange)
+        rows.reserve(size_t(std::max<qsizetype>(0, storeRowCountHint())));
     const qsizetype keyCount = m_orderColumns.size();
     const auto visit = [&](RowId id, const RowAccessor &row) {
         if (filter && !filter->matches(row))
@@ -431,10 +433,13 @@ bool Dataset::readCurrent() const
         return false;
     if (m_cacheRow == row && m_cacheFull)
         return true;
-    Record rec;
-    if (!self()->storeRead(row, &rec))
+    // Read into the cache itself: a store may decode into the values already there
+    // instead of allocating a record for every row of a long walk.
+    m_cacheRow = -1;
+    if (!self()->storeRead(row, &m_cache)) {
+        m_cache.clear();
         return false;
-    m_cache = rec;
+    }
     m_cacheRow = row;
     m_cacheFull = true;
     return true;

@@ -153,6 +153,8 @@ protected:
     // Record lock held from edit() to post() or cancel(); another holder makes it fail.
     virtual bool storeLock(RowId row) { return true; }
     virtual void storeUnlock(RowId row) {}
+    // About how many rows the store holds, for reserving a view; 0 when unknown.
+    virtual qsizetype storeRowCountHint() const { return 0; }
     // True when the rows may have changed behind the view (another writer).
     virtual bool storeStale() { return false; }
     // Values a new row starts with (all NULL unless the store knows better).

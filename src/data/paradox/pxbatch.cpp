@@ -17,10 +17,13 @@ bool PxFile::readBlockRun(qint64 handle, BlockRun *out, QString *error)
     const quint32 b = quint32(rel / h.blockSize()) + 1;
     if (!d->block(b, error))
         return false;
-    out->bytes = d->cache;
+    // Handed over rather than shared: the next read-ahead then fills the buffer the
+    // caller gave back instead of copying and reallocating a quarter megabyte.
+    out->bytes.swap(d->cache);
     out->first = d->cacheFirst;
     out->count = d->cacheCount;
     out->validBytes = d->cacheValidBytes;
+    d->dropCache();
     return true;
 }
 

@@ -209,7 +209,15 @@ bool PxTable::storeRead(RowId row, Record *out)
             bool served = false;
             QString decodeError;
             if (!m_hasBlobs) {
-                *out = m_file.decodeRecord(record, &decodeError);
+                const qsizetype n = m_file.fields().size();
+                if (out->size() == n && out->isDetached()) {
+                    for (qsizetype i = 0; i < n; ++i) {
+                        const paradox::PxField &f = m_file.fields().at(i);
+                        (*out)[i] = paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, m_file.codePage());
+                    }
+                } else {
+                    *out = m_file.decodeRecord(record, &decodeError);
+                }
                 served = decodeError.isEmpty();
             } else if (m_file.lockShared(&decodeError)) {
                 if (m_watch.same(m_runHeader)) {

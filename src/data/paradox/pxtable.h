@@ -53,6 +53,7 @@ protected:
     bool storeLock(RowId row) override;
     void storeUnlock(RowId row) override;
     bool storeStale() override;
+    qsizetype storeRowCountHint() const override { return qsizetype(m_file.header().numRecords); }
 
 private:
     qint64 lockId(RowId row);
