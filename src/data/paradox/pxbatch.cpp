@@ -3,8 +3,6 @@
 
 #include "data/paradox/pxfile_p.h"
 
-#include <algorithm>
-#include <sys/mman.h>
 
 namespace trovix::data::paradox {
 
@@ -56,56 +54,6 @@ bool PxFile::insertMany(const QList<Record> &records, QString *error)
         ok = ok && t.rebuildIndex(error) && t.commit(error);
     }
     d->unlock();
-    return ok;
-}
-
-bool PxFile::forEachRecordMapped(const RecordVisitor &visit, QString *error)
-{
-    const PxHeader &h = d->h;
-    const qint64 size = fileSize(d->fd);
-    if (h.encryption || d->overlay || size <= 0)
-        return forEachRecord(visit, error);
-    void *map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, d->fd, 0);
-    if (map == MAP_FAILED)
-        return forEachRecord(visit, error);
-    ::madvise(map, size_t(size), MADV_SEQUENTIAL);
-    const auto *base = static_cast<const uchar *>(map);
-    const int bs = h.blockSize();
-    const int rs = h.recordSize;
-    bool ok = true;
-    quint32 b = h.firstBlock;
-    quint32 seen = 0;
-    while (b != 0) {
-        if (++seen > h.fileBlocks) {
-            ok = d->fail(error, QStringLiteral("the block chain loops"));
-            break;
-        }
-        if (!d->validBlockNumber(b)) {
-            ok = d->fail(error, QStringLiteral("block %1 is outside the file (%2 blocks)").arg(b).arg(h.fileBlocks));
-            break;
-        }
-        const qint64 at = h.blockOffset(b);
-        const qint64 available = std::min<qint64>(bs, size - at);
-        if (available < 6) {
-            ok = d->fail(error, QStringLiteral("block %1 lies past the end of the file").arg(b));
-            break;
-        }
-        const uchar *blk = base + at;
-        const int add = blockAddSize(blk);
-        const int n = add < 0 ? 0 : add / rs + 1;
-        if (add >= 0 && (add % rs != 0 || n > h.recordsPerBlock() || 6 + add + rs > available)) {
-            ok = d->fail(error, QStringLiteral("block %1 claims %2 bytes of records").arg(b).arg(add + rs));
-            break;
-        }
-        const quint32 next = le16(blk);
-        bool stop = false;
-        for (int i = 0; i < n && !stop; ++i)
-            stop = !visit(at + 6 + qint64(i) * rs, blk + 6 + i * rs);
-        if (stop)
-            break;
-        b = next;
-    }
-    ::munmap(map, size_t(size));
     return ok;
 }
 

@@ -113,9 +113,6 @@ public:
     // handle of a record is its byte offset in the .DB.
     using RecordVisitor = std::function<bool(qint64 handle, const uchar *record)>;
     bool forEachRecord(const RecordVisitor &visit, QString *error);
-    // The same walk for a visitor that reads a few bytes of each record: the file is
-    // mapped rather than copied where the table is plain and no journal lies over it.
-    bool forEachRecordMapped(const RecordVisitor &visit, QString *error);
     // `fresh` bypasses the read-ahead: an edit must see what other writers changed in
     // place since the block was read.
     bool readRecord(qint64 handle, QByteArray *record, QString *error, bool fresh = false);

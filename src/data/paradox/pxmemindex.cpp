@@ -112,7 +112,9 @@ bool PxMemIndex::build(PxFile &file, QString *error)
     m_entries.reserve(file.header().numRecords);
     quint32 ordinal = 0;
     bool tooLarge = false;
-    const bool ok = file.forEachRecordMapped(
+    // Read as every scan reads: mapping the file instead was four times slower where
+    // page faults are dear (virtual machines).
+    const bool ok = file.forEachRecord(
         [&](qint64 handle, const uchar *record) {
             if (handle > qint64(0xFFFFFFFFu)) {
                 tooLarge = true;
