@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTime>
 
 #include <cstdio>
@@ -75,6 +76,8 @@ int main(int argc, char **argv)
             std::printf("started\n");
             std::fflush(stdout);
         }
+        // A writer at a terminal's pace leaves the reader moments of a settled table.
+        QThread::msleep(4);
     }
     return 0;
 }
