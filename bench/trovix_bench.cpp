@@ -280,9 +280,14 @@ bool Tables::buildPx(const QString &path, qint64 count)
     PxFile file;
     if (!file.open(path, true, {}, &err))
         return fail(err);
-    for (qint64 i = 0; i < count; ++i) {
-        if (!file.insert(recordFor(entryAt(i, count)), nullptr, &err))
-            return fail(QStringLiteral("insert %1: %2").arg(i).arg(err));
+    // Batches of a bounded size: one write each, and memory for one batch only.
+    constexpr qint64 kBatch = 100000;
+    for (qint64 from = 0; from < count; from += kBatch) {
+        QList<Record> batch;
+        for (qint64 i = from; i < std::min(count, from + kBatch); ++i)
+            batch.append(recordFor(entryAt(i, count)));
+        if (!file.insertMany(batch, &err))
+            return fail(QStringLiteral("insert from %1: %2").arg(from).arg(err));
     }
     return true;
 }
@@ -299,7 +304,7 @@ bool Tables::build()
     QDir().mkpath(scanFolder);
     QDir().mkpath(appendFolder);
     scanTable = QDir(scanFolder).filePath(QStringLiteral("DOKU.DB"));
-    std::fprintf(stderr, "building %lld records through PxFile::insert in %s ...\n", records,
+    std::fprintf(stderr, "building %lld records through PxFile::insertMany in %s ...\n", records,
                  qPrintable(tmp.path()));
 
     QElapsedTimer timer;
@@ -778,7 +783,7 @@ public:
         std::printf("\nSummary: %lld records of %d bytes, %d KiB blocks, .DB %.1f MiB, SQLite %s file %.1f MiB\n",
                     t.records, t.recordSize, t.blockSize / 1024, t.pxBytes / 1048576.0, sqlite3_libversion(),
                     t.sqliteBytes / 1048576.0);
-        std::printf("Build: PxFile::insert one by one %.1f s (%.1f us each); SQLite one transaction %.1f s\n",
+        std::printf("Build: PxFile::insertMany in batches %.1f s (%.1f us each); SQLite one transaction %.1f s\n",
                     t.pxBuildSeconds, t.pxBuildSeconds * 1e6 / std::max<qint64>(t.records, 1), t.sqliteBuildSeconds);
         std::printf("Append folder: %lld other tables; SQLite journal_mode=DELETE, synchronous as named\n", t.neighbours);
         std::printf("Filter: BNR=%d and DATUM='%s', %lld rows; SQLite without the index (NOT INDEXED) and with it\n",
@@ -799,6 +804,15 @@ public:
             const double ratio = m_ns.at("scan/read_bytes") / m_ns.at("scan/trovix");
             std::printf("  scan at least half the speed of reading the bytes: %.2f of it  %s\n", ratio,
                         verdict(ratio >= 0.5));
+        }
+        if (has("scan/trovix_cursor") && has("scan/trovix")) {
+            const double ratio = m_ns.at("scan/trovix_cursor") / m_ns.at("scan/trovix");
+            std::printf("  cursor scan within twice the decode scan: %.2fx  %s\n", ratio, verdict(ratio <= 2.0));
+        }
+        if (has("scan/read_bytes") && has("scan/trovix")) {
+            const double ratio = m_ns.at("scan/read_bytes") / m_ns.at("scan/trovix");
+            std::printf("  decode scan at least a third of the speed of reading the bytes: %.2f  %s\n", ratio,
+                        verdict(ratio >= 1.0 / 3));
         }
         for (const char *kind : {"append/trovix/", "append/trovix_cursor/"}) {
             const std::string a = kind + small;

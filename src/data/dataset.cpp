@@ -209,6 +209,8 @@ bool Dataset::rebuildView(RowId keep)
         return false;  // an unusable filter shows nothing rather than everything
 
     std::vector<ViewRow> rows;
+    if (!filter && !m_hasRange)
+        rows.reserve(size_t(std::max<qsizetype>(0, storeRowCountHint())));
     const qsizetype keyCount = m_orderColumns.size();
     const auto visit = [&](RowId id, const RowAccessor &row) {
         if (filter && !filter->matches(row))
@@ -224,7 +226,10 @@ bool Dataset::rebuildView(RowId keep)
         rows.push_back(std::move(entry));
         return true;
     };
-    if (!callStore([&] { return storeScan(visit); }, QStringLiteral("the rows of the table could not be read")))
+    QList<IndexCondition> conditions = m_hasRange ? rangeConditions() : QList<IndexCondition>();
+    if (filter)
+        conditions += filter->conditions();
+    if (!scanWhere(conditions, visit))
         return false;
     if (keyCount > 0) {
         std::stable_sort(rows.begin(), rows.end(), [&](const ViewRow &a, const ViewRow &b) {
@@ -271,6 +276,45 @@ bool Dataset::refresh()
         return false;
     storeStale();
     return rebuildView(wantedRow());
+}
+
+bool Dataset::scanWhere(const QList<IndexCondition> &conditions, const Visitor &visit)
+{
+    const QString fallback = QStringLiteral("the rows of the table could not be read");
+    if (!conditions.isEmpty()) {
+        bool used = false;
+        if (!callStore([&] { return storeScanWhere(conditions, visit, &used); }, fallback))
+            return false;
+        if (used)
+            return true;
+    }
+    return callStore([&] { return storeScan(visit); }, fallback);
+}
+
+// The bounds of the range as conditions on the order's fields: equal leading values,
+// then the first field where the bounds part. Only ascending fields: on a descending
+// one the bounds' meaning is turned, and the scan is always right.
+QList<IndexCondition> Dataset::rangeConditions() const
+{
+    QList<IndexCondition> out;
+    if (m_orderOptions.caseInsensitive)
+        return out;
+    const qsizetype n = std::min({m_rangeLow.size(), m_rangeHigh.size(), m_orderColumns.size()});
+    for (qsizetype i = 0; i < n; ++i) {
+        const Value &low = m_rangeLow.at(i);
+        const Value &high = m_rangeHigh.at(i);
+        if (m_orderSigns.at(i) < 0 || !low.isValid() || !high.isValid() || low.typeId() != high.typeId())
+            break;
+        const int column = m_orderColumns.at(i);
+        if (compareValues(low, high) == 0) {
+            out.append({column, IndexCondition::Op::Eq, low});
+            continue;
+        }
+        out.append({column, IndexCondition::Op::Ge, low});
+        out.append({column, IndexCondition::Op::Le, high});
+        break;
+    }
+    return out;
 }
 
 // --- navigation --------------------------------------------------------------
@@ -387,13 +431,17 @@ bool Dataset::readCurrent() const
     const RowId row = currentRow();
     if (row < 0)
         return false;
-    if (m_cacheRow == row)
+    if (m_cacheRow == row && m_cacheFull)
         return true;
-    Record rec;
-    if (!self()->storeRead(row, &rec))
+    // Read into the cache itself: a store may decode into the values already there
+    // instead of allocating a record for every row of a long walk.
+    m_cacheRow = -1;
+    if (!self()->storeRead(row, &m_cache)) {
+        m_cache.clear();
         return false;
-    m_cache = rec;
+    }
     m_cacheRow = row;
+    m_cacheFull = true;
     return true;
 }
 
@@ -403,6 +451,31 @@ Value Dataset::value(int field) const
         return Value();
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer.value(field);
+    if (!self()->ensureView())
+        return Value();
+    const RowId row = currentRow();
+    if (row < 0)
+        return Value();
+    if (m_cacheRow == row && (m_cacheFull || m_cacheHave[size_t(field)]))
+        return m_cache.value(field);
+    // A page that shows three fields of a wide record decodes those three.
+    if (m_cacheRow != row) {
+        m_cache = Record(m_fields.size());
+        m_cacheHave.assign(size_t(m_fields.size()), false);
+        m_cacheFull = false;
+        m_cacheRow = row;
+    }
+    bool supported = true;
+    Value v;
+    if (self()->storeReadField(row, field, &v, &supported)) {
+        m_cache[field] = v;
+        m_cacheHave[size_t(field)] = true;
+        return v;
+    }
+    if (supported) {
+        m_cacheRow = -1;
+        return Value();
+    }
     return readCurrent() ? m_cache.value(field) : Value();
 }
 
@@ -668,7 +741,13 @@ bool Dataset::locate(const QStringList &fields, const Record &values, LocateOpti
         hits.insert(id);
         return !wholeTable;
     };
-    if (!callStore([&] { return storeScan(visit); }, QStringLiteral("the rows of the table could not be read")))
+    QList<IndexCondition> conditions;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const bool prefix = options.partialKey && keys.at(i).typeId() == QMetaType::QString;
+        if (!prefix && keys.at(i).isValid())
+            conditions.append({columns.at(i), IndexCondition::Op::Eq, keys.at(i)});
+    }
+    if (!scanWhere(conditions, visit))
         return false;
     for (size_t i = 0; i < m_view.size() && !hits.empty(); ++i) {
         if (hits.count(m_view[i].row)) {

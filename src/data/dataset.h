@@ -17,6 +17,17 @@ public:
     virtual Value value(int field) const = 0;
 };
 
+// A comparison that every row of a view must pass and that an index may answer: a
+// term of the filter's top-level "and", a bound of a range, a key of a locate. The
+// value is of the field's stored type. A store that answers them hands over the rows
+// that may pass; the view still tests each row itself.
+struct IndexCondition {
+    enum class Op : quint8 { Eq, Lt, Le, Gt, Ge };
+    int field = -1;
+    Op op = Op::Eq;
+    Value value;
+};
+
 struct IndexOptions {
     bool caseInsensitive = false;
     bool descending = false;             // the whole order reversed
@@ -116,6 +127,23 @@ protected:
     using Visitor = std::function<bool(RowId, const RowAccessor &)>;
     virtual bool storeScan(const Visitor &visit) = 0;
     virtual bool storeRead(RowId row, Record *out) = 0;
+    // One field of a row, for a store that decodes lazily; `*supported` false sends
+    // the cursor to storeRead().
+    virtual bool storeReadField(RowId row, int field, Value *out, bool *supported)
+    {
+        Q_UNUSED(row) Q_UNUSED(field) Q_UNUSED(out)
+        *supported = false;
+        return false;
+    }
+    // Rows in natural order that may pass all of `conditions`, when the store has an
+    // index that answers some of them; `*used` false (the default) means it has none
+    // and the dataset scans.
+    virtual bool storeScanWhere(const QList<IndexCondition> &conditions, const Visitor &visit, bool *used)
+    {
+        Q_UNUSED(conditions) Q_UNUSED(visit)
+        *used = false;
+        return true;
+    }
     // Places the record and returns where it went.
     virtual bool storeInsert(const Record &record, RowId *newRow) = 0;
     // Writes the record over `before`; a store may move it (a keyed table whose key
@@ -125,6 +153,8 @@ protected:
     // Record lock held from edit() to post() or cancel(); another holder makes it fail.
     virtual bool storeLock(RowId row) { return true; }
     virtual void storeUnlock(RowId row) {}
+    // About how many rows the store holds, for reserving a view; 0 when unknown.
+    virtual qsizetype storeRowCountHint() const { return 0; }
     // True when the rows may have changed behind the view (another writer).
     virtual bool storeStale() { return false; }
     // Values a new row starts with (all NULL unless the store knows better).
@@ -164,6 +194,9 @@ private:
     qsizetype viewIndexOf(RowId row) const;
     bool readCurrent() const;
     bool callStore(const std::function<bool()> &hook, const QString &fallback);
+    // Scans through an index when the store has one for `conditions`.
+    bool scanWhere(const QList<IndexCondition> &conditions, const Visitor &visit);
+    QList<IndexCondition> rangeConditions() const;
 
     FieldList m_fields;
     State m_state = State::Inactive;
@@ -207,6 +240,10 @@ private:
     // Paradox store would otherwise decode the whole record for each of them.
     mutable Record m_cache;
     mutable RowId m_cacheRow = -1;
+    // Which fields of m_cache are read: all of them after storeRead(), else those a
+    // lazy store was asked for.
+    mutable bool m_cacheFull = false;
+    mutable std::vector<bool> m_cacheHave;
 };
 
 } // namespace trovix::data

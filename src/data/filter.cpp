@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <cmath>
 #include <vector>
 
 namespace trovix::data {
@@ -735,6 +736,46 @@ std::unique_ptr<Filter> Filter::compile(const QString &expression, const FieldLi
 bool Filter::matches(const RowAccessor &row) const
 {
     return !m_root || evaluate(*m_root, row);
+}
+
+QList<IndexCondition> Filter::conditions() const
+{
+    QList<IndexCondition> out;
+    if (!m_root)
+        return out;
+    std::vector<const Node *> leaves;
+    if (m_root->kind == Kind::And) {
+        for (const auto &t : m_root->terms)
+            leaves.push_back(t.get());
+    } else {
+        leaves.push_back(m_root.get());
+    }
+    for (const Node *n : leaves) {
+        IndexCondition c;
+        switch (n->op) {
+        case Op::Eq: c.op = IndexCondition::Op::Eq; break;
+        case Op::Lt: c.op = IndexCondition::Op::Lt; break;
+        case Op::Le: c.op = IndexCondition::Op::Le; break;
+        case Op::Gt: c.op = IndexCondition::Op::Gt; break;
+        case Op::Ge: c.op = IndexCondition::Op::Ge; break;
+        case Op::Ne: continue;
+        }
+        c.field = n->field;
+        switch (n->kind) {
+        case Kind::Number:
+            // Only whole numbers: an index of an integer field holds nothing else, and
+            // a float field's index is not worth its doubts about -0 and NaN.
+            if (n->number != std::floor(n->number) || std::abs(n->number) > 2147483647.0)
+                continue;
+            c.value = int(n->number);
+            break;
+        case Kind::Day: c.value = QDate::fromJulianDay(n->day); break;
+        case Kind::Clock: c.value = QTime::fromMSecsSinceStartOfDay(n->msecs); break;
+        default: continue;
+        }
+        out.append(c);
+    }
+    return out;
 }
 
 } // namespace trovix::data

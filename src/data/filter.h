@@ -24,6 +24,10 @@ public:
                                            QString *error);
 
     bool matches(const RowAccessor &row) const;
+    // Comparisons of a field with a constant that every matching row passes (the
+    // terms of the top-level "and" that an index can answer); the rest of the
+    // expression is left to matches().
+    QList<IndexCondition> conditions() const;
 
     struct Node;
 

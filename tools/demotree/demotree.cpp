@@ -93,13 +93,17 @@ bool createTable(const QString &folder, const TableDef &def, const QList<NamedRo
     data::paradox::PxFile file;
     if (!file.open(path, true, options.password, &why))
         return fail(error, why);
+    // One write for the whole table: a tree of many tables is built in seconds.
+    QList<Record> records;
+    records.reserve(rows.size());
     for (const NamedRow &row : rows) {
         Record record;
         if (!recordFromNamedRow(fields, row, def.fileName, &record, error))
             return false;
-        if (!file.insert(record, nullptr, &why))
-            return fail(error, QStringLiteral("%1: %2").arg(def.fileName, why));
+        records.append(std::move(record));
     }
+    if (!file.insertMany(records, &why))
+        return fail(error, QStringLiteral("%1: %2").arg(def.fileName, why));
     file.close();
     if (created)
         created->append(path);

@@ -125,6 +125,17 @@ public:
     Value decodeField(const uchar *record, int field, QString *error = nullptr);
     Record decodeRecord(const uchar *record, QString *error = nullptr);
 
+    // The read-ahead that holds the block of `handle`, for a cursor that serves the
+    // rows of those blocks without locking for each (under lockShared()). Blocks are
+    // as the file holds them, decrypted; past `validBytes` they are zero.
+    struct BlockRun {
+        QByteArray bytes;
+        quint32 first = 0;
+        quint32 count = 0;
+        qint64 validBytes = 0;
+    };
+    bool readBlockRun(qint64 handle, BlockRun *out, QString *error);
+
     // Writing; each call is one locked, journalled write.
     bool insert(const Record &values, qint64 *handle, QString *error);
     // Overwrites the record at `handle` that must still hold `before`; a keyed record
@@ -132,6 +143,8 @@ public:
     bool update(qint64 handle, const Record &before, const Record &after, qint64 *newHandle,
                 QString *error);
     bool remove(qint64 handle, const Record &before, QString *error);
+    // Many new records in one locked, journalled write: all of them or none.
+    bool insertMany(const QList<Record> &records, QString *error);
 
     // Faults of the table, empty when it is sound.
     QStringList check();

@@ -358,6 +358,7 @@ struct Txn {
     int keyLen() const { return keyLength(h, d.fields); }
 
     bool insertRecord(const QByteArray &record, qint64 *handle, QString *error);
+    bool keyedAtEnd(const uchar *record, quint32 *target, int *pos);
 
     bool removeAt(quint32 b, int pos, QString *error);
 

@@ -1,5 +1,7 @@
 #include "data/paradox/pxtable.h"
 
+#include "data/paradox/pxmemindex.h"
+
 #include <QDir>
 
 #include <cstring>
@@ -74,6 +76,12 @@ bool PxTable::open(const QString &folder, const QString &fileName, const OpenOpt
         return setError(error);
     setFieldList(m_file.fieldDefs());
     m_seenHeader.clear();
+    m_watch.attach(path);
+    m_hasBlobs = false;
+    for (const paradox::PxField &f : m_file.fields())
+        m_hasBlobs = m_hasBlobs || isBlobType(f.def.type);
+    m_run = {};
+    m_runHeader.clear();
     setActive(true);
     clearError();
     return true;
@@ -85,6 +93,9 @@ void PxTable::close()
         m_file.unlockRecord(m_lockedId);
     m_lockedId = -1;
     m_file.close();
+    m_watch.detach();
+    m_run = {};
+    m_runHeader.clear();
     setActive(false);
 }
 
@@ -121,8 +132,104 @@ bool PxTable::storeStale()
     return stateTag(m_file.header()) != m_seenHeader;
 }
 
+const uchar *PxTable::recordInRun(RowId row) const
+{
+    const paradox::PxHeader &h = m_file.header();
+    const int bs = h.blockSize();
+    const int rs = h.recordSize;
+    const qint64 rel = row - h.headerSize;
+    if (!m_run.count || rel < 0 || bs <= 0 || rs <= 0)
+        return nullptr;
+    const quint32 b = quint32(rel / bs) + 1;
+    if (b < m_run.first || b >= m_run.first + m_run.count)
+        return nullptr;
+    const qint64 at = qint64(b - m_run.first) * bs;
+    const qint64 inBlock = rel % bs - 6;
+    if (at + bs > m_run.bytes.size())
+        return nullptr;
+    const auto *blk = reinterpret_cast<const uchar *>(m_run.bytes.constData()) + at;
+    const int add = qint16(quint16(blk[4] | (blk[5] << 8)));
+    if (add < 0 || add % rs != 0 || add / rs + 1 > h.recordsPerBlock() || at + 6 + add + rs > m_run.validBytes)
+        return nullptr;
+    if (inBlock < 0 || inBlock % rs != 0 || inBlock / rs > add / rs)
+        return nullptr;
+    return blk + 6 + inBlock;
+}
+
+const uchar *PxTable::cachedRecord(RowId row)
+{
+    if (std::exchange(m_freshRead, false)) {
+        m_run = {};
+        return nullptr;
+    }
+    if (m_run.count && m_watch.same(m_runHeader)) {
+        if (const uchar *r = recordInRun(row))
+            return r;
+    }
+    QString error;
+    if (!m_file.lockShared(&error))
+        return nullptr;
+    // Under the lock the header cannot change: what the watch sees now belongs to
+    // the blocks read now.
+    const QByteArray seen = m_watch.current();
+    const bool ok = !seen.isEmpty() && m_file.refreshHeader(nullptr, &error) && m_file.readBlockRun(row, &m_run, &error);
+    m_file.unlock();
+    if (!ok) {
+        m_run = {};
+        return nullptr;
+    }
+    m_runHeader = seen;
+    return recordInRun(row);
+}
+
+bool PxTable::storeReadField(RowId row, int field, Value *out, bool *supported)
+{
+    *supported = true;
+    if (field < 0 || field >= m_file.fields().size())
+        return setError(QStringLiteral("no field number %1").arg(field));
+    const bool fresh = m_freshRead;
+    const uchar *record = fresh ? nullptr : cachedRecord(row);
+    if (!record || isBlobType(m_file.fields().at(field).def.type)) {
+        // Blobs are read from the .MB under the lock; a row the blocks do not hold
+        // is read the careful way, which also explains why it cannot be.
+        *supported = false;
+        return false;
+    }
+    const paradox::PxField &f = m_file.fields().at(field);
+    *out = paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, m_file.codePage());
+    return true;
+}
+
 bool PxTable::storeRead(RowId row, Record *out)
 {
+    if (!m_freshRead) {
+        if (const uchar *record = cachedRecord(row)) {
+            // Blobs are read from the .MB under the lock, while the header still shows
+            // the table whose blocks are held.
+            bool served = false;
+            QString decodeError;
+            if (!m_hasBlobs) {
+                const qsizetype n = m_file.fields().size();
+                if (out->size() == n && out->isDetached()) {
+                    for (qsizetype i = 0; i < n; ++i) {
+                        const paradox::PxField &f = m_file.fields().at(i);
+                        (*out)[i] = paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, m_file.codePage());
+                    }
+                } else {
+                    *out = m_file.decodeRecord(record, &decodeError);
+                }
+                served = decodeError.isEmpty();
+            } else if (m_file.lockShared(&decodeError)) {
+                if (m_watch.same(m_runHeader)) {
+                    *out = m_file.decodeRecord(record, &decodeError);
+                    served = decodeError.isEmpty();
+                }
+                m_file.unlock();
+            }
+            if (served)
+                return true;
+        }
+    }
     QString error;
     if (!m_file.lockShared(&error))
         return setError(error);
@@ -139,6 +246,76 @@ bool PxTable::storeRead(RowId row, Record *out)
     }
     m_file.unlock();
     return ok || setError(error);
+}
+
+bool PxTable::storeScanWhere(const QList<IndexCondition> &conditions, const Visitor &visit, bool *used)
+{
+    *used = false;
+    m_lastIndexUse = IndexUse::None;
+    paradox::PxIndexPlan plan;
+    if (!m_indexUse || !planIndex(m_file.fields(), m_file.codePage(), conditions, &plan))
+        return true;
+    // The seam for indexes kept on disk: a maintained secondary index that covers the
+    // plan's fields would answer here before an index is built in memory.
+    const std::shared_ptr<paradox::PxMemIndex> index = paradox::memIndexFor(m_file.path(), &plan);
+    QString error;
+    if (!m_file.lockShared(&error))
+        return setError(error);
+    bool ok = m_file.refreshHeader(nullptr, &error);
+    std::vector<qint64> handles;
+    if (ok) {
+        QMutexLocker locker(&index->mutex());
+        ok = index->update(m_file, &error);
+        if (ok && !plan.empty)
+            handles = index->lookup(plan.low, plan.high);
+        if (ok) {
+            switch (index->lastUpdate()) {
+            case paradox::PxMemIndex::Update::Current: m_lastIndexUse = IndexUse::Current; break;
+            case paradox::PxMemIndex::Update::Appended: m_lastIndexUse = IndexUse::Appended; break;
+            case paradox::PxMemIndex::Update::Built: m_lastIndexUse = IndexUse::Built; break;
+            }
+        }
+    }
+    if (ok) {
+        RawRow row(m_file);
+        QByteArray bytes;
+        for (const qint64 handle : handles) {
+            if (!(ok = m_file.readRecord(handle, &bytes, &error)))
+                break;
+            row.set(reinterpret_cast<const uchar *>(bytes.constData()));
+            if (!visit(handle, row))
+                break;
+        }
+    }
+    m_seenHeader = ok ? stateTag(m_file.header()) : QByteArray();
+    m_file.unlock();
+    if (!ok)
+        return setError(error);
+    *used = true;
+    return true;
+}
+
+bool PxTable::appendRecords(const QList<Record> &records)
+{
+    if (!isOpen())
+        return setError(QStringLiteral("the table is not open"));
+    QList<Record> stored;
+    stored.reserve(records.size());
+    const FieldList &defs = fields();
+    for (const Record &r : records) {
+        Record s(defs.size());
+        for (qsizetype i = 0; i < defs.size() && i < r.size(); ++i) {
+            QString error;
+            if (!coerceValue(defs.at(i), r.at(i), &s[i], &error))
+                return setError(error);
+        }
+        stored.append(std::move(s));
+    }
+    QString error;
+    if (!m_file.insertMany(stored, &error))
+        return setError(error);
+    invalidateView();
+    return true;
 }
 
 bool PxTable::storeInsert(const Record &record, RowId *newRow)

@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "data/paradox/pxfile.h"
+#include "data/paradox/pxheaderwatch.h"
 
 namespace trovix::data {
 
@@ -30,23 +31,48 @@ public:
     QString path() const { return m_file.path(); }
     paradox::PxFile &file() { return m_file; }
 
+    // Writes many records at once (planning transfers, generated tables): one lock and
+    // one journal, all of them or none. Values are taken as setValue() takes them.
+    bool appendRecords(const QList<Record> &records);
+
+    // Filters, ranges and locates go through an index where one serves them; off,
+    // every row is tested (what the tests compare against).
+    void setIndexUse(bool on) { m_indexUse = on; }
+    // How the last filtered view, range or locate was answered.
+    enum class IndexUse { None, Current, Appended, Built };
+    IndexUse lastIndexUse() const { return m_lastIndexUse; }
+
 protected:
     bool storeScan(const Visitor &visit) override;
     bool storeRead(RowId row, Record *out) override;
+    bool storeReadField(RowId row, int field, Value *out, bool *supported) override;
+    bool storeScanWhere(const QList<IndexCondition> &conditions, const Visitor &visit, bool *used) override;
     bool storeInsert(const Record &record, RowId *newRow) override;
     bool storeUpdate(RowId row, const Record &before, const Record &after, RowId *newRow) override;
     bool storeDelete(RowId row, const Record &before) override;
     bool storeLock(RowId row) override;
     void storeUnlock(RowId row) override;
     bool storeStale() override;
+    qsizetype storeRowCountHint() const override { return qsizetype(m_file.header().numRecords); }
 
 private:
     qint64 lockId(RowId row);
+    // The record at `row` from the blocks read last, while the header shows the table
+    // as it was then; else reads the blocks around it under one lock. Null when the
+    // row cannot be served so (the caller reads it the careful way for the message).
+    const uchar *cachedRecord(RowId row);
+    const uchar *recordInRun(RowId row) const;
 
     paradox::PxFile m_file;
     QByteArray m_seenHeader;
     qint64 m_lockedId = -1;
     bool m_freshRead = false;     // the next read follows a record lock: bypass the read-ahead
+    paradox::PxHeaderWatch m_watch;
+    paradox::PxFile::BlockRun m_run;
+    QByteArray m_runHeader;       // the watched header bytes when m_run was read
+    bool m_hasBlobs = false;
+    bool m_indexUse = true;
+    IndexUse m_lastIndexUse = IndexUse::None;
 };
 
 } // namespace trovix::data

@@ -313,6 +313,25 @@ bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Re
     return writeFreeDirectory(error);
 }
 
+// A key past the table's last one (an auto-increment key, a batch in key order) goes
+// to the end of the chain without walking it; anything else takes the walk.
+bool Txn::keyedAtEnd(const uchar *r, quint32 *target, int *pos)
+{
+    QString ignored;
+    // This write's own header: a batch may have added the last block itself.
+    if (h.lastBlock < 1 || h.lastBlock > h.fileBlocks)
+        return false;
+    const QByteArray *last = blockRef(h.lastBlock, &ignored);
+    if (!last || next(*last) != 0)
+        return false;
+    const int n = count(*last, rs());
+    if (n <= 0 || std::memcmp(last->constData() + 6 + (n - 1) * rs(), r, keyLen()) >= 0)
+        return false;
+    *target = h.lastBlock;
+    *pos = n;
+    return true;
+}
+
 bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
 {
     const uchar *r = reinterpret_cast<const uchar *>(record.constData());
@@ -330,7 +349,7 @@ bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
         if (next(*blk) != 0)
             return refuse(error, QStringLiteral("the last block %1 is not the end of the chain").arg(target));
         const quint32 before = prev(*blk);
-        if (target == h.firstBlock ? before != 0 : !d.validBlockNumber(before))
+        if (target == h.firstBlock ? before != 0 : !(before >= 1 && before <= h.fileBlocks))
             return refuse(error, QStringLiteral("the last block %1 points back to block %2").arg(target).arg(before));
         if (target != h.firstBlock) {
             const QByteArray *pb = blockRef(before, error);
@@ -341,7 +360,7 @@ bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
         }
         blk = &blocks[target];
         pos = count(*blk, rs());
-    } else {
+    } else if (!keyedAtEnd(r, &target, &pos)) {
         QList<quint32> order;
         if (!chain(&order, error))
             return false;

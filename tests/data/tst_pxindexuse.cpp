@@ -1,0 +1,432 @@
+// Filters, ranges and locates answered through an index give the rows a scan gives,
+// in the same order, also while another process appends and edits; the cursor's
+// block cache never shows what another writer has replaced; a batch append writes
+// all of its records or none.
+#include "data/paradox/pxfile.h"
+#include "data/paradox/pxtable.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTime>
+
+#include <memory>
+
+using namespace trovix::data;
+using trovix::data::paradox::PxFile;
+
+namespace {
+
+const char *const kFields = "INTNR:+,BNR:I,DATUM:D,KUERZEL:A40,Beginn:T,Erledvon:A40,Individual:M20,STORNOID:A12,"
+                            "Anzahl:S";
+
+// Residents 1..6 over twenty days, with blanks where writers leave them.
+QList<Record> sampleRows(int count, int seed)
+{
+    QList<Record> rows;
+    const QDate first(2024, 1, 1);
+    quint32 x = quint32(seed) * 2654435761u + 1;
+    for (int i = 0; i < count; ++i) {
+        x = x * 1664525u + 1013904223u;
+        Record r(9);
+        if (x % 29 != 0)
+            r[1] = 1 + int((x >> 8) % 6);
+        if (x % 31 != 0)
+            r[2] = first.addDays(int((x >> 12) % 20));
+        r[3] = QStringLiteral("PFL-%1").arg((x >> 16) % 4);
+        if (x % 7 != 0)
+            r[4] = QTime(6 + int((x >> 20) % 14), int((x >> 4) % 4) * 15);
+        if (x % 3 == 0)
+            r[5] = QStringLiteral("KM");
+        if (x % 11 == 0)
+            r[6] = QStringLiteral("Bemerkung %1").arg(i);
+        if (x % 13 == 0)
+            r[7] = QStringLiteral("S%1").arg(i);
+        r[8] = int((x >> 24) % 5) - 2;
+        rows.append(r);
+    }
+    return rows;
+}
+
+bool makeTable(const QString &folder, const QString &name, int keyFields, int rows, QString *error)
+{
+    FieldList fields;
+    paradox::CreateOptions options;
+    options.keyFields = keyFields;
+    if (!parseFieldList(QString::fromLatin1(kFields), &fields, error)
+        || !PxTable::create(folder, name, fields, options, error))
+        return false;
+    PxTable t;
+    if (!t.open(folder, name) || !t.appendRecords(sampleRows(rows, keyFields + 1))) {
+        *error = t.lastError();
+        return false;
+    }
+    return true;
+}
+
+// The view as a page walks it: every record in cursor order.
+QList<Record> walk(PxTable &t)
+{
+    QList<Record> out;
+    for (bool more = t.first(); more; more = t.next())
+        out.append(t.record());
+    return out;
+}
+
+QString describe(const QList<Record> &a, const QList<Record> &b)
+{
+    return QStringLiteral("%1 rows with the index, %2 without").arg(a.size()).arg(b.size());
+}
+
+QString headerTag(const QString &path)
+{
+    PxFile f;
+    QString error;
+    if (!f.open(path, false, {}, &error))
+        return error;
+    const auto &h = f.header();
+    return QStringLiteral("%1/%2/%3").arg(h.numRecords).arg(h.changeCount).arg(h.lastBlock);
+}
+
+} // namespace
+
+class TestPxIndexUse : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void filterFormsAgree_data();
+    void filterFormsAgree();
+    void rangesAndLocatesAgree_data();
+    void rangesAndLocatesAgree();
+    void agreeWhileAnotherProcessWrites_data();
+    void agreeWhileAnotherProcessWrites();
+    void cursorCacheSeesOtherWriters();
+    void lazyFieldsMatchWholeRecord();
+    void batchAppendIsAllOrNothing_data();
+    void batchAppendIsAllOrNothing();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestPxIndexUse::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY2(makeTable(m_dir.path(), QStringLiteral("KEYED.DB"), 1, 3000, &error), qPrintable(error));
+    QVERIFY2(makeTable(m_dir.path(), QStringLiteral("PLAIN.DB"), 0, 3000, &error), qPrintable(error));
+}
+
+void TestPxIndexUse::filterFormsAgree_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("resident") << "BNR=3" << true;
+    QTest::newRow("resident, not cancelled") << "BNR=3 and STORNOID=''" << true;
+    QTest::newRow("resident and day") << "BNR=2 and DATUM='05.01.2024'" << true;
+    QTest::newRow("day and resident, reversed") << "DATUM='05.01.2024' and BNR=2" << true;
+    QTest::newRow("constant first") << "'05.01.2024'=DATUM and 2=BNR" << true;
+    QTest::newRow("quoted number") << "BNR='4'" << true;
+    QTest::newRow("one day") << "DATUM='07.01.2024'" << true;
+    QTest::newRow("days between") << "DATUM>='03.01.2024' and DATUM<'06.01.2024'" << true;
+    QTest::newRow("resident in days") << "BNR=1 and DATUM>'10.01.2024' and DATUM<='12.01.2024'" << true;
+    QTest::newRow("resident, unsigned") << "BNR=5 and Erledvon=''" << true;
+    QTest::newRow("below takes blanks") << "BNR<3" << true;
+    QTest::newRow("above") << "BNR>=5" << true;
+    QTest::newRow("time from") << "Beginn>='12:00' and BNR=1" << true;
+    QTest::newRow("small integer") << "Anzahl=-1" << true;
+    QTest::newRow("contradiction") << "BNR=1 and BNR=2" << true;
+    QTest::newRow("empty range") << "DATUM>'10.01.2024' and DATUM<'09.01.2024'" << true;
+    QTest::newRow("not a whole number") << "BNR=2.5" << false;
+    QTest::newRow("blank resident") << "BNR=NULL" << false;
+    QTest::newRow("or") << "BNR=1 or BNR=2" << false;
+    QTest::newRow("not") << "not BNR=1" << false;
+    QTest::newRow("unequal") << "BNR<>1" << false;
+    QTest::newRow("and over or") << "(BNR=1 or BNR=6) and DATUM='02.01.2024'" << true;
+    QTest::newRow("text only") << "KUERZEL='PFL-2'" << false;
+}
+
+void TestPxIndexUse::filterFormsAgree()
+{
+    QFETCH(QString, expression);
+    QFETCH(bool, indexed);
+    for (const QString name : {QStringLiteral("KEYED.DB"), QStringLiteral("PLAIN.DB")}) {
+        PxTable withIndex;
+        PxTable scan;
+        QVERIFY(withIndex.open(m_dir.path(), name));
+        QVERIFY(scan.open(m_dir.path(), name));
+        scan.setIndexUse(false);
+        for (PxTable *t : {&withIndex, &scan}) {
+            QVERIFY2(t->setFilter(expression), qPrintable(t->lastError()));
+            t->setFiltered(true);
+        }
+        const QList<Record> a = walk(withIndex);
+        const QList<Record> b = walk(scan);
+        QVERIFY2(a == b, qPrintable(name + QLatin1String(": ") + describe(a, b)));
+        QCOMPARE(withIndex.lastIndexUse() != PxTable::IndexUse::None, indexed);
+        QCOMPARE(scan.lastIndexUse(), PxTable::IndexUse::None);
+        // Ordered by an index order as well: the same rows in the same order.
+        for (PxTable *t : {&withIndex, &scan})
+            QVERIFY(t->setIndexFields({QStringLiteral("DATUM"), QStringLiteral("Beginn")}));
+        QVERIFY(walk(withIndex) == walk(scan));
+    }
+}
+
+void TestPxIndexUse::rangesAndLocatesAgree_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<Record>("low");
+    QTest::addColumn<Record>("high");
+    QTest::addColumn<QStringList>("locateFields");
+    QTest::addColumn<Record>("locateValues");
+    const QDate d(2024, 1, 8);
+    QTest::newRow("resident's days") << QStringList{"BNR", "DATUM"} << Record{2, d} << Record{2, d.addDays(3)}
+                                     << QStringList{"BNR", "DATUM"} << Record{2, d.addDays(1)};
+    QTest::newRow("one resident") << QStringList{"BNR", "DATUM"} << Record{4} << Record{4}
+                                  << QStringList{"DATUM"} << Record{d};
+    QTest::newRow("residents 2 to 3") << QStringList{"BNR"} << Record{2} << Record{3}
+                                      << QStringList{"BNR", "Beginn"} << Record{3, QTime(8, 0)};
+    QTest::newRow("days, text locate") << QStringList{"DATUM", "BNR"} << Record{d} << Record{d.addDays(2)}
+                                       << QStringList{"KUERZEL"} << Record{QStringLiteral("PFL-1")};
+    QTest::newRow("nothing found") << QStringList{"BNR"} << Record{7} << Record{9}
+                                   << QStringList{"BNR"} << Record{99};
+}
+
+void TestPxIndexUse::rangesAndLocatesAgree()
+{
+    QFETCH(QStringList, order);
+    QFETCH(Record, low);
+    QFETCH(Record, high);
+    QFETCH(QStringList, locateFields);
+    QFETCH(Record, locateValues);
+    for (const QString name : {QStringLiteral("KEYED.DB"), QStringLiteral("PLAIN.DB")}) {
+        PxTable withIndex;
+        PxTable scan;
+        QVERIFY(withIndex.open(m_dir.path(), name));
+        QVERIFY(scan.open(m_dir.path(), name));
+        scan.setIndexUse(false);
+        for (PxTable *t : {&withIndex, &scan}) {
+            QVERIFY(t->setIndexFields(order));
+            QVERIFY2(t->setRange(low, high), qPrintable(t->lastError()));
+        }
+        QVERIFY(walk(withIndex) == walk(scan));
+        QVERIFY(withIndex.lastIndexUse() != PxTable::IndexUse::None);
+        for (PxTable *t : {&withIndex, &scan}) {
+            t->cancelRange();
+            QVERIFY(t->first());
+        }
+        const bool found = withIndex.locate(locateFields, locateValues);
+        QCOMPARE(scan.locate(locateFields, locateValues), found);
+        if (found)
+            QCOMPARE(withIndex.record(), scan.record());
+        QCOMPARE(withIndex.recNo(), scan.recNo());
+        // The same on a filtered view, where the hit must also pass the filter.
+        for (PxTable *t : {&withIndex, &scan}) {
+            QVERIFY(t->setFilter(QStringLiteral("STORNOID=''")));
+            t->setFiltered(true);
+        }
+        QCOMPARE(withIndex.locate(locateFields, locateValues), scan.locate(locateFields, locateValues));
+        QCOMPARE(withIndex.recNo(), scan.recNo());
+    }
+}
+
+void TestPxIndexUse::agreeWhileAnotherProcessWrites_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("keyFields");
+    QTest::addColumn<int>("expectedUpdate");
+    QTest::newRow("appends, keyed") << "append" << 1 << int(PxTable::IndexUse::Appended);
+    QTest::newRow("appends, plain") << "append" << 0 << int(PxTable::IndexUse::Appended);
+    QTest::newRow("edits, keyed") << "edit" << 1 << int(PxTable::IndexUse::Built);
+    QTest::newRow("edits, plain") << "edit" << 0 << int(PxTable::IndexUse::Built);
+}
+
+void TestPxIndexUse::agreeWhileAnotherProcessWrites()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, keyFields);
+    QFETCH(int, expectedUpdate);
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("LIVE.DB");
+    QString error;
+    QVERIFY2(makeTable(dir.path(), name, keyFields, 2000, &error), qPrintable(error));
+    const QString path = QDir(dir.path()).filePath(name);
+
+    const QStringList expressions = {QStringLiteral("BNR=2 and DATUM='05.01.2024'"), QStringLiteral("DATUM='09.01.2024'"),
+                                     QStringLiteral("BNR=4"), QStringLiteral("BNR<2 and STORNOID=''")};
+    PxTable withIndex;
+    PxTable scan;
+    QVERIFY(withIndex.open(dir.path(), name));
+    QVERIFY(scan.open(dir.path(), name));
+    scan.setIndexUse(false);
+    // Built before the other process starts, so that what follows is kept current.
+    QVERIFY(withIndex.setFilter(expressions.first()));
+    withIndex.setFiltered(true);
+    walk(withIndex);
+
+    QProcess worker;
+    worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    worker.start(QStringLiteral(PXINDEXWORKER), {mode, path, QStringLiteral("150"), QStringLiteral("7")});
+    QVERIFY(worker.waitForStarted());
+    QVERIFY(worker.waitForReadyRead(20000));
+
+    int compared = 0;
+    int whileRunning = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QSet<int> updates;
+    bool running = true;
+    // While the other process writes, then once more over every expression after it ended.
+    int finalRounds = 0;
+    for (int round = 0; running || finalRounds < expressions.size(); ++round) {
+        // Without an event loop the end of the process is only seen when asked for.
+        worker.waitForFinished(0);
+        if (!running)
+            ++finalRounds;
+        running = worker.state() != QProcess::NotRunning;
+        const QString &expression = expressions.at(round % expressions.size());
+        for (PxTable *t : {&withIndex, &scan}) {
+            QVERIFY(t->setFilter(expression));
+            t->setFiltered(true);
+        }
+        const QString before = headerTag(path);
+        const QList<Record> a = walk(withIndex);
+        const QList<Record> b = walk(scan);
+        updates.insert(int(withIndex.lastIndexUse()));
+        // Rows written between the two walks differ rightly; only walks of one state count.
+        if (headerTag(path) != before) {
+            QThread::msleep(3);
+            continue;
+        }
+        QVERIFY2(a == b, qPrintable(expression + QLatin1String(": ") + describe(a, b)));
+        ++compared;
+        whileRunning += running ? 1 : 0;
+        if (clock.hasExpired(120000))
+            QFAIL("the worker does not end");
+        // A gap for the writer, as a page leaves it between two touches.
+        QThread::msleep(3);
+    }
+    QVERIFY(worker.state() == QProcess::NotRunning || worker.waitForFinished(30000));
+    QCOMPARE(worker.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(worker.exitCode(), 0);
+    QVERIFY(compared >= expressions.size());
+    QVERIFY2(whileRunning > 0, "no comparison overlapped the other process");
+    QVERIFY2(updates.contains(expectedUpdate), "the index was not brought up to date as expected");
+    PxFile f;
+    QVERIFY(f.open(path, false, {}, &error));
+    QCOMPARE(f.check(), QStringList());
+}
+
+void TestPxIndexUse::cursorCacheSeesOtherWriters()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(makeTable(dir.path(), QStringLiteral("SEEN.DB"), 0, 50, &error), qPrintable(error));
+    PxTable reader;
+    PxTable writer;
+    QVERIFY(reader.open(dir.path(), QStringLiteral("SEEN.DB")));
+    QVERIFY(writer.open(dir.path(), QStringLiteral("SEEN.DB")));
+    QVERIFY(reader.first());
+    QVERIFY(reader.next());
+    const Value kuerzel = reader.value(u"KUERZEL");
+    QVERIFY(writer.first());
+    QVERIFY(writer.next());
+    QVERIFY(writer.edit());
+    QVERIFY(writer.setValue(u"KUERZEL", QStringLiteral("neu")));
+    QVERIFY(writer.post());
+    // The same block, read again after the other writer's change.
+    QVERIFY(reader.first());
+    QVERIFY(reader.next());
+    QVERIFY(kuerzel != Value(QStringLiteral("neu")));
+    QCOMPARE(reader.value(u"KUERZEL"), Value(QStringLiteral("neu")));
+    QCOMPARE(reader.record().at(3), Value(QStringLiteral("neu")));
+}
+
+void TestPxIndexUse::lazyFieldsMatchWholeRecord()
+{
+    PxTable t;
+    QVERIFY(t.open(m_dir.path(), QStringLiteral("KEYED.DB")));
+    int rows = 0;
+    for (bool more = t.first(); more; more = t.next(), ++rows) {
+        Record fieldByField;
+        // In an order no decoder would choose, memo included.
+        for (int f : {4, 1, 6, 8, 0, 2, 3, 5, 7})
+            fieldByField.append(t.value(f));
+        const Record whole = t.record();
+        const Record reordered{whole.at(4), whole.at(1), whole.at(6), whole.at(8), whole.at(0),
+                               whole.at(2), whole.at(3), whole.at(5), whole.at(7)};
+        QCOMPARE(fieldByField, reordered);
+    }
+    QCOMPARE(rows, 3000);
+}
+
+void TestPxIndexUse::batchAppendIsAllOrNothing_data()
+{
+    QTest::addColumn<int>("keyFields");
+    QTest::addColumn<int>("badAt");     // -1: every record is sound
+    QTest::newRow("plain, all sound") << 0 << -1;
+    QTest::newRow("plain, last too long") << 0 << 499;
+    QTest::newRow("keyed, middle too long") << 1 << 250;
+    QTest::newRow("keyed, duplicate key") << 2 << 300;
+}
+
+void TestPxIndexUse::batchAppendIsAllOrNothing()
+{
+    QFETCH(int, keyFields);
+    QFETCH(int, badAt);
+    QTemporaryDir dir;
+    QString error;
+    // Keys of one field (NR) or two (NR, BNR), given by the batch.
+    FieldList fields;
+    QVERIFY(parseFieldList(QStringLiteral("NR:I,BNR:I,KUERZEL:A10"), &fields, &error));
+    paradox::CreateOptions options;
+    options.keyFields = keyFields;
+    QVERIFY2(PxTable::create(dir.path(), QStringLiteral("B.DB"), fields, options, &error), qPrintable(error));
+    PxTable t;
+    QVERIFY(t.open(dir.path(), QStringLiteral("B.DB")));
+    QList<Record> first;
+    for (int i = 0; i < 40; ++i)
+        first.append(Record{1000 + i, i % 5, QStringLiteral("erst")});
+    QVERIFY2(t.appendRecords(first), qPrintable(t.lastError()));
+    const QByteArray before = [&] {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("B.DB")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QList<Record> batch;
+    for (int i = 0; i < 500; ++i)
+        batch.append(Record{i, i % 7, QStringLiteral("K%1").arg(i)});
+    if (badAt >= 0 && keyFields == 2)
+        batch[badAt] = Record{1003, 3, QStringLiteral("doppelt")};
+    else if (badAt >= 0)
+        batch[badAt][2] = QStringLiteral("viel zu lang für das Feld");
+    PxFile file;
+    QVERIFY(file.open(QDir(dir.path()).filePath(QStringLiteral("B.DB")), true, {}, &error));
+    const bool ok = file.insertMany(batch, &error);
+    QCOMPARE(ok, badAt < 0);
+    QCOMPARE(file.check(), QStringList());
+    QVERIFY(file.lockShared(&error));
+    QVERIFY(file.refreshHeader(nullptr, &error));
+    file.unlock();
+    QCOMPARE(int(file.header().numRecords), badAt < 0 ? 540 : 40);
+    if (badAt >= 0) {
+        QVERIFY2(error.contains(QString::number(badAt + 1)), qPrintable(error));
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("B.DB")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    } else {
+        QVERIFY(t.refresh());
+        QCOMPARE(t.recordCount(), qsizetype(540));
+        if (keyFields == 0) {
+            QVERIFY(t.last());
+            QCOMPARE(t.value(u"KUERZEL"), Value(QStringLiteral("K499")));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPxIndexUse)
+#include "tst_pxindexuse.moc"
