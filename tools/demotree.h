@@ -88,6 +88,9 @@ TableDef pdLstOptions();
 TableDef pdLeistpreise();
 TableDef pdPflNachweis();
 TableDef pdStornoInfo();
+TableDef pdBtrLeistKat();
+TableDef pdBtrLeisZeit();
+TableDef pdPflTermine();
 
 // The right numbers that GP_USERID carries a field for: every right a program
 // button or a single-right look-up of the terminal asks for.

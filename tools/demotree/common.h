@@ -81,5 +81,9 @@ bool buildAttendanceTables(const QString &clientFolder, const DemoTreeOptions &o
                            QStringList *created);
 bool buildServiceTables(const QString &stationFolder, const DemoTreeOptions &options, QString *error,
                         QStringList *created);
+// The residents' service catalogues, their time rules and planned services (station 1
+// has a care plan, the others empty tables).
+bool buildCarePlanTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
+                         QStringList *created);
 
 } // namespace trovix::demo
