@@ -102,14 +102,14 @@ void PlanTransfer::closePlanTables()
 
 bool PlanTransfer::openPlanned()
 {
-    const QString folder = m_env.session->folder(data::DatabaseSession::Folder::Station);
-    auto table = std::make_shared<data::PxTable>();
-    data::PxTable::OpenOptions options;
-    options.password = m_env.session->password();
-    if (!table->open(folder, plannedServicesFile(), options)) {
-        event(QStringLiteral("Übernahme aus Planung: ") + table->lastError());
-        return fail(data::DatabaseSession::cannotOpenText(m_env.plannedServicesTerm));
+    const data::DatabaseSession::Opened opened = m_env.session->openTable(
+        data::DatabaseSession::Folder::Station, plannedServicesFile(), m_env.plannedServicesTerm);
+    if (!opened) {
+        if (!opened.engineError.isEmpty())
+            event(QStringLiteral("Übernahme aus Planung: ") + opened.engineError);
+        return fail(opened.message);
     }
+    const std::shared_ptr<data::PxTable> table = opened.table;
     // A key that is no autoincrement is drawn past the largest one; the PT lock keeps
     // other terminals from drawing at the same time.
     m_nextKey = 1;
