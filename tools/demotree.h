@@ -89,6 +89,8 @@ TableDef pdLeistpreise();
 TableDef pdPflNachweis();
 TableDef pdStornoInfo();
 TableDef pdBtrLeistKat();
+TableDef pdVital();
+TableDef pdBilanzierung();
 TableDef pdBtrLeisZeit();
 TableDef pdPflTermine();
 

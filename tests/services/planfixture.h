@@ -99,8 +99,7 @@ public:
             const QDate from = p.datum.isValid() ? p.datum : today().addDays(-30);
             if (!masters.contains(p.master)) {
                 masters.insert(p.master);
-                catalogue << demo::NamedRow{{QStringLiteral("INTNR"), p.master},
-                                            {QStringLiteral("Master"), p.master},
+                catalogue << demo::NamedRow{{QStringLiteral("Master"), p.master},
                                             {QStringLiteral("BNR"), p.bnr},
                                             {QStringLiteral("DATUM"), from},
                                             {QStringLiteral("INTLeistNr"), p.intLeistNr},

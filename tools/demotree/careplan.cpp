@@ -2,20 +2,13 @@
 // the residents of station 1, and planned services of yesterday that nobody confirmed.
 #include "common.h"
 
+#include "data/paradox/pxtable.h"
+
 #include <QTime>
 
 namespace trovix::demo {
 
 namespace tables {
-
-TableDef pdBtrLeistKat()
-{
-    return {QStringLiteral("PD_BTRLEISTKAT.DB"),
-            joinFields({QStringLiteral("INTNR:I,Master:I,BNR:I,DATUM:D,INTLeistNr:I,ANZAHL:I,LSTNR:I,LSTNAME:A60"),
-                        QStringLiteral("SCHICHT:A40,SCHICHTCOLOR:A30,SCHICHTIDX:A2,VERKNUEPF:A40,Dauer:I"),
-                        QStringLiteral("Individual:M50,Grad:I")}),
-            1};
-}
 
 TableDef pdBtrLeisZeit()
 {
@@ -112,6 +105,27 @@ QList<PlanLine> planOf(int intnr)
     return lines;
 }
 
+// Appends to a table another builder made.
+bool appendRows(const QString &folder, const TableDef &def, const QList<NamedRow> &rows,
+                const DemoTreeOptions &options, QString *error)
+{
+    data::PxTable table;
+    data::PxTable::OpenOptions open;
+    open.password = options.password;
+    if (!table.open(folder, def.fileName, open))
+        return fail(error, table.lastError());
+    for (const NamedRow &row : rows) {
+        bool ok = table.append();
+        for (const auto &field : row) {
+            if (ok && !data::isNull(field.second))
+                ok = table.setValue(field.first, field.second);
+        }
+        if (!ok || !table.post())
+            return fail(error, QStringLiteral("%1: %2").arg(def.fileName, table.lastError()));
+    }
+    return true;
+}
+
 bool planned(const Resident &r)
 {
     return r.station == 1 && r.dischargedDaysAgo < 0;
@@ -126,7 +140,9 @@ bool buildCarePlanTables(const QString &folder, int inr, const DemoTreeOptions &
     QList<NamedRow> catalogue;
     QList<NamedRow> rules;
     QList<NamedRow> plannedRows;
-    int key = 0;
+    // The plan's catalogue rows carry a Master of their own, well apart from the rows
+    // of the resident catalogue page (which have none and so no time rules).
+    int key = 5000;
     if (inr == 1) {
         for (const Resident &r : residents()) {
             if (!planned(r))
@@ -136,8 +152,7 @@ bool buildCarePlanTables(const QString &folder, int inr, const DemoTreeOptions &
             for (const PlanLine &line : lines) {
                 ++key;
                 const QDate from = today.addDays(-std::min(r.admittedDaysAgo, 60));
-                catalogue << NamedRow{{QStringLiteral("INTNR"), key},
-                                      {QStringLiteral("Master"), key},
+                catalogue << NamedRow{{QStringLiteral("Master"), key},
                                       {QStringLiteral("BNR"), r.intnr},
                                       {QStringLiteral("DATUM"), from},
                                       {QStringLiteral("INTLeistNr"), line.service.intLeistNr},
@@ -186,7 +201,7 @@ bool buildCarePlanTables(const QString &folder, int inr, const DemoTreeOptions &
             }
         }
     }
-    return createTable(folder, tables::pdBtrLeistKat(), catalogue, options, error, created)
+    return appendRows(folder, tables::pdBtrLeistKat(), catalogue, options, error)
            && createTable(folder, tables::pdBtrLeisZeit(), rules, options, error, created)
            && createTable(folder, tables::pdPflTermine(), plannedRows, options, error, created);
 }

@@ -81,8 +81,17 @@ bool buildAttendanceTables(const QString &clientFolder, const DemoTreeOptions &o
                            QStringList *created);
 bool buildServiceTables(const QString &stationFolder, const DemoTreeOptions &options, QString *error,
                         QStringList *created);
-// The residents' service catalogues, their time rules and planned services (station 1
-// has a care plan, the others empty tables).
+// The generated part of the service catalogue (groups 7 to 12 and some 280 services
+// over all twelve groups), and the resident catalogues and vital record of a station.
+QList<NamedRow> moreGroupRows();
+QList<NamedRow> moreCatalogueRows();
+QList<NamedRow> moreOptionRows();
+QList<NamedRow> morePriceRows(const QDate &today);
+bool buildCatalogueTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
+                          QStringList *created);
+// The care plan: catalogue rows with a Master appended to the resident catalogues,
+// their time rules and planned services (station 1 has a care plan, the others
+// empty tables). Runs after buildCatalogueTables.
 bool buildCarePlanTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
                          QStringList *created);
 

@@ -119,6 +119,7 @@ bool buildStation(const QString &root, int enr, int inr, const DemoTreeOptions &
     const QString folder = stationFolder(root, enr, inr);
     return buildResidentStationTables(folder, inr, options, error, created)
            && buildServiceTables(folder, options, error, created)
+           && buildCatalogueTables(folder, inr, options, error, created)
            && buildCarePlanTables(folder, inr, options, error, created);
 }
 

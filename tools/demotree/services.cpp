@@ -232,10 +232,10 @@ bool buildServiceTables(const QString &folder, const DemoTreeOptions &options, Q
     // Each station keeps its own catalogue (client setting LstKatalog off), the same
     // one on both stations of the demo.
     return createTable(folder, tables::pdQualifikationen(), qualificationRows(), options, error, created)
-           && createTable(folder, tables::pdLeistgruppen(), groupRows(), options, error, created)
-           && createTable(folder, tables::pdLeistkatalog(), catalogueRows(), options, error, created)
-           && createTable(folder, tables::pdLstOptions(), optionRows(), options, error, created)
-           && createTable(folder, tables::pdLeistpreise(), priceRows(today), options, error, created)
+           && createTable(folder, tables::pdLeistgruppen(), groupRows() + moreGroupRows(), options, error, created)
+           && createTable(folder, tables::pdLeistkatalog(), catalogueRows() + moreCatalogueRows(), options, error, created)
+           && createTable(folder, tables::pdLstOptions(), optionRows() + moreOptionRows(), options, error, created)
+           && createTable(folder, tables::pdLeistpreise(), priceRows(today) + morePriceRows(today), options, error, created)
            && createTable(folder, tables::pdPflNachweis(), {}, options, error, created)
            && createTable(folder, tables::pdStornoInfo(), {}, options, error, created);
 }
