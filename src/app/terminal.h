@@ -48,6 +48,8 @@ class AttendancePage;
 
 namespace trovix::app {
 
+class PlannedServicePages;
+
 // The whole terminal process: its context, settings, event log, database session and
 // main window, and the start-up, login, logout and shutdown that tie them together.
 class Terminal : public QObject {
@@ -118,6 +120,7 @@ private:
     void buildWindow(const QRect &screen);
     void buildIdleScreen();
     void installAttendancePage();
+    void installPlannedServicePages();
     void showIdleScreen();
     void connectKeyReader();
     void loginCompletion(bool byKey);
@@ -163,6 +166,7 @@ private:
     std::unique_ptr<shell::ui::MainWindow> m_window;
     std::unique_ptr<shell::ui::IdleScreen> m_idle;
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
+    std::unique_ptr<PlannedServicePages> m_plannedServicePages;
     calendar::Presence m_presence;
     calendar::ui::AttendancePage *m_attendancePage = nullptr;
 

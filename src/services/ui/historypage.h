@@ -65,6 +65,7 @@ public:
 
     explicit ServiceHistoryPage(Environment environment, QWidget *parent = nullptr);
 
+    void setLoginName(const QString &name) { m_env.loginName = name; }
     // Lists the records of `day` (of `resident`, -1 for all).
     void showDay(const QDate &day, int resident = -1);
 
