@@ -17,6 +17,7 @@
 #include "services/ui/historypage.h"
 #include "services/ui/planpage.h"
 #include "services/ui/stornodialogs.h"
+#include "shell/messages.h"
 #include "shell/pages.h"
 #include "shell/settings/clientsettings.h"
 #include "shell/settings/terminalsettings.h"
@@ -86,6 +87,12 @@ void PlannedServicePages::install()
     shell::ui::PageSetup planSetup;
     planSetup.handlers.save = [this] {
         m_planPage->save();
+        if (m_env.settings->useContinueQuestion
+            && m_env.messages->question(services::ui::PlanPage::continueQuestion(), shell::ResultNo, 5000)
+                   == shell::ResultYes) {
+            m_planPage->continueAfterSave();
+            return false;
+        }
         m_planPage->close();
         m_env.residents->forgetCurrent();
         return true;

@@ -144,6 +144,11 @@ private Q_SLOTS:
 
         const ServiceRecords::Saved saved = f.page->save();
         QCOMPARE(saved.written, 1);
+        // Continuing shows what is still open for the same residents and shifts.
+        f.page->continueAfterSave();
+        QCOMPARE(f.page->step(), 3);
+        QCOMPARE(f.plannedCaptions(), QStringList({"1 x Ganzwaschung", "1 x Duschen"}));
+        QVERIFY(f.buttons->button(Range::PlannedServices, 1)->isHidden());
         f.page->close();
         QVERIFY(!f.locks.isHeld(data::WorkLocks::Kind::PT));
         const QList<data::Record> written = test::readAll(f.stationFolder(), QStringLiteral("PD_PFLNachweis.DB"));

@@ -236,6 +236,18 @@ ServiceRecords::Saved PlanPage::save()
     return saved;
 }
 
+void PlanPage::continueAfterSave()
+{
+    m_env.workList->setServiceNameFilter(QString());
+    m_env.grids->freeRange(Range::PlannedServices);
+    SetPlanTABFilter();
+    if (!GenLstNachPlanSelectButtons()) {
+        m_env.messages->info(PlanWorkList::noServicesText());
+        m_env.grids->freeRange(Range::PlannedServices);
+    }
+    showStep(3);
+}
+
 void PlanPage::close()
 {
     if (m_env.grids) {

@@ -70,6 +70,10 @@ public:
     void PlanStepBackBtnClick();
     // "Fertig": the chosen planned services become service records.
     ServiceRecords::Saved save();
+    // After "Fertig" with a yes to the continue question: the same residents and shifts,
+    // the list built again from what is still open, step 3.
+    void continueAfterSave();
+    static QString continueQuestion() { return QStringLiteral("Möchten Sie die Leistungserfassung fortsetzen?"); }
     // "Fertig" and "Abbruch": plan tables closed, PT given back, grids freed.
     void close();
 
