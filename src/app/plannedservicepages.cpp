@@ -23,6 +23,7 @@
 #include "shell/settings/terminalsettings.h"
 #include "shell/terminalcontext.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/progresswindow.h"
 #include "users/login.h"
 #include "users/rights.h"
 
@@ -64,6 +65,17 @@ void PlannedServicePages::install()
     transfer.isPresent = [this](int intnr, const QDate &day) { return m_env.presence->isPresent(intnr, day); };
     transfer.writeEvent = m_env.writeEvent;
     transfer.closeSignalFired = [this] { return !data::DialogCloseSignal::exists(m_env.context->settingsFolder); };
+    transfer.progress = [this](bool shown) {
+        if (shown) {
+            m_progress = new shell::ProgressWindow(services::PlanTransfer::waitText(), 0, 0, false,
+                                                   m_env.context->settingsFolder, m_env.window);
+            m_progress->start();
+        } else if (m_progress) {
+            m_progress->close();
+            m_progress->deleteLater();
+            m_progress = nullptr;
+        }
+    };
     transfer.plannedServicesTerm = m_env.client->cap(30).isEmpty() ? transfer.plannedServicesTerm : m_env.client->cap(30);
     transfer.residentsTerm = m_env.client->cap(4).isEmpty() ? transfer.residentsTerm : m_env.client->cap(4);
     m_transfer = std::make_unique<services::PlanTransfer>(transfer);

@@ -27,6 +27,7 @@ struct TerminalSettings;
 namespace ui {
 class MainWindow;
 }
+class ProgressWindow;
 } // namespace trovix::shell
 namespace trovix::users {
 class Rights;
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<services::Storno> m_storno;
     services::ui::PlanPage *m_planPage = nullptr;
     services::ui::ServiceHistoryPage *m_historyPage = nullptr;
+    shell::ProgressWindow *m_progress = nullptr;
 };
 
 } // namespace trovix::app
