@@ -7,9 +7,12 @@
 #include "services/storno.h"
 #include "services/ui/historypage.h"
 #include "services/ui/stornodialogs.h"
+#include "services/ui/recordguard.h"
 #include "whenshown.h"
 
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -196,6 +199,38 @@ private Q_SLOTS:
         QCOMPARE(got.has_value(), reason != QLatin1String("-"));
         if (got)
             QCOMPARE(*got, reason);
+    }
+
+    void recordGuardOnControls_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<bool>("tag9");
+        QTest::newRow("editable") << true << true;
+        QTest::newRow("read-only, tag 9 editable") << false << true;
+        QTest::newRow("all read-only") << false << false;
+    }
+    void recordGuardOnControls()
+    {
+        QFETCH(bool, editable);
+        QFETCH(bool, tag9);
+        QWidget page;
+        auto *edit = new QLineEdit(&page);
+        auto *spin = new QSpinBox(&page);
+        auto *memo = new QTextEdit(&page);
+        auto *check = new QCheckBox(&page);
+        auto *tagged = new QLineEdit(&page);
+        tagged->setProperty("tag", 9);
+        auto *counted = new QLineEdit(&page);
+        counted->setProperty("tag", 12);
+        auto *grid = new QTableView(&page);
+        applyRecordEditGuard(&page, {editable, tag9});
+        QCOMPARE(edit->isReadOnly(), !editable);
+        QCOMPARE(spin->isReadOnly(), !editable);
+        QCOMPARE(memo->isReadOnly(), !editable);
+        QCOMPARE(check->isEnabled(), editable);
+        QCOMPARE(tagged->isReadOnly(), !tag9);
+        QCOMPARE(counted->isReadOnly(), !editable);
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
 
     void touchTargets()
