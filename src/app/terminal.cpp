@@ -12,6 +12,9 @@
 #include "residents/residentinfo.h"
 #include "residents/ui/infopage.h"
 #include "residents/ui/residentcontrols.h"
+#include "services/catalogue.h"
+#include "services/residentcatalogue.h"
+#include "services/servicerecords.h"
 #include "shell/ui/programpages.h"
 #include "shell/settings/inifile.h"
 #include "shell/ui/idlescreen.h"
@@ -252,6 +255,7 @@ void Terminal::buildWindow(const QRect &screen)
     m_grids->setInfoButton(m_window->findChild<QPushButton *>(QStringLiteral("InfoBTN")));
 
     buildResidents();
+    installServicePages();
     installPlannedServicePages();
 
     auto *testKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F9), m_window.get());

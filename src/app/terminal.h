@@ -46,6 +46,16 @@ namespace trovix::calendar::ui {
 class AttendancePage;
 }
 
+namespace trovix::services {
+class ResidentCatalogue;
+class ServiceCatalogue;
+class ServiceRecords;
+namespace ui {
+class CataloguePage;
+class ResidentCataloguePage;
+} // namespace ui
+} // namespace trovix::services
+
 namespace trovix::app {
 
 class PlannedServicePages;
@@ -120,6 +130,9 @@ private:
     void buildWindow(const QRect &screen);
     void buildIdleScreen();
     void installAttendancePage();
+    // The catalogue and resident-catalogue pages with the catalogue and record tables
+    // they share (terminalservices.cpp).
+    void installServicePages();
     void installPlannedServicePages();
     void showIdleScreen();
     void connectKeyReader();
@@ -177,6 +190,12 @@ private:
     residents::ui::ResidentInfoPage *m_infoPage = nullptr;
     QList<residents::StationButton> m_stationButtons;
     shell::Page m_openingPage = shell::Page::PGMSelectSheet;
+
+    std::unique_ptr<services::ServiceCatalogue> m_serviceCatalogue;
+    std::unique_ptr<services::ServiceRecords> m_serviceRecords;
+    std::unique_ptr<services::ResidentCatalogue> m_residentCatalogue;
+    services::ui::CataloguePage *m_cataloguePage = nullptr;
+    services::ui::ResidentCataloguePage *m_residentCataloguePage = nullptr;
 };
 
 } // namespace trovix::app

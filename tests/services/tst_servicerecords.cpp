@@ -51,6 +51,7 @@ private Q_SLOTS:
     void residentCatalogueSave();
     void badCatalogueRowsKeepThePageWorking();
     void degreeTexts();
+    void twoTerminalsAppendInTurn();
 };
 
 void TestServiceRecords::catalogueSaveWritesEveryField_data()
@@ -448,6 +449,36 @@ void TestServiceRecords::degreeTexts()
     QCOMPARE(lines.at(4), QStringLiteral("4->teilweise Übernahme (TÜ)"));
     QCOMPARE(lines.last(), QStringLiteral("6->k.A."));
     QCOMPARE(ServiceCatalogue::degreeText(client, 7), QString());
+}
+
+void TestServiceRecords::twoTerminalsAppendInTurn()
+{
+    // Two terminals with the table open at once, saving in turn: every record arrives
+    // once, each with its own number.
+    ServiceFixture f;
+    QVERIFY(f.writeStandardCatalogue());
+    QVERIFY(f.writeUsers());
+    ServiceRecords one(f.recordEnvironment());
+    ServiceRecords two(f.recordEnvironment());
+    QVERIFY(one.open());
+    QVERIFY(two.open());
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(one.SaveLstByCatalog({{i, QStringLiteral("eins")}}, {101, 102}).written, 2);
+        QCOMPARE(two.SaveLstByCatalog({{i, QStringLiteral("zwei")}}, {301}).written, 1);
+    }
+    one.close();
+    two.close();
+    const QList<Row> rows = namedRows(f.stationFolder(), ServiceRecords::fileName());
+    QCOMPARE(rows.size(), 30);
+    QSet<int> keys;
+    QSet<QPair<QString, int>> written;
+    for (const Row &r : rows) {
+        keys.insert(r.value(QStringLiteral("INTNR")).toInt());
+        written.insert({r.value(QStringLiteral("KBZ")).toString() + r.value(QStringLiteral("LSTNAME")).toString(),
+                        r.value(QStringLiteral("BNR")).toInt()});
+    }
+    QCOMPARE(keys.size(), 30);
+    QCOMPARE(written.size(), 30);
 }
 
 QTEST_GUILESS_MAIN(TestServiceRecords)

@@ -4,6 +4,7 @@
 
 #include "data/paradox/pxtable.h"
 
+#include <QSet>
 #include <QTime>
 
 namespace trovix::demo {
@@ -89,7 +90,7 @@ QList<PlanLine> planOf(int intnr)
     case 1:
         // Blood sugar every hour through the morning, a weekly shower.
         lines.append({kSugar, kEarly, "0", 2, QTime(8, 0), QTime(11, 0)});
-        lines.append({kShower, kEarly, "0", 0, QTime(10, 0), {}, 0, {3}});
+        lines.append({kShower, kLate, "0", 0, QTime(15, 0), {}, 0, {3}});
         break;
     case 2:
         // A bandage every third day, blood pressure in the first week of the month.
@@ -126,6 +127,40 @@ bool appendRows(const QString &folder, const TableDef &def, const QList<NamedRow
     return true;
 }
 
+// The rows the resident catalogue page's builder gave some residents become part of the
+// care plan: each gets a Master and one daily time rule in its shift. Returns the
+// residents that already have such rows; they get no further plan lines.
+bool planExistingRows(const QString &folder, const DemoTreeOptions &options, int *key, QList<NamedRow> *rules,
+                      QSet<int> *covered, QString *error)
+{
+    data::PxTable table;
+    data::PxTable::OpenOptions open;
+    open.password = options.password;
+    if (!table.open(folder, tables::pdBtrLeistKat().fileName, open))
+        return fail(error, table.lastError());
+    for (bool ok = table.first(); ok; ok = table.next()) {
+        if (!data::isNull(table.value(u"Master")))
+            continue;
+        const int bnr = table.value(u"BNR").toInt();
+        covered->insert(bnr);
+        ++*key;
+        if (!table.edit() || !table.setValue(u"Master", *key) || !table.post())
+            return fail(error, table.lastError());
+        const bool late = table.value(u"SCHICHT").toString().startsWith(QLatin1String("Sp"));
+        NamedRow rule{{QStringLiteral("INTNR"), *key},
+                      {QStringLiteral("BNR"), bnr},
+                      {QStringLiteral("INTBTRLEISKATNR"), *key},
+                      {QStringLiteral("DATUM"), table.value(u"DATUM")},
+                      {QStringLiteral("BEGINN"), late ? QTime(17, 0) : QTime(7, 45)},
+                      {QStringLiteral("WDH"), text("0")},
+                      {QStringLiteral("WDHIDX"), 0}};
+        for (const char *flag : {"Son", "Mon", "Die", "Mit", "Don", "Fri", "Sam"})
+            rule.append({QString::fromLatin1(flag), true});
+        *rules << rule;
+    }
+    return true;
+}
+
 bool planned(const Resident &r)
 {
     return r.station == 1 && r.dischargedDaysAgo < 0;
@@ -143,9 +178,12 @@ bool buildCarePlanTables(const QString &folder, int inr, const DemoTreeOptions &
     // The plan's catalogue rows carry a Master of their own, well apart from the rows
     // of the resident catalogue page (which have none and so no time rules).
     int key = 5000;
+    QSet<int> covered;
+    if (inr == 1 && !planExistingRows(folder, options, &key, &rules, &covered, error))
+        return false;
     if (inr == 1) {
         for (const Resident &r : residents()) {
-            if (!planned(r))
+            if (!planned(r) || covered.contains(r.intnr))
                 continue;
             const QString kbz = QString::fromUtf8(r.name) + QStringLiteral(", ") + QString::fromUtf8(r.vorname);
             const QList<PlanLine> lines = planOf(r.intnr);

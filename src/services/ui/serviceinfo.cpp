@@ -1,0 +1,179 @@
+#include "services/ui/serviceinfo.h"
+
+#include "data/dataset.h"
+#include "services/catalogue.h"
+#include "shell/dialogclosewatcher.h"
+#include "shell/messages.h"
+#include "shell/pages.h"
+#include "shell/settings/clientsettings.h"
+#include "shell/ui/messagedialog.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace trovix::services::ui {
+
+namespace {
+
+constexpr int kFieldHeight = 48;
+
+QString numberText(const std::optional<int> &value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+std::optional<int> numberOf(const QLineEdit *field)
+{
+    bool isNumber = false;
+    const int value = field->text().trimmed().toInt(&isNumber);
+    return isNumber ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+TLstgInfoScreen::TLstgInfoScreen(data::Dataset &record, Setup setup, QWidget *parent)
+    : FramedDialog(parent), m_record(record), m_setup(std::move(setup)), m_original(ServiceInfoValues::of(record))
+{
+    setObjectName(QStringLiteral("LstgInfoScreen"));
+    setWindowTitle(serviceInfoCaption(m_setup.loginName));
+    setModal(true);
+    setFont(shell::touchDialogFont());
+    auto *layout = new QVBoxLayout(this);
+    addTitleLine(layout);
+
+    m_tab = new QLabel(tabCaption(), this);
+    m_tab->setObjectName(QStringLiteral("LstInfoTabCaption"));
+    m_tab->setWordWrap(true);
+    auto *frame = new QLabel(QStringLiteral("Informationen zur ausgewählten Leistung"), this);
+    frame->setObjectName(QStringLiteral("LstInfoTab"));
+    layout->addWidget(frame);
+    layout->addWidget(m_tab);
+
+    m_form = new QFormLayout;
+    const bool editable = !m_setup.readOnly;
+    m_lstnr = lineField(QStringLiteral("LstNrEdit"), QStringLiteral("Leistungsnummer"), numberText(m_original.lstnr),
+                        editable);
+    m_lstnr->setValidator(new QIntValidator(m_lstnr));
+    m_name = lineField(QStringLiteral("LstNameEdit"), QStringLiteral("Bezeichnung der Leistung"), m_original.lstName,
+                       editable);
+    const QTime begin = record.value(u"Beginn").toTime();
+    lineField(QStringLiteral("BeginnEdit"), QStringLiteral("Startzeit"),
+              begin.isValid() ? begin.toString(QStringLiteral("hh:mm")) : QString(), false);
+    m_anzahl = lineField(QStringLiteral("AnzahlEdit"), QStringLiteral("Anzahl"), numberText(m_original.anzahl), editable);
+    m_anzahl->setValidator(new QIntValidator(0, 9999, m_anzahl));
+    m_dauer = lineField(QStringLiteral("DauerEdit"), QStringLiteral("Dauer in min"), numberText(m_original.dauer),
+                        editable);
+    m_dauer->setValidator(new QIntValidator(0, 9999, m_dauer));
+    QLineEdit *total = lineField(QStringLiteral("DauerGesamtEdit"), QStringLiteral("Gesamtdauer"),
+                                 numberText(dauerGesamt(m_original)), false);
+    const auto updateTotal = [this, total] { total->setText(numberText(dauerGesamt(enteredValues()))); };
+    connect(m_anzahl, &QLineEdit::textChanged, this, updateTotal);
+    connect(m_dauer, &QLineEdit::textChanged, this, updateTotal);
+
+    m_grad = new QComboBox(this);
+    m_grad->setObjectName(QStringLiteral("GradCombo"));
+    m_grad->setMinimumHeight(kFieldHeight);
+    m_grad->addItem(QString());
+    const shell::ClientSettings defaults;
+    m_grad->addItems(ServiceCatalogue::degreeLines(m_setup.client ? *m_setup.client : defaults));
+    m_grad->setCurrentIndex(m_original.grad && *m_original.grad >= 0 && *m_original.grad <= 6 ? *m_original.grad + 1 : 0);
+    m_grad->setEnabled(editable);
+    m_form->addRow(QStringLiteral("Grad der Übernahme"), m_grad);
+
+    m_individual = new QTextEdit(this);
+    m_individual->setObjectName(QStringLiteral("IndividualEdit"));
+    m_individual->setPlainText(m_original.individual);
+    m_individual->setReadOnly(!editable);
+    m_individual->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_form->addRow(QStringLiteral("  Individualstandards/Bemerkungen"), m_individual);
+    layout->addLayout(m_form);
+
+    shell::addDoneCancelRow(this, layout);
+    auto *done = findChild<QPushButton *>(QStringLiteral("FertigBtn"));
+    auto *cancel = findChild<QPushButton *>(QStringLiteral("AbbruchBtn"));
+    disconnect(done, nullptr, this, nullptr);
+    disconnect(cancel, nullptr, this, nullptr);
+    connect(done, &QPushButton::clicked, this, &TLstgInfoScreen::finish);
+    connect(cancel, &QPushButton::clicked, this, &TLstgInfoScreen::cancelEditing);
+
+    if (!m_setup.settingsFolder.isEmpty()) {
+        m_closeWatcher = new shell::DialogCloseWatcher(m_setup.settingsFolder, this);
+        connect(m_closeWatcher, &shell::DialogCloseWatcher::closeRequested, this, &QDialog::reject);
+        m_closeWatcher->arm();
+    }
+    resize(720, 640);
+}
+
+TLstgInfoScreen::~TLstgInfoScreen() = default;
+
+QLineEdit *TLstgInfoScreen::lineField(const QString &name, const QString &caption, const QString &text, bool editable)
+{
+    auto *field = new QLineEdit(text, this);
+    field->setObjectName(name);
+    field->setReadOnly(!editable);
+    field->setMinimumHeight(kFieldHeight);
+    m_form->addRow(caption, field);
+    return field;
+}
+
+QString TLstgInfoScreen::tabCaption() const
+{
+    return serviceInfoTabCaption(m_setup.mode, m_record.value(u"KBZ").toString(), m_setup.readOnly);
+}
+
+ServiceInfoValues TLstgInfoScreen::enteredValues() const
+{
+    ServiceInfoValues v = m_original;
+    if (m_setup.readOnly)
+        return v;
+    v.lstnr = numberOf(m_lstnr);
+    v.lstName = m_name->text();
+    v.anzahl = numberOf(m_anzahl);
+    v.dauer = numberOf(m_dauer);
+    v.grad = m_grad->currentIndex() > 0 ? std::optional<int>(m_grad->currentIndex() - 1) : std::nullopt;
+    v.individual = m_individual->toPlainText();
+    return v;
+}
+
+void TLstgInfoScreen::finish()
+{
+    if (!m_setup.readOnly && changed()) {
+        QString message;
+        if (!saveServiceInfo(m_record, enteredValues(), &message)) {
+            if (m_setup.messages)
+                m_setup.messages->error(message, 5000);
+            return;   // nothing typed is lost: the window stays open
+        }
+        accept();
+        return;
+    }
+    reject();
+}
+
+void TLstgInfoScreen::cancelEditing()
+{
+    if (!m_setup.readOnly && changed() && m_setup.messages
+        && m_setup.messages->question(shell::saveChangesQuestion(), shell::ResultYes, 5000) == shell::ResultYes) {
+        finish();
+        return;
+    }
+    reject();
+}
+
+bool ShowServiceInfo(const QString &mode, data::Dataset &record, bool readOnly, const TLstgInfoScreen::Setup &setup,
+                     QWidget *parent)
+{
+    TLstgInfoScreen::Setup s = setup;
+    s.mode = mode;
+    s.readOnly = readOnly;
+    TLstgInfoScreen window(record, s, parent);
+    return window.exec() == QDialog::Accepted;
+}
+
+} // namespace trovix::services::ui

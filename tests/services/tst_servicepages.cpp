@@ -1,0 +1,240 @@
+// The catalogue and resident-catalogue pages in the running terminal, driven through
+// their widgets: the continue question, "Abbruch", and the resident's own catalogue.
+#include "app/terminal.h"
+#include "common/clock.h"
+#include "data/memtable.h"
+#include "data/paradox/pxtable.h"
+#include "demotree.h"
+#include "fixtures.h"
+#include "grids/gridranges.h"
+#include "grids/ui/buttongrid.h"
+#include "services/residentcatalogue.h"
+#include "services/ui/cataloguepage.h"
+#include "shell/ui/mainwindow.h"
+#include "shell/ui/messagedialog.h"
+#include "whenshown.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace trovix;
+using namespace trovix::test;
+
+namespace {
+const QDateTime kMorning(QDate(2026, 12, 14), QTime(7, 35));
+const QString kNurseKey = QStringLiteral("0A1B2C3D4E5F");
+} // namespace
+
+class TestServicePages : public QObject {
+    Q_OBJECT
+
+    FixedClock m_clock{kMorning};
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<app::Terminal> m_terminal;
+
+    QString tree() const { return m_dir->filePath(QStringLiteral("tree")); }
+    QString station() const { return tree() + QStringLiteral("/1/1"); }
+    shell::ui::MainWindow *window() const { return m_terminal->window(); }
+    template <typename T = QWidget>
+    T *named(const QString &name) const
+    {
+        return window()->findChild<T *>(name);
+    }
+    QString eventLog() const
+    {
+        return QString::fromUtf8(readBytes(tree() + QStringLiteral("/1/EventLog/TRVX_202612.log")));
+    }
+    void touch(QWidget *widget)
+    {
+        QVERIFY(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    grids::ui::GridButton *gridButton(grids::Range range, int number) const
+    {
+        return named<grids::ui::GridButton>(grids::buttonName(range, number));
+    }
+    grids::ui::GridButton *gridButton(grids::Range range, const QString &caption) const
+    {
+        for (auto *b : window()->findChildren<grids::ui::GridButton *>())
+            if (grids::rangeOfName(b->objectName()) == range && b->caption() == caption)
+                return b;
+        return nullptr;
+    }
+    int recordCount() const
+    {
+        data::PxTable t;
+        return t.open(station(), QStringLiteral("PD_PFLNachweis.DB")) ? int(t.recordCount()) : -1;
+    }
+
+    void start(const QByteArray &interface)
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        demo::DemoTreeOptions options;
+        options.today = kMorning.date();
+        QString error;
+        QVERIFY2(demo::buildDemoTree(tree(), options, &error), qPrintable(error));
+        QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("data/ZRB/Kurvanto/DuzirUreduzid.INI")),
+                           "[Lock]\r\nUseUSB=1\r\nUseCom=0\r\n[Interface]\r\n" + interface));
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tmp"))));
+        shell::StartEnvironment env;
+        env.programFolder = tree();
+        env.tempFolder = m_dir->filePath(QStringLiteral("tmp"));
+        env.appDataFolder = m_dir->filePath(QStringLiteral("data"));
+        env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1"), kNurseKey};
+        m_terminal = std::make_unique<app::Terminal>();
+        QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
+        m_terminal->sendTestKey();
+        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+    }
+
+    // Residents 1 and 2, group "Grundpflege", service "Duschen".
+    void chooseOnCataloguePage()
+    {
+        touch(window()->programButton(QStringLiteral("PgmBTN4")));
+        QCOMPARE(window()->currentPage(), shell::Page::LstNachKatalogSheet);
+        touch(gridButton(grids::Range::Residents, 1));
+        touch(gridButton(grids::Range::Residents, 2));
+        touch(named(QStringLiteral("LstStepNextBTN")));
+        touch(gridButton(grids::Range::ServiceGroups, QStringLiteral("Grundpflege")));
+        touch(named(QStringLiteral("LstStepNextBTN")));
+        touch(gridButton(grids::Range::Services, QStringLiteral("Duschen")));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Clock::install(&m_clock); }
+    void cleanupTestCase() { Clock::install(nullptr); }
+    void cleanup()
+    {
+        if (m_terminal && window())
+            window()->close();
+        m_terminal.reset();
+        m_dir.reset();
+    }
+
+    void continueQuestion_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("continues");
+        QTest::newRow("yes: a new selection") << "JaBtn" << true;
+        QTest::newRow("no: the page ends") << "NeinBtn" << false;
+    }
+    void continueQuestion()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, continues);
+        start("UseContinueQuestion=1\r\nUseAutoTimeEntry=1\r\n");
+        chooseOnCataloguePage();
+        QString asked;
+        const auto answered = whenShown<QDialog>([&](QDialog *dialog) {
+            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
+                asked = text->text();
+            if (auto *b = dialog->findChild<QPushButton *>(button))
+                b->click();
+        });
+        touch(named(QStringLiteral("FertigBTN")));
+        QVERIFY(*answered);
+        QCOMPARE(asked, services::ui::continueQuestionText());
+        QCOMPARE(recordCount(), 2);
+        data::PxTable t;
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QVERIFY(t.first());
+        QCOMPARE(t.value(u"Beginn").toTime(), QTime(7, 35));
+        const bool ended = eventLog().contains(QLatin1String("|PGM_End(OK): Leistungsnachweis (aus Katalog)"));
+        QCOMPARE(ended, !continues);
+        if (continues) {
+            QCOMPARE(window()->currentPage(), shell::Page::LstNachKatalogSheet);
+            QCOMPARE(named<QLabel>(QStringLiteral("PageControl4Header"))->text(),
+                     QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
+            QVERIFY(gridButton(grids::Range::Residents, 1));
+            QVERIFY(!gridButton(grids::Range::Residents, 1)->isDown());
+            QVERIFY(!gridButton(grids::Range::Services, 1));
+        } else {
+            QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        }
+    }
+
+    void cancelWritesNothing()
+    {
+        start({});
+        chooseOnCataloguePage();
+        touch(named(QStringLiteral("AbbruchBTN")));
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        QVERIFY(eventLog().contains(QLatin1String("|PGM_End(Cancel): Leistungsnachweis (aus Katalog)")));
+        QCOMPARE(recordCount(), 0);
+        QVERIFY(!gridButton(grids::Range::Residents, 1));
+    }
+
+    void nextNeedsAResident()
+    {
+        start({});
+        touch(window()->programButton(QStringLiteral("PgmBTN4")));
+        QString told;
+        const auto shown = whenShown<QDialog>([&](QDialog *dialog) {
+            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
+                told = text->text();
+            if (auto *b = dialog->findChild<QPushButton *>(QStringLiteral("OKBtn")))
+                b->click();
+        });
+        touch(named(QStringLiteral("LstStepNextBTN")));
+        QVERIFY(*shown);
+        QCOMPARE(told, QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."));
+        QCOMPARE(named<QLabel>(QStringLiteral("PageControl4Header"))->text(),
+                 QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
+    }
+
+    void residentCataloguePage()
+    {
+        start({});
+        touch(window()->programButton(QStringLiteral("PgmBTN7")));
+        QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
+        QVERIFY(eventLog().contains(QLatin1String("|PGM_Start: Leistungsnachweis (aus Katalog des Betreuten)")));
+        // The first resident of the grid who has a catalogue of his own.
+        QSet<int> assigned;
+        data::PxTable own;
+        QVERIFY(own.open(station(), services::ResidentCatalogue::fileName()));
+        for (bool more = own.first(); more; more = own.next())
+            assigned.insert(own.value(u"BNR").toInt());
+        grids::ui::GridButton *first = nullptr;
+        for (int n = 1; !first && gridButton(grids::Range::Residents, n); ++n)
+            if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
+                first = gridButton(grids::Range::Residents, n);
+        QVERIFY(first);
+        touch(first);
+        touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+        QCOMPARE(named<QLabel>(QStringLiteral("BTRKatMasterHeader"))->text(),
+                 QStringLiteral("Schritt 2 von 3 - Auswahl der Schicht(en)"));
+        // The current shift starts chosen.
+        QVERIFY(gridButton(grids::Range::Shifts, QStringLiteral("Frühschicht"))->color() == grids::colors::selected);
+        touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+        QCOMPARE(named<QLabel>(QStringLiteral("BTRKatMasterHeader"))->text(),
+                 QStringLiteral("Schritt 3 von 3 - Auswahl der Leistung(en)"));
+        // The first resident's three early services; the one from tomorrow is not offered.
+        auto *service = gridButton(grids::Range::PlannedServices, 1);
+        QVERIFY(service);
+        QVERIFY(!gridButton(grids::Range::PlannedServices, 4));
+        QVERIFY2(service->caption().startsWith(QStringLiteral("(Frühschicht)\n") + first->hint() + QLatin1Char('\n')),
+                 qPrintable(service->caption()));
+        touch(service);
+        touch(named(QStringLiteral("FertigBTN")));
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        QVERIFY(eventLog().contains(QLatin1String("|PGM_End(OK): Leistungsnachweis (aus Katalog des Betreuten)")));
+        data::PxTable t;
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QCOMPARE(t.recordCount(), 1);
+        QVERIFY(t.first());
+        QCOMPARE(t.value(u"BNR").toInt(), first->tag());
+        QCOMPARE(t.value(u"KBZ").toString(), first->hint());
+        QCOMPARE(t.value(u"Schicht").toString(), QStringLiteral("Frühschicht"));
+        QCOMPARE(t.value(u"Erledvon").toString(), QStringLiteral("SB"));
+        QVERIFY(!t.value(u"Beginn").isValid());
+        QVERIFY(service->caption().endsWith(t.value(u"Anzahl").toString() + QStringLiteral(" x ")
+                                            + t.value(u"LstName").toString()));
+    }
+};
+
+QTEST_MAIN(TestServicePages)
+#include "tst_servicepages.moc"
