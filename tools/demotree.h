@@ -91,6 +91,8 @@ TableDef pdStornoInfo();
 TableDef pdBtrLeistKat();
 TableDef pdVital();
 TableDef pdBilanzierung();
+TableDef pdBtrLeisZeit();
+TableDef pdPflTermine();
 
 // The right numbers that GP_USERID carries a field for: every right a program
 // button or a single-right look-up of the terminal asks for.

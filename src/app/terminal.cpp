@@ -1,5 +1,7 @@
 #include "app/terminal.h"
 
+#include "app/plannedservicepages.h"
+
 #include "calendar/ui/attendancepage.h"
 #include "common/clock.h"
 
@@ -255,6 +257,7 @@ void Terminal::buildWindow(const QRect &screen)
 
     buildResidents();
     installServicePages();
+    installPlannedServicePages();
 
     auto *testKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F9), m_window.get());
     testKey->setContext(Qt::ApplicationShortcut);
@@ -402,6 +405,28 @@ calendar::CalendarResident Terminal::calendarResident() const
     r.vorname = c.vorname;
     r.codes = calendar::RegularCodes{c.anwWerk, c.anwSaSo};
     return r;
+}
+
+void Terminal::installPlannedServicePages()
+{
+    PlannedServicePages::Environment env;
+    env.window = m_window.get();
+    env.session = &m_session;
+    env.station = &m_station;
+    env.messages = m_messages.get();
+    env.locks = &m_workLocks;
+    env.grids = m_grids.get();
+    env.residents = m_residents.get();
+    env.presence = &m_presence;
+    env.rights = m_rights.get();
+    env.login = &m_current;
+    env.stamper = &m_stamper;
+    env.context = &m_context;
+    env.settings = &m_settings;
+    env.client = &m_clientSettings;
+    env.writeEvent = [this](const QString &text) { writeEvent(text); };
+    m_plannedServicePages = std::make_unique<PlannedServicePages>(env);
+    m_plannedServicePages->install();
 }
 
 void Terminal::installAttendancePage()

@@ -58,6 +58,8 @@ class ResidentCataloguePage;
 
 namespace trovix::app {
 
+class PlannedServicePages;
+
 // The whole terminal process: its context, settings, event log, database session and
 // main window, and the start-up, login, logout and shutdown that tie them together.
 class Terminal : public QObject {
@@ -131,6 +133,7 @@ private:
     // The catalogue and resident-catalogue pages with the catalogue and record tables
     // they share (terminalservices.cpp).
     void installServicePages();
+    void installPlannedServicePages();
     void showIdleScreen();
     void connectKeyReader();
     void loginCompletion(bool byKey);
@@ -176,6 +179,7 @@ private:
     std::unique_ptr<shell::ui::MainWindow> m_window;
     std::unique_ptr<shell::ui::IdleScreen> m_idle;
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
+    std::unique_ptr<PlannedServicePages> m_plannedServicePages;
     calendar::Presence m_presence;
     calendar::ui::AttendancePage *m_attendancePage = nullptr;
 

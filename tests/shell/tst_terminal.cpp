@@ -379,6 +379,24 @@ private Q_SLOTS:
         QVERIFY(m_terminal->currentLogin().isLoggedIn());
     }
 
+    void planPageTransfersUnderTheLock()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->sendTestKey();
+        const QString lock = tree() + QStringLiteral("/1/1/") + data::WorkLocks::fileName(data::WorkLocks::Kind::PT);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN1")));
+        QCOMPARE(window()->currentPage(), shell::Page::LstNachPlanSheet);
+        QVERIFY(QFile::exists(lock));
+        int today = 0;
+        for (const data::Record &r : readAll(tree() + QStringLiteral("/1/1"), QStringLiteral("PD_PFLTERMINE.DB"))) {
+            if (r.value(2).toDate() == kMorning.date())
+                ++today;
+        }
+        QVERIFY(today > 0);
+        window()->cancelPage();
+        QVERIFY(!QFile::exists(lock));
+    }
+
     void catalogueOfTheFirstStation_data()
     {
         QTest::addColumn<QByteArray>("clientSettings");

@@ -157,7 +157,7 @@ namespace tables {
 TableDef pdBtrLeistKat()
 {
     return {QStringLiteral("PD_BTRLeistKat.DB"),
-            joinFields({QStringLiteral("INTNR:+,BNR:I,DATUM:D,SCHICHT:A40,SCHICHTIDX:A2,SCHICHTCOLOR:A30"),
+            joinFields({QStringLiteral("INTNR:+,Master:I,BNR:I,DATUM:D,SCHICHT:A40,SCHICHTIDX:A2,SCHICHTCOLOR:A30"),
                         QStringLiteral("INTLeistNr:I,LSTNR:I,LSTNAME:A60,Anzahl:I,VERKNUEPF:A40,DAUER:I"),
                         QStringLiteral("Individual:M50,Grad:I")}),
             1};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "services/servicehistory.h"
+#include "services/storno.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <functional>
+
+class QCalendarWidget;
+class QCheckBox;
+class QPushButton;
+class QTableView;
+
+namespace trovix::services {
+class Station;
+}
+
+namespace trovix::services::ui {
+
+// The rows of the service history as the grid shows them: a cancelled row italic and
+// struck through, every row in the colour of its shift.
+class HistoryModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { Datum, Uhrzeit, Betreuter, Anzahl, LstNr, LstName, Schicht, ErledVon, StornoId, ColumnCount };
+
+    HistoryModel(const Station *station, QObject *parent = nullptr) : QAbstractTableModel(parent), m_station(station) {}
+
+    void setResidentTerm(const QString &term) { m_residentTerm = term; }
+    void setRows(const QList<HistoryRow> &rows);
+    const HistoryRow &row(int index) const { return m_rows.at(index); }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const Station *m_station;
+    QString m_residentTerm = QStringLiteral("Betreuter");
+    QList<HistoryRow> m_rows;
+};
+
+// The page "Leistungsnachweis (Historie)" (LstNachHistorie).
+class ServiceHistoryPage : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        ServiceHistory *history = nullptr;
+        Storno *storno = nullptr;
+        const Station *station = nullptr;
+        ServiceRecords *records = nullptr;                 // the sign-off checks of a signature
+        QString loginName;
+        QString residentTerm = QStringLiteral("Betreuter");   // Cap9
+        std::function<int()> catalogueLevel;               // the right level of PgmBTN4
+        std::function<void(const Storno::Info &)> showStornoInfo;
+        std::function<void(const HistoryRow &)> showServiceInfo;
+    };
+
+    static QString programName() { return QStringLiteral("Leistungsnachweis"); }
+
+    explicit ServiceHistoryPage(Environment environment, QWidget *parent = nullptr);
+
+    void setLoginName(const QString &name) { m_env.loginName = name; }
+    // Lists the records of `day` (of `resident`, -1 for all).
+    void showDay(const QDate &day, int resident = -1);
+
+    QTableView *grid() const { return m_grid; }
+    HistoryModel *model() const { return m_model; }
+    QPushButton *dayField() const { return m_day; }
+    QCalendarWidget *calendar() const { return m_calendar; }
+    QCheckBox *multiSelect() const { return m_multi; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *infoButton() const { return m_info; }
+    QPushButton *signButton() const { return m_sign; }
+
+    void LstHistDatumClick();
+    void LstHistDatumExit();
+    void StornoBTNClick();
+    void SetLstWithUserBTNClick();
+    void InfoBTNClick();
+
+Q_SIGNALS:
+    // "STORNIERT" in the status bar while a cancelled record is current.
+    void cancelledCurrent(bool cancelled);
+
+private:
+    void reload(int keepIntnr);
+    void updateState();
+    void move(int row);
+    QList<int> selectedIntnrs() const;
+    int currentRow() const;
+
+    Environment m_env;
+    HistoryModel *m_model = nullptr;
+    QTableView *m_grid = nullptr;
+    QPushButton *m_day = nullptr;
+    QCalendarWidget *m_calendar = nullptr;
+    QCheckBox *m_multi = nullptr;
+    QPushButton *m_first = nullptr;
+    QPushButton *m_up = nullptr;
+    QPushButton *m_down = nullptr;
+    QPushButton *m_last = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_info = nullptr;
+    QPushButton *m_sign = nullptr;
+};
+
+} // namespace trovix::services::ui

@@ -1,0 +1,249 @@
+// The service history page offscreen: cancelled rows struck through, the status mark,
+// the buttons that follow the record, cancelling a selection, the day field.
+#include "planfixture.h"
+
+#include "fixtures.h"
+#include "services/servicehistory.h"
+#include "services/storno.h"
+#include "services/ui/historypage.h"
+#include "services/ui/stornodialogs.h"
+#include "services/ui/recordguard.h"
+#include "whenshown.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+using namespace trovix;
+using namespace trovix::services;
+using namespace trovix::services::ui;
+using trovix::test::PlanFixture;
+
+namespace {
+
+struct Rec {
+    int bnr;
+    int dayOffset;
+    QString author;
+    QString mark;
+    QString schicht = QStringLiteral("Frühschicht");
+};
+
+struct HistoryFixture : PlanFixture {
+    HistoryFixture(const QList<Rec> &recs)
+    {
+        QVERIFY(write(stationFolder(), demo::tables::pdStornoInfo(), {}));
+        QList<demo::NamedRow> rows;
+        for (const Rec &r : recs) {
+            demo::NamedRow row{{QStringLiteral("BNR"), r.bnr},
+                               {QStringLiteral("DATUM"), today().addDays(r.dayOffset)},
+                               {QStringLiteral("KBZ"), QStringLiteral("Bewohner %1").arg(r.bnr)},
+                               {QStringLiteral("Anzahl"), 1},
+                               {QStringLiteral("Lstnr"), 1010},
+                               {QStringLiteral("LstName"), QStringLiteral("Ganzwaschung")},
+                               {QStringLiteral("Schicht"), r.schicht},
+                               {QStringLiteral("KUERZEL"), r.author},
+                               {QStringLiteral("Erledvon"), r.author}};
+            if (!r.mark.isEmpty())
+                row.append({QStringLiteral("STORNOID"), r.mark});
+            rows << row;
+        }
+        QVERIFY(write(stationFolder(), demo::tables::pdPflNachweis(), rows));
+        Storno::Environment env;
+        env.session = &session;
+        env.messages = &messages;
+        env.loginName = QStringLiteral("SCHW");
+        env.askReason = [] { return std::optional<QString>(QStringLiteral("falsch erfasst")); };
+        storno = std::make_unique<Storno>(env);
+        ServiceHistoryPage::Environment p;
+        p.history = &history;
+        p.storno = storno.get();
+        p.station = &station;
+        p.loginName = QStringLiteral("SCHW");
+        p.catalogueLevel = [this] { return level; };
+        page = std::make_unique<ServiceHistoryPage>(p);
+        page->resize(1024, 700);
+    }
+
+    QPushButton *button(const char *name) { return page->findChild<QPushButton *>(QString::fromLatin1(name)); }
+
+    ServiceHistory history{session};
+    std::unique_ptr<Storno> storno;
+    std::unique_ptr<ServiceHistoryPage> page;
+    int level = 3;
+};
+
+} // namespace
+
+class TstHistoryPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cancelledRowsAndTheStatusMark()
+    {
+        HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", "3"}, {3, 0, "MAIER", ""}, {1, -1, "SCHW", ""}});
+        QSignalSpy mark(f.page.get(), &ServiceHistoryPage::cancelledCurrent);
+        f.page->showDay(f.today());
+        HistoryModel *m = f.page->model();
+        QCOMPARE(m->rowCount(), 3);
+        QVERIFY(f.page->grid()->isColumnHidden(HistoryModel::StornoId));
+        const QFont cancelled = m->data(m->index(1, HistoryModel::LstName), Qt::FontRole).value<QFont>();
+        QVERIFY(cancelled.italic() && cancelled.strikeOut());
+        QVERIFY(!m->data(m->index(0, HistoryModel::LstName), Qt::FontRole).isValid());
+        QCOMPARE(m->data(m->index(0, HistoryModel::Datum), Qt::ForegroundRole).value<QColor>(),
+                 f.station.ShiftColorOfName(QStringLiteral("Frühschicht")));
+
+        QVERIFY(!mark.isEmpty());
+        QCOMPARE(mark.last().first().toBool(), false);
+        QVERIFY(f.page->cancelButton()->isEnabled());
+        QVERIFY(!f.button("LstNachweisFirstBTN")->isEnabled());
+
+        f.button("LstNachweisBTNDown")->click();
+        QCOMPARE(mark.last().first().toBool(), true);
+        QVERIFY(!f.page->cancelButton()->isEnabled());
+        QVERIFY(f.page->infoButton()->isEnabled());
+        QVERIFY(!f.page->signButton()->isEnabled());
+
+        f.button("LstNachweisLastBTN")->click();
+        QCOMPARE(mark.last().first().toBool(), false);
+        QVERIFY(!f.button("LstNachweisLastBTN")->isEnabled());
+
+        // The catalogue program at view level: no cancelling.
+        f.level = 2;
+        f.button("LstNachweisFirstBTN")->click();
+        QVERIFY(!f.page->cancelButton()->isEnabled());
+    }
+
+    void cancelTwoSelectedRows()
+    {
+        HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", ""}, {3, 0, "SCHW", ""}});
+        f.page->showDay(f.today());
+        f.page->multiSelect()->setChecked(true);
+        QTableView *grid = f.page->grid();
+        grid->selectionModel()->select(f.page->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid->selectionModel()->select(f.page->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.prompter.answers = {shell::ResultYes};
+        f.page->cancelButton()->click();
+        QCOMPARE(f.prompter.texts(), QStringList{Storno::confirmSelectionText()});
+        HistoryModel *m = f.page->model();
+        QCOMPARE(m->rowCount(), 3);
+        QVERIFY(m->row(0).cancelled());
+        QVERIFY(!m->row(1).cancelled());
+        QVERIFY(m->row(2).cancelled());
+        QVERIFY(grid->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(test::readAll(f.stationFolder(), Storno::fileName()).size(), 2);
+    }
+
+    void dayFieldAndResident()
+    {
+        HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", ""}, {2, -1, "SCHW", ""}});
+        f.page->showDay(f.today());
+        QCOMPARE(f.page->model()->rowCount(), 2);
+        QVERIFY(f.page->calendar()->isHidden());
+        f.page->dayField()->click();
+        QVERIFY(!f.page->calendar()->isHidden());
+        f.page->calendar()->setSelectedDate(f.today().addDays(-1));
+        f.page->dayField()->click();
+        QVERIFY(f.page->calendar()->isHidden());
+        QCOMPARE(f.page->dayField()->text(), f.today().addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(f.page->model()->rowCount(), 1);
+
+        f.page->showDay(f.today(), 2);
+        QCOMPARE(f.page->model()->rowCount(), 1);
+        QCOMPARE(f.page->model()->row(0).bnr, 2);
+    }
+
+    void reasonDialog_data()
+    {
+        QTest::addColumn<QString>("typed");      // "-" leaves the preset
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("reason");     // "-" no reason
+        QTest::newRow("preset taken") << "-" << true << "Fehleingabe";
+        QTest::newRow("own reason") << "falscher Bewohner" << true << "falscher Bewohner";
+        QTest::newRow("emptied") << "" << true << "-";
+        QTest::newRow("Abbruch") << "-" << false << "-";
+        QTest::newRow("cut at 40") << QString(50, u'x') << true << QString(40, u'x');
+    }
+    void reasonDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, done);
+        QFETCH(QString, reason);
+        QTemporaryDir settings;
+        shell::KeyboardOptions keys;
+        keys.useExternalKeyboard = true;
+        TStorno_Form form(settings.path(), QStringLiteral("42"), keys);
+        QCOMPARE(form.size(), QSize(750, 350));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Grund der Stornierung..."));
+        auto ran = test::whenShown<TStorno_Form>([&](TStorno_Form *d) {
+            QCOMPARE(d->reasonEdit()->text(), TStorno_Form::presetReason());
+            if (typed != QLatin1String("-")) {
+                d->reasonEdit()->clear();
+                QTest::keyClicks(d->reasonEdit(), typed);
+            }
+            d->findChild<QPushButton *>(done ? QStringLiteral("FertigBtn") : QStringLiteral("AbbruchBtn"))->click();
+        });
+        const std::optional<QString> got = form.run();
+        QVERIFY(*ran);
+        QCOMPARE(got.has_value(), reason != QLatin1String("-"));
+        if (got)
+            QCOMPARE(*got, reason);
+    }
+
+    void recordGuardOnControls_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<bool>("tag9");
+        QTest::newRow("editable") << true << true;
+        QTest::newRow("read-only, tag 9 editable") << false << true;
+        QTest::newRow("all read-only") << false << false;
+    }
+    void recordGuardOnControls()
+    {
+        QFETCH(bool, editable);
+        QFETCH(bool, tag9);
+        QWidget page;
+        auto *edit = new QLineEdit(&page);
+        auto *spin = new QSpinBox(&page);
+        auto *memo = new QTextEdit(&page);
+        auto *check = new QCheckBox(&page);
+        auto *tagged = new QLineEdit(&page);
+        tagged->setProperty("tag", 9);
+        auto *counted = new QLineEdit(&page);
+        counted->setProperty("tag", 12);
+        auto *grid = new QTableView(&page);
+        applyRecordEditGuard(&page, {editable, tag9});
+        QCOMPARE(edit->isReadOnly(), !editable);
+        QCOMPARE(spin->isReadOnly(), !editable);
+        QCOMPARE(memo->isReadOnly(), !editable);
+        QCOMPARE(check->isEnabled(), editable);
+        QCOMPARE(tagged->isReadOnly(), !tag9);
+        QCOMPARE(counted->isReadOnly(), !editable);
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void touchTargets()
+    {
+        HistoryFixture f({{1, 0, "SCHW", ""}});
+        f.page->show();
+        for (QPushButton *b : f.page->findChildren<QPushButton *>()) {
+            if (b->isVisible())
+                QVERIFY2(b->height() >= 48 && b->width() >= 48, qPrintable(b->objectName()));
+        }
+        QVERIFY(f.page->grid()->verticalHeader()->defaultSectionSize() >= 48);
+    }
+};
+
+QTEST_MAIN(TstHistoryPage)
+#include "tst_historypage.moc"

@@ -1,0 +1,196 @@
+// The plan page offscreen: the three steps after the transfer, the overdue button, the
+// service-name filter and confirming a planned service.
+#include "planfixture.h"
+
+#include "fixtures.h"
+#include "data/recordstamp.h"
+#include "grids/ui/buttongrid.h"
+#include "services/servicerecords.h"
+#include "services/ui/planpage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+using namespace trovix;
+using namespace trovix::services;
+using namespace trovix::services::ui;
+using grids::Range;
+using trovix::test::PlanFixture;
+
+namespace {
+
+const QString kEarly = QStringLiteral("Frühschicht");
+const QString kLate = QStringLiteral("Spätschicht");
+
+struct PageFixture : PlanFixture {
+    PageFixture()
+    {
+        writePlan({{1, 10, 101, 1010, QStringLiteral("Ganzwaschung"), kEarly, QStringLiteral("0"), 0, QTime(7, 0)},
+                   {2, 20, 103, 1030, QStringLiteral("Duschen"), kLate, QStringLiteral("0"), 0, QTime(16, 0)}});
+        // Yesterday's washing of resident 1 was never confirmed.
+        QVERIFY(write(stationFolder(), demo::tables::pdPflTermine(),
+                      {{{QStringLiteral("BNR"), 1},
+                        {QStringLiteral("DATUM"), today().addDays(-1)},
+                        {QStringLiteral("BEGINN"), QTime(7, 0)},
+                        {QStringLiteral("INTLSTNR"), 101},
+                        {QStringLiteral("INTBTRLSTNR"), 10},
+                        {QStringLiteral("ANZAHL"), 1},
+                        {QStringLiteral("LSTNR"), 1010},
+                        {QStringLiteral("LSTNAME"), QStringLiteral("Ganzwaschung")},
+                        {QStringLiteral("SCHICHT"), kEarly},
+                        {QStringLiteral("SCHICHTIDX"), QStringLiteral("1")},
+                        {QStringLiteral("Dauer"), 20},
+                        {QStringLiteral("KBZ"), QStringLiteral("Müller, Erna")}}}));
+        QVERIFY(write(stationFolder(), demo::tables::pdPflNachweis(), {}));
+        stamper.setSource([this] {
+            data::RecordStamp s;
+            s.now = clock.now();
+            s.loginName = QStringLiteral("SCHW");
+            s.shiftName = kEarly;
+            return s;
+        });
+        ServiceRecords::Environment r;
+        r.session = &session;
+        r.messages = &messages;
+        r.stamper = &stamper;
+        records = std::make_unique<ServiceRecords>(r);
+        grids::ui::ButtonGrids::Options o;
+        o.progressWindows = false;
+        buttons = std::make_unique<grids::ui::ButtonGrids>(o);
+        transfer = std::make_unique<PlanTransfer>(environment());
+        PlanPage::Environment p;
+        p.grids = buttons.get();
+        p.station = &station;
+        p.transfer = transfer.get();
+        p.workList = &work;
+        p.records = records.get();
+        p.messages = &messages;
+        p.buildResidentGrid = [this](grids::ui::ButtonGrids &g, grids::ui::WorkPlace *area) {
+            g.beginGrid(Range::Residents, area);
+            for (const PlanResident &r : residents)
+                g.addItem(Range::Residents, area, QString::number(r.intnr), r.kbz, r.kbz);
+            return g.finishGrid(Range::Residents);
+        };
+        p.chooseLine = [this](const QStringList &lines, QWidget *) {
+            offered = lines;
+            return chosen;
+        };
+        page = std::make_unique<PlanPage>(p);
+        page->resize(1024, 700);
+    }
+
+    void press(Range range, int number) { buttons->MultiPanelUpDown(buttons->button(range, number)); }
+    QStringList plannedCaptions()
+    {
+        QStringList out;
+        for (int i = 2; i < buttons->counter(Range::PlannedServices); ++i)
+            out << buttons->button(Range::PlannedServices, i)->caption().section(u'\n', 2);
+        return out;
+    }
+
+    data::RecordStamper stamper;
+    std::unique_ptr<ServiceRecords> records;
+    std::unique_ptr<grids::ui::ButtonGrids> buttons;
+    std::unique_ptr<PlanTransfer> transfer;
+    PlanWorkList work{session};
+    std::unique_ptr<PlanPage> page;
+    QStringList offered;
+    QString chosen;
+};
+
+} // namespace
+
+class TstPlanPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stepsOverdueAndConfirm()
+    {
+        PageFixture f;
+        QVERIFY(f.page->PgmBTN1Click());
+        QVERIFY(f.locks.isHeld(data::WorkLocks::Kind::PT));
+        QCOMPARE(f.page->step(), 1);
+        QCOMPARE(f.page->header()->text(), QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
+        QVERIFY(f.page->filterPanel()->isHidden());
+
+        f.page->PlanStepNextBtnClick();
+        QCOMPARE(f.prompter.texts().last(), QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."));
+        f.press(Range::Residents, 0);
+        f.page->PlanStepNextBtnClick();
+        QCOMPARE(f.page->step(), 2);
+        f.page->PlanStepNextBtnClick();
+        QCOMPARE(f.prompter.texts().last(), PlanPage::chooseShiftText());
+        f.press(Range::Shifts, 0);
+        f.page->PlanStepNextBtnClick();
+        QCOMPARE(f.page->step(), 3);
+        QVERIFY(!f.page->filterPanel()->isHidden());
+
+        // "alle", "alle Überfälligen", then yesterday's and today's two.
+        QCOMPARE(f.buttons->counter(Range::PlannedServices), 5);
+        grids::ui::GridButton *overdueAll = f.buttons->button(Range::PlannedServices, 1);
+        QCOMPARE(overdueAll->caption(), PlanPage::overdueCaption());
+        QVERIFY(!overdueAll->isHidden());
+        grids::ui::GridButton *yesterday = f.buttons->button(Range::PlannedServices, 2);
+        QVERIFY(yesterday->caption().startsWith(f.today().addDays(-1).toString(QStringLiteral("dd.MM.yyyy"))));
+        QCOMPARE(yesterday->color(), grids::colors::overdue);
+        QVERIFY(f.buttons->button(Range::PlannedServices, 3)->color() != grids::colors::overdue);
+
+        f.press(Range::PlannedServices, 1);
+        const QList<grids::ui::GridButton *> picked = f.buttons->selectedButtons(Range::PlannedServices);
+        QCOMPARE(picked.size(), 1);
+        QCOMPARE(picked.first(), yesterday);
+
+        const ServiceRecords::Saved saved = f.page->save();
+        QCOMPARE(saved.written, 1);
+        // Continuing shows what is still open for the same residents and shifts.
+        f.page->continueAfterSave();
+        QCOMPARE(f.page->step(), 3);
+        QCOMPARE(f.plannedCaptions(), QStringList({"1 x Ganzwaschung", "1 x Duschen"}));
+        QVERIFY(f.buttons->button(Range::PlannedServices, 1)->isHidden());
+        f.page->close();
+        QVERIFY(!f.locks.isHeld(data::WorkLocks::Kind::PT));
+        const QList<data::Record> written = test::readAll(f.stationFolder(), QStringLiteral("PD_PFLNachweis.DB"));
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().value(2).toDate(), f.today().addDays(-1));
+    }
+
+    void serviceNameFilter()
+    {
+        PageFixture f;
+        QVERIFY(f.page->PgmBTN1Click());
+        f.press(Range::Residents, 0);
+        f.page->PlanStepNextBtnClick();
+        f.press(Range::Shifts, 0);
+        f.page->PlanStepNextBtnClick();
+        QCOMPARE(f.plannedCaptions(), QStringList({"1 x Ganzwaschung", "1 x Ganzwaschung", "1 x Duschen"}));
+        f.chosen = QStringLiteral("Duschen");
+        f.page->LstNachPlanFilterBoxBTNClick();
+        QCOMPARE(f.offered, QStringList({QString(), "Ganzwaschung", "Duschen"}));
+        QCOMPARE(f.page->filterBox()->currentText(), QStringLiteral("Duschen"));
+        QCOMPARE(f.plannedCaptions(), QStringList{"1 x Duschen"});
+        // Nothing overdue among them: the overdue button is hidden.
+        QVERIFY(f.buttons->button(Range::PlannedServices, 1)->isHidden());
+        f.chosen = QString();
+        f.page->LstNachPlanFilterBoxBTNClick();
+        QCOMPARE(f.plannedCaptions().size(), 3);
+        f.page->close();
+    }
+
+    void refusedTransferCancelsThePage()
+    {
+        PageFixture f;
+        data::WorkLocks other;
+        other.setStationFolder(f.stationFolder());
+        other.setTerminalId(QStringLiteral("00000009"));
+        other.setLoginName(QStringLiteral("MAIER"));
+        QVERIFY(other.acquire(data::WorkLocks::Kind::PT).isEmpty());
+        QVERIFY(!f.page->PgmBTN1Click());
+        QVERIFY(f.prompter.texts().last().contains(QStringLiteral("\"MAIER\"")));
+        other.release(data::WorkLocks::Kind::PT);
+    }
+};
+
+QTEST_MAIN(TstPlanPage)
+#include "tst_planpage.moc"
