@@ -533,18 +533,26 @@ void TestPxSecondary::interruptedWriteRestoresIndexes()
     j.sizes[1] = before.value(QStringLiteral("CUSTOMER.MB")).size();
     j.sizes[2] = before.value(QStringLiteral("CUSTOMER.PX")).size();
     j.regions.append({0, 0, before.value(QStringLiteral("CUSTOMER.DB")).left(0x800)});
-    j.further.append({QStringLiteral("CUSTOMER.X06"), before.value(QStringLiteral("CUSTOMER.X06")).size()});
-    j.regions.append({3, 0, before.value(QStringLiteral("CUSTOMER.X06"))});
-    j.further.append({QStringLiteral("CUSTOMER.Y06"), before.value(QStringLiteral("CUSTOMER.Y06")).size()});
-    j.regions.append({4, 0, before.value(QStringLiteral("CUSTOMER.Y06"))});
+    const QByteArray garbage(3000, 'x');
+    quint8 index = 3;
+    for (const QString &name : {QStringLiteral("CUSTOMER.X06"), QStringLiteral("CUSTOMER.Y06")}) {
+        const qint64 size = before.value(name).size();
+        j.further.append({name, size, std::max<qint64>(size, 0x800 + garbage.size())});
+        j.regions.append({index, 0, before.value(name)});
+        // What the write put there, so that recovery knows the files as its own.
+        j.written.append({index, 0x800, garbage});
+        ++index;
+    }
     Journal parsed;
     QVERIFY(parsed.parse(j.serialize()));
     QCOMPARE(parsed.further.size(), 2);
+    QCOMPARE(parsed.further[1].sizeAfter, j.further[1].sizeAfter);
+    QCOMPARE(parsed.written.size(), 2);
     for (const QString &name : {QStringLiteral("CUSTOMER.X06"), QStringLiteral("CUSTOMER.Y06")}) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.seek(0x800);
-        file.write(QByteArray(3000, 'x'));
+        file.write(garbage);
     }
     {
         QFile jf(dir.filePath(QStringLiteral("CUSTOMER.DB.TRJ")));

@@ -325,7 +325,13 @@ bool Txn::keyedAtEnd(const uchar *r, quint32 *target, int *pos)
     if (!last || next(*last) != 0)
         return false;
     const int n = count(*last, rs());
-    if (n <= 0 || std::memcmp(last->constData() + 6 + (n - 1) * rs(), r, keyLen()) >= 0)
+    if (n <= 0)
+        return false;
+    // In the table's sort order; a place that order cannot tell is left to the walk,
+    // which refuses it.
+    const KeyCollation collation = KeyCollation::forSortOrder(h.sortOrderId, h.sortOrder);
+    const auto *lastKey = reinterpret_cast<const uchar *>(last->constData()) + 6 + (n - 1) * rs();
+    if (compareKeys(collation, primaryKeyParts(h, d.fields), lastKey, r) != KeyCollation::Less)
         return false;
     *target = h.lastBlock;
     *pos = n;
