@@ -227,7 +227,7 @@ void TestPxConcurrency::killedWriterLeavesSoundTable()
     QVERIFY(worker->waitForReadyRead(30000));
     PxFile watcher;
     QString error;
-    QVERIFY(watcher.open(table, false, {}, &error));
+    QVERIFY2(watcher.open(table, false, {}, &error), qPrintable(error));
     QTRY_VERIFY_WITH_TIMEOUT((watcher.refreshHeader(nullptr, &error), watcher.header().numRecords >= quint32(afterRecords)), 60000);
     // Land somewhere inside a write rather than always between two.
     QThread::usleep(QRandomGenerator::global()->bounded(800));

@@ -1,6 +1,9 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/filelock.h"
 
+#include <QElapsedTimer>
+
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,10 +11,40 @@ namespace trovix::data::paradox {
 
 namespace {
 
+// A waiter polls for the table lock; a program that writes one record after another
+// lets go of it only for moments and would keep every waiter out for as long as it goes
+// on. So a waiter marks itself on a byte of its own, and a writer that finds the mark
+// lets it in first (for a short while at most: a waiter that died leaves no mark, but
+// one that is slow must not stop the writer for good).
+constexpr qint64 kWaiterOffset = kTableLockOffset + 1;
+constexpr int kYieldToWaiterMs = 100;
+
+bool someoneWaits(int fd)
+{
+    if (!RangeLock::lock(fd, kWaiterOffset, 1, RangeLock::Mode::Exclusive, false, nullptr))
+        return true;
+    RangeLock::unlock(fd, kWaiterOffset, 1);
+    return false;
+}
+
 bool takeTableLock(PxFile::Impl &d, int fd, RangeLock::Mode mode, QString *error)
 {
+    if (mode == RangeLock::Mode::Exclusive) {
+        QElapsedTimer yielded;
+        yielded.start();
+        while (someoneWaits(fd) && yielded.elapsed() < kYieldToWaiterMs) {
+            struct timespec ts {0, 1000000};
+            ::nanosleep(&ts, nullptr);
+        }
+    }
+    if (RangeLock::lock(fd, kTableLockOffset, 1, mode, false, nullptr))
+        return true;
+    const bool marked = RangeLock::lock(fd, kWaiterOffset, 1, RangeLock::Mode::Shared, false, nullptr);
     QString err;
-    if (RangeLock::lockWithin(fd, kTableLockOffset, 1, mode, d.lockWaitMs, &err))
+    const bool ok = RangeLock::lockWithin(fd, kTableLockOffset, 1, mode, d.lockWaitMs, &err);
+    if (marked)
+        RangeLock::unlock(fd, kWaiterOffset, 1);
+    if (ok)
         return true;
     return d.fail(error, QStringLiteral("the table is %1; %2")
                              .arg(err, mode == RangeLock::Mode::Exclusive ? QStringLiteral("nothing was written")
