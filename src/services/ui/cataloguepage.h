@@ -34,6 +34,13 @@ struct ServicePageEnvironment {
     shell::Messages *messages = nullptr;
     std::function<QString(int)> cap;                  // client terms Cap6, Cap7
     std::function<bool()> useContinueQuestion;        // terminal setting "UseContinueQuestion"
+
+    // A client term, or the house word where the client has none.
+    QString capOr(int number, const QString &fallback) const
+    {
+        const QString text = cap ? cap(number) : QString();
+        return text.isEmpty() ? fallback : text;
+    }
 };
 
 QString continueQuestionText();   // "Möchten Sie die Leistungserfassung fortsetzen?"
@@ -67,7 +74,6 @@ private:
     void startSelection();
     void showStepNumber(int step);
     void closeTables();
-    QString cap(int number, const QString &fallback) const;
 
     ServicePageEnvironment m_env;
 };

@@ -37,17 +37,11 @@ ResidentCataloguePage::ResidentCataloguePage(ServicePageEnvironment environment,
     connect(this, &StepPage::backTouched, this, &ResidentCataloguePage::BTRLstKatStepBackBTNClick);
 }
 
-QString ResidentCataloguePage::cap(int number, const QString &fallback) const
-{
-    const QString text = m_env.cap ? m_env.cap(number) : QString();
-    return text.isEmpty() ? fallback : text;
-}
-
 void ResidentCataloguePage::showStepNumber(int step)
 {
     static const QStringList headers = {QString(), QStringLiteral("Schritt 2 von 3 - Auswahl der Schicht(en)"),
                                         QStringLiteral("Schritt 3 von 3 - Auswahl der Leistung(en)")};
-    showStep(step, step == 0 ? QStringLiteral("Schritt 1 von 3 - Auswahl der ") + cap(6, QStringLiteral("Betreuten"))
+    showStep(step, step == 0 ? QStringLiteral("Schritt 1 von 3 - Auswahl der ") + m_env.capOr(6, QStringLiteral("Betreuten"))
                              : headers.at(step));
 }
 
@@ -125,7 +119,7 @@ void ResidentCataloguePage::BTRLstKatStepNextBTNClick()
     switch (step()) {
     case 0:
         if (!m_env.grids->OneBTRIsSelected()) {
-            m_env.messages->info(QStringLiteral("Bitte wählen Sie mindestens einen ") + cap(7, QStringLiteral("Betreuten"))
+            m_env.messages->info(QStringLiteral("Bitte wählen Sie mindestens einen ") + m_env.capOr(7, QStringLiteral("Betreuten"))
                                  + QStringLiteral(" aus."));
             return;
         }

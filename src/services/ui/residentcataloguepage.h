@@ -30,7 +30,6 @@ private:
     bool startSelection();
     void showStepNumber(int step);
     void closeTables();
-    QString cap(int number, const QString &fallback) const;
 
     ServicePageEnvironment m_env;
     ResidentCatalogue &m_catalogue;
