@@ -46,9 +46,7 @@ constexpr int kMessageMs = 5000;
 Terminal::Terminal()
     : m_dialog(std::make_unique<shell::TimedMessageDialog>()),
       m_messages(std::make_unique<shell::Messages>(m_dialog.get(), [this](const QString &line) { writeEvent(line); })),
-      m_presence([this] {
-          return calendar::TableLocation{m_session.folder(data::DatabaseSession::Folder::Client), m_session.password()};
-      })
+      m_presence(&m_session)
 {
     // A failed log write is told through the dialog, which logs again; the event log
     // keeps that from looping.
@@ -432,9 +430,8 @@ void Terminal::installPlannedServicePages()
 void Terminal::installAttendancePage()
 {
     calendar::ui::AttendancePage::Environment environment;
-    environment.sheet.location = [this] {
-        return calendar::TableLocation{m_session.folder(data::DatabaseSession::Folder::Client), m_session.password()};
-    };
+    environment.sheet.session = &m_session;
+    environment.sheet.writeEvent = [this](const QString &text) { writeEvent(text); };
     environment.sheet.presence = &m_presence;
     environment.sheet.messages = m_messages.get();
     environment.sheet.residentsTerm = [this] { return m_clientSettings.cap(4); };

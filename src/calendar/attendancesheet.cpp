@@ -40,7 +40,7 @@ bool AttendanceSheet::open(const CalendarResident &resident, const QDate &today)
     const EnsureResult ensured = ensureMonthRecord(*m_table, m_env.presence->periods(), m_holidays, resident.intnr,
                                                    resident.codes, m_year, m_month, &error);
     if (ensured == EnsureResult::Failed && m_env.messages)
-        m_env.messages->error(error);
+        m_env.messages->error(nurseText(error));
     if (ensured == EnsureResult::Failed || ensured == EnsureResult::NotResident) {
         close();
         return false;
@@ -51,28 +51,38 @@ bool AttendanceSheet::open(const CalendarResident &resident, const QDate &today)
     return true;
 }
 
+// The nurse reads what went wrong in German; the engine's own text goes to the event log.
+QString AttendanceSheet::nurseText(const QString &engineError) const
+{
+    if (m_env.writeEvent)
+        m_env.writeEvent(QStringLiteral("An- und Abwesenheiten: ") + engineError);
+    return data::DatabaseSession::userText(engineError);
+}
+
 bool AttendanceSheet::openTables()
 {
-    const TableLocation where = m_env.location ? m_env.location() : TableLocation();
-    data::PxTable::OpenOptions options;
-    options.password = where.password;
+    using data::DatabaseSession;
     auto say = [this](const QString &content, bool error) {
         if (!m_env.messages)
             return;
-        const QString text = data::DatabaseSession::missingFileText(content);
+        const QString text = DatabaseSession::missingFileText(content);
         error ? m_env.messages->error(text) : m_env.messages->warning(text);
     };
+    if (!m_env.session)
+        return false;
 
-    if (!data::PxTable::exists(where.folder, anwesen::fileName())) {
-        say(QStringLiteral("Anwesenheit ") + residentsTerm(), true);
+    // On the session's list, so that logout closes it with the edit it may hold.
+    DatabaseSession::Opened opened =
+        m_env.session->openTable(DatabaseSession::Folder::Client, anwesen::fileName(),
+                                 QStringLiteral("Anwesenheit ") + residentsTerm());
+    if (!opened) {
+        if (opened.missing)
+            say(QStringLiteral("Anwesenheit ") + residentsTerm(), true);
+        else if (m_env.messages)
+            m_env.messages->error(opened.message);
         return false;
     }
-    m_table = std::make_unique<data::PxTable>();
-    if (!m_table->open(where.folder, anwesen::fileName(), options)) {
-        if (m_env.messages)
-            m_env.messages->error(m_table->lastError());
-        return false;
-    }
+    m_table = std::move(opened.table);
     m_table->addIndex(anwesen::indexName(), {QStringLiteral("JAHR"), QStringLiteral("Monatszahl")});
     m_table->setIndexName(anwesen::indexName());
     m_table->setFilter(QStringLiteral("BNR=%1").arg(m_resident.intnr));
@@ -81,23 +91,22 @@ bool AttendanceSheet::openTables()
     m_canDraw = true;
     m_systemRules.clear();
     m_userRules.clear();
-    if (data::PxTable::exists(where.folder, systemHolidaysFileName())
-        && data::PxTable::exists(where.folder, userHolidaysFileName())) {
+    const QString folder = m_env.session->folder(DatabaseSession::Folder::Client);
+    if (data::PxTable::exists(folder, systemHolidaysFileName()) && data::PxTable::exists(folder, userHolidaysFileName())) {
         for (auto [file, rules] : {std::pair{systemHolidaysFileName(), &m_systemRules},
                                    std::pair{userHolidaysFileName(), &m_userRules}}) {
-            data::PxTable table;
-            if (table.open(where.folder, file, options))
-                *rules = readHolidayRules(table);
+            m_env.session->lookup(DatabaseSession::Folder::Client, file,
+                                  [rules = rules](data::PxTable &table) { *rules = readHolidayRules(table); }, nullptr,
+                                  {}, DatabaseSession::Access::ReadOnly);
         }
     } else {
         say(QStringLiteral("Systemkalender"), false);
         m_canDraw = false;
     }
     m_forms.clear();
-    data::PxTable forms;
-    if (data::PxTable::exists(where.folder, formsFileName()) && forms.open(where.folder, formsFileName(), options)) {
-        readForms(forms);
-    } else {
+    if (!m_env.session->lookup(DatabaseSession::Folder::Client, formsFileName(),
+                               [this](data::PxTable &table) { readForms(table); }, nullptr, {},
+                               DatabaseSession::Access::ReadOnly)) {
         say(QStringLiteral("Anwesenheitsformen"), false);
         m_canDraw = false;
     }
@@ -202,11 +211,11 @@ bool AttendanceSheet::enterCode(const QString &code, QString *error)
     if (days.isEmpty())
         return true;
     if (m_table->state() != data::Dataset::State::Edit && !m_table->edit())
-        return fail(m_table->lastError());
+        return fail(nurseText(m_table->lastError()));
     const QString cut = cutCode(code, anwesen::dayFieldWidth(*m_table));
     for (int day : days) {
         if (!m_table->setValue(anwesen::dayField(day), cut.isEmpty() ? data::Value() : data::Value(cut)))
-            return fail(m_table->lastError());
+            return fail(nurseText(m_table->lastError()));
     }
     clearSelection();
     redraw();
@@ -225,7 +234,7 @@ bool AttendanceSheet::save(QString *error)
     if (m_table->post())
         return true;
     if (error)
-        *error = m_table->lastError();
+        *error = nurseText(m_table->lastError());
     return false;
 }
 

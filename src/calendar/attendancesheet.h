@@ -40,7 +40,8 @@ struct CalendarResident {
 class AttendanceSheet {
 public:
     struct Environment {
-        LocationSource location;
+        data::DatabaseSession *session = nullptr;   // opens the client's tables
+        std::function<void(const QString &)> writeEvent;   // the engine's text of a failed write
         Presence *presence = nullptr;        // its residence periods
         shell::Messages *messages = nullptr;
         std::function<QString()> residentsTerm;   // client caption Cap4
@@ -86,12 +87,13 @@ public:
 private:
     void redraw();
     bool openTables();
+    QString nurseText(const QString &engineError) const;
     void readForms(data::PxTable &table);
     QString residentsTerm() const;
 
     Environment m_env;
     CalendarResident m_resident;
-    std::unique_ptr<data::PxTable> m_table;
+    std::shared_ptr<data::PxTable> m_table;
     QList<AttendanceForm> m_forms;
     QList<HolidayRule> m_systemRules;
     QList<HolidayRule> m_userRules;

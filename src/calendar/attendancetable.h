@@ -8,16 +8,10 @@
 
 namespace trovix::data {
 class Dataset;
+class DatabaseSession;
 }
 
 namespace trovix::calendar {
-
-// Where the client's tables lie and the installation's table password.
-struct TableLocation {
-    QString folder;
-    QByteArray password;
-};
-using LocationSource = std::function<TableLocation()>;
 
 // The attendance table GP_Anwesen: one record per resident and month with a code per
 // day in Tag01 .. Tag31.

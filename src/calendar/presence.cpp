@@ -3,6 +3,7 @@
 #include "calendar/calendardates.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
+#include "data/session.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,23 +14,24 @@
 
 namespace trovix::calendar {
 
-Presence::Presence(LocationSource location) : m_location(std::move(location)) {}
+using data::DatabaseSession;
+
+Presence::Presence(DatabaseSession *session) : m_session(session) {}
 
 const ResidencePeriods &Presence::periods()
 {
     if (m_periods.isLoaded())
         return m_periods;
-    const TableLocation where = m_location ? m_location() : TableLocation();
-    data::PxTable::OpenOptions options;
-    options.password = where.password;
-    options.readOnly = true;
-    data::PxTable residents;
-    data::PxTable further;
-    const bool haveResidents = data::PxTable::exists(where.folder, residentsFileName())
-                               && residents.open(where.folder, residentsFileName(), options);
-    const bool haveFurther = data::PxTable::exists(where.folder, periodsFileName())
-                             && further.open(where.folder, periodsFileName(), options);
-    m_periods.load(haveResidents ? &residents : nullptr, haveFurther ? &further : nullptr);
+    // A table that is missing or cannot be opened leaves its periods out; the session
+    // writes why to the event log.
+    DatabaseSession::Opened residents, further;
+    if (m_session) {
+        residents = m_session->openTable(DatabaseSession::Folder::Client, residentsFileName(), {},
+                                         DatabaseSession::Access::ReadOnly);
+        further = m_session->openTable(DatabaseSession::Folder::Client, periodsFileName(), {},
+                                       DatabaseSession::Access::ReadOnly);
+    }
+    m_periods.load(residents.table.get(), further.table.get());
     m_periods.setLoaded(true);
     return m_periods;
 }
@@ -74,8 +76,8 @@ Presence::FileStamp Presence::stamp()
         out.exists = true;
         return out;
     }
-    const TableLocation where = m_location ? m_location() : TableLocation();
-    m_path = data::paradox::PxFile::findFile(where.folder, anwesen::fileName());
+    const QString folder = m_session ? m_session->folder(DatabaseSession::Folder::Client) : QString();
+    m_path = folder.isEmpty() ? QString() : data::paradox::PxFile::findFile(folder, anwesen::fileName());
     m_nativePath = QFile::encodeName(m_path);
     out = FileStamp();
     if (!m_path.isEmpty() && statFile(m_path, m_nativePath, &out.seconds, &out.nanoseconds))
@@ -103,19 +105,14 @@ bool Presence::loadYear(int year, const FileStamp &seen)
     m_index.clear();
     m_months.clear();
     m_loadedYear = 0;
-    const TableLocation where = m_location ? m_location() : TableLocation();
-    data::PxTable table;
-    data::PxTable::OpenOptions options;
-    options.password = where.password;
-    options.readOnly = true;
-    if (!table.open(where.folder, anwesen::fileName(), options))
-        return false;
-    m_dayWidth = anwesen::dayFieldWidth(table);
-    const int bnrField = table.fieldIndex(u"BNR");
-    std::array<int, 31> dayFields{};
-    for (int d = 1; d <= 31; ++d)
-        dayFields[size_t(d - 1)] = table.fieldIndex(anwesen::dayField(d));
-    if (bnrField >= 0 && table.hasField(u"JAHR") && table.setFilter(QStringLiteral("JAHR=%1").arg(year))) {
+    auto readYear = [&](data::PxTable &table) {
+        m_dayWidth = anwesen::dayFieldWidth(table);
+        const int bnrField = table.fieldIndex(u"BNR");
+        std::array<int, 31> dayFields{};
+        for (int d = 1; d <= 31; ++d)
+            dayFields[size_t(d - 1)] = table.fieldIndex(anwesen::dayField(d));
+        if (bnrField < 0 || !table.hasField(u"JAHR") || !table.setFilter(QStringLiteral("JAHR=%1").arg(year)))
+            return;
         table.setFiltered(true);
         for (bool ok = table.first(); ok && !table.eof(); ok = table.next()) {
             const data::Value bnr = table.value(bnrField);
@@ -133,8 +130,11 @@ bool Presence::loadYear(int year, const FileStamp &seen)
             m_index.insert(k, int(m_months.size()));
             m_months.push_back(std::move(codes));
         }
-    }
-    table.close();
+    };
+    if (!m_session
+        || !m_session->lookup(DatabaseSession::Folder::Client, anwesen::fileName(), readYear, nullptr, {},
+                              DatabaseSession::Access::ReadOnly))
+        return false;
     m_loadedYear = year;
     m_seen = seen;
     ++m_changeCount;

@@ -18,13 +18,16 @@ namespace trovix::calendar {
 // resident: the regular codes of the day from the residence periods against the code
 // the attendance calendar holds for that day.
 //
+// The tables are the client's, opened through the terminal's session as every page's
+// are (its folder, table password and lock wait).
+//
 // One year of GP_Anwesen is kept in memory and read again only when the table file's
 // modification time differs from the one seen at the last reading or another year is
 // asked; each reading raises the "changed" mark that the resident list reads to
 // recompute its absences.
 class Presence {
 public:
-    explicit Presence(LocationSource location);
+    explicit Presence(data::DatabaseSession *session);
 
     // The periods, read from GP_BTRStamm and GP_EAZeiten on first use and kept.
     const ResidencePeriods &periods();
@@ -63,7 +66,7 @@ private:
     bool loadYear(int year, const FileStamp &seen);
     static qint64 key(int bnr, int month) { return (qint64(bnr) << 4) | month; }
 
-    LocationSource m_location;
+    data::DatabaseSession *m_session;
     ResidencePeriods m_periods;
     QString m_path;                         // the table file as last found
     QByteArray m_nativePath;

@@ -242,7 +242,8 @@ QString DatabaseSession::userText(const QString &engineError)
                           "Verwaltung benachrichtigen.").arg(table);
 }
 
-DatabaseSession::Opened DatabaseSession::openTable(Folder kind, const QString &fileName, const QString &contentName)
+DatabaseSession::Opened DatabaseSession::openTable(Folder kind, const QString &fileName, const QString &contentName,
+                                                   Access access)
 {
     Opened out;
     const QString dir = folder(kind);
@@ -259,6 +260,7 @@ DatabaseSession::Opened DatabaseSession::openTable(Folder kind, const QString &f
     PxTable::OpenOptions options;
     options.password = m_password;
     options.lockWaitMs = m_lockWaitMs;
+    options.readOnly = access == Access::ReadOnly;
     if (!table->open(dir, fileName, options)) {
         out.engineError = table->lastError();
         out.message = cannotOpenText(contentName.isEmpty() ? fileName : contentName);
@@ -273,7 +275,7 @@ DatabaseSession::Opened DatabaseSession::openTable(Folder kind, const QString &f
 }
 
 bool DatabaseSession::lookup(Folder kind, const QString &fileName, const std::function<void(PxTable &)> &read,
-                             QString *message, const QString &contentName)
+                             QString *message, const QString &contentName, Access access)
 {
     const QString dir = folder(kind);
     auto fail = [&](const QString &text) {
@@ -289,6 +291,7 @@ bool DatabaseSession::lookup(Folder kind, const QString &fileName, const std::fu
     PxTable::OpenOptions options;
     options.password = m_password;
     options.lockWaitMs = m_lockWaitMs;
+    options.readOnly = access == Access::ReadOnly;
     if (!table.open(dir, fileName, options)) {
         logEngineError(fileName, table.lastError());
         return fail(cannotOpenText(contentName.isEmpty() ? fileName : contentName));

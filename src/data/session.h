@@ -86,6 +86,9 @@ public:
     static QString cannotOpenText(const QString &contentName);
     static QString notActiveText();
 
+    // Readers that never write open read-only: they need no right to write the file.
+    enum class Access { ReadWrite, ReadOnly };
+
     struct Opened {
         std::shared_ptr<PxTable> table;  // null when not opened
         bool missing = false;            // the file is not there: the caller reports or skips
@@ -95,12 +98,13 @@ public:
     };
     // Tests that the file exists, opens it with the table password and keeps it on the
     // list that closeAll() closes. `contentName` names the table in the missing-file text.
-    Opened openTable(Folder kind, const QString &fileName, const QString &contentName = {});
+    Opened openTable(Folder kind, const QString &fileName, const QString &contentName = {},
+                     Access access = Access::ReadWrite);
 
     // A short look-up: opens a table of its own, hands it to `read`, and closes it
     // before returning. False (with the reason) when it could not be opened.
     bool lookup(Folder kind, const QString &fileName, const std::function<void(PxTable &)> &read,
-                QString *message = nullptr, const QString &contentName = {});
+                QString *message = nullptr, const QString &contentName = {}, Access access = Access::ReadWrite);
 
     // The in-memory work table of that name, made on first use; it stays with the
     // session and is closed (rows and indexes dropped) by closeAll().

@@ -6,6 +6,7 @@
 
 #include "calendar/attendancetable.h"
 #include "calendar/calendardates.h"
+#include "clientfolder.h"
 #include "fixtures.h"
 
 #include <QDate>

@@ -48,7 +48,7 @@ struct Harness {
         window->screenCleanUp();
 
         AttendancePage::Environment env;
-        env.sheet.location = [f] { return TableLocation{f, {}}; };
+        env.sheet.session = &dir.session;
         env.sheet.presence = &presence;
         env.sheet.messages = &messages;
         env.sheet.residentsTerm = [] { return QStringLiteral("Betreute"); };
@@ -87,13 +87,13 @@ struct Harness {
     QList<data::Record> rows() const { return test::readAll(dir.path(), anwesen::fileName()); }
 
     FixedClock clock{kNow};
-    QTemporaryDir dir;
+    test::ClientFolder dir;
     bool ok = false;
     shell::TerminalContext context;
     test::ScriptedPrompter prompter;
     QStringList lines;
     shell::Messages messages{&prompter, [this](const QString &line) { lines.append(line); }};
-    Presence presence{[this] { return TableLocation{dir.path(), {}}; }};
+    Presence presence{&dir.session};
     std::unique_ptr<shell::ui::MainWindow> window;
     AttendancePage *page = nullptr;
 };

@@ -1,13 +1,18 @@
 #include "calendar/attendancesheet.h"
 #include "calendar/presence.h"
 #include "calendarfixture.h"
+#include "data/filelock.h"
 #include "data/paradox/pxtable.h"
 #include "scriptedprompter.h"
 #include "shell/messages.h"
 #include "shell/pages.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace trovix;
 using namespace trovix::calendar;
@@ -18,9 +23,10 @@ const QDate kToday(2024, 10, 8);   // a Tuesday; the 3rd is German Unity, a Thur
 
 // A client folder with every calendar table, and the sheet over it.
 struct Fixture {
-    QTemporaryDir dir;
+    test::ClientFolder dir;
     test::ScriptedPrompter prompter;
     QStringList log;
+    QStringList events;   // what the sheet writes to the event log itself
     shell::Messages messages{&prompter, [this](const QString &line) { log << line; }};
     std::unique_ptr<Presence> presence;
     std::unique_ptr<AttendanceSheet> sheet;
@@ -47,9 +53,9 @@ struct Fixture {
             ok = ok && test::calendar::makeForms(f, test::calendar::standardForms());
         if (attendance)
             ok = ok && test::calendar::makeAttendance(f, {});
-        presence = std::make_unique<Presence>([this] { return TableLocation{dir.path(), {}}; });
+        presence = std::make_unique<Presence>(&dir.session);
         sheet = std::make_unique<AttendanceSheet>(AttendanceSheet::Environment{
-            [this] { return TableLocation{dir.path(), {}}; }, presence.get(), &messages,
+            &dir.session, [this](const QString &line) { events.append(line); }, presence.get(), &messages,
             [] { return QStringLiteral("Bewohner"); }});
         return ok;
     }
@@ -287,6 +293,59 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0][1].toInt(), 1);
         QCOMPARE(rows[0][5 + 7].toString(), QStringLiteral("UR"));
+    }
+
+    // The month record is written under the session's lock wait: a table that another
+    // program holds longer is told in German after that wait, nothing is written, the
+    // edit stays for the next try, and the engine's text goes to the event log.
+    void lockWaitOfTheSession()
+    {
+        Fixture fx;
+        QVERIFY(fx.make());
+        fx.dir.session.setLockWait(200);
+        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
+        fx.sheet->toggle(fx.sheet->view().cellOfDay(8));
+        QVERIFY(fx.sheet->enterCode(QStringLiteral("KH")));
+        const QByteArray before = fx.tableBytes();
+
+        const int hung = ::open(QFile::encodeName(fx.dir.filePath(anwesen::fileName())).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(hung >= 0);
+        QString lockError;
+        QVERIFY2(data::RangeLock::lock(hung, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false, &lockError),
+                 qPrintable(lockError));
+        QElapsedTimer waited;
+        waited.start();
+        QString error;
+        const bool saved = fx.sheet->save(&error);
+        const qint64 ms = waited.elapsed();
+        ::close(hung);
+        QVERIFY(!saved);
+        // The engine's own wait is ten seconds; the session's 200 ms applied.
+        QVERIFY2(ms >= 150 && ms < 5000, qPrintable(QString::number(ms)));
+        QCOMPARE(error, QStringLiteral("Die Tabelle GP_Anwesen.DB ist gerade von einem anderen Programm gesperrt. Es "
+                                       "wurde nichts gespeichert. Bitte in einem Moment noch einmal versuchen."));
+        QCOMPARE(fx.events.size(), 1);
+        QVERIFY2(fx.events.first().contains(QLatin1String("locked by another program")), qPrintable(fx.events.first()));
+        QCOMPARE(fx.tableBytes(), before);
+        QVERIFY(fx.sheet->hasPendingChanges());
+
+        QVERIFY2(fx.sheet->save(&error), qPrintable(error));
+        QCOMPARE(fx.rows().first()[5 + 7].toString(), QStringLiteral("KH"));
+    }
+
+    // The month record's table is on the session's list: logout closes it, with the
+    // edit it held.
+    void logoutClosesTheMonthRecord()
+    {
+        Fixture fx;
+        QVERIFY(fx.make());
+        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
+        fx.sheet->toggle(fx.sheet->view().cellOfDay(8));
+        QVERIFY(fx.sheet->enterCode(QStringLiteral("KH")));
+        QVERIFY(fx.sheet->hasPendingChanges());
+        fx.dir.session.closeAll();
+        QVERIFY(!fx.sheet->hasPendingChanges());
+        QCOMPARE(fx.rows().first()[5 + 7].toString(), QStringLiteral("AN"));
     }
 };
 

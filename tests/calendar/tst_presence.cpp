@@ -20,13 +20,9 @@ const QDate kWednesdayHoliday(2024, 12, 25);
 class TestPresence : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    test::ClientFolder m_dir;
 
-    LocationSource here() const
-    {
-        const QString folder = m_dir.path();
-        return [folder] { return TableLocation{folder, {}}; };
-    }
+    data::DatabaseSession *here() { return &m_dir.session; }
     QString tablePath() const { return QDir(m_dir.path()).filePath(anwesen::fileName()); }
 
 private Q_SLOTS:
@@ -93,7 +89,7 @@ private Q_SLOTS:
     // The holiday in the table: the weekend code on a holiday Wednesday is an absence.
     void holidayAgainstWorkingCode()
     {
-        QTemporaryDir dir;
+        test::ClientFolder dir;
         QVERIFY(dir.isValid());
         QVERIFY(test::calendar::makeResidents(
             dir.path(), {{1, QDate(2020, 1, 1), QDate(), QStringLiteral("AN"), QStringLiteral("WE")}}));
@@ -101,18 +97,18 @@ private Q_SLOTS:
             dir.path(), {{1, 2024, QStringLiteral("Dezember"), 12,
                           monthCodes(2024, 12, QStringLiteral("AN"), QStringLiteral("WE"), {{25, QStringLiteral("WE")}})}}));
         QCOMPARE(kWednesdayHoliday.dayOfWeek(), 3);
-        Presence presence([&] { return TableLocation{dir.path(), {}}; });
+        Presence presence(&dir.session);
         QVERIFY(!presence.isPresent(1, kWednesdayHoliday));
         QVERIFY(presence.isPresent(1, kWednesdayHoliday.addDays(1)));
     }
 
     void missingTable()
     {
-        QTemporaryDir dir;
+        test::ClientFolder dir;
         QVERIFY(dir.isValid());
         QVERIFY(test::calendar::makeResidents(
             dir.path(), {{1, QDate(2020, 1, 1), QDate(), QStringLiteral("AN"), QStringLiteral("WE")}}));
-        Presence presence([&] { return TableLocation{dir.path(), {}}; });
+        Presence presence(&dir.session);
         QVERIFY(presence.isPresent(1, QDate(2024, 10, 8)));
         QCOMPARE(presence.changeCount(), quint64(0));
         QCOMPARE(presence.loadedYear(), 0);
@@ -122,7 +118,7 @@ private Q_SLOTS:
     // asked; each reading raises the mark for the resident list once.
     void cacheFollowsFileTime()
     {
-        QTemporaryDir dir;
+        test::ClientFolder dir;
         QVERIFY(dir.isValid());
         QVERIFY(test::calendar::makeResidents(
             dir.path(), {{1, QDate(2020, 1, 1), QDate(), QStringLiteral("AN"), QStringLiteral("WE")},
@@ -134,7 +130,7 @@ private Q_SLOTS:
         const QDateTime seen = QDateTime::currentDateTime().addSecs(-60);
         QVERIFY(test::calendar::setModified(path, seen));
 
-        Presence presence([&] { return TableLocation{dir.path(), {}}; });
+        Presence presence(&dir.session);
         const QDate day(2024, 10, 8);
         QVERIFY(presence.isPresent(2, day));
         QCOMPARE(presence.changeCount(), quint64(1));
@@ -194,7 +190,7 @@ private Q_SLOTS:
     // are passed over: no crash, and the resident counts as present.
     void damagedRecords()
     {
-        QTemporaryDir dir;
+        test::ClientFolder dir;
         QVERIFY(dir.isValid());
         QVERIFY(test::calendar::makeResidents(
             dir.path(), {{1, QDate(2020, 1, 1), QDate(), QStringLiteral("AN"), QStringLiteral("WE")}}));
@@ -210,7 +206,7 @@ private Q_SLOTS:
                                  row(1, 2024, QStringLiteral("Okt."), QVariant()),
                                  row(1, 2024, QVariant(), 13),
                                  row(1, 2024, QVariant(), QVariant())}));
-        Presence presence([&] { return TableLocation{dir.path(), {}}; });
+        Presence presence(&dir.session);
         QVERIFY(presence.isPresent(1, QDate(2024, 10, 8)));
         QCOMPARE(presence.changeCount(), quint64(1));
     }
@@ -218,11 +214,11 @@ private Q_SLOTS:
     // The periods are read once and kept until asked to reload.
     void periodsKeptUntilReload()
     {
-        QTemporaryDir dir;
+        test::ClientFolder dir;
         QVERIFY(dir.isValid());
         QVERIFY(test::calendar::makeResidents(
             dir.path(), {{1, QDate(2020, 1, 1), QDate(), QStringLiteral("AN"), QStringLiteral("WE")}}));
-        Presence presence([&] { return TableLocation{dir.path(), {}}; });
+        Presence presence(&dir.session);
         QCOMPARE(int(presence.periods().rows().size()), 1);
         QVERIFY(test::calendar::makeFurtherPeriods(
             dir.path(), {{1, QDate(2019, 1, 1), QDate(2019, 12, 31), QStringLiteral("AN"), QStringLiteral("AN")}}));

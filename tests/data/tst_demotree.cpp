@@ -8,6 +8,7 @@
 #include "calendar/presence.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
+#include "data/session.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -634,7 +635,13 @@ void TestDemoTree::someoneIsAbsentOnEachStation()
 void TestDemoTree::attendanceCalendarOfTheTree()
 {
     const QString client = folder(QStringLiteral("client"));
-    calendar::Presence presence([client] { return calendar::TableLocation{client, {}}; });
+    data::DatabaseSession session;
+    session.setProgramFolder(folder(QStringLiteral("program")));
+    session.setWorkFolder(m_dir.path());
+    QCOMPARE(session.initialise(), data::DatabaseSession::InitResult::Ready);
+    QVERIFY(session.setClient(QFileInfo(client).fileName()));
+    QCOMPARE(session.folder(data::DatabaseSession::Folder::Client), client);
+    calendar::Presence presence(&session);
     QSet<int> absent;
     for (const Row &r : readRows(client, QStringLiteral("GP_BTRSTAMM.DB"))) {
         if (flag(r, "AKTIV") && !presence.isPresent(num(r, "INTNR"), kToday))

@@ -81,9 +81,7 @@ int main(int argc, char **argv)
     QStringList events;
     locks.setEventWriter([&events](const QString &text) { events << text; });
 
-    calendar::Presence presence([&session] {
-        return calendar::TableLocation{session.folder(data::DatabaseSession::Folder::Client), session.password()};
-    });
+    calendar::Presence presence(&session);
     shell::ClientSettings client;
     residents::ResidentList::Environment listEnv;
     listEnv.session = &session;
