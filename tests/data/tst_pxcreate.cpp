@@ -3,6 +3,7 @@
 #include "fixtures.h"
 
 #include "common/clock.h"
+#include "data/paradox/pxcrypt.h"
 #include "data/paradox/pxfile.h"
 
 #include <QFile>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void sameHeaderAsBorland_data();
     void sameHeaderAsBorland();
     void encryptedLikeBorland();
+    void encryptedTableGetsEncryptedIndex();
     void timeStampFromClock();
     void blockSize_data();
     void blockSize();
@@ -162,6 +164,75 @@ void TestPxCreate::encryptedLikeBorland()
     QVERIFY2(reopened.open(path, true, "123", &error), qPrintable(error));
     QVERIFY2(reopened.insert({1, QStringLiteral("Value 1")}, nullptr, &error), qPrintable(error));
     QCOMPARE(reopened.check(), QStringList());
+}
+
+// The primary index made for an encrypted table carries the table's key and is
+// encrypted with it, from the create on and through every write.
+void TestPxCreate::encryptedTableGetsEncryptedIndex()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("SECRET.DB"));
+    const QString pxPath = dir.filePath(QStringLiteral("SECRET.PX"));
+    FieldList fields;
+    QString error;
+    QVERIFY(parseFieldList(QStringLiteral("KEY:A20,N:I"), &fields, &error));
+    CreateOptions options;
+    options.password = "kurvdb";
+    options.keyFields = 1;
+    QVERIFY2(PxFile::create(path, fields, options, &error), qPrintable(error));
+    auto indexKey = [&] {
+        const QByteArray px = readBytes(pxPath);
+        return px.size() < 0x29 ? 0u
+                                : quint32(uchar(px[0x25])) | (quint32(uchar(px[0x26])) << 8)
+                                      | (quint32(uchar(px[0x27])) << 16) | (quint32(uchar(px[0x28])) << 24);
+    };
+    const quint32 key = paradox::passwordKey("kurvdb");
+    QCOMPARE(indexKey(), key);
+
+    constexpr int kRecords = 300;   // several data blocks, so the index lists several keys
+    {
+        PxFile f;
+        QVERIFY2(f.open(path, true, "kurvdb", &error), qPrintable(error));
+        QCOMPARE(f.check(), QStringList());
+        // Out of key order, so that records land in the middle of blocks and split them.
+        for (int i = 0; i < kRecords; ++i) {
+            const int k = (i * 7) % kRecords;
+            QVERIFY2(f.insert({QStringLiteral("Schluessel-%1").arg(k, 3, 10, QLatin1Char('0')), k}, nullptr, &error),
+                     qPrintable(error));
+        }
+        QCOMPARE(f.check(), QStringList());
+    }
+    QCOMPARE(indexKey(), key);
+
+    PxFile without;
+    QVERIFY(!without.open(path, false, {}, &error));
+    QVERIFY2(error.contains(QLatin1String("password")), qPrintable(error));
+
+    PxFile f;
+    QVERIFY2(f.open(path, false, "kurvdb", &error), qPrintable(error));
+    QCOMPARE(f.check(), QStringList());
+    QVERIFY(f.lockShared(&error));
+    QStringList keys;
+    QVERIFY(f.forEachRecord([&](qint64, const uchar *r) {
+        keys << f.decodeField(r, 0).toString();
+        return true;
+    }, &error));
+    f.unlock();
+    QCOMPARE(keys.size(), kRecords);
+    QStringList sorted = keys;
+    sorted.sort();
+    QCOMPARE(keys, sorted);
+
+    // On disk: no key in the clear, and the first block read with the table's key
+    // holds the index's first key.
+    const QByteArray px = readBytes(pxPath);
+    QVERIFY(!px.contains("Schluessel"));
+    const int headerSize = uchar(px[2]) | (uchar(px[3]) << 8);
+    const int blockSize = uchar(px[5]) * 1024;
+    QVERIFY(px.size() >= headerSize + blockSize);
+    QByteArray first = px.mid(headerSize, blockSize);
+    paradox::decryptDbBlock(reinterpret_cast<uchar *>(first.data()), blockSize, key, 1);
+    QVERIFY(first.contains("Schluessel-"));
 }
 
 void TestPxCreate::timeStampFromClock()

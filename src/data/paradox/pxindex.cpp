@@ -227,6 +227,10 @@ QByteArray Txn::existingIndexHeader()
     auto *p = reinterpret_cast<uchar *>(head.data());
     p[0x29] = h.sortOrder;
     p[0x39] = h.version;
+    // An encrypted table's index carries the table's key here and its blocks are
+    // encrypted with it (the header stays in the clear), as Borland's tools can leave
+    // one: an index in the clear would show every block's first key to anyone.
+    put32(p + 0x25, h.encryption);
     // Borland gives a new index 2 KiB blocks whatever the table's, unless fewer than
     // three keys would fit.
     for (int kib : {2, 4, 16, 32}) {
