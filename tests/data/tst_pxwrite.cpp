@@ -574,21 +574,21 @@ void TestPxWrite::encryptedIndexStaysEncrypted()
         for (int i = 0; i < 30; ++i)
             QVERIFY2(f.insert({QStringLiteral("Schluessel-%1").arg(i, 2, 10, QLatin1Char('0')), i}, nullptr, &error), qPrintable(error));
     }
-    // Make the index what Borland's tools leave: the key in its header, blocks encrypted.
+    // The index is what Borland's tools can leave for an encrypted table: the key in
+    // its header, its blocks encrypted with it (read here independently of the engine).
     const QString pxPath = dir.filePath(QStringLiteral("SECRET.PX"));
     QFile px(pxPath);
-    QVERIFY(px.open(QIODevice::ReadWrite));
+    QVERIFY(px.open(QIODevice::ReadOnly));
     QByteArray all = px.readAll();
+    px.close();
     const int headerSize = uchar(all[2]) | (uchar(all[3]) << 8);
     const int blockSize = uchar(all[5]) * 1024;
-    QVERIFY(all.contains("Schluessel-00"));
-    for (int i = 0; i < 4; ++i)
-        all[0x25 + i] = char(key >> (8 * i));
+    QCOMPARE(quint32(uchar(all[0x25])) | (quint32(uchar(all[0x26])) << 8) | (quint32(uchar(all[0x27])) << 16)
+                 | (quint32(uchar(all[0x28])) << 24), key);
+    QVERIFY(!all.contains("Schluessel-00"));
     for (qint64 at = headerSize, b = 1; at + blockSize <= all.size(); at += blockSize, ++b)
-        paradox::encryptDbBlock(reinterpret_cast<uchar *>(all.data()) + at, blockSize, key, quint32(b));
-    px.seek(0);
-    px.write(all);
-    px.close();
+        paradox::decryptDbBlock(reinterpret_cast<uchar *>(all.data()) + at, blockSize, key, quint32(b));
+    QVERIFY(all.contains("Schluessel-00"));
     {
         PxFile f;
         QVERIFY(f.open(path, true, "kurvdb", &error));
