@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -235,6 +236,23 @@ QString DatabaseSession::userText(const QString &engineError)
     if (engineError.contains(QLatin1String("writes to this table are stopped")))
         return QStringLiteral("In die Tabelle %1 wird nicht mehr geschrieben, bis die Verwaltung sie geprüft hat. Es "
                               "wurde nichts gespeichert. Bitte die Verwaltung benachrichtigen.").arg(table);
+    // A value that breaks the table's validity checks: the nurse can change it.
+    static const QRegularExpression broken(QStringLiteral("field \"(.*)\" (is required|is below the minimum (.*)|is above "
+                                                          "the maximum (.*)) of the validity checks"));
+    if (const QRegularExpressionMatch m = broken.match(engineError); m.hasMatch()) {
+        const QString field = m.captured(1);
+        if (m.captured(2) == QLatin1String("is required"))
+            return QStringLiteral("Das Feld %1 der Tabelle %2 muss ausgefüllt sein. Es wurde nichts gespeichert.")
+                .arg(field, table);
+        if (m.captured(2).startsWith(QLatin1String("is below")))
+            return QStringLiteral("Der Wert im Feld %1 der Tabelle %2 ist kleiner als der kleinste erlaubte Wert %3. Es "
+                                  "wurde nichts gespeichert.").arg(field, table, m.captured(3));
+        return QStringLiteral("Der Wert im Feld %1 der Tabelle %2 ist größer als der größte erlaubte Wert %3. Es wurde "
+                              "nichts gespeichert.").arg(field, table, m.captured(4));
+    }
+    if (engineError.contains(QLatin1String("validity checks")))
+        return QStringLiteral("Die Tabelle %1 hat Gültigkeitsregeln, die dieses Programm nicht einhalten kann. Es wurde "
+                              "nichts gespeichert. Bitte die Verwaltung benachrichtigen.").arg(table);
     if (engineError.contains(QLatin1String("the table is damaged")))
         return QStringLiteral("Die Tabelle %1 ist beschädigt. Es wurde nichts gespeichert. Bitte die "
                               "Verwaltung benachrichtigen.").arg(table);

@@ -1,5 +1,6 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxsecondary.h"
+#include "data/paradox/pxvalidity.h"
 
 #include <cstring>
 
@@ -129,7 +130,7 @@ QStringList PxFile::check()
     if (h.keyFields > 0)
         checkPrimaryIndex(*d, order, firstKeys, counts, &faults);
     checkSecondaryIndexes(*d, &faults);
-    return done({});
+    return done(validityFault(*d));
 }
 
 } // namespace trovix::data::paradox

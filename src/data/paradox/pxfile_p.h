@@ -148,6 +148,8 @@ struct PxFile::Impl {
     QByteArray mbKnownHead;
     int lockWaitMs = kDefaultLockWaitMs;
     bool mayRepair = true;
+    // The table's validity checks (.VAL) as last read (pxvalidity.cpp).
+    std::shared_ptr<struct ValidityState> validity;
 
     // A reader that may not write the folder and finds the journal of an interrupted
     // write reads the table as it was before that write: the journal's bytes and sizes

@@ -1,6 +1,7 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcollation.h"
 #include "data/paradox/pxfmemo.h"
+#include "data/paradox/pxvalidity.h"
 
 #include <algorithm>
 #include <cstring>
@@ -310,7 +311,8 @@ bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Re
         if (!encodeFixed(f.def.type, f.def.size, v, p + f.offset, d.cp, &err))
             return d.fail(error, QStringLiteral("field %1: %2").arg(f.def.name, err));
     }
-    return writeFreeDirectory(error);
+    // An insert is encoded without a record to keep blobs from.
+    return writeFreeDirectory(error) && applyValidity(d, out, keepFrom == nullptr, error);
 }
 
 // A key past the table's last one (an auto-increment key, a batch in key order) goes
@@ -606,7 +608,7 @@ bool runWrite(PxFile::Impl &d, const std::function<bool(Txn &)> &body, QString *
     bool ok = d.refuseWhileJournalKept(error) && d.loadHeader(error);
     if (ok) {
         Txn t(d);
-        ok = t.checkBeforeWrite(error) && body(t) && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
+        ok = t.checkBeforeWrite(error) && validityAllowsWrites(d, error) && body(t) && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
         if (ok)
             t.rememberMb();
     }
