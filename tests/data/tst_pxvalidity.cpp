@@ -30,15 +30,14 @@ struct Table {
     QTemporaryDir dir;
     QString path;
 
-    bool make(const QList<ValCheck> &checks, const ValOptions &options = {}, const QString &fields = kFields,
-              int keyFields = 0)
+    bool make(const QList<ValCheck> &checks, const ValOptions &options = {}, const QByteArray &sortOrder = {})
     {
         path = dir.filePath(QStringLiteral("T.DB"));
         FieldList list;
         QString error;
         paradox::CreateOptions create;
-        create.keyFields = keyFields;
-        if (!parseFieldList(fields, &list, &error) || !PxFile::create(path, list, create, &error))
+        create.sortOrder = sortOrder;
+        if (!parseFieldList(kFields, &list, &error) || !PxFile::create(path, list, create, &error))
             return false;
         PxFile f;
         if (!f.open(path, true, {}, &error)
@@ -134,54 +133,69 @@ void TestPxValidity::borlandSamples()
 void TestPxValidity::checksOnWrites_data()
 {
     QTest::addColumn<ValCheck>("check");
-    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QByteArray>("sortOrder");
     QTest::addColumn<Record>("record");
     QTest::addColumn<QString>("refused");    // empty: written
 
-    const QString ascii = kFields;
-    QTest::newRow("required, blank") << ValCheck{QStringLiteral("Name"), true} << ascii << row({}, 3)
+    const QByteArray byDefault;   // the code page's
+    QTest::newRow("required, blank") << ValCheck{QStringLiteral("Name"), true} << byDefault << row({}, 3)
                                      << "field \"Name\" is required";
-    QTest::newRow("required, given") << ValCheck{QStringLiteral("Name"), true} << ascii << row(QStringLiteral("x")) << "";
+    QTest::newRow("required, given") << ValCheck{QStringLiteral("Name"), true} << byDefault << row(QStringLiteral("x")) << "";
     QTest::newRow("required memo, blank")
-        << ValCheck{QStringLiteral("Text"), true} << ascii << row(QStringLiteral("x")) << "field \"Text\" is required";
-    QTest::newRow("minimum short, below") << ValCheck{QStringLiteral("Anzahl"), false, 10} << ascii
+        << ValCheck{QStringLiteral("Text"), true} << byDefault << row(QStringLiteral("x")) << "field \"Text\" is required";
+    QTest::newRow("minimum short, below") << ValCheck{QStringLiteral("Anzahl"), false, 10} << byDefault
                                           << row(QStringLiteral("x"), 9) << "field \"Anzahl\" is below the minimum 10";
-    QTest::newRow("minimum short, on it") << ValCheck{QStringLiteral("Anzahl"), false, 10} << ascii
+    QTest::newRow("minimum short, on it") << ValCheck{QStringLiteral("Anzahl"), false, 10} << byDefault
                                           << row(QStringLiteral("x"), 10) << "";
     QTest::newRow("minimum short, negative")
-        << ValCheck{QStringLiteral("Anzahl"), false, -5} << ascii << row(QStringLiteral("x"), -6)
+        << ValCheck{QStringLiteral("Anzahl"), false, -5} << byDefault << row(QStringLiteral("x"), -6)
         << "field \"Anzahl\" is below the minimum -5";
-    QTest::newRow("minimum, blank passes") << ValCheck{QStringLiteral("Anzahl"), false, 10} << ascii
+    QTest::newRow("minimum, blank passes") << ValCheck{QStringLiteral("Anzahl"), false, 10} << byDefault
                                            << row(QStringLiteral("x")) << "";
-    QTest::newRow("maximum number, above") << ValCheck{QStringLiteral("Betrag"), false, {}, 99.5} << ascii
+    QTest::newRow("maximum number, above") << ValCheck{QStringLiteral("Betrag"), false, {}, 99.5} << byDefault
                                            << row(QStringLiteral("x"), {}, 99.75)
                                            << "field \"Betrag\" is above the maximum 99,5";
-    QTest::newRow("maximum number, below") << ValCheck{QStringLiteral("Betrag"), false, {}, 99.5} << ascii
+    QTest::newRow("maximum number, below") << ValCheck{QStringLiteral("Betrag"), false, {}, 99.5} << byDefault
                                            << row(QStringLiteral("x"), {}, -1000.0) << "";
     QTest::newRow("maximum date, after")
-        << ValCheck{QStringLiteral("Datum"), false, {}, QDate(2024, 12, 31)} << ascii
+        << ValCheck{QStringLiteral("Datum"), false, {}, QDate(2024, 12, 31)} << byDefault
         << row(QStringLiteral("x"), {}, {}, QDate(2025, 1, 1)) << "field \"Datum\" is above the maximum 31.12.2024";
     QTest::newRow("range date, inside")
-        << ValCheck{QStringLiteral("Datum"), false, QDate(2024, 1, 1), QDate(2024, 12, 31)} << ascii
+        << ValCheck{QStringLiteral("Datum"), false, QDate(2024, 1, 1), QDate(2024, 12, 31)} << byDefault
         << row(QStringLiteral("x"), {}, {}, QDate(2024, 2, 29)) << "";
     QTest::newRow("minimum date, before")
-        << ValCheck{QStringLiteral("Datum"), false, QDate(2024, 1, 1), QDate(2024, 12, 31)} << ascii
+        << ValCheck{QStringLiteral("Datum"), false, QDate(2024, 1, 1), QDate(2024, 12, 31)} << byDefault
         << row(QStringLiteral("x"), {}, {}, QDate(2023, 12, 31)) << "field \"Datum\" is below the minimum 01.01.2024";
     // Alpha values compare in the table's sort order.
-    QTest::newRow("minimum alpha, below") << ValCheck{QStringLiteral("Name"), false, QStringLiteral("M")} << ascii
+    QTest::newRow("minimum alpha, below") << ValCheck{QStringLiteral("Name"), false, QStringLiteral("M")} << byDefault
                                           << row(QStringLiteral("Anna")) << "field \"Name\" is below the minimum M";
-    QTest::newRow("minimum alpha, above") << ValCheck{QStringLiteral("Name"), false, QStringLiteral("M")} << ascii
+    QTest::newRow("minimum alpha, above") << ValCheck{QStringLiteral("Name"), false, QStringLiteral("M")} << byDefault
                                           << row(QStringLiteral("Otto")) << "";
+    // Under a dictionary order letters go by the alphabet whatever their case, where
+    // the bytes would put "anna" after "M".
+    QTest::newRow("minimum alpha, dictionary order")
+        << ValCheck{QStringLiteral("Name"), false, QStringLiteral("M")} << QByteArray("ANSIINTL")
+        << row(QStringLiteral("anna")) << "field \"Name\" is below the minimum M";
+    QTest::newRow("minimum alpha, dictionary order, above")
+        << ValCheck{QStringLiteral("Name"), false, QStringLiteral("M")} << QByteArray("ANSIINTL")
+        << row(QStringLiteral("otto")) << "";
+    // Where the order cannot tell, the write is refused rather than guessed.
+    QTest::newRow("minimum alpha, dictionary order, accent")
+        << ValCheck{QStringLiteral("Name"), false, QStringLiteral("M")} << QByteArray("ANSIINTL")
+        << row(QStringLiteral("Ärger")) << "field \"Name\" cannot be compared with its minimum M under sort order \"ANSIINTL\"";
+    QTest::newRow("maximum alpha, unknown order")
+        << ValCheck{QStringLiteral("Name"), false, {}, QStringLiteral("M")} << QByteArray("BLLT1DE0")
+        << row(QStringLiteral("Anna")) << "field \"Name\" cannot be compared with its maximum M under sort order \"BLLT1DE0\"";
 }
 
 void TestPxValidity::checksOnWrites()
 {
     QFETCH(ValCheck, check);
-    QFETCH(QString, fields);
+    QFETCH(QByteArray, sortOrder);
     QFETCH(Record, record);
     QFETCH(QString, refused);
     Table t;
-    QVERIFY(t.make({check}, {}, fields));
+    QVERIFY(t.make({check}, {}, sortOrder));
     const QByteArray before = t.files();
     PxFile f;
     QString error;
