@@ -352,6 +352,13 @@ void TestPxValidity::fileFollowedBetweenWrites()
     QVERIFY(!f.insert(row(QStringLiteral("e"), 5), nullptr, &error));
     QVERIFY2(error.contains(QLatin1String("below the minimum 10")), qPrintable(error));
     QCOMPARE(f.header().numRecords, quint32(3));
+    // A name in another mix of cases is found too.
+    QVERIFY(QFile::remove(t.dir.filePath(QStringLiteral("t.val"))));
+    QVERIFY(writeBytes(t.dir.filePath(QStringLiteral("T.Val")), buildValFile(t.path, {ValCheck{QStringLiteral("Anzahl"), false, 10}})));
+    PxFile reopened;
+    QVERIFY2(reopened.open(t.path, true, {}, &error), qPrintable(error));
+    QVERIFY(!reopened.insert(row(QStringLiteral("f"), 5), nullptr, &error));
+    QVERIFY2(error.contains(QLatin1String("below the minimum 10 of the validity checks (T.Val)")), qPrintable(error));
 }
 
 void TestPxValidity::nurseReadsGerman_data()

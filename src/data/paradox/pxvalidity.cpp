@@ -4,6 +4,8 @@
 #include "data/paradox/pxfile_p.h"
 
 #include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <algorithm>
@@ -163,23 +165,49 @@ ValidityRules parseValidityFile(const QByteArray &file, const QList<PxField> &fi
     return out;
 }
 
-// The table's .VAL as last read, found again only when the folder changed (a file was
-// made, removed or renamed there) and read again only when the file did.
+// The table's .VAL as last read. Every write looks for it under the names Borland's
+// tools give it (NAME.VAL, name.val, ...), which costs a few stat calls; a name in
+// another mix of cases needs the folder listed, which a large folder makes slow, so that
+// is done when the folder changed and at most every few seconds (our own journal
+// changes the folder with every write).
 struct ValidityState {
     bool folderKnown = false;
     struct timespec folderTime {};
+    QElapsedTimer listed;
     QString path;
-    bool fileKnown = false;
-    struct timespec fileTime {};
-    qint64 fileSize = -1;
+    // Read with every write (a few hundred bytes) and parsed when it differs: a time
+    // stamp may not tell two changes made within the same tick apart.
+    QByteArray bytes;
+    bool parsed = false;
     ValidityRules rules;
 };
 
 namespace {
 
+constexpr qint64 kListAgainMs = 3000;
+
 bool sameTime(const struct timespec &a, const struct timespec &b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool exists(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString usualName(const QString &tablePath)
+{
+    const QFileInfo fi(tablePath);
+    const QString name = companionFileName(fi.fileName(), QStringLiteral(".VAL"));
+    const QString base = name.left(name.size() - 4);
+    for (const QString &candidate : {name, base + QStringLiteral(".val"), name.toUpper(), name.toLower()}) {
+        const QString path = fi.dir().filePath(candidate);
+        if (exists(path))
+            return path;
+    }
+    return {};
 }
 
 // False when the .VAL is there but cannot be read (the reason in `error`).
@@ -188,41 +216,47 @@ bool refresh(PxFile::Impl &d, QString *error)
     if (!d.validity)
         d.validity = std::make_shared<ValidityState>();
     ValidityState &s = *d.validity;
-    const QString folder = QFileInfo(d.path).path();
-    struct stat st {};
-    const bool folderSeen = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
-    if (!folderSeen || !s.folderKnown || !sameTime(st.st_mtim, s.folderTime)) {
-        s.path = PxFile::companion(d.path, QStringLiteral(".VAL"));
-        s.folderKnown = folderSeen;
-        s.folderTime = st.st_mtim;
-        s.fileKnown = false;
+    QString found = usualName(d.path);
+    if (found.isEmpty()) {
+        struct stat st {};
+        const bool folderSeen = ::stat(QFile::encodeName(QFileInfo(d.path).path()).constData(), &st) == 0;
+        const bool changed = !folderSeen || !s.folderKnown || !sameTime(st.st_mtim, s.folderTime);
+        if (changed && (!s.listed.isValid() || s.listed.elapsed() >= kListAgainMs)) {
+            found = PxFile::companion(d.path, QStringLiteral(".VAL"));
+            s.folderKnown = folderSeen;
+            s.folderTime = st.st_mtim;
+            s.listed.start();
+        } else if (!s.path.isEmpty() && exists(s.path)) {
+            found = s.path;
+        }
+    }
+    if (found != s.path) {
+        s.path = found;
+        s.parsed = false;
     }
     if (s.path.isEmpty()) {
         s.rules = {};
         return true;
     }
-    struct stat fst {};
-    if (::stat(QFile::encodeName(s.path).constData(), &fst) != 0) {
-        // Gone since the folder was listed: look again next time.
-        s.folderKnown = false;
-        s.rules = {};
-        return true;
-    }
-    if (s.fileKnown && sameTime(fst.st_mtim, s.fileTime) && qint64(fst.st_size) == s.fileSize)
-        return true;
     QFile f(s.path);
     if (!f.open(QIODevice::ReadOnly)) {
-        s.fileKnown = false;
+        if (!f.exists()) {
+            s.path.clear();
+            s.rules = {};
+            return true;
+        }
+        s.parsed = false;
         if (error)
             *error = QStringLiteral("its validity checks (%1) cannot be read: %2")
                          .arg(QFileInfo(s.path).fileName(), f.errorString());
         return false;
     }
     const QByteArray bytes = f.readAll();
-    s.rules = parseValidityFile(bytes, d.fields, d.cp);
-    s.fileKnown = true;
-    s.fileTime = fst.st_mtim;
-    s.fileSize = qint64(fst.st_size);
+    if (!s.parsed || bytes != s.bytes) {
+        s.rules = parseValidityFile(bytes, d.fields, d.cp);
+        s.bytes = bytes;
+        s.parsed = true;
+    }
     return true;
 }
 
