@@ -71,6 +71,9 @@ void TestPxRead::everySampleReads()
     // One sample is a keyed table handed out without its index; that is the one fault.
     if (file.isKeyed() && PxFile::companion(file.path(), QStringLiteral(".PX")).isEmpty())
         QCOMPARE(faults.takeFirst(), QStringLiteral("the primary index (.PX) is missing"));
+    // A validity file the engine cannot honour stops writes and is reported with the
+    // table's faults; the table itself is sound (tst_pxvalidity covers which and why).
+    faults.removeIf([](const QString &fault) { return fault.startsWith(QLatin1String("its validity checks (")); });
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
 }
 

@@ -168,6 +168,18 @@ void verifyIndex(const QString &folder, const QString &xName, const QString &yNa
     QCOMPARE(uchar(y[0x2C]), uchar(x[0x2D]));
 }
 
+// The index tests write to the samples without their validity files: those hold checks
+// this engine does not honour (referential integrity, pictures), which stop every write
+// to the table; tst_pxvalidity covers them.
+QString copyWithoutValidity(const QString &sample, const QString &folder)
+{
+    const QString path = copyFixture(sample, folder);
+    const QString val = PxFile::companion(path, QStringLiteral(".VAL"));
+    if (!val.isEmpty())
+        QFile::remove(val);
+    return path;
+}
+
 void verifyAllIndexes(const QString &folder, PxFile &table, bool ours = true)
 {
     const QString base = QFileInfo(table.path()).completeBaseName();
@@ -240,7 +252,7 @@ void TestPxSecondary::indexesFollowWrites()
 {
     QFETCH(QString, sample);
     QTemporaryDir dir;
-    const QString path = copyFixture(sample, dir.path());
+    const QString path = copyWithoutValidity(sample, dir.path());
     PxFile f;
     QString error;
     QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
@@ -343,7 +355,7 @@ void TestPxSecondary::unkeptIndexRefusesWrites()
     QFETCH(QString, reason);
     QFETCH(bool, checkReports);
     QTemporaryDir dir;
-    const QString path = copyFixture(sample, dir.path());
+    const QString path = copyWithoutValidity(sample, dir.path());
     if (patchFile.startsWith(QLatin1Char('-'))) {
         QVERIFY(QFile::remove(dir.filePath(patchFile.mid(1))));
     } else if (!patchFile.isEmpty()) {
@@ -604,7 +616,7 @@ void TestPxSecondary::indexLayoutAsBorlandBuildsIt()
 
     // An append at the end changes its entries where they are and nothing else.
     QTemporaryDir dir;
-    const QString path = copyFixture(QStringLiteral("areas/ZIPCODES.DB"), dir.path());
+    const QString path = copyWithoutValidity(QStringLiteral("areas/ZIPCODES.DB"), dir.path());
     PxFile f;
     QString error;
     QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void unhonouredFileStopsWrites_data();
     void unhonouredFileStopsWrites();
     void fileFollowedBetweenWrites();
+    void garbledFilesNeverCrash();
     void nurseReadsGerman_data();
     void nurseReadsGerman();
     void toolReportsIt();
@@ -359,6 +360,44 @@ void TestPxValidity::fileFollowedBetweenWrites()
     QVERIFY2(reopened.open(t.path, true, {}, &error), qPrintable(error));
     QVERIFY(!reopened.insert(row(QStringLiteral("f"), 5), nullptr, &error));
     QVERIFY2(error.contains(QLatin1String("below the minimum 10 of the validity checks (T.Val)")), qPrintable(error));
+}
+
+// Every byte changed and every length cut: the reader never reads past the file, and
+// what it takes is either refused or rules that fit the table's fields.
+void TestPxValidity::garbledFilesNeverCrash()
+{
+    Table t;
+    QVERIFY(t.make({ValCheck{QStringLiteral("Name"), true, QStringLiteral("B"), QStringLiteral("Y")},
+                    ValCheck{QStringLiteral("Datum"), false, QDate(2020, 1, 1), {}, QDate(2024, 1, 1)}}));
+    const QByteArray good = readBytes(t.valPath());
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(t.path, false, {}, &error), qPrintable(error));
+    const QList<paradox::PxField> fields = f.fields();
+    QCOMPARE(paradox::parseValidityFile(good, fields, f.codePage()).rules.size(), 2);
+    auto sound = [&](const QByteArray &bytes) {
+        const paradox::ValidityRules r = paradox::parseValidityFile(bytes, fields, f.codePage());
+        if (!r.refusal.isEmpty())
+            return r.rules.isEmpty();
+        for (const paradox::ValidityRule &rule : r.rules) {
+            if (rule.field < 0 || rule.field >= fields.size())
+                return false;
+            const int bytesOfField = fields[rule.field].bytes;
+            for (const QByteArray *v : {&rule.minimum, &rule.maximum, &rule.defaultValue})
+                if (!v->isEmpty() && v->size() != bytesOfField)
+                    return false;
+        }
+        return true;
+    };
+    for (qsizetype length = 0; length < good.size(); ++length)
+        QVERIFY2(sound(good.left(length)), qPrintable(QStringLiteral("cut to %1").arg(length)));
+    for (qsizetype at = 0; at < good.size(); ++at) {
+        for (const char value : {char(0x00), char(0x01), char(0x7F), char(0xFF)}) {
+            QByteArray bytes = good;
+            bytes[at] = value;
+            QVERIFY2(sound(bytes), qPrintable(QStringLiteral("byte %1 set to %2").arg(at).arg(uchar(value))));
+        }
+    }
 }
 
 void TestPxValidity::nurseReadsGerman_data()
