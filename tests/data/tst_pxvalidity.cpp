@@ -275,6 +275,7 @@ void TestPxValidity::unhonouredFileStopsWrites_data()
     QTest::newRow("cut in the names") << plain << ValOptions{} << -3 << -1 << "cannot be read";
     QTest::newRow("tail offset garbled") << plain << ValOptions{} << 0 << 0x0A << "cannot be read";
     QTest::newRow("field number garbled") << plain << ValOptions{} << 0 << 0x35 << "cannot be read";
+    QTest::newRow("unknown content in the head") << plain << ValOptions{} << 0 << 0x20 << "unknown content in its head";
     QTest::newRow("another table's names")
         << plain << ValOptions{0x0B, false, QStringLiteral("Betrag"), QStringLiteral("Preis")} << 0 << -1
         << "does not belong to this table: its field 3 is \"Preis\"";

@@ -63,6 +63,9 @@ ValidityRules parseValidityFile(const QByteArray &file, const QList<PxField> &fi
         return refuse(garbled.arg(QStringLiteral("its field list lies outside the file")));
     if (integrity && (integrity < kHeadSize || integrity >= tail))
         return refuse(garbled.arg(QStringLiteral("its referential integrity lies outside the file")));
+    // The rest of the head is zero in every sample; what else it might say is not known.
+    if (std::any_of(b + 0x11, b + kHeadSize, [](uchar c) { return c != 0; }))
+        return refuse(QStringLiteral("it holds checks this program does not honour: unknown content in its head"));
 
     // The tail: field count, four bytes, the field numbers, type and size of each
     // field, the name of the table it was made for, the field names.
