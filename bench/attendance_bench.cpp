@@ -5,6 +5,7 @@
 #include "calendar/presence.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
+#include "data/session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,8 +51,11 @@ bool createTable(const QString &folder, const QString &name, const QString &fiel
 
 // Every resident lives here for the ten years; one in ten came for a short stay
 // before. A few days of each month are spent away.
+// The tables lie in client folder "1" and are read through the terminal's session.
 struct Calendar {
     QTemporaryDir dir;
+    data::DatabaseSession session;
+    QString client;
     bool ok = false;
 
     Calendar()
@@ -87,20 +91,24 @@ struct Calendar {
                 }
             }
         }
-        ok = dir.isValid()
-             && createTable(dir.path(), residentsFileName(),
+        const QDir root(dir.path());
+        client = root.filePath(QStringLiteral("1"));
+        ok = dir.isValid() && root.mkpath(QStringLiteral("1")) && root.mkpath(QStringLiteral("work"))
+             && createTable(dir.path(), QStringLiteral("GP_UserKey.DB"), QStringLiteral("KEY:A20"), 0, {});
+        session.setProgramFolder(dir.path());
+        session.setWorkFolder(root.filePath(QStringLiteral("work")));
+        ok = ok && session.initialise() == data::DatabaseSession::InitResult::Ready
+             && session.setClient(QStringLiteral("1"));
+        ok = ok
+             && createTable(client, residentsFileName(),
                             QStringLiteral("INTNR:I,EDAT:D,ADAT:D,Anw_Werk:A4,Anw_SaSo:A4"), 1, residents)
-             && createTable(dir.path(), periodsFileName(),
+             && createTable(client, periodsFileName(),
                             QStringLiteral("INTNR:I,BNR:I,EDAT:D,ADAT:D,Anw_Werk:A4,Anw_SaSo:A4"), 1, periods)
-             && createTable(dir.path(), anwesen::fileName(), fields, 1, months);
+             && createTable(client, anwesen::fileName(), fields, 1, months);
     }
 
-    LocationSource location() const
-    {
-        const QString folder = dir.path();
-        return [folder] { return TableLocation{folder, {}}; };
-    }
-    QString tablePath() const { return QDir(dir.path()).filePath(anwesen::fileName()); }
+    data::DatabaseSession *location() { return &session; }
+    QString tablePath() const { return QDir(client).filePath(anwesen::fileName()); }
 };
 
 Calendar &calendarOnDisk()

@@ -137,9 +137,7 @@ struct House {
         env.station = &station;
         env.messages = &messages;
         env.client = &client;
-        presence = std::make_unique<calendar::Presence>([this] {
-            return calendar::TableLocation{session.folder(data::DatabaseSession::Folder::Client), QByteArray()};
-        });
+        presence = std::make_unique<calendar::Presence>(&session);
         // The real calendar: the first build reads the year, later ones find it cached.
         env.attendance = residents::attendanceFromCalendar(*presence);
         list = std::make_unique<residents::ResidentList>(env);
