@@ -333,6 +333,30 @@ private Q_SLOTS:
         QCOMPARE(fx.rows().first()[5 + 7].toString(), QStringLiteral("KH"));
     }
 
+    // A calendar that another program holds locked when the page opens: after the
+    // session's wait the nurse is told in German, and nothing is shown.
+    void lockedWhenOpened()
+    {
+        Fixture fx;
+        QVERIFY(fx.make());
+        fx.dir.session.setLockWait(200);
+        const int hung = ::open(QFile::encodeName(fx.dir.filePath(anwesen::fileName())).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(hung >= 0);
+        QString lockError;
+        QVERIFY2(data::RangeLock::lock(hung, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false, &lockError),
+                 qPrintable(lockError));
+        QElapsedTimer waited;
+        waited.start();
+        const bool opened = fx.sheet->open(fx.resident(1), kToday);
+        const qint64 ms = waited.elapsed();
+        ::close(hung);
+        QVERIFY(!opened);
+        QVERIFY(!fx.sheet->isShown());
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QCOMPARE(fx.prompter.texts(), QStringList{data::DatabaseSession::cannotOpenText(QStringLiteral("Anwesenheit Bewohner"))});
+        QCOMPARE(fx.rows().size(), 0);
+    }
+
     // The month record's table is on the session's list: logout closes it, with the
     // edit it held.
     void logoutClosesTheMonthRecord()
