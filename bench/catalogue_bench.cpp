@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -37,6 +38,7 @@ namespace {
 constexpr qint64 kDefaultRecords = 10000;
 constexpr qint64 kRecordsPerDay = 550;
 constexpr qint64 kBatchRecords = 50000;
+constexpr qint64 kRecordsIn2KiBBlocks = 200000;
 
 class Silent : public shell::Prompter {
 public:
@@ -95,6 +97,12 @@ struct House {
         data::paradox::PxFile file;
         QString error;
         const QString path = data::paradox::PxFile::findFile(station, QStringLiteral("PD_PFLNachweis.DB"));
+        // Ten years of records do not fit the 65,535 blocks of 2 KiB that Borland's tools
+        // give a table of this record size; a real house's table has larger blocks too.
+        if (records > kRecordsIn2KiBBlocks && !recreateWithLargeBlocks(path, &error)) {
+            std::fprintf(stderr, "create: %s\n", qPrintable(error));
+            return;
+        }
         if (!file.open(path, true, {}, &error)) {
             std::fprintf(stderr, "open: %s\n", qPrintable(error));
             return;
@@ -144,6 +152,20 @@ struct House {
 
     // A day in the middle of the table, with records of every resident.
     QDate historyDay() const { return first.addDays(records / kRecordsPerDay / 2); }
+
+    static bool recreateWithLargeBlocks(const QString &path, QString *error)
+    {
+        const demo::TableDef def = demo::tables::pdPflNachweis();
+        data::FieldList fields;
+        if (!data::parseFieldList(def.fields, &fields, error))
+            return false;
+        for (const char *suffix : {".DB", ".PX", ".MB"})
+            QFile::remove(path.chopped(3) + QString::fromLatin1(suffix));
+        data::paradox::CreateOptions options;
+        options.keyFields = def.keyFields;
+        options.blockSizeKiB = 32;
+        return data::paradox::PxFile::create(path, fields, options, error);
+    }
 
     static data::FieldList fieldDefs(data::paradox::PxFile &file)
     {

@@ -10,6 +10,7 @@
 #include "services/ui/recordguard.h"
 #include "whenshown.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -36,6 +37,7 @@ struct Rec {
     QString author;
     QString mark;
     QString schicht = QStringLiteral("Frühschicht");
+    bool signedByAuthor = true;
 };
 
 struct HistoryFixture : PlanFixture {
@@ -51,8 +53,9 @@ struct HistoryFixture : PlanFixture {
                                {QStringLiteral("Lstnr"), 1010},
                                {QStringLiteral("LstName"), QStringLiteral("Ganzwaschung")},
                                {QStringLiteral("Schicht"), r.schicht},
-                               {QStringLiteral("KUERZEL"), r.author},
-                               {QStringLiteral("Erledvon"), r.author}};
+                               {QStringLiteral("KUERZEL"), r.author}};
+            if (r.signedByAuthor)
+                row.append({QStringLiteral("Erledvon"), r.author});
             if (!r.mark.isEmpty())
                 row.append({QStringLiteral("STORNOID"), r.mark});
             rows << row;
@@ -70,6 +73,12 @@ struct HistoryFixture : PlanFixture {
         p.station = &station;
         p.loginName = QStringLiteral("SCHW");
         p.catalogueLevel = [this] { return level; };
+        p.rightLevel = [this] { return level; };
+        p.infoSetup = [this] {
+            TLstgInfoScreen::Setup setup;
+            setup.messages = &messages;
+            return setup;
+        };
         page = std::make_unique<ServiceHistoryPage>(p);
         page->resize(1024, 700);
     }
@@ -88,6 +97,60 @@ class TstHistoryPage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // "Info" on a valid record: the service information window on that record, editable
+    // by whoever signed it (or anyone while unsigned), read-only for everybody else.
+    void infoShowsTheServiceRecord_data()
+    {
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<bool>("isSigned");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("caption");
+        const QString entered = QStringLiteral("Eingaben zu einer erbrachten Leistung von Bewohner 1");
+        const QString given = QStringLiteral("Informationen zu einer erbrachten Leistung von Bewohner 1");
+        QTest::newRow("own record") << "SCHW" << true << 3 << false << entered;
+        QTest::newRow("own record, other case") << "schw" << true << 3 << false << entered;
+        QTest::newRow("signed by another user") << "MAIER" << true << 3 << true << given;
+        QTest::newRow("not signed yet") << "MAIER" << false << 3 << false << entered;
+        QTest::newRow("own record, view level") << "SCHW" << true << 2 << true << given;
+    }
+    void infoShowsTheServiceRecord()
+    {
+        QFETCH(QString, author);
+        QFETCH(bool, isSigned);
+        QFETCH(int, level);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, caption);
+        Rec rec{1, 0, author, ""};
+        rec.signedByAuthor = isSigned;
+        HistoryFixture f({{2, 0, "SCHW", ""}, rec});
+        f.level = level;
+        f.page->showDay(f.today(), 1);
+        QCOMPARE(f.page->model()->rowCount(), 1);
+        QVERIFY(f.page->infoButton()->isEnabled());
+
+        QString shown;
+        bool fieldsReadOnly = false;
+        const auto ran = test::whenShown<TLstgInfoScreen>([&](TLstgInfoScreen *window) {
+            shown = window->findChild<QLabel *>(QStringLiteral("LstInfoTabCaption"))->text();
+            auto *count = window->findChild<QLineEdit *>(QStringLiteral("AnzahlEdit"));
+            fieldsReadOnly = count->isReadOnly();
+            if (!fieldsReadOnly)
+                count->setText(QStringLiteral("3"));
+            window->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
+        QTest::mouseClick(f.page->infoButton(), Qt::LeftButton);
+        QVERIFY(*ran);
+        QCOMPARE(shown, caption);
+        QCOMPARE(fieldsReadOnly, readOnly);
+        // What the author changed is in the record and in the list.
+        data::PxTable t;
+        QVERIFY(t.open(f.stationFolder(), ServiceHistory::fileName()));
+        QVERIFY(t.locate(QStringLiteral("BNR"), 1));
+        QCOMPARE(t.value(u"Anzahl").toInt(), readOnly ? 1 : 3);
+        QCOMPARE(f.page->model()->row(0).anzahl, readOnly ? QStringLiteral("1") : QStringLiteral("3"));
+    }
+
     void cancelledRowsAndTheStatusMark()
     {
         HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", "3"}, {3, 0, "MAIER", ""}, {1, -1, "SCHW", ""}});
