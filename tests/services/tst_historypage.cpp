@@ -139,7 +139,7 @@ private Q_SLOTS:
                 count->setText(QStringLiteral("3"));
             window->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
         });
-        QTest::mouseClick(f.page->infoButton(), Qt::LeftButton);
+        QTest::mouseClick(f.button("InfoBTN"), Qt::LeftButton);
         QVERIFY(*ran);
         QCOMPARE(shown, caption);
         QCOMPARE(fieldsReadOnly, readOnly);

@@ -7,10 +7,15 @@
 #include "grids/ui/buttongrid.h"
 #include "services/servicerecords.h"
 #include "services/ui/planpage.h"
+#include "services/ui/serviceinfo.h"
+#include "whenshown.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace trovix;
@@ -106,6 +111,56 @@ class TstPlanPage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // "Info" follows the planned service selected last: with individual remarks it
+    // shows that service read-only; one without remarks switches it off.
+    void infoShowsTheSelectedPlannedService()
+    {
+        PageFixture f;
+        QVERIFY(f.write(f.stationFolder(), demo::tables::pdPflTermine(),
+                        {{{QStringLiteral("BNR"), 1},
+                          {QStringLiteral("DATUM"), f.today().addDays(-1)},
+                          {QStringLiteral("BEGINN"), QTime(7, 0)},
+                          {QStringLiteral("INTLSTNR"), 101},
+                          {QStringLiteral("INTBTRLSTNR"), 10},
+                          {QStringLiteral("ANZAHL"), 1},
+                          {QStringLiteral("LSTNR"), 1010},
+                          {QStringLiteral("LSTNAME"), QStringLiteral("Ganzwaschung")},
+                          {QStringLiteral("SCHICHT"), kEarly},
+                          {QStringLiteral("SCHICHTIDX"), QStringLiteral("1")},
+                          {QStringLiteral("Dauer"), 20},
+                          {QStringLiteral("Individual"), QStringLiteral("nur lauwarm")},
+                          {QStringLiteral("KBZ"), QStringLiteral("Müller, Erna")}}}));
+        QPushButton info(QStringLiteral("Info"));
+        f.buttons->setInfoButton(&info);
+        QVERIFY(f.page->PgmBTN1Click());
+        f.press(Range::Residents, 0);
+        f.page->PlanStepNextBtnClick();
+        f.press(Range::Shifts, 0);
+        f.page->PlanStepNextBtnClick();
+        QCOMPARE(f.page->step(), 3);
+
+        f.press(Range::PlannedServices, 2);   // yesterday's, with remarks
+        QVERIFY(info.isEnabled());
+        QString caption, remarks;
+        bool readOnly = false;
+        const auto ran = test::whenShown<TLstgInfoScreen>([&](TLstgInfoScreen *window) {
+            caption = window->findChild<QLabel *>(QStringLiteral("LstInfoTabCaption"))->text();
+            remarks = window->findChild<QTextEdit *>(QStringLiteral("IndividualEdit"))->toPlainText();
+            readOnly = window->findChild<QLineEdit *>(QStringLiteral("LstNameEdit"))->isReadOnly();
+            window->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
+        QVERIFY(f.page->InfoBTNClick());
+        QVERIFY(*ran);
+        QCOMPARE(caption, QStringLiteral("Informationen zu einer geplanten Leistung von Müller, Erna"));
+        QCOMPARE(remarks, QStringLiteral("nur lauwarm"));
+        QVERIFY(readOnly);
+
+        f.press(Range::PlannedServices, 3);   // today's, without remarks
+        QVERIFY(!info.isEnabled());
+        QVERIFY(!f.page->InfoBTNClick());
+        f.page->close();
+    }
+
     void stepsOverdueAndConfirm()
     {
         PageFixture f;
