@@ -9,6 +9,7 @@
 #include "shell/settings/clientsettings.h"
 #include "shell/ui/keyboard.h"
 #include "shell/ui/messagedialog.h"
+#include "shell/ui/touchcontrols.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -72,23 +73,26 @@ TLstgInfoScreen::TLstgInfoScreen(data::Dataset &record, Setup setup, QWidget *pa
     m_lstnr->setValidator(new QIntValidator(m_lstnr));
     m_name = lineField(QStringLiteral("LstNameEdit"), QStringLiteral("Bezeichnung der Leistung"), m_original.lstName,
                        editable);
+    // Two short fields share a line: the window must fit the 600 lines of the smallest
+    // terminals with every field 48 pixels high.
     const QTime begin = record.value(u"Beginn").toTime();
-    lineField(QStringLiteral("BeginnEdit"), QStringLiteral("Startzeit"),
-              begin.isValid() ? begin.toString(QStringLiteral("hh:mm")) : QString(), false);
-    m_anzahl = lineField(QStringLiteral("AnzahlEdit"), QStringLiteral("Anzahl"), numberText(m_original.anzahl), editable);
+    QLineEdit *start = lineField(QStringLiteral("BeginnEdit"), QStringLiteral("Startzeit"),
+                                 begin.isValid() ? begin.toString(QStringLiteral("hh:mm")) : QString(), false);
+    m_anzahl = lineField(QStringLiteral("AnzahlEdit"), QStringLiteral("Anzahl"), numberText(m_original.anzahl), editable,
+                         start);
     m_anzahl->setValidator(new QIntValidator(0, 9999, m_anzahl));
     m_dauer = lineField(QStringLiteral("DauerEdit"), QStringLiteral("Dauer in min"), numberText(m_original.dauer),
                         editable);
     m_dauer->setValidator(new QIntValidator(0, 9999, m_dauer));
     QLineEdit *total = lineField(QStringLiteral("DauerGesamtEdit"), QStringLiteral("Gesamtdauer"),
-                                 numberText(dauerGesamt(m_original)), false);
+                                 numberText(dauerGesamt(m_original)), false, m_dauer);
     const auto updateTotal = [this, total] { total->setText(numberText(dauerGesamt(enteredValues()))); };
     connect(m_anzahl, &QLineEdit::textChanged, this, updateTotal);
     connect(m_dauer, &QLineEdit::textChanged, this, updateTotal);
 
     m_grad = new QComboBox(this);
     m_grad->setObjectName(QStringLiteral("GradCombo"));
-    m_grad->setMinimumHeight(kFieldHeight);
+    shell::ui::makeTouchComboBox(m_grad);
     m_grad->addItem(QString());
     const shell::ClientSettings defaults;
     m_grad->addItems(ServiceCatalogue::degreeLines(m_setup.client ? *m_setup.client : defaults));
@@ -133,13 +137,39 @@ TLstgInfoScreen::TLstgInfoScreen(data::Dataset &record, Setup setup, QWidget *pa
 
 TLstgInfoScreen::~TLstgInfoScreen() = default;
 
-QLineEdit *TLstgInfoScreen::lineField(const QString &name, const QString &caption, const QString &text, bool editable)
+QLineEdit *TLstgInfoScreen::lineField(const QString &name, const QString &caption, const QString &text, bool editable,
+                                      QLineEdit *besides)
 {
     auto *field = new QLineEdit(text, this);
     field->setObjectName(name);
     field->setReadOnly(!editable);
     field->setMinimumHeight(kFieldHeight);
-    m_form->addRow(caption, field);
+    if (!besides) {
+        m_form->addRow(caption, field);
+        return field;
+    }
+    // Beside the field of the row before, with a label of its own: that row is laid out
+    // again as one line of both.
+    const int at = m_form->rowCount() - 1;
+    QLayoutItem *firstLabel = m_form->itemAt(at, QFormLayout::LabelRole);
+    const QString firstCaption = firstLabel && firstLabel->widget()
+                                     ? static_cast<QLabel *>(firstLabel->widget())->text()
+                                     : QString();
+    const QFormLayout::TakeRowResult taken = m_form->takeRow(at);
+    if (taken.labelItem) {
+        delete taken.labelItem->widget();
+        delete taken.labelItem;
+    }
+    delete taken.fieldItem;   // the item only; the field stays
+    auto *line = new QHBoxLayout;
+    line->addWidget(besides, 1);
+    auto *label = new QLabel(caption, this);
+    label->setBuddy(field);
+    line->addWidget(label);
+    line->addWidget(field, 1);
+    auto *first = new QLabel(firstCaption, this);
+    first->setBuddy(besides);
+    m_form->addRow(first, line);
     return field;
 }
 

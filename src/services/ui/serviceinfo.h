@@ -64,7 +64,9 @@ protected:
 private:
     // A touch on an editable field: the on-screen keyboard the settings ask for.
     void openKeyboard(QWidget *field);
-    QLineEdit *lineField(const QString &name, const QString &caption, const QString &text, bool editable);
+    // A text field in a row of its own, or beside the field `besides` of the row before.
+    QLineEdit *lineField(const QString &name, const QString &caption, const QString &text, bool editable,
+                         QLineEdit *besides = nullptr);
 
     data::Dataset &m_record;
     Setup m_setup;
