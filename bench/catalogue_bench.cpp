@@ -1,12 +1,11 @@
 // The catalogue page against a large house: opening the service grid of the demo
-// catalogue (about 300 services) and "Fertig" with 20 records, next to a service
-// record table of ten years of a 200-bed home. Run under the offscreen platform.
+// catalogue (about 300 services), "Fertig" with 20 records, and the history page of one
+// resident and day, next to a service record table of ten years of a 200-bed home (about
+// 2,000,000 records). Run under the offscreen platform.
 //
-// The record table is built once per run through the engine's own append; its size is
-// TROVIX_BENCH_RECORDS. Ten years of a 200-bed home are about 2,000,000 records, but the
-// engine's append still grows with the table (2,000 appends 2.7 s, 8,000 appends 40 s on
-// the build machine), so building that many would take hours: the default is 10,000
-// until the append is fast enough, and the size is printed with the figures.
+// The record table is built once per run with the engine's batch append; its size is
+// TROVIX_BENCH_RECORDS (default 10,000, so that a run in CI stays quick; set 2000000
+// for the figures of a real house). The size and the build time are printed.
 #include "common/clock.h"
 #include "data/paradox/pxfile.h"
 #include "data/recordstamp.h"
@@ -14,17 +13,22 @@
 #include "demotree.h"
 #include "grids/ui/buttongrid.h"
 #include "services/catalogue.h"
+#include "services/servicehistory.h"
 #include "services/servicerecords.h"
+#include "services/ui/historypage.h"
 #include "shell/messages.h"
 #include "users/rights.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace trovix;
@@ -32,6 +36,9 @@ using namespace trovix;
 namespace {
 
 constexpr qint64 kDefaultRecords = 10000;
+constexpr qint64 kRecordsPerDay = 550;
+constexpr qint64 kBatchRecords = 50000;
+constexpr qint64 kRecordsIn2KiBBlocks = 200000;
 
 class Silent : public shell::Prompter {
 public:
@@ -43,6 +50,7 @@ struct House {
     QString station;
     qint64 records = 0;
     double buildSeconds = 0;
+    QDate first;                                   // the day of the first record
     Silent prompter;
     shell::Messages messages{&prompter, {}};
     data::DatabaseSession session;
@@ -89,24 +97,33 @@ struct House {
         data::paradox::PxFile file;
         QString error;
         const QString path = data::paradox::PxFile::findFile(station, QStringLiteral("PD_PFLNachweis.DB"));
+        // Ten years of records do not fit the 65,535 blocks of 2 KiB that Borland's tools
+        // give a table of this record size; a real house's table has larger blocks too.
+        if (records > kRecordsIn2KiBBlocks && !recreateWithLargeBlocks(path, &error)) {
+            std::fprintf(stderr, "create: %s\n", qPrintable(error));
+            return;
+        }
         if (!file.open(path, true, {}, &error)) {
             std::fprintf(stderr, "open: %s\n", qPrintable(error));
             return;
         }
         const data::FieldList fields = fieldDefs(file);
-        const QDate first = Clock::instance().today().addYears(-10);
+        first = Clock::instance().today().addYears(-10);
         QElapsedTimer timer;
         timer.start();
-        data::Record r(fields.size());
-        const auto set = [&](const char *name, const data::Value &v) {
-            const int i = data::indexOfField(fields, QString::fromLatin1(name));
-            if (i >= 0)
-                r[i] = v;
-        };
+        QList<data::Record> batch;
+        batch.reserve(int(std::min(records, kBatchRecords)));
         for (qint64 n = 0; n < records; ++n) {
+            data::Record r(fields.size());
+            const auto set = [&](const char *name, const data::Value &v) {
+                const int i = data::indexOfField(fields, QString::fromLatin1(name));
+                if (i >= 0)
+                    r[i] = v;
+            };
             // 200 residents, about 550 records a day over ten years.
             set("BNR", int(n % 200) + 1);
-            set("DATUM", first.addDays(n / 550));
+            set("DATUM", first.addDays(n / kRecordsPerDay));
+            set("Beginn", QTime(6 + int(n / 200 % 8) * 2, 0));
             set("KUERZEL", QStringLiteral("SB"));
             set("Anzahl", 1);
             set("Lstnr", 1010 + int(n % 25) * 10);
@@ -118,15 +135,36 @@ struct House {
             set("INTLSTNR", 101);
             set("SchichtIDX", QStringLiteral("1"));
             set("KBZ", QStringLiteral("Bewohner %1").arg(n % 200 + 1));
-            if (!file.insert(r, nullptr, &error)) {
-                std::fprintf(stderr, "insert %lld: %s\n", n, qPrintable(error));
-                records = n;
-                break;
+            batch.append(std::move(r));
+            if (batch.size() == kBatchRecords || n == records - 1) {
+                if (!file.insertMany(batch, &error)) {
+                    std::fprintf(stderr, "append before record %lld: %s\n", n + 1, qPrintable(error));
+                    records = n + 1 - batch.size();
+                    break;
+                }
+                batch.clear();
             }
         }
         file.close();
         buildSeconds = timer.elapsed() / 1000.0;
         std::fprintf(stderr, "PD_PFLNachweis: %lld records appended in %.1f s\n", records, buildSeconds);
+    }
+
+    // A day in the middle of the table, with records of every resident.
+    QDate historyDay() const { return first.addDays(records / kRecordsPerDay / 2); }
+
+    static bool recreateWithLargeBlocks(const QString &path, QString *error)
+    {
+        const demo::TableDef def = demo::tables::pdPflNachweis();
+        data::FieldList fields;
+        if (!data::parseFieldList(def.fields, &fields, error))
+            return false;
+        for (const char *suffix : {".DB", ".PX", ".MB"})
+            QFile::remove(path.chopped(3) + QString::fromLatin1(suffix));
+        data::paradox::CreateOptions options;
+        options.keyFields = def.keyFields;
+        options.blockSizeKiB = 32;
+        return data::paradox::PxFile::create(path, fields, options, error);
     }
 
     static data::FieldList fieldDefs(data::paradox::PxFile &file)
@@ -229,6 +267,40 @@ void AppendTwentyBare(benchmark::State &state)
     state.counters["records"] = double(h.records);
 }
 
+// The history page of one resident and day as the nurse opens it: the record table
+// opened and filtered to the resident and day, the rows in the page's grid.
+void HistoryPage(benchmark::State &state, int resident)
+{
+    House &h = house();
+    services::ServiceHistory history(h.session);
+    services::ui::ServiceHistoryPage::Environment env;
+    env.history = &history;
+    services::ui::ServiceHistoryPage page(env);
+    page.resize(1280, 800);
+    const QDate day = h.historyDay();
+    int rows = 0;
+    for (auto _ : state) {
+        page.showDay(day, resident);
+        rows = page.model()->rowCount();
+        state.PauseTiming();
+        history.close();
+        state.ResumeTiming();
+    }
+    if (rows == 0)
+        state.SkipWithError("no records on the day");
+    state.counters["rows"] = rows;
+    state.counters["records"] = double(h.records);
+}
+
+// The first opening in the process also builds the engine's in-memory index of the
+// table; later openings find it current.
+void HistoryPageFirstOpening(benchmark::State &state) { HistoryPage(state, 17); }
+void HistoryPageOneResident(benchmark::State &state) { HistoryPage(state, 17); }
+void HistoryPageAllResidents(benchmark::State &state) { HistoryPage(state, -1); }
+
+BENCHMARK(HistoryPageFirstOpening)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(HistoryPageOneResident)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(HistoryPageAllResidents)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(OpenServiceGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SaveTwentyRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(AppendTwentyBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -2,9 +2,10 @@
 //  - the first transfer from planning of a day for 200 residents with 20 plan rows each;
 //  - the history of one day (all residents) and of one resident and day, on a large
 //    PD_PFLNachweis.
-// The size of the service-record table is TROVIX_HISTORY_RECORDS (default 2,000,000);
-// it is built once through the engine's insert into the temporary folder and kept, and
-// the time the build took is printed.
+// The size of the service-record table is TROVIX_BENCH_RECORDS (default 10,000, so that a
+// run in CI stays quick; 2000000 for ten years of a 200-bed home); it is built once with
+// the engine's batch append into the temporary folder and kept, and the time the build
+// took is printed.
 #include "common/clock.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
@@ -148,8 +149,10 @@ BENCHMARK(BM_FirstTransferOfTheDay)->Unit(benchmark::kMillisecond)->Iterations(3
 struct History {
     History() : station(QStringLiteral("trovix-history-bench"))
     {
-        const QByteArray env = qgetenv("TROVIX_HISTORY_RECORDS");
-        size = env.isEmpty() ? 2000000 : env.toLongLong();
+        bool given = false;
+        size = qEnvironmentVariableIntValue("TROVIX_BENCH_RECORDS", &given);
+        if (!given || size <= 0)
+            size = 10000;
         const QString path = station.folder() + QStringLiteral("/PD_PFLNachweis.DB");
         const QString sizeMark = station.folder() + QStringLiteral("/size.txt");
         QFile mark(sizeMark);
@@ -173,6 +176,8 @@ struct History {
         const qint64 perDay = kResidents * 8;
         const qint64 days = (size + perDay - 1) / perDay;
         const QDate first = kToday.addDays(-days / 2);
+        constexpr qint64 kBatch = 50000;
+        QList<data::Record> batch;
         for (qint64 i = 0; i < size; ++i) {
             data::Record row(fields.size());
             const int resident = int(i % kResidents) + 1;
@@ -186,12 +191,15 @@ struct History {
             row[beginn] = QTime(6 + int(i / kResidents % 8) * 2, 0);
             row[erled] = QStringLiteral("PK%1").arg(i % 7);
             row[kbz] = QStringLiteral("Bewohner %1").arg(resident);
-            if (!file.insert(row, nullptr, &error)) {
-                std::fprintf(stderr, "insert %lld: %s\n", i, qPrintable(error));
-                return;
-            }
-            if (i % 200000 == 199999)
+            batch.append(std::move(row));
+            if (batch.size() == kBatch || i == size - 1) {
+                if (!file.insertMany(batch, &error)) {
+                    std::fprintf(stderr, "append before record %lld: %s\n", i + 1, qPrintable(error));
+                    return;
+                }
+                batch.clear();
                 std::fprintf(stderr, "%lld records, %lld s\n", i + 1, t.elapsed() / 1000);
+            }
         }
         file.close();
         std::fprintf(stderr, "built %lld service records in %.1f s\n", size, t.elapsed() / 1000.0);

@@ -94,6 +94,7 @@ void PlannedServicePages::install()
     };
     plan.chooseLine = services::ui::PlanPage::selOneItemChooser(m_env.context->settingsFolder);
     plan.useLstTimeSorting = [this] { return m_env.settings->useLstTimeSorting; };
+    plan.infoSetup = m_env.infoSetup;
     m_planPage = new services::ui::PlanPage(plan);
 
     shell::ui::PageSetup planSetup;
@@ -121,15 +122,7 @@ void PlannedServicePages::install()
     storno.session = m_env.session;
     storno.messages = m_env.messages;
     storno.askReason = [this]() -> std::optional<QString> {
-        shell::KeyboardOptions keys;
-        keys.useExternalKeyboard = m_env.settings->useExternalKeyboard;
-        keys.useOldKeyboard = m_env.settings->useOldKeyboard;
-        keys.useAnimatedKeyboard = m_env.settings->useAnimatedKeyboard;
-        keys.useTransKeyboard = m_env.settings->useTransKeyboard;
-        keys.tabletMode = m_env.context->tabletMode;
-        keys.programFolder = m_env.context->programFolder;
-        keys.imageSet = m_env.context->imageSet;
-        keys.settingsFolder = m_env.context->settingsFolder;
+        const shell::KeyboardOptions keys = shell::keyboardOptionsFor(*m_env.settings, *m_env.context);
         services::ui::TStorno_Form form(m_env.context->settingsFolder, m_env.context->imageSet, keys,
                                         m_env.window);
         return form.run();
@@ -142,6 +135,8 @@ void PlannedServicePages::install()
     history.records = m_records.get();
     history.residentTerm = m_env.client->cap(9).isEmpty() ? history.residentTerm : m_env.client->cap(9);
     history.catalogueLevel = [this] { return catalogueLevel(); };
+    history.rightLevel = [this] { return m_env.window->pageRightLevel(); };
+    history.infoSetup = m_env.infoSetup;
     history.showStornoInfo = [this](const services::Storno::Info &info) {
         services::ui::TStorno_InfoForm form(info, m_env.window);
         form.exec();

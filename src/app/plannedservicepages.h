@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/ui/serviceinfo.h"
+
 #include <QString>
 
 #include <functional>
@@ -70,6 +72,7 @@ public:
         const shell::TerminalSettings *settings = nullptr;
         const shell::ClientSettings *client = nullptr;
         std::function<void(const QString &)> writeEvent;
+        std::function<services::ui::TLstgInfoScreen::Setup()> infoSetup;   // the service information window
     };
 
     explicit PlannedServicePages(Environment environment);

@@ -16,6 +16,8 @@
 #include "services/catalogue.h"
 #include "services/residentcatalogue.h"
 #include "services/servicerecords.h"
+#include "services/ui/historypage.h"
+#include "services/ui/planpage.h"
 #include "shell/ui/programpages.h"
 #include "shell/settings/inifile.h"
 #include "shell/ui/idlescreen.h"
@@ -251,7 +253,8 @@ void Terminal::buildWindow(const QRect &screen)
     gridOptions.screenWidth = screen.width();
     gridOptions.settingsFolder = m_context.settingsFolder;
     m_grids = std::make_unique<grids::ui::ButtonGrids>(gridOptions);
-    m_grids->setInfoButton(m_window->findChild<QPushButton *>(QStringLiteral("InfoBTN")));
+    // The bottom bar's "Info", not a page's own button of that name (the history page).
+    m_grids->setInfoButton(m_window->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN")));
 
     buildResidents();
     installServicePages();
@@ -297,7 +300,7 @@ void Terminal::buildResidents()
     });
 
     connect(m_window.get(), &shell::ui::MainWindow::infoRequested, this, [this] {
-        const QPushButton *info = m_window->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
+        const QPushButton *info = m_window->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
         m_infoButton.InfoBTNClick(m_window->currentPage(), m_window->idleCoverShown(), info && info->isEnabled());
     });
 
@@ -423,8 +426,13 @@ void Terminal::installPlannedServicePages()
     env.settings = &m_settings;
     env.client = &m_clientSettings;
     env.writeEvent = [this](const QString &text) { writeEvent(text); };
+    env.infoSetup = [this] { return serviceInfoSetup(); };
     m_plannedServicePages = std::make_unique<PlannedServicePages>(env);
     m_plannedServicePages->install();
+    m_infoButton.setHandler(shell::Page::LstNachPlanSheet,
+                            [this] { m_plannedServicePages->planPage()->InfoBTNClick(); });
+    m_infoButton.setHandler(shell::Page::LstNachHistorie,
+                            [this] { m_plannedServicePages->historyPage()->InfoBTNClick(); });
 }
 
 void Terminal::installAttendancePage()
@@ -543,14 +551,7 @@ void Terminal::openLoginDialog()
     users::ui::LoginDialog::Options options;
     options.userIdentifierMode = m_context.userIdentifierMode;
     options.quitButton = m_context.tabletQuitButton;
-    options.keyboard.useExternalKeyboard = m_settings.useExternalKeyboard;
-    options.keyboard.useOldKeyboard = m_settings.useOldKeyboard;
-    options.keyboard.useAnimatedKeyboard = m_settings.useAnimatedKeyboard;
-    options.keyboard.useTransKeyboard = m_settings.useTransKeyboard;
-    options.keyboard.tabletMode = m_context.tabletMode;
-    options.keyboard.programFolder = m_context.programFolder;
-    options.keyboard.imageSet = m_context.imageSet;
-    options.keyboard.settingsFolder = m_context.settingsFolder;
+    options.keyboard = shell::keyboardOptionsFor(m_settings, m_context);
     options.keyboardLog = [this](const QString &text) { writeEvent(text); };
     users::ui::LoginDialog dialog(logic, options, m_window.get());
     switch (dialog.run()) {

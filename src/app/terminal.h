@@ -7,6 +7,7 @@
 #include "data/session.h"
 #include "data/worklocks.h"
 #include "services/stations.h"
+#include "services/ui/serviceinfo.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
 #include "shell/settings/terminalsettings.h"
@@ -134,6 +135,8 @@ private:
     // they share (terminalservices.cpp).
     void installServicePages();
     void installPlannedServicePages();
+    // What the service information window needs of the terminal (terminalservices.cpp).
+    services::ui::TLstgInfoScreen::Setup serviceInfoSetup();
     void showIdleScreen();
     void connectKeyReader();
     void loginCompletion(bool byKey);

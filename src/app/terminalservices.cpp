@@ -9,6 +9,18 @@
 
 namespace trovix::app {
 
+services::ui::TLstgInfoScreen::Setup Terminal::serviceInfoSetup()
+{
+    services::ui::TLstgInfoScreen::Setup setup;
+    setup.loginName = m_current.loginName;
+    setup.client = &m_clientSettings;
+    setup.messages = m_messages.get();
+    setup.settingsFolder = m_context.settingsFolder;
+    setup.keyboard = shell::keyboardOptionsFor(m_settings, m_context);
+    setup.keyboardLog = [this](const QString &text) { writeEvent(text); };
+    return setup;
+}
+
 void Terminal::installServicePages()
 {
     m_serviceCatalogue = std::make_unique<services::ServiceCatalogue>(m_session);
@@ -31,6 +43,7 @@ void Terminal::installServicePages()
     env.messages = m_messages.get();
     env.cap = [this](int number) { return m_clientSettings.cap(number); };
     env.useContinueQuestion = [this] { return m_settings.useContinueQuestion; };
+    env.infoSetup = [this] { return serviceInfoSetup(); };
 
     m_cataloguePage = new services::ui::CataloguePage(env);
     shell::ui::PageSetup catalogue;
@@ -49,6 +62,9 @@ void Terminal::installServicePages()
             m_window->cancelPage();
     };
     m_window->installPage(shell::Page::LstNachBTRKatalogSheet, m_residentCataloguePage, own);
+    // Its buttons carry the info mark of a service with individual remarks; "Info" shows
+    // that service as the plan page shows a planned one.
+    m_infoButton.setHandler(shell::Page::LstNachBTRKatalogSheet, [this] { m_residentCataloguePage->InfoBTNClick(); });
 }
 
 } // namespace trovix::app

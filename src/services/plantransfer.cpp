@@ -96,6 +96,7 @@ void PlanTransfer::closePlanTables()
     m_shadowIndex.clear();
     m_catalogue.clear();
     m_rules.clear();
+    m_pending.clear();
     if (m_env.locks)
         m_env.locks->release(data::WorkLocks::Kind::PT);
 }
@@ -249,7 +250,12 @@ bool PlanTransfer::TransferFromPlanning()
             continue;
         for (const TimeRule &rule : m_rules.value(resident.intnr)) {
             ExpandTimeRule(resident, rule);
-            if (m_writeFailed || (m_env.closeSignalFired && m_env.closeSignalFired())) {
+            const bool stop = m_env.closeSignalFired && m_env.closeSignalFired();
+            // What was prepared before a logout is written like any other batch, so a
+            // stop leaves the day's plan as far as it got, never a half of a batch.
+            if (stop || m_pending.size() >= kBatchRecords)
+                writePending();
+            if (m_writeFailed || stop) {
                 if (withProgress)
                     m_env.progress(false);
                 const QString text = m_writeFailed ? m_writeError : QString();
@@ -257,9 +263,16 @@ bool PlanTransfer::TransferFromPlanning()
                 return fail(text);
             }
         }
+        // A resident's planned services of the day go in together.
+        writePending();
     }
+    writePending();
     if (withProgress)
         m_env.progress(false);
+    if (m_writeFailed) {
+        m_writeFailed = false;
+        return fail(m_writeError);
+    }
     if (m_shadow)
         m_shadow->close();
     m_shadowIndex.clear();
@@ -315,33 +328,44 @@ void PlanTransfer::AppendPlannedService(const PlanResident &resident, const Time
         return;
     if (isDuplicate(resident.intnr, when, row, rule.master))
         return;
-    data::PxTable &t = *m_planned;
-    auto set = [&t](QStringView field, const data::Value &v) {
-        return !t.hasField(field) || data::isNull(v) || t.setValue(field, v);
+    const data::PxTable &t = *m_planned;
+    data::Record record(t.fields().size());
+    auto set = [&t, &record](QStringView field, const data::Value &v) {
+        const int i = t.fieldIndex(field);
+        if (i >= 0 && !data::isNull(v))
+            record[i] = v;
     };
-    bool ok = t.append();
-    if (ok && t.fieldIndex(u"INTNR") >= 0 && t.fields().at(t.fieldIndex(u"INTNR")).type != data::FieldType::AutoInc)
-        ok = t.setValue(u"INTNR", m_nextKey);
-    ok = ok && set(u"BNR", resident.intnr) && set(u"DATUM", when.date) && set(u"INTBTRLSTNR", rule.master);
-    for (qsizetype i = 0; ok && i < m_copyFields.size(); ++i)
-        ok = set(m_copyFields.at(i).second, row.values.at(i));
-    if (ok && when.time.isValid())
-        ok = set(u"BEGINN", when.time);
-    ok = ok && set(u"KBZ", resident.kbz);
-    if (ok && m_env.station)
-        ok = set(u"SCHICHTIDX", shiftIndexFor(*m_env.station, row.schicht, when.time));
-    if (ok && !t.post())
-        ok = false;
-    if (!ok) {
-        const QString error = t.lastError();
-        t.cancel();
+    const int key = t.fieldIndex(u"INTNR");
+    if (key >= 0 && t.fields().at(key).type != data::FieldType::AutoInc)
+        record[key] = m_nextKey++;
+    set(u"BNR", resident.intnr);
+    set(u"DATUM", when.date);
+    set(u"INTBTRLSTNR", rule.master);
+    for (qsizetype i = 0; i < m_copyFields.size(); ++i)
+        set(m_copyFields.at(i).second, row.values.at(i));
+    if (when.time.isValid())
+        set(u"BEGINN", when.time);
+    set(u"KBZ", resident.kbz);
+    if (m_env.station)
+        set(u"SCHICHTIDX", shiftIndexFor(*m_env.station, row.schicht, when.time));
+    m_pending.append(std::move(record));
+}
+
+bool PlanTransfer::writePending()
+{
+    if (m_pending.isEmpty() || m_writeFailed)
+        return !m_writeFailed;
+    if (!m_planned->appendRecords(m_pending)) {
+        const QString error = m_planned->lastError();
         event(QStringLiteral("Übernahme aus Planung: ") + error);
         m_writeFailed = true;
         m_writeError = data::DatabaseSession::userText(error);
-        return;
+        m_pending.clear();
+        return false;
     }
-    ++m_nextKey;
-    ++m_appended;
+    m_appended += int(m_pending.size());
+    m_pending.clear();
+    return true;
 }
 
 } // namespace trovix::services

@@ -76,6 +76,12 @@ public:
     QDate planDate() const { return m_planDate; }
     // PD_PFLTERMINE as the transfer left it open (index "IDXDatum"); null before.
     std::shared_ptr<data::PxTable> plannedServices() const { return m_planned; }
+    // Prepared planned services are written in batches, one locked write each, all or
+    // nothing: a resident's services of the day together, split after this many. A
+    // logout stops the run after the rule at hand; what was prepared until then is
+    // written, so the next run's duplicate test finds it and adds only the rest.
+    static constexpr int kBatchRecords = 200;
+
     // Planned services written by the last run, and rules skipped as damaged.
     int appendedCount() const { return m_appended; }
     int skippedRules() const { return m_skipped; }
@@ -112,6 +118,8 @@ private:
     void ExpandTimeRule(const PlanResident &resident, const TimeRule &rule);
     void AppendPlannedService(const PlanResident &resident, const TimeRule &rule, const CatalogueRow &row,
                               const PlannedTime &when);
+    // Writes the prepared planned services in one batch: all of them or none.
+    bool writePending();
     bool isDuplicate(int bnr, const PlannedTime &when, const CatalogueRow &row, int master) const;
     bool present(int intnr) const;
     void event(const QString &text) const;
@@ -130,6 +138,7 @@ private:
     bool m_writeFailed = false;
     QString m_writeError;
     int m_nextKey = 0;                                            // for an INTNR that is no autoincrement
+    QList<data::Record> m_pending;                                // prepared, not yet written
 };
 
 } // namespace trovix::services

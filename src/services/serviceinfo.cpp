@@ -60,6 +60,14 @@ bool serviceInfoReadOnly(const data::Dataset &record, const QString &loginName)
     return loginName.trimmed().isEmpty() || author.compare(loginName.trimmed(), Qt::CaseInsensitive) != 0;
 }
 
+bool recordedServiceReadOnly(const QString &erledVon, const QString &loginName, int rightLevel)
+{
+    if (rightLevel <= 2 || loginName.trimmed().isEmpty())
+        return true;
+    const QString signer = erledVon.trimmed();
+    return !signer.isEmpty() && signer.compare(loginName.trimmed(), Qt::CaseInsensitive) != 0;
+}
+
 std::optional<int> dauerGesamt(const ServiceInfoValues &values)
 {
     if (!values.anzahl || !values.dauer)

@@ -29,6 +29,10 @@ QString serviceInfoCaption(const QString &loginName);    // "Informationen Leist
 QString serviceInfoTabCaption(const QString &mode, const QString &kbz, bool readOnly);
 // A recorded service may be changed only by whoever recorded it.
 bool serviceInfoReadOnly(const data::Dataset &record, const QString &loginName);
+// A record opened from the history: the nurse who signed it (or anyone while it is not
+// signed yet) may change it; everybody else only reads it, and so does a user whose
+// right level for the page only allows viewing (2 or less).
+bool recordedServiceReadOnly(const QString &erledVon, const QString &loginName, int rightLevel);
 // "Anzahl" × "Dauer" when both are set.
 std::optional<int> dauerGesamt(const ServiceInfoValues &values);
 

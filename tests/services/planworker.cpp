@@ -102,6 +102,10 @@ int main(int argc, char **argv)
     int rules = 0;
     env.closeSignalFired = [&rules] {
         say(QStringLiteral("rule %1").arg(++rules));
+        // The planned services are written per resident in one go, so the run between
+        // two writes is short: a little pause per rule lets a test's kill land in the
+        // middle of the transfer, as it would on a slow terminal.
+        QThread::msleep(5);
         return false;
     };
     services::PlanTransfer transfer(env);

@@ -1,6 +1,6 @@
 // The service history page offscreen: cancelled rows struck through, the status mark,
 // the buttons that follow the record, cancelling a selection, the day field.
-#include "planfixture.h"
+#include "historyfixture.h"
 
 #include "fixtures.h"
 #include "services/servicehistory.h"
@@ -10,6 +10,7 @@
 #include "services/ui/recordguard.h"
 #include "whenshown.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -27,67 +28,68 @@ using namespace trovix;
 using namespace trovix::services;
 using namespace trovix::services::ui;
 using trovix::test::PlanFixture;
+using trovix::test::HistoryFixture;
+using trovix::test::Rec;
 
-namespace {
-
-struct Rec {
-    int bnr;
-    int dayOffset;
-    QString author;
-    QString mark;
-    QString schicht = QStringLiteral("Frühschicht");
-};
-
-struct HistoryFixture : PlanFixture {
-    HistoryFixture(const QList<Rec> &recs)
-    {
-        QVERIFY(write(stationFolder(), demo::tables::pdStornoInfo(), {}));
-        QList<demo::NamedRow> rows;
-        for (const Rec &r : recs) {
-            demo::NamedRow row{{QStringLiteral("BNR"), r.bnr},
-                               {QStringLiteral("DATUM"), today().addDays(r.dayOffset)},
-                               {QStringLiteral("KBZ"), QStringLiteral("Bewohner %1").arg(r.bnr)},
-                               {QStringLiteral("Anzahl"), 1},
-                               {QStringLiteral("Lstnr"), 1010},
-                               {QStringLiteral("LstName"), QStringLiteral("Ganzwaschung")},
-                               {QStringLiteral("Schicht"), r.schicht},
-                               {QStringLiteral("KUERZEL"), r.author},
-                               {QStringLiteral("Erledvon"), r.author}};
-            if (!r.mark.isEmpty())
-                row.append({QStringLiteral("STORNOID"), r.mark});
-            rows << row;
-        }
-        QVERIFY(write(stationFolder(), demo::tables::pdPflNachweis(), rows));
-        Storno::Environment env;
-        env.session = &session;
-        env.messages = &messages;
-        env.loginName = QStringLiteral("SCHW");
-        env.askReason = [] { return std::optional<QString>(QStringLiteral("falsch erfasst")); };
-        storno = std::make_unique<Storno>(env);
-        ServiceHistoryPage::Environment p;
-        p.history = &history;
-        p.storno = storno.get();
-        p.station = &station;
-        p.loginName = QStringLiteral("SCHW");
-        p.catalogueLevel = [this] { return level; };
-        page = std::make_unique<ServiceHistoryPage>(p);
-        page->resize(1024, 700);
-    }
-
-    QPushButton *button(const char *name) { return page->findChild<QPushButton *>(QString::fromLatin1(name)); }
-
-    ServiceHistory history{session};
-    std::unique_ptr<Storno> storno;
-    std::unique_ptr<ServiceHistoryPage> page;
-    int level = 3;
-};
-
-} // namespace
 
 class TstHistoryPage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // "Info" on a valid record: the service information window on that record, editable
+    // by whoever signed it (or anyone while unsigned), read-only for everybody else.
+    void infoShowsTheServiceRecord_data()
+    {
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<bool>("isSigned");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("caption");
+        const QString entered = QStringLiteral("Eingaben zu einer erbrachten Leistung von Bewohner 1");
+        const QString given = QStringLiteral("Informationen zu einer erbrachten Leistung von Bewohner 1");
+        QTest::newRow("own record") << "SCHW" << true << 3 << false << entered;
+        QTest::newRow("own record, other case") << "schw" << true << 3 << false << entered;
+        QTest::newRow("signed by another user") << "MAIER" << true << 3 << true << given;
+        QTest::newRow("not signed yet") << "MAIER" << false << 3 << false << entered;
+        QTest::newRow("own record, view level") << "SCHW" << true << 2 << true << given;
+    }
+    void infoShowsTheServiceRecord()
+    {
+        QFETCH(QString, author);
+        QFETCH(bool, isSigned);
+        QFETCH(int, level);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, caption);
+        Rec rec{1, 0, author, ""};
+        rec.signedByAuthor = isSigned;
+        HistoryFixture f({{2, 0, "SCHW", ""}, rec});
+        f.level = level;
+        f.page->showDay(f.today(), 1);
+        QCOMPARE(f.page->model()->rowCount(), 1);
+        QVERIFY(f.page->infoButton()->isEnabled());
+
+        QString shown;
+        bool fieldsReadOnly = false;
+        const auto ran = test::whenShown<TLstgInfoScreen>([&](TLstgInfoScreen *window) {
+            shown = window->findChild<QLabel *>(QStringLiteral("LstInfoTabCaption"))->text();
+            auto *count = window->findChild<QLineEdit *>(QStringLiteral("AnzahlEdit"));
+            fieldsReadOnly = count->isReadOnly();
+            if (!fieldsReadOnly)
+                count->setText(QStringLiteral("3"));
+            window->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
+        QTest::mouseClick(f.button("InfoBTN"), Qt::LeftButton);
+        QVERIFY(*ran);
+        QCOMPARE(shown, caption);
+        QCOMPARE(fieldsReadOnly, readOnly);
+        // What the author changed is in the record and in the list.
+        data::PxTable t;
+        QVERIFY(t.open(f.stationFolder(), ServiceHistory::fileName()));
+        QVERIFY(t.locate(QStringLiteral("BNR"), 1));
+        QCOMPARE(t.value(u"Anzahl").toInt(), readOnly ? 1 : 3);
+        QCOMPARE(f.page->model()->row(0).anzahl, readOnly ? QStringLiteral("1") : QStringLiteral("3"));
+    }
+
     void cancelledRowsAndTheStatusMark()
     {
         HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", "3"}, {3, 0, "MAIER", ""}, {1, -1, "SCHW", ""}});

@@ -1,16 +1,21 @@
 // The plan page offscreen: the three steps after the transfer, the overdue button, the
 // service-name filter and confirming a planned service.
-#include "planfixture.h"
+#include "planpagefixture.h"
 
 #include "fixtures.h"
 #include "data/recordstamp.h"
 #include "grids/ui/buttongrid.h"
 #include "services/servicerecords.h"
 #include "services/ui/planpage.h"
+#include "services/ui/serviceinfo.h"
+#include "whenshown.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace trovix;
@@ -18,94 +23,65 @@ using namespace trovix::services;
 using namespace trovix::services::ui;
 using grids::Range;
 using trovix::test::PlanFixture;
+using trovix::test::PageFixture;
+using trovix::test::kEarly;
+using trovix::test::kLate;
 
-namespace {
-
-const QString kEarly = QStringLiteral("Frühschicht");
-const QString kLate = QStringLiteral("Spätschicht");
-
-struct PageFixture : PlanFixture {
-    PageFixture()
-    {
-        writePlan({{1, 10, 101, 1010, QStringLiteral("Ganzwaschung"), kEarly, QStringLiteral("0"), 0, QTime(7, 0)},
-                   {2, 20, 103, 1030, QStringLiteral("Duschen"), kLate, QStringLiteral("0"), 0, QTime(16, 0)}});
-        // Yesterday's washing of resident 1 was never confirmed.
-        QVERIFY(write(stationFolder(), demo::tables::pdPflTermine(),
-                      {{{QStringLiteral("BNR"), 1},
-                        {QStringLiteral("DATUM"), today().addDays(-1)},
-                        {QStringLiteral("BEGINN"), QTime(7, 0)},
-                        {QStringLiteral("INTLSTNR"), 101},
-                        {QStringLiteral("INTBTRLSTNR"), 10},
-                        {QStringLiteral("ANZAHL"), 1},
-                        {QStringLiteral("LSTNR"), 1010},
-                        {QStringLiteral("LSTNAME"), QStringLiteral("Ganzwaschung")},
-                        {QStringLiteral("SCHICHT"), kEarly},
-                        {QStringLiteral("SCHICHTIDX"), QStringLiteral("1")},
-                        {QStringLiteral("Dauer"), 20},
-                        {QStringLiteral("KBZ"), QStringLiteral("Müller, Erna")}}}));
-        QVERIFY(write(stationFolder(), demo::tables::pdPflNachweis(), {}));
-        stamper.setSource([this] {
-            data::RecordStamp s;
-            s.now = clock.now();
-            s.loginName = QStringLiteral("SCHW");
-            s.shiftName = kEarly;
-            return s;
-        });
-        ServiceRecords::Environment r;
-        r.session = &session;
-        r.messages = &messages;
-        r.stamper = &stamper;
-        records = std::make_unique<ServiceRecords>(r);
-        grids::ui::ButtonGrids::Options o;
-        o.progressWindows = false;
-        buttons = std::make_unique<grids::ui::ButtonGrids>(o);
-        transfer = std::make_unique<PlanTransfer>(environment());
-        PlanPage::Environment p;
-        p.grids = buttons.get();
-        p.station = &station;
-        p.transfer = transfer.get();
-        p.workList = &work;
-        p.records = records.get();
-        p.messages = &messages;
-        p.buildResidentGrid = [this](grids::ui::ButtonGrids &g, grids::ui::WorkPlace *area) {
-            g.beginGrid(Range::Residents, area);
-            for (const PlanResident &r : residents)
-                g.addItem(Range::Residents, area, QString::number(r.intnr), r.kbz, r.kbz);
-            return g.finishGrid(Range::Residents);
-        };
-        p.chooseLine = [this](const QStringList &lines, QWidget *) {
-            offered = lines;
-            return chosen;
-        };
-        page = std::make_unique<PlanPage>(p);
-        page->resize(1024, 700);
-    }
-
-    void press(Range range, int number) { buttons->MultiPanelUpDown(buttons->button(range, number)); }
-    QStringList plannedCaptions()
-    {
-        QStringList out;
-        for (int i = 2; i < buttons->counter(Range::PlannedServices); ++i)
-            out << buttons->button(Range::PlannedServices, i)->caption().section(u'\n', 2);
-        return out;
-    }
-
-    data::RecordStamper stamper;
-    std::unique_ptr<ServiceRecords> records;
-    std::unique_ptr<grids::ui::ButtonGrids> buttons;
-    std::unique_ptr<PlanTransfer> transfer;
-    PlanWorkList work{session};
-    std::unique_ptr<PlanPage> page;
-    QStringList offered;
-    QString chosen;
-};
-
-} // namespace
 
 class TstPlanPage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // "Info" follows the planned service selected last: with individual remarks it
+    // shows that service read-only; one without remarks switches it off.
+    void infoShowsTheSelectedPlannedService()
+    {
+        PageFixture f;
+        QVERIFY(f.write(f.stationFolder(), demo::tables::pdPflTermine(),
+                        {{{QStringLiteral("BNR"), 1},
+                          {QStringLiteral("DATUM"), f.today().addDays(-1)},
+                          {QStringLiteral("BEGINN"), QTime(7, 0)},
+                          {QStringLiteral("INTLSTNR"), 101},
+                          {QStringLiteral("INTBTRLSTNR"), 10},
+                          {QStringLiteral("ANZAHL"), 1},
+                          {QStringLiteral("LSTNR"), 1010},
+                          {QStringLiteral("LSTNAME"), QStringLiteral("Ganzwaschung")},
+                          {QStringLiteral("SCHICHT"), kEarly},
+                          {QStringLiteral("SCHICHTIDX"), QStringLiteral("1")},
+                          {QStringLiteral("Dauer"), 20},
+                          {QStringLiteral("Individual"), QStringLiteral("nur lauwarm")},
+                          {QStringLiteral("KBZ"), QStringLiteral("Müller, Erna")}}}));
+        QPushButton info(QStringLiteral("Info"));
+        f.buttons->setInfoButton(&info);
+        QVERIFY(f.page->PgmBTN1Click());
+        f.press(Range::Residents, 0);
+        f.page->PlanStepNextBtnClick();
+        f.press(Range::Shifts, 0);
+        f.page->PlanStepNextBtnClick();
+        QCOMPARE(f.page->step(), 3);
+
+        f.press(Range::PlannedServices, 2);   // yesterday's, with remarks
+        QVERIFY(info.isEnabled());
+        QString caption, remarks;
+        bool readOnly = false;
+        const auto ran = test::whenShown<TLstgInfoScreen>([&](TLstgInfoScreen *window) {
+            caption = window->findChild<QLabel *>(QStringLiteral("LstInfoTabCaption"))->text();
+            remarks = window->findChild<QTextEdit *>(QStringLiteral("IndividualEdit"))->toPlainText();
+            readOnly = window->findChild<QLineEdit *>(QStringLiteral("LstNameEdit"))->isReadOnly();
+            window->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
+        QVERIFY(f.page->InfoBTNClick());
+        QVERIFY(*ran);
+        QCOMPARE(caption, QStringLiteral("Informationen zu einer geplanten Leistung von Müller, Erna"));
+        QCOMPARE(remarks, QStringLiteral("nur lauwarm"));
+        QVERIFY(readOnly);
+
+        f.press(Range::PlannedServices, 3);   // today's, without remarks
+        QVERIFY(!info.isEnabled());
+        QVERIFY(!f.page->InfoBTNClick());
+        f.page->close();
+    }
+
     void stepsOverdueAndConfirm()
     {
         PageFixture f;

@@ -278,6 +278,35 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(f.stationFolder() + QStringLiteral("/KV_LLOCK.LCK")));
     }
 
+    void aResidentsServicesAreWrittenTogetherOrNotAtAll()
+    {
+        PlanFixture f;
+        f.writePlan({
+            {1, 10, 101, 1010, QStringLiteral("Ganzwaschung"), kEarly, QStringLiteral("0"), 0, QTime(7, 0)},
+            {1, 11, 104, 1040, QStringLiteral("Mund- und Zahnpflege"), kLate, QStringLiteral("0"), 0, QTime(19, 0)},
+            {2, 20, 101, 1010, QStringLiteral("Ganzwaschung"), kEarly, QStringLiteral("0"), 0, QTime(7, 0)},
+            {2, 21, 104, 1040, QStringLiteral("Mund- und Zahnpflege"), kLate, QStringLiteral("0"), 0, QTime(19, 0)},
+        });
+        // The second resident's short name does not fit KBZ (40 characters): his
+        // second planned service is as unwritable as the first.
+        f.residents[1].kbz = QString(41, QLatin1Char('x'));
+        PlanTransfer transfer(f.environment());
+        QVERIFY(!transfer.TransferFromPlanning());
+        const QStringList planned = f.plannedServices();
+        QCOMPARE(planned.size(), 2);
+        for (const QString &p : planned)
+            QVERIFY2(p.startsWith(QLatin1String("1 ")), qPrintable(p));
+        QCOMPARE(transfer.appendedCount(), 2);
+        QVERIFY(!f.locks.isHeld(data::WorkLocks::Kind::PT));
+
+        // Once the name fits, the next run adds exactly the second resident's two.
+        f.residents[1].kbz = QStringLiteral("Schäfer, Heinrich");
+        PlanTransfer again(f.environment());
+        QVERIFY(again.TransferFromPlanning());
+        QCOMPARE(again.appendedCount(), 2);
+        QCOMPARE(f.plannedServices().size(), 4);
+    }
+
     void logoutDuringTheRunStops()
     {
         PlanFixture f;

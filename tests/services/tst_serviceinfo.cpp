@@ -3,6 +3,8 @@
 #include "servicefixture.h"
 #include "services/ui/serviceinfo.h"
 #include "shell/pages.h"
+#include "shell/ui/keyboard.h"
+#include "whenshown.h"
 #include "shell/settings/clientsettings.h"
 
 #include <QApplication>
@@ -128,6 +130,106 @@ private Q_SLOTS:
             QCOMPARE(check.value(u"Individual").toString(), QStringLiteral("mit Hilfe"));
         }
         QCOMPARE(check.recordCount(), 1);
+    }
+
+    // A touch on an editable field brings the on-screen keyboard the terminal's settings
+    // ask for, as on the options page; what is typed there lands in the field.
+    void touchedFieldsOpenTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name") << "LstNameEdit" << "Duschen mit Hilfe" << "Eingabe -> Bezeichnung der Leistung"
+                              << "Duschen mit Hilfe";
+        QTest::newRow("count, digits only") << "AnzahlEdit" << "2x" << "Eingabe -> Anzahl" << "2";
+        QTest::newRow("remarks") << "IndividualEdit" << "mit Hilfe" << "Eingabe ->   Individualstandards/Bemerkungen"
+                                 << "mit Hilfe";
+    }
+    void touchedFieldsOpenTheKeyboard()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, caption);
+        QFETCH(QString, expected);
+        ServiceFixture f;
+        data::PxTable table;
+        recordBy(f, QStringLiteral("SB"), table);
+        QStringList log;
+        ui::TLstgInfoScreen::Setup setup;
+        setup.readOnly = false;
+        setup.loginName = QStringLiteral("SB");
+        setup.messages = &f.messages;
+        setup.keyboardLog = [&log](const QString &line) { log << line; };
+        ui::TLstgInfoScreen window(table, setup);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *control = window.findChild<QWidget *>(field);
+        QVERIFY(control);
+        auto *text = qobject_cast<QTextEdit *>(control);
+        QString shownCaption;
+        QString startText;
+        const QString before = text ? text->toPlainText() : qobject_cast<QLineEdit *>(control)->text();
+        const auto ran = test::whenShown<shell::KeyboardWindow>([&](shell::KeyboardWindow *keys) {
+            shownCaption = keys->caption();
+            // The window starts with what the field holds; the nurse types it anew.
+            startText = shell::KeyboardWindow::textOf(keys->inputField(), shell::InputKind::MultiLine);
+            QMetaObject::invokeMethod(keys->inputField(), "clear");
+            QTest::keyClicks(keys->inputField(), typed);
+            keys->accept();
+        });
+        QTest::mouseClick(text ? text->viewport() : control, Qt::LeftButton);
+        QTRY_VERIFY(*ran);
+        QCOMPARE(shownCaption, caption);
+        QCOMPARE(startText, before);
+        QTRY_COMPARE(log.value(log.size() - 1), QStringLiteral("Keyboard Hide"));
+        QCOMPARE(log.first(), QStringLiteral("Keyboard Show: ") + field);
+        QCOMPARE(text ? text->toPlainText() : qobject_cast<QLineEdit *>(control)->text(), expected);
+    }
+
+    // A real keyboard needs no window; a read-only window opens none; the classic
+    // keyboard lies inside the window and types into the touched field.
+    void keyboardFollowsTheSettings()
+    {
+        ServiceFixture f;
+        data::PxTable table;
+        recordBy(f, QStringLiteral("SB"), table);
+        for (const bool readOnly : {false, true}) {
+            ui::TLstgInfoScreen::Setup setup;
+            setup.readOnly = readOnly;
+            setup.loginName = QStringLiteral("SB");
+            setup.keyboard.useExternalKeyboard = !readOnly;
+            ui::TLstgInfoScreen window(table, setup);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const auto opened = test::whenShown<shell::KeyboardWindow>(
+                [](shell::KeyboardWindow *keys) { keys->reject(); }, 300);
+            QTest::mouseClick(window.findChild<QLineEdit *>(QStringLiteral("LstNameEdit")), Qt::LeftButton);
+            QTest::qWait(400);
+            QVERIFY2(!*opened, readOnly ? "read-only" : "external keyboard");
+            QVERIFY(!window.findChild<shell::EmbeddedKeyboard *>());
+        }
+
+        ui::TLstgInfoScreen::Setup setup;
+        setup.readOnly = false;
+        setup.loginName = QStringLiteral("SB");
+        setup.keyboard.useOldKeyboard = true;
+        ui::TLstgInfoScreen window(table, setup);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *count = window.findChild<QLineEdit *>(QStringLiteral("DauerEdit"));
+        count->clear();
+        QTest::mouseClick(count, Qt::LeftButton);
+        shell::EmbeddedKeyboard *keys = nullptr;
+        QTRY_VERIFY((keys = window.findChild<shell::EmbeddedKeyboard *>()) && keys->isVisible());
+        QCOMPARE(keys->target(), count);
+        keys->press(QString(), QStringLiteral("2"));
+        keys->press(QString(), QStringLiteral("5"));
+        QCOMPARE(count->text(), QStringLiteral("25"));
+        // It leaves the touched field in sight.
+        const QRect field(count->mapTo(&window, QPoint(0, 0)), count->size());
+        QVERIFY(!keys->geometry().intersects(field));
+        QVERIFY(window.rect().contains(keys->geometry()));
     }
 
     void nameTooLongIsRefused()

@@ -16,9 +16,11 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace trovix;
 using namespace trovix::test;
@@ -184,6 +186,46 @@ private Q_SLOTS:
         QCOMPARE(told, QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."));
         QCOMPARE(named<QLabel>(QStringLiteral("PageControl4Header"))->text(),
                  QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
+    }
+
+    // "Info" on a service of the residents' own catalogues that has remarks shows it
+    // read-only, with the resident's name.
+    void residentCatalogueInfo()
+    {
+        start({});
+        touch(window()->programButton(QStringLiteral("PgmBTN7")));
+        touch(gridButton(grids::Range::Residents, 0));
+        touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+        touch(gridButton(grids::Range::Shifts, 0));
+        touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+        grids::ui::GridButton *withRemarks = nullptr;
+        grids::ui::GridButton *without = nullptr;
+        for (int n = 1; gridButton(grids::Range::PlannedServices, n); ++n) {
+            grids::ui::GridButton *b = gridButton(grids::Range::PlannedServices, n);
+            (b->hint() == QLatin1String("Y") ? withRemarks : without) = b;
+        }
+        QVERIFY(withRemarks && without);
+        auto *info = window()->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
+        touch(without);
+        QVERIFY(!info->isEnabled());
+        touch(withRemarks);
+        QVERIFY(info->isEnabled());
+        QString caption, remarks;
+        bool readOnly = false;
+        const auto ran = test::whenShown<services::ui::TLstgInfoScreen>([&](services::ui::TLstgInfoScreen *w) {
+            caption = w->findChild<QLabel *>(QStringLiteral("LstInfoTabCaption"))->text();
+            remarks = w->findChild<QTextEdit *>(QStringLiteral("IndividualEdit"))->toPlainText();
+            readOnly = w->findChild<QLineEdit *>(QStringLiteral("AnzahlEdit"))->isReadOnly();
+            w->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
+        touch(info);
+        QVERIFY(*ran);
+        QCOMPARE(caption, QStringLiteral("Informationen zu einer geplanten Leistung von ")
+                              + withRemarks->caption().section(u'\n', 1, 1));
+        QVERIFY(!remarks.isEmpty());
+        QVERIFY(readOnly);
+        touch(named(QStringLiteral("AbbruchBTN")));
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
     }
 
     void residentCataloguePage()

@@ -6,7 +6,10 @@
 #include "common/clock.h"
 #include "demotree.h"
 #include "fixtures.h"
+#include "grids/ui/buttongrid.h"
+#include "services/ui/serviceinfo.h"
 #include "shell/ui/idlescreen.h"
+#include "whenshown.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagedialog.h"
 #include "users/telegramreceiver.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -395,6 +399,51 @@ private Q_SLOTS:
         QVERIFY(today > 0);
         window()->cancelPage();
         QVERIFY(!QFile::exists(lock));
+    }
+
+    // The bottom bar's "Info" on the plan page: the planned service touched last, if it
+    // has remarks, in the service information window, read-only.
+    void infoShowsThePlannedServiceTouchedLast()
+    {
+        start("UseUSB=1\r\nUseCom=0\r\n", {kNurseKey});
+        m_terminal->sendTestKey();
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN1")));
+        QCOMPARE(window()->currentPage(), shell::Page::LstNachPlanSheet);
+        auto touch = [this](const QString &name) {
+            auto *w = window()->findChild<QWidget *>(name);
+            QVERIFY2(w && w->isVisible(), qPrintable(name));
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        };
+        touch(QStringLiteral("BTR000"));
+        touch(QStringLiteral("PlanStepNextBtn"));
+        touch(QStringLiteral("SCH000"));
+        touch(QStringLiteral("PlanStepNextBtn"));
+        auto *info = window()->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
+        QVERIFY(info);
+        grids::ui::GridButton *withRemarks = nullptr;
+        grids::ui::GridButton *without = nullptr;
+        for (auto *b : window()->findChildren<grids::ui::GridButton *>()) {
+            if (!b->objectName().startsWith(QLatin1String("LSP")) || b->tag() < 0)
+                continue;
+            (b->hint() == QLatin1String("Y") ? withRemarks : without) = b;
+        }
+        QVERIFY2(withRemarks && without, "the demo plan has planned services with and without remarks");
+        touch(without->objectName());
+        QVERIFY(!info->isEnabled());
+        touch(withRemarks->objectName());
+        QVERIFY(info->isEnabled());
+        QString caption;
+        bool readOnly = false;
+        const auto ran = test::whenShown<services::ui::TLstgInfoScreen>([&](services::ui::TLstgInfoScreen *w) {
+            caption = w->findChild<QLabel *>(QStringLiteral("LstInfoTabCaption"))->text();
+            readOnly = w->findChild<QLineEdit *>(QStringLiteral("LstNameEdit"))->isReadOnly();
+            w->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
+        QTest::mouseClick(info, Qt::LeftButton);
+        QVERIFY(*ran);
+        QVERIFY2(caption.startsWith(QLatin1String("Informationen zu einer geplanten Leistung von ")), qPrintable(caption));
+        QVERIFY(readOnly);
+        window()->cancelPage();
     }
 
     void catalogueOfTheFirstStation_data()

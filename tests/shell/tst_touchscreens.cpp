@@ -1,6 +1,7 @@
 #include "demotree.h"
 #include "fixtures.h"
 #include "scriptedprompter.h"
+#include "touchchecks.h"
 #include "whenshown.h"
 
 #include "common/clock.h"
@@ -46,20 +47,16 @@ using namespace trovix;
 using namespace trovix::shell;
 using namespace trovix::shell::ui;
 using trovix::test::ScriptedPrompter;
+using trovix::test::grayRange;
+using trovix::test::screenOfWidth;
+using trovix::test::verifyFrameAndTitle;
+using trovix::test::verifyTouchTargets;
 using trovix::test::writeBytes;
 
 namespace {
 
 // The three screen sizes of the terminals in the homes, side by side.
-const QList<QSize> kScreens{QSize(800, 600), QSize(1024, 768), QSize(1280, 1024)};
-
-QScreen *screenOfWidth(int width)
-{
-    for (QScreen *screen : QGuiApplication::screens())
-        if (screen->geometry().width() == width)
-            return screen;
-    return nullptr;
-}
+const QList<QSize> &kScreens = trovix::test::touchScreens();
 
 void addScreenRows()
 {
@@ -209,21 +206,6 @@ struct Tablet {
 QRect rectIn(const QWidget *widget, const QWidget *window)
 {
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
-}
-
-// Lightest and darkest grey of an area: text shows as a spread between the two.
-QPair<int, int> grayRange(const QImage &image, const QRect &area)
-{
-    int light = 0;
-    int dark = 255;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const int g = qGray(image.pixel(x, y));
-            light = std::max(light, g);
-            dark = std::min(dark, g);
-        }
-    }
-    return {dark, light};
 }
 
 } // namespace
@@ -439,32 +421,6 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     dialog.cancelButton()->click();
 }
 
-namespace {
-
-// What a window without a window manager must show by itself: its edge all round and
-// its title in a line at the top.
-void verifyFrameAndTitle(FramedDialog *dialog)
-{
-    QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
-    QLabel *title = dialog->titleLine();
-    QVERIFY(title && title->isVisible());
-    QCOMPARE(title->text(), dialog->windowTitle());
-    const QImage image = dialog->grab().toImage();
-    const QColor frame = image.pixelColor(1, image.height() / 2);
-    QCOMPARE(image.pixelColor(image.width() - 2, image.height() / 2), frame);
-    QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 2), frame);
-    QCOMPARE(image.pixelColor(image.width() / 2, 1), frame);
-    QVERIFY2(qGray(frame.rgb()) < 120, "the frame stands out from the window's face");
-    const QRect line = title->geometry();
-    QVERIFY(line.top() <= FramedDialog::kFrameWidth && line.height() >= 30);
-    QCOMPARE(line.width(), dialog->width() - 2 * FramedDialog::kFrameWidth);
-    // The title's text is drawn: light letters on the dark line.
-    const QPair<int, int> range = grayRange(image, line);
-    QVERIFY2(range.second - range.first > 120, qPrintable(dialog->windowTitle()));
-}
-
-} // namespace
-
 void TestTouchScreens::windowsDrawTheirFrameAndTitle_data()
 {
     QTest::addColumn<QString>("kind");
@@ -526,47 +482,6 @@ void TestTouchScreens::loginAttemptsShowInTheTitleLine()
     QVERIFY(dialog.grab(dialog.titleLine()->geometry()).toImage() != before);
     dialog.cancelButton()->click();
 }
-
-namespace {
-
-// Everything under `top` a finger can touch, as laid out now: buttons of every kind,
-// drop-downs with the rows of their lists, and input fields.
-void verifyTouchTargets(QWidget *top, const QString &where)
-{
-    QStringList small;
-    int seen = 0;
-    auto measure = [&](const QString &name, const QSize &size) {
-        ++seen;
-        if (size.width() < kMinTouchTarget || size.height() < kMinTouchTarget)
-            small << QStringLiteral("%1 %2x%3").arg(name).arg(size.width()).arg(size.height());
-    };
-    for (QWidget *w : top->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(top) || w->window() != top)
-            continue;
-        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                        : w->objectName();
-        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
-            || qobject_cast<grids::ui::GridButton *>(w)) {
-            // The line edit inside an editable drop-down is the drop-down's.
-            if (qobject_cast<QComboBox *>(w->parentWidget()))
-                continue;
-            measure(name, w->size());
-        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-            measure(name, combo->size());
-            if (combo->count() == 0)
-                continue;
-            combo->showPopup();
-            QAbstractItemView *list = combo->view();
-            for (int row = 0; row < combo->count(); ++row)
-                measure(name + QStringLiteral(" row %1").arg(row), list->visualRect(list->model()->index(row, 0)).size());
-            combo->hidePopup();
-        }
-    }
-    QVERIFY2(seen > 0, qPrintable(where));
-    QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(QStringLiteral(", "))));
-}
-
-} // namespace
 
 void TestTouchScreens::everyTargetOfTheWindowIsLargeEnough_data()
 {
@@ -783,21 +698,7 @@ void TestTouchScreens::arrowsAreLargeEnoughToSee()
 int main(int argc, char **argv)
 {
     QTemporaryDir configDir;
-    const QString config = configDir.filePath(QStringLiteral("screens.json"));
-    QString screens;
-    int x = 0;
-    for (const QSize &size : kScreens) {
-        if (!screens.isEmpty())
-            screens += QLatin1Char(',');
-        screens += QStringLiteral("{\"name\": \"touch%1\", \"x\": %2, \"y\": 0, \"width\": %1, \"height\": %3, "
-                                  "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}")
-                       .arg(size.width())
-                       .arg(x)
-                       .arg(size.height());
-        x += size.width();
-    }
-    writeBytes(config, QStringLiteral("{\"screens\": [%1]}").arg(screens).toUtf8());
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+    trovix::test::useTouchScreens(configDir);
     QApplication app(argc, argv);
     TestTouchScreens test;
     QTEST_SET_MAIN_SOURCE_PATH

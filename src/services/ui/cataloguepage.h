@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/ui/serviceinfo.h"
 #include "services/ui/steppage.h"
 
 #include <functional>
@@ -34,6 +35,7 @@ struct ServicePageEnvironment {
     shell::Messages *messages = nullptr;
     std::function<QString(int)> cap;                  // client terms Cap6, Cap7
     std::function<bool()> useContinueQuestion;        // terminal setting "UseContinueQuestion"
+    std::function<TLstgInfoScreen::Setup()> infoSetup;   // the service information window
 
     // A client term, or the house word where the client has none.
     QString capOr(int number, const QString &fallback) const

@@ -282,8 +282,27 @@ void ServiceHistoryPage::InfoBTNClick()
         }
         return;
     }
-    if (m_env.showServiceInfo)
-        m_env.showServiceInfo(r);
+    showServiceInfo(row);
+}
+
+void ServiceHistoryPage::showServiceInfo(int row)
+{
+    if (!m_env.history || !m_env.history->table() || !m_env.history->makeCurrent(row))
+        return;
+    data::PxTable &table = *m_env.history->table();
+    const int intnr = m_model->row(row).intnr;
+    TLstgInfoScreen::Setup setup = m_env.infoSetup ? m_env.infoSetup() : TLstgInfoScreen::Setup{};
+    setup.loginName = m_env.loginName;
+    const int level = m_env.rightLevel ? m_env.rightLevel() : 0;
+    // Decided on the record as it is now: another terminal may have signed or cancelled
+    // it since the list was read.
+    const bool cancelledMeanwhile = !table.value(u"STORNOID").toString().trimmed().isEmpty();
+    const bool readOnly = cancelledMeanwhile
+                          || recordedServiceReadOnly(table.value(u"Erledvon").toString(), m_env.loginName, level);
+    if (ShowServiceInfo(QStringLiteral("B"), table, readOnly, setup, this)) {
+        m_env.history->reload();
+        reload(intnr);
+    }
 }
 
 } // namespace trovix::services::ui

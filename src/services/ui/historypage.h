@@ -2,6 +2,7 @@
 
 #include "services/servicehistory.h"
 #include "services/storno.h"
+#include "services/ui/serviceinfo.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -58,7 +59,11 @@ public:
         QString residentTerm = QStringLiteral("Betreuter");   // Cap9
         std::function<int()> catalogueLevel;               // the right level of PgmBTN4
         std::function<void(const Storno::Info &)> showStornoInfo;
-        std::function<void(const HistoryRow &)> showServiceInfo;
+        // The right level of the page as its program button opened it; 2 or less only reads.
+        std::function<int()> rightLevel;
+        // What the service information window needs of the terminal (messages, close
+        // signal, keyboard); the login name and the record's access are the page's.
+        std::function<TLstgInfoScreen::Setup()> infoSetup;
     };
 
     static QString programName() { return QStringLiteral("Leistungsnachweis"); }
@@ -82,6 +87,8 @@ public:
     void LstHistDatumExit();
     void StornoBTNClick();
     void SetLstWithUserBTNClick();
+    // "Info": the cancellation of a cancelled record, otherwise the service information
+    // window on the record (editable by whoever signed it, or by anyone while unsigned).
     void InfoBTNClick();
 
 Q_SIGNALS:
@@ -94,6 +101,7 @@ private:
     void move(int row);
     QList<int> selectedIntnrs() const;
     int currentRow() const;
+    void showServiceInfo(int row);
 
     Environment m_env;
     HistoryModel *m_model = nullptr;

@@ -265,4 +265,12 @@ void PlanPage::close()
     showStep(1);
 }
 
+bool PlanPage::InfoBTNClick()
+{
+    if (!m_env.workList)
+        return false;
+    const TLstgInfoScreen::Setup setup = m_env.infoSetup ? m_env.infoSetup() : TLstgInfoScreen::Setup{};
+    return showSelectedServiceInfo(m_env.grids, m_env.workList->table(), setup, this);
+}
+
 } // namespace trovix::services::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/planworklist.h"
+#include "services/ui/serviceinfo.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -49,6 +50,7 @@ public:
         GridBuilder buildResidentGrid;              // the resident grid of the station's list
         LineChooser chooseLine;                     // TTouch_SelOneItemForm unless a test says otherwise
         std::function<bool()> useLstTimeSorting;    // terminal setting "UseLstTimeSorting"
+        std::function<TLstgInfoScreen::Setup()> infoSetup;   // the service information window
         QString residentsTerm = QStringLiteral("Betreuten");     // Cap6
         QString residentTerm = QStringLiteral("Betreuten");      // Cap7
     };
@@ -80,6 +82,8 @@ public:
     void LstNachPlanFilterBoxBTNClick();
     void LstNachPlanFilterBoxChange(const QString &text);
     bool GenLstNachPlanSelectButtons();
+    // "Info": the planned service whose button was selected last, read-only.
+    bool InfoBTNClick();
 
     int step() const { return m_step; }
     QLabel *header() const { return m_header; }

@@ -181,4 +181,11 @@ void ResidentCataloguePage::cancel()
     closeTables();
 }
 
+bool ResidentCataloguePage::InfoBTNClick()
+{
+    TLstgInfoScreen::Setup setup = m_env.infoSetup ? m_env.infoSetup() : TLstgInfoScreen::Setup{};
+    setup.kbzField = QStringLiteral("BKBZ");
+    return showSelectedServiceInfo(m_env.grids, m_catalogue.work(), setup, this);
+}
+
 } // namespace trovix::services::ui

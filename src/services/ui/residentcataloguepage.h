@@ -25,6 +25,8 @@ public:
     void BTRLstKatStepNextBTNClick();
     void BTRLstKatStepBackBTNClick();
     bool GenBTRLeistKatSelectButtons();
+    // "Info": the resident's catalogue service whose button was selected last, read-only.
+    bool InfoBTNClick();
 
 private:
     bool startSelection();

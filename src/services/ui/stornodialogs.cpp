@@ -5,6 +5,8 @@
 #include "shell/ui/messagedialog.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,7 +45,10 @@ TStorno_Form::TStorno_Form(const QString &settingsFolder, const QString &imageSi
     layout->addLayout(row);
     layout->addStretch(1);
     shell::addDoneCancelRow(this, layout);
-    resize(sizeFor(imageSize));
+    // The image size's width, but never wider than the screen: an 800 pixel terminal
+    // with the middle picture set would otherwise lose the dialog's edges.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    resize(sizeFor(imageSize).boundedTo(screen ? screen->geometry().size() : sizeFor(imageSize)));
     shell::centreOnScreen(this);
     m_watcher = new shell::DialogCloseWatcher(settingsFolder, this);
     connect(m_watcher, &shell::DialogCloseWatcher::closeRequested, this, &QDialog::reject);
@@ -65,7 +70,9 @@ void TStorno_Form::openKeyboard()
     request.startText = m_edit->text();
     request.maxLength = Storno::kReasonLength;
     if (shell::keyboardStyleFor(m_keyboard) == shell::KeyboardStyle::Embedded) {
-        auto *keys = new shell::EmbeddedKeyboard(m_keyboard, this);
+        shell::KeyboardOptions options = m_keyboard;
+        options.imageSet = shell::imageSetFitting(options.imageSet, width() - 2 * kFrameWidth);
+        auto *keys = new shell::EmbeddedKeyboard(options, this);
         keys->setRules(Storno::kReasonLength, false, false);
         keys->setTarget(m_edit);
         keys->showInside(this, m_edit->geometry().bottom() + 8);

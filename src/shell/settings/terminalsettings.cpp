@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "shell/settings/inifile.h"
+#include "shell/terminalcontext.h"
 
 #include <QDir>
 #include <QFile>
@@ -489,6 +490,20 @@ QStringList OptionsRules::pollItems()
     for (int ms : {50, 100, 200, 250, 500, 750, 1000, 1250, 1500})
         out.append(QString::number(ms));
     return out;
+}
+
+KeyboardOptions keyboardOptionsFor(const TerminalSettings &settings, const TerminalContext &context)
+{
+    KeyboardOptions keys;
+    keys.useExternalKeyboard = settings.useExternalKeyboard;
+    keys.useOldKeyboard = settings.useOldKeyboard;
+    keys.useAnimatedKeyboard = settings.useAnimatedKeyboard;
+    keys.useTransKeyboard = settings.useTransKeyboard;
+    keys.tabletMode = context.tabletMode;
+    keys.programFolder = context.programFolder;
+    keys.imageSet = context.imageSet;
+    keys.settingsFolder = context.settingsFolder;
+    return keys;
 }
 
 } // namespace trovix::shell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/inputrules.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,7 @@
 namespace trovix::shell {
 
 class IniFile;
+struct TerminalContext;
 struct TerminalSettings;
 
 // One key of "DuzirUreduzid.INI": where it lives, which member holds it and what the
@@ -206,5 +209,9 @@ public:
     static QStringList stopBitItems();
     static QStringList pollItems();
 };
+
+// How text is typed at this terminal: the keyboard switches of the settings file, with
+// the pictures, picture set and close signal of the terminal.
+KeyboardOptions keyboardOptionsFor(const TerminalSettings &settings, const TerminalContext &context);
 
 } // namespace trovix::shell

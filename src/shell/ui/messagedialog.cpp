@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace trovix::shell {
 
 namespace {
@@ -126,8 +128,11 @@ void centreOnScreen(QWidget *window)
     const QScreen *screen = screenFor(window->parentWidget() ? window->parentWidget() : window);
     if (!screen)
         return;
+    // From the edges, not from QRect::center(), which lies half a pixel left and up: a
+    // window as large as the screen would start one pixel off it.
     const QRect area = screen->geometry();
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    window->move(area.x() + std::max(0, (area.width() - window->width()) / 2),
+                 area.y() + std::max(0, (area.height() - window->height()) / 2));
 }
 
 QString buttonCaption(Button button)

@@ -1,0 +1,286 @@
+// The plan page, the history page, the cancellation dialogs and the service information
+// window on the three screens of the homes: every button and row at least 48 px each
+// way, every caption inside its button, dialogs on the screen with their frame and
+// title line.
+#include "historyfixture.h"
+#include "planpagefixture.h"
+#include "touchchecks.h"
+
+#include "services/ui/serviceinfo.h"
+#include "services/ui/stornodialogs.h"
+#include "shell/terminalcontext.h"
+#include "shell/ui/captionfit.h"
+#include "shell/ui/keyboard.h"
+#include "shell/ui/look.h"
+#include "shell/ui/mainwindow.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace trovix;
+using namespace trovix::test;
+using shell::Page;
+
+namespace {
+
+void addScreenRows()
+{
+    QTest::addColumn<int>("width");
+    for (const QSize &size : touchScreens())
+        QTest::addRow("%dx%d", size.width(), size.height()) << size.width();
+}
+
+// The terminal's window on the screen `width` wide, as the nurse sees it.
+struct Window {
+    explicit Window(int width)
+    {
+        context.settingsFolder = dir.path();
+        shell::ui::MainWindow::Hooks hooks;
+        window = std::make_unique<shell::ui::MainWindow>(hooks);
+        window->setTerminal(&context, &messages);
+        shell::ui::applyLook(window.get(), {0, true, false});
+        QScreen *screen = screenOfWidth(width);
+        geometry = screen->geometry();
+        window->setScreen(screen);
+        window->screenCleanUp();
+        window->fitToScreen(geometry);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+    }
+
+    QTemporaryDir dir;
+    shell::TerminalContext context;
+    ScriptedPrompter prompter;
+    shell::Messages messages{&prompter, nullptr};
+    QRect geometry;
+    std::unique_ptr<shell::ui::MainWindow> window;
+};
+
+// Every caption of a button inside the button: grid buttons by their own caption area,
+// plain buttons by the width and lines of their text.
+void verifyCaptionsFit(QWidget *top, const QString &where)
+{
+    QStringList over;
+    for (auto *button : top->findChildren<grids::ui::GridButton *>()) {
+        if (button->isVisibleTo(top)
+            && !shell::ui::fitCaption(button->caption(), button->font(), button->captionArea().size()).fits)
+            over << button->caption();
+    }
+    for (auto *button : top->findChildren<QPushButton *>()) {
+        if (!button->isVisibleTo(top) || button->text().isEmpty() || button->window() != top)
+            continue;
+        const QFontMetrics fm(button->font());
+        const QStringList lines = button->text().split(u'\n');
+        int widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        // The look draws a frame of 3 px and keeps the caption off it.
+        if (widest > button->width() - 8 || int(lines.size()) * fm.height() > button->height() - 4)
+            over << QStringLiteral("%1 \"%2\" %3x%4").arg(button->objectName(), button->text()).arg(button->width())
+                        .arg(button->height());
+    }
+    QVERIFY2(over.isEmpty(), qPrintable(where + QStringLiteral(": ") + over.join(QStringLiteral(", "))));
+}
+
+// A dialog of its own: inside the screen, framed, titled, large enough to touch.
+void verifyDialog(shell::ui::FramedDialog *dialog, const QRect &screen, const QString &where)
+{
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY2(screen.contains(dialog->frameGeometry()),
+             qPrintable(QStringLiteral("%1: %2x%3 at %4,%5 is not on the screen")
+                            .arg(where)
+                            .arg(dialog->width())
+                            .arg(dialog->height())
+                            .arg(dialog->x() - screen.x())
+                            .arg(dialog->y() - screen.y())));
+    verifyFrameAndTitle(dialog);
+    verifyTouchTargets(dialog, where);
+    verifyCaptionsFit(dialog, where);
+    dialog->hide();
+}
+
+} // namespace
+
+class TestServiceTouch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const QSize &size : touchScreens())
+            QVERIFY2(screenOfWidth(size.width()), "the screen configuration was not read");
+    }
+
+    void planPageSteps_data() { addScreenRows(); }
+    void planPageSteps()
+    {
+        QFETCH(int, width);
+        PageFixture f;
+        // The grids laid out for this screen's width.
+        f.page.reset();
+        f.buttons = std::make_unique<grids::ui::ButtonGrids>(
+            grids::ui::ButtonGrids::Options{width, f.dir.path(), false, false, {}});
+        grids::ui::ButtonGrids *grids = f.buttons.get();
+        PlanPage::Environment env;
+        env.grids = grids;
+        env.station = &f.station;
+        env.transfer = f.transfer.get();
+        env.workList = &f.work;
+        env.records = f.records.get();
+        env.messages = &f.messages;
+        env.buildResidentGrid = [&f](grids::ui::ButtonGrids &g, grids::ui::WorkPlace *area) {
+            g.beginGrid(Range::Residents, area);
+            for (const PlanResident &r : f.residents)
+                g.addItem(Range::Residents, area, QString::number(r.intnr), r.kbz, r.kbz);
+            return g.finishGrid(Range::Residents);
+        };
+        auto *page = new PlanPage(env);
+        Window w(width);
+        shell::ui::PageSetup setup;
+        setup.opened = [page](const shell::ProgramButton &, int) { page->PgmBTN1Click(); };
+        w.window->installPage(Page::LstNachPlanSheet, page, setup);
+        QVERIFY(w.window->touchButton(QStringLiteral("PgmBTN1")));
+        QCOMPARE(page->step(), 1);
+        for (int step = 1; step <= 3; ++step) {
+            QTest::qWait(1);
+            const QString where = QStringLiteral("%1 step %2").arg(width).arg(step);
+            QCOMPARE(page->step(), step);
+            verifyTouchTargets(w.window.get(), where);
+            verifyCaptionsFit(w.window.get(), where);
+            // Every button of the step's grid lies inside its work area.
+            grids::ui::WorkPlace *area = page->workPlace(step);
+            for (auto *button : area->findChildren<grids::ui::GridButton *>())
+                QVERIFY2(button->geometry().right() < area->viewport()->width(), qPrintable(where));
+            if (step == 1)
+                grids->MultiPanelUpDown(grids->button(Range::Residents, 0));
+            if (step == 2)
+                grids->MultiPanelUpDown(grids->button(Range::Shifts, 0));
+            if (step < 3)
+                page->PlanStepNextBtnClick();
+        }
+        QVERIFY(grids->counter(Range::PlannedServices) > 2);
+        page->close();
+    }
+
+    void historyPage_data() { addScreenRows(); }
+    void historyPage()
+    {
+        QFETCH(int, width);
+        HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", "3"}, {3, 0, "MAIER", ""}});
+        ServiceHistoryPage *page = f.page.release();
+        Window w(width);
+        shell::ui::PageSetup setup;
+        setup.opened = [page, &f](const shell::ProgramButton &, int) { page->showDay(f.today()); };
+        // The history opens directly for a user who may only view.
+        w.window->installPage(Page::LstNachHistorie, page, setup);
+        page->showDay(f.today());
+        w.window->installPage(Page::LstNachKatalogSheet, new QWidget, {});
+        QVERIFY(w.window->touchButton(QStringLiteral("PgmBTN4")));
+        QVERIFY(w.window->showTab(Page::LstNachHistorie));
+        QTest::qWait(1);
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->model()->rowCount(), 3);
+        const QString where = QString::number(width);
+        verifyTouchTargets(w.window.get(), where, 3);
+        verifyCaptionsFit(w.window.get(), where);
+        // Every column fits beside the others without scrolling sideways.
+        QTableView *grid = page->grid();
+        QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(), qPrintable(where));
+        // The calendar of the day field.
+        page->LstHistDatumClick();
+        QTest::qWait(1);
+        QVERIFY(w.geometry.contains(QRect(page->calendar()->mapToGlobal(QPoint(0, 0)), page->calendar()->size())));
+        page->LstHistDatumExit();
+    }
+
+    void cancellationDialogs_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("imageSet");
+        QTest::addColumn<bool>("classicKeyboard");
+        for (const QSize &size : touchScreens())
+            for (const char *set : {"42", "52", "62"})
+                for (const bool classic : {false, true})
+                    QTest::addRow("%d image set %s%s", size.width(), set, classic ? " classic keyboard" : "")
+                        << size.width() << QString::fromLatin1(set) << classic;
+    }
+    void cancellationDialogs()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, imageSet);
+        QFETCH(bool, classicKeyboard);
+        Window w(width);
+        shell::KeyboardOptions keys;
+        keys.useOldKeyboard = classicKeyboard;
+        keys.imageSet = imageSet;
+        keys.settingsFolder = w.dir.path();
+        services::ui::TStorno_Form form(w.dir.path(), imageSet, keys, w.window.get());
+        if (classicKeyboard)
+            form.keyboardButton()->click();
+        verifyDialog(&form, w.geometry, QString::fromLatin1(QTest::currentDataTag()));
+        if (classicKeyboard) {
+            auto *keyboard = form.findChild<shell::EmbeddedKeyboard *>();
+            QVERIFY(keyboard && keyboard->isVisibleTo(&form));
+            QVERIFY2(form.rect().contains(keyboard->geometry()), "the keyboard lies outside the dialog");
+        }
+
+        services::Storno::Info info;
+        info.program = QStringLiteral("Leistungsnachweis");
+        info.datum = QDate(2025, 3, 10);
+        info.kuerzel = QStringLiteral("SCHW");
+        info.grund = QString(40, QLatin1Char('W'));
+        services::ui::TStorno_InfoForm infoForm(info, w.window.get());
+        verifyDialog(&infoForm, w.geometry, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(" info"));
+        // The reason at its full length stays readable.
+        auto *reason = infoForm.findChild<QLabel *>(QStringLiteral("StornoInfoValue4"));
+        QVERIFY(reason->width() >= QFontMetrics(reason->font()).horizontalAdvance(info.grund)
+                || reason->wordWrap());
+    }
+
+    void serviceInformationWindow_data() { addScreenRows(); }
+    void serviceInformationWindow()
+    {
+        QFETCH(int, width);
+        HistoryFixture f({{1, 0, "SCHW", ""}});
+        Window w(width);
+        data::PxTable table;
+        QVERIFY(table.open(f.stationFolder(), ServiceHistory::fileName()));
+        QVERIFY(table.first());
+        TLstgInfoScreen::Setup setup;
+        setup.readOnly = false;
+        setup.loginName = QStringLiteral("SCHW");
+        setup.keyboard.useOldKeyboard = true;
+        TLstgInfoScreen window(table, setup, w.window.get());
+        verifyDialog(&window, w.geometry, QString::number(width));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *count = window.findChild<QLineEdit *>(QStringLiteral("AnzahlEdit"));
+        QTest::mouseClick(count, Qt::LeftButton);
+        shell::EmbeddedKeyboard *keys = nullptr;
+        QTRY_VERIFY((keys = window.findChild<shell::EmbeddedKeyboard *>()) && keys->isVisible());
+        QVERIFY2(window.rect().contains(keys->geometry()), "the keyboard lies outside the window");
+        window.hide();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir configDir;
+    useTouchScreens(configDir);
+    QApplication app(argc, argv);
+    TestServiceTouch test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_servicetouch.moc"

@@ -1,0 +1,151 @@
+#pragma once
+
+// What every window of the terminal must offer a gloved finger on every screen size,
+// checked on widgets as laid out: for widget tests that put windows on the three
+// screens of the homes (800 x 600, 1024 x 768, 1280 x 1024) side by side.
+#include "fixtures.h"
+#include "grids/ui/buttongrid.h"
+#include "shell/ui/frameddialog.h"
+#include "shell/ui/touchcontrols.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QScreen>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace trovix::test {
+
+inline const QList<QSize> &touchScreens()
+{
+    static const QList<QSize> screens{QSize(800, 600), QSize(1024, 768), QSize(1280, 1024)};
+    return screens;
+}
+
+inline QScreen *screenOfWidth(int width)
+{
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen->geometry().width() == width)
+            return screen;
+    return nullptr;
+}
+
+// Before the QApplication: the offscreen platform with the three screens side by side,
+// configured in `configDir` (which must outlive the application).
+inline void useTouchScreens(const QTemporaryDir &configDir)
+{
+    const QString config = configDir.filePath(QStringLiteral("screens.json"));
+    QString screens;
+    int x = 0;
+    for (const QSize &size : touchScreens()) {
+        if (!screens.isEmpty())
+            screens += QLatin1Char(',');
+        screens += QStringLiteral("{\"name\": \"touch%1\", \"x\": %2, \"y\": 0, \"width\": %1, \"height\": %3, "
+                                  "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}")
+                       .arg(size.width())
+                       .arg(x)
+                       .arg(size.height());
+        x += size.width();
+    }
+    writeBytes(config, QStringLiteral("{\"screens\": [%1]}").arg(screens).toUtf8());
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+}
+
+// Lightest and darkest grey of an area: text shows as a spread between the two.
+inline QPair<int, int> grayRange(const QImage &image, const QRect &area)
+{
+    int light = 0;
+    int dark = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int g = qGray(image.pixel(x, y));
+            light = std::max(light, g);
+            dark = std::min(dark, g);
+        }
+    }
+    return {dark, light};
+}
+
+// What a window without a window manager must show by itself: its edge all round and
+// its title in a line at the top.
+inline void verifyFrameAndTitle(shell::ui::FramedDialog *dialog)
+{
+    QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QLabel *title = dialog->titleLine();
+    QVERIFY(title && title->isVisible());
+    QCOMPARE(title->text(), dialog->windowTitle());
+    const QImage image = dialog->grab().toImage();
+    const QColor frame = image.pixelColor(1, image.height() / 2);
+    QCOMPARE(image.pixelColor(image.width() - 2, image.height() / 2), frame);
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 2), frame);
+    QCOMPARE(image.pixelColor(image.width() / 2, 1), frame);
+    QVERIFY2(qGray(frame.rgb()) < 120, "the frame stands out from the window's face");
+    const QRect line = title->geometry();
+    QVERIFY(line.top() <= shell::ui::FramedDialog::kFrameWidth && line.height() >= 30);
+    QCOMPARE(line.width(), dialog->width() - 2 * shell::ui::FramedDialog::kFrameWidth);
+    // The title's text is drawn: light letters on the dark line.
+    const QPair<int, int> range = grayRange(image, line);
+    QVERIFY2(range.second - range.first > 120, qPrintable(dialog->windowTitle()));
+}
+
+// Everything under `top` a finger can touch, as laid out now: buttons of every kind,
+// drop-downs with the rows of their lists, input fields, and the rows of item views
+// (`rows` of them, from the first).
+inline void verifyTouchTargets(QWidget *top, const QString &where, int rows = 0)
+{
+    QStringList small;
+    int seen = 0;
+    auto measure = [&](const QString &name, const QSize &size) {
+        ++seen;
+        if (size.width() < shell::ui::kMinTouchTarget || size.height() < shell::ui::kMinTouchTarget)
+            small << QStringLiteral("%1 %2x%3").arg(name).arg(size.width()).arg(size.height());
+    };
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(top) || w->window() != top)
+            continue;
+        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                        : w->objectName();
+        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+            || qobject_cast<grids::ui::GridButton *>(w)) {
+            // The line edit inside an editable drop-down is the drop-down's.
+            if (qobject_cast<QComboBox *>(w->parentWidget()))
+                continue;
+            // The corner button of a table view and the scroll arrows are no targets.
+            if (qobject_cast<QAbstractItemView *>(w->parentWidget()))
+                continue;
+            measure(name, w->size());
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            measure(name, combo->size());
+            if (combo->count() == 0)
+                continue;
+            combo->showPopup();
+            QAbstractItemView *list = combo->view();
+            for (int row = 0; row < combo->count(); ++row)
+                measure(name + QStringLiteral(" row %1").arg(row), list->visualRect(list->model()->index(row, 0)).size());
+            combo->hidePopup();
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model() && rows > 0
+                   && !qobject_cast<QHeaderView *>(view) && !qobject_cast<QComboBox *>(view->parentWidget())) {
+            // A table row is touched anywhere between its grid lines.
+            auto *table = qobject_cast<QTableView *>(view);
+            for (int row = 0; row < std::min(rows, view->model()->rowCount()); ++row) {
+                const int height = table ? table->rowHeight(row) : view->visualRect(view->model()->index(row, 0)).height();
+                measure(name + QStringLiteral(" row %1").arg(row), QSize(view->viewport()->width(), height));
+            }
+        }
+    }
+    QVERIFY2(seen > 0, qPrintable(where));
+    QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(QStringLiteral(", "))));
+}
+
+} // namespace trovix::test
