@@ -8,12 +8,16 @@
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxfile_p.h"
 
+#include <QDate>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <cstring>
 
 using namespace trovix;
@@ -201,6 +205,140 @@ Value freshValue(const PxField &f, int field, int n, const QList<TableRecord> &r
     }
 }
 
+
+// The .PX read on its own: one chain through every block from the header's first to
+// its last, every entry above the leaves naming its block's first key and the sum of
+// its counts, the leaves naming every data block that holds records in chain order
+// with its first key and count (what building the index anew gives, entry for entry),
+// and the header counting every entry.
+void verifyPrimaryIndex(PxFile &table, bool ours = true)
+{
+    const QByteArray db = readBytes(table.path());
+    const QByteArray px = readBytes(PxFile::companion(table.path(), QStringLiteral(".PX")));
+    QVERIFY(px.size() >= 0x800);
+    const int prs = u16(px, 0), hs = u16(px, 2), bs = uchar(px[5]) * 1024, kl = prs - 6;
+    const int blocks = u16(px, 0x0C);
+    if (ours)
+        QCOMPARE(uchar(px[0x2C]), uchar(db[0x2D]));
+    if (blocks == 0)
+        return;
+    QSet<quint32> seen;
+    quint32 last = 0;
+    for (quint32 b = u16(px, 0x0E); b; b = u16(px, hs + int(b - 1) * bs)) {
+        QVERIFY2(b <= quint32(blocks) && !seen.contains(b), "the .PX chain is broken");
+        QCOMPARE(u16(px, hs + int(b - 1) * bs + 2), quint16(last));
+        seen.insert(b);
+        last = b;
+    }
+    QCOMPARE(seen.size(), blocks);
+    QCOMPARE(u16(px, 0x10), quint16(last));
+
+    struct Leaf {
+        quint32 block;
+        QByteArray key;
+        quint32 count;
+        bool operator==(const Leaf &o) const { return block == o.block && key == o.key && count == o.count; }
+    };
+    QList<Leaf> expected;
+    const int rs = u16(db, 0), dhs = u16(db, 2), dbs = uchar(db[5]) * 1024;
+    for (quint32 b = u16(db, 0x0E), steps = 0; b && steps < 70000; b = u16(db, dhs + int(b - 1) * dbs), ++steps) {
+        const int add = s16(db, dhs + int(b - 1) * dbs + 4);
+        if (add >= 0)
+            expected.append({b, db.mid(dhs + int(b - 1) * dbs + 6, kl), std::min<quint32>(add / rs + 1, 0xFFFF)});
+    }
+    QList<Leaf> leaves;
+    int entries = 0;
+    bool sound = true;
+    // Gives the first key and the sum of the counts under block b.
+    std::function<QPair<QByteArray, quint32>(quint32, int)> walk = [&](quint32 b, int level) -> QPair<QByteArray, quint32> {
+        const int at = hs + int(b - 1) * bs;
+        const int add = s16(px, at + 4);
+        quint32 sum = 0;
+        QByteArray first;
+        if (add < 0 || add % prs) {
+            sound = false;
+            return {};
+        }
+        for (int i = 0; i <= add / prs; ++i) {
+            const int e = at + 6 + i * prs;
+            ++entries;
+            const QByteArray key = px.mid(e, kl);
+            const quint32 stat = bigShort(px, e + kl + 2);
+            if (level > 1) {
+                const auto below = walk(bigShort(px, e + kl), level - 1);
+                if (below.first != key || below.second != stat)
+                    sound = false;
+            } else {
+                leaves.append({bigShort(px, e + kl), key, stat});
+            }
+            if (i == 0)
+                first = key;
+            sum += stat;
+        }
+        return {first, std::min<quint32>(sum, 0xFFFF)};
+    };
+    walk(u16(px, 0x1E), uchar(px[0x20]));
+    QVERIFY2(sound, "an entry above the leaves does not name its block's first key and sum");
+    QCOMPARE(leaves.size(), expected.size());
+    for (int i = 0; i < leaves.size(); ++i)
+        QVERIFY2(leaves[i] == expected[i], qPrintable(QStringLiteral("leaf entry %1").arg(i + 1)));
+    QCOMPARE(quint32(u16(px, 6) | (u16(px, 8) << 16)), quint32(entries));
+}
+
+// A random value of a field's type; `unique` draws from a range wide enough for keys.
+Value randomValue(const PxField &f, quint32 r)
+{
+    switch (f.def.type) {
+    case FieldType::Short:
+        return int(r % 30000);
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        return int(1 + r % 90000000);
+    case FieldType::Number:
+    case FieldType::Currency:
+        return double(r % 1000000) / 4;
+    case FieldType::Date:
+        return QDate(2000, 1, 1).addDays(int(r % 9000));
+    case FieldType::Alpha: {
+        QString t;
+        for (int i = 0; i < std::min(f.def.size, 8); ++i)
+            t += QChar(char16_t(i == 0 ? u'A' + (r >> 3) % 26 : u'0' + ((r >> (i * 3)) + i) % 10));
+        return t;
+    }
+    case FieldType::Logical:
+        return bool(r & 1);
+    default:
+        return Value();
+    }
+}
+
+struct Placed {
+    qint64 handle;
+    Record values;
+};
+
+QList<Placed> placedRecords(PxFile &f)
+{
+    QList<Placed> out;
+    QString error;
+    if (!f.lockShared(&error))
+        return out;
+    f.forEachRecord([&](qint64 handle, const uchar *r) {
+        out.append({handle, f.decodeRecord(r)});
+        return true;
+    }, &error);
+    f.unlock();
+    return out;
+}
+
+QString keyOf(const Record &r, int keyFields)
+{
+    QStringList parts;
+    for (int i = 0; i < keyFields; ++i)
+        parts.append(r.value(i).toString());
+    return parts.join(QChar(1));
+}
+
 } // namespace
 
 class TestPxSecondary : public QObject {
@@ -221,6 +359,9 @@ private Q_SLOTS:
     void interruptedWriteRestoresIndexes();
     void indexLayoutAsBorlandBuildsIt();
     void createdTableStartsInStep();
+    void randomWritesKeepIndexes_data();
+    void randomWritesKeepIndexes();
+    void oneWriteChangesFewBlocks();
 };
 
 void TestPxSecondary::indexesFollowWrites_data()
@@ -640,6 +781,205 @@ void TestPxSecondary::createdTableStartsInStep()
     QCOMPARE(uchar(px[0x2C]), uchar(readBytes(dir.filePath(QStringLiteral("ZWEI.DB")))[0x2D]));
     QCOMPARE(u16(px, 0x1E), quint16(1));
     QCOMPARE(uchar(px[0x20]), uchar(1));
+}
+
+
+void TestPxSecondary::randomWritesKeepIndexes_data()
+{
+    QTest::addColumn<QString>("sample");      // empty: a table created here
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<int>("grow");            // records added first, in batches of 2000
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<quint32>("seed");
+    if (haveFixtures()) {
+        QTest::newRow("CUSTOMER") << "db/CUSTOMER.DB" << QString() << 0 << 60 << 11u;
+        QTest::newRow("C, two indexes") << "joins/C.DB" << QString() << 0 << 60 << 12u;
+        QTest::newRow("fk4, composite") << "joins/fk4.db" << QString() << 0 << 60 << 13u;
+        QTest::newRow("AREACODES, case-insensitive composite") << "db/AREACODES.DB" << QString() << 0 << 40 << 14u;
+        QTest::newRow("fk1, empty indexes") << "joins/fk1.db" << QString() << 0 << 40 << 15u;
+        // Enough entries that the .X has more blocks than one .Y block lists.
+        QTest::newRow("C grown to two .Y levels") << "joins/C.DB" << QString() << 24000 << 25 << 16u;
+    }
+    // Long keys in small blocks: the .PX grows three levels and more.
+    QTest::newRow("created, deep primary index") << QString() << QStringLiteral("Name:A200,N:I,Tag:D") << 600 << 60 << 17u;
+    QTest::newRow("created, two key fields") << QString() << QStringLiteral("K:I,Name:A120,N:I") << 2000 << 60 << 18u;
+}
+
+// Random appends, batches, edits, key moves and deletes; after each the .PX and every
+// .X/.Y read on their own must list exactly the table's records, and check is clean.
+void TestPxSecondary::randomWritesKeepIndexes()
+{
+    QFETCH(QString, sample);
+    QFETCH(QString, fields);
+    QFETCH(int, grow);
+    QFETCH(int, steps);
+    QFETCH(quint32, seed);
+    QTemporaryDir dir;
+    QString path;
+    if (sample.isEmpty()) {
+        path = dir.filePath(QStringLiteral("KEYED.DB"));
+        FieldList list;
+        QString err;
+        QVERIFY(parseFieldList(fields, &list, &err));
+        CreateOptions options;
+        options.keyFields = fields.startsWith(QLatin1String("K:")) ? 2 : 1;
+        options.blockSizeKiB = 1;
+        QVERIFY2(PxFile::create(path, list, options, &err), qPrintable(err));
+    } else {
+        path = copyFixture(sample, dir.path());
+    }
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    const QList<PxField> fieldList = f.fields();
+    const int keyFields = f.header().keyFields;
+    for (int i = 0; i < fieldList.size(); ++i)
+        if (!isBlobType(fieldList[i].def.type) && randomValue(fieldList[i], 1).isNull())
+            QSKIP("a field type this test does not draw values for");
+    std::mt19937 rng(seed);
+    QSet<QString> keys;
+    for (const Placed &p : placedRecords(f))
+        keys.insert(keyOf(p.values, keyFields));
+    auto fresh = [&](const QList<Placed> &records) {
+        Record r = records.isEmpty() ? Record(fieldList.size()) : records[rng() % records.size()].values;
+        for (int i = 0; i < fieldList.size(); ++i) {
+            if (isBlobType(fieldList[i].def.type))
+                r[i] = Value();
+            else if (i >= keyFields && (records.isEmpty() || rng() % 2))
+                r[i] = randomValue(fieldList[i], rng());
+        }
+        for (int tries = 0; tries < 100; ++tries) {
+            for (int i = 0; i < keyFields; ++i)
+                r[i] = randomValue(fieldList[i], rng());
+            if (!keys.contains(keyOf(r, keyFields)))
+                break;
+        }
+        keys.insert(keyOf(r, keyFields));
+        return r;
+    };
+    for (int done = 0; done < grow; done += 2000) {
+        QList<Record> batch;
+        const QList<Placed> records = placedRecords(f);
+        for (int i = 0; i < std::min(2000, grow - done); ++i)
+            batch.append(fresh(records));
+        QVERIFY2(f.insertMany(batch, &error), qPrintable(error));
+    }
+    verifyPrimaryIndex(f, grow > 0);
+    verifyAllIndexes(dir.path(), f, grow > 0);
+    if (QTest::currentTestFailed())
+        return;
+    for (int step = 0; step < steps; ++step) {
+        const QList<Placed> records = placedRecords(f);
+        const int op = records.isEmpty() ? 0 : int(rng() % 6);
+        QString what;
+        if (op == 0) {
+            what = QStringLiteral("append");
+            QVERIFY2(f.insert(fresh(records), nullptr, &error), qPrintable(error));
+        } else if (op == 1) {
+            QList<Record> batch;
+            for (int i = 1 + int(rng() % 40); i > 0; --i)
+                batch.append(fresh(records));
+            what = QStringLiteral("batch of %1").arg(batch.size());
+            QVERIFY2(f.insertMany(batch, &error), qPrintable(error));
+        } else if (op == 2 || op == 3) {
+            const Placed &p = records[rng() % records.size()];
+            Record after = p.values;
+            if (op == 2) {
+                what = QStringLiteral("edit");
+                for (int i = keyFields; i < fieldList.size(); ++i)
+                    if (!isBlobType(fieldList[i].def.type) && rng() % 2)
+                        after[i] = randomValue(fieldList[i], rng());
+            } else {
+                what = QStringLiteral("key move");
+                const Record moved = fresh(records);
+                keys.remove(keyOf(p.values, keyFields));
+                for (int i = 0; i < keyFields; ++i)
+                    after[i] = moved[i];
+            }
+            QVERIFY2(f.update(p.handle, p.values, after, nullptr, &error), qPrintable(error));
+        } else {
+            const Placed &p = records[rng() % records.size()];
+            what = QStringLiteral("delete");
+            QVERIFY2(f.remove(p.handle, p.values, &error), qPrintable(error));
+            keys.remove(keyOf(p.values, keyFields));
+        }
+        verifyPrimaryIndex(f);
+        if (!QTest::currentTestFailed())
+            verifyAllIndexes(dir.path(), f);
+        if (QTest::currentTestFailed()) {
+            qWarning("after step %d (%s)", step + 1, qPrintable(what));
+            return;
+        }
+    }
+    QCOMPARE(f.header().numRecords, quint32(keys.size()));
+}
+
+// One record written to a large table changes a few blocks of each index file, not the
+// files: an index built anew would move every entry after the changed one.
+void TestPxSecondary::oneWriteChangesFewBlocks()
+{
+    TROVIX_NEED_FIXTURES();
+    QTemporaryDir dir;
+    const QString path = copyFixture(QStringLiteral("joins/C.DB"), dir.path());
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    QCOMPARE(f.fields().size(), 3);
+    QList<Record> batch;
+    for (int i = 0; i < 6000; ++i)
+        batch.append(Record{2 * (i + 10), (i * 7919) % 6000, (i * 104729) % 5000});
+    QVERIFY2(f.insertMany(batch, &error), qPrintable(error));
+    // Granules of 256 bytes that differ, per file: the header, and a block split at most
+    // (the block, its new neighbour, the back link of the next); an index built anew
+    // moves half the entries of the file on average.
+    auto changed = [&](const QMap<QString, QByteArray> &a, const QMap<QString, QByteArray> &b) {
+        QMap<QString, int> out;
+        for (auto it = b.begin(); it != b.end(); ++it) {
+            const QByteArray &was = a.value(it.key());
+            int n = 0;
+            for (qsizetype at = 0; at < std::max(was.size(), it.value().size()); at += 256)
+                n += was.mid(at, 256) != it.value().mid(at, 256);
+            out.insert(it.key(), n);
+        }
+        return out;
+    };
+    const QList<Placed> records = placedRecords(f);
+    const Placed middle = records[records.size() / 2];
+    struct Write {
+        const char *name;
+        std::function<bool()> run;
+    };
+    // A delete leaves room in its block, so that the append after it moves no records
+    // (a block split moves half its records, and their entries name the new block).
+    const QList<Write> writes = {
+        {"delete", [&] { return f.remove(middle.handle, middle.values, &error); }},
+        {"append in the middle", [&] {
+             Record r = middle.values;
+             r[1] = 1234;
+             r[2] = 4321;
+             return f.insert(r, nullptr, &error);
+         }},
+        {"edit of the indexed fields", [&] {
+             const QList<Placed> now = placedRecords(f);
+             const Placed &p = now[now.size() / 3];
+             Record after = p.values;
+             after[1] = 17;
+             after[2] = 4999;
+             return f.update(p.handle, p.values, after, nullptr, &error);
+         }},
+    };
+    for (const Write &w : writes) {
+        const QMap<QString, QByteArray> before = snapshot(dir.path());
+        QVERIFY2(w.run(), qPrintable(error));
+        const QMap<QString, int> granules = changed(before, snapshot(dir.path()));
+        for (auto it = granules.begin(); it != granules.end(); ++it) {
+            if (it.key().endsWith(QLatin1String(".DB")) || it.key().endsWith(QLatin1String(".PX"))
+                || it.key().contains(QLatin1String(".X")) || it.key().contains(QLatin1String(".Y")))
+                QVERIFY2(it.value() <= 26, qPrintable(QStringLiteral("%1: %2 changed %3 granules").arg(QLatin1String(w.name), it.key()).arg(it.value())));
+        }
+        verifyPrimaryIndex(f);
+        verifyAllIndexes(dir.path(), f);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPxSecondary)

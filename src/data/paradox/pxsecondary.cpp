@@ -22,11 +22,28 @@ QByteArray readWhole(const QString &path, QString *error)
     return f.readAll();
 }
 
+// A file's header (its length at 0x02, at least `minimum` bytes) and the file's size:
+// judging an index needs no more, and its files grow with the table.
+QByteArray readHead(const QString &path, int minimum, qint64 *size, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), f.errorString());
+        return {};
+    }
+    *size = f.size();
+    const QByteArray start = f.read(4);
+    const int hs = start.size() == 4 ? le16(reinterpret_cast<const uchar *>(start.constData()) + 2) : 0;
+    f.seek(0);
+    return f.read(std::max(hs, minimum));
+}
+
 // Judges one .X/.Y pair; `ix.fault` says why it cannot be kept.
 void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields)
 {
     QString error;
-    const QByteArray x = readWhole(ix.xPath, &error);
+    qint64 xSize = 0, ySize = 0;
+    const QByteArray x = readHead(ix.xPath, 0x78, &xSize, &error);
     if (!error.isEmpty()) {
         ix.damaged = true;
         ix.fault = error;
@@ -37,7 +54,7 @@ void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &table
         ix.fault = QStringLiteral("its partner file (.Y) is missing");
         return;
     }
-    const QByteArray y = readWhole(ix.yPath, &error);
+    const QByteArray y = readHead(ix.yPath, 0x58, &ySize, &error);
     if (!error.isEmpty()) {
         ix.damaged = true;
         ix.fault = error;
@@ -60,14 +77,14 @@ void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &table
     // The .X header is a table header; read it as one.
     QByteArray asTable = x.left(le16(xp + 2));
     asTable[4] = 0;
-    if (!parseHeader(asTable, x.size(), ix.name(), &ix.xh, &ix.xFields, &error)) {
+    if (!parseHeader(asTable, xSize, ix.name(), &ix.xh, &ix.xFields, &error)) {
         ix.damaged = true;
         ix.fault = error;
         return;
     }
     ix.xHead = x.left(ix.xh.headerSize);
     const quint16 yHeaderSize = le16(yp + 2);
-    if (yHeaderSize < 0x58 || yHeaderSize > y.size() || yp[5] < 1 || yp[5] > 32) {
+    if (yHeaderSize < 0x58 || yHeaderSize > y.size() || yHeaderSize > ySize || yp[5] < 1 || yp[5] > 32) {
         ix.damaged = true;
         ix.fault = QStringLiteral("the .Y header is damaged");
         return;
