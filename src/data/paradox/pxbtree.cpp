@@ -442,7 +442,11 @@ bool KeyedIndexFile::locate(const uchar *key, quint32 *block, int *pos, bool *fo
     // The .Y as it was before this write names a block near the place; the chain,
     // changed by this write's earlier entries, decides.
     quint32 b = 0;
-    if (!m_tree.findBlock(key, &b) || count(b) < 1)
+    // Entries come in key order: the block of the last one is where the next goes,
+    // unless the walk below finds otherwise.
+    if (m_last && count(m_last) > 0 && m_order(m_x.block(m_last) + 6, key) <= 0)
+        b = m_last;
+    else if (!m_tree.findBlock(key, &b) || count(b) < 1)
         return false;
     const quint32 first = le16(reinterpret_cast<const uchar *>(m_x.head.constData()) + 0x0E);
     for (int steps = 0;; ++steps) {
@@ -490,6 +494,7 @@ bool KeyedIndexFile::locate(const uchar *key, quint32 *block, int *pos, bool *fo
             hi = mid;
     }
     *block = b;
+    m_last = b;
     *pos = lo;
     *found = lo < n && m_order(blk + 6 + lo * m_rs, key) == 0;
     return true;

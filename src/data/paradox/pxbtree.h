@@ -137,6 +137,7 @@ private:
     IndexTree m_tree;
     std::map<quint32, QByteArray> m_before;   // .X blocks as they were, where changed
     qint64 m_delta = 0;
+    quint32 m_last = 0;                       // the block of the last entry placed
     bool m_usable = false;
 };
 
