@@ -82,6 +82,7 @@ struct FileEdit {
     qint64 sizeBefore = -1;   // -1: the file does not exist
     qint64 sizeAfter = 0;
     std::map<qint64, std::pair<QByteArray, QByteArray>> runs;
+    bool readByCommit = false;   // the runs' old bytes were read under the commit's lock
 };
 
 // The journal: what a write is about to overwrite, so that it can be put back, and

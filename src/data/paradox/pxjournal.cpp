@@ -287,10 +287,8 @@ bool unchangedOnDisk(const FileEdit &e)
     if (fd < 0)
         return false;
     bool same = fileSize(fd) == e.sizeBefore;
-    for (auto it = e.runs.begin(); same && it != e.runs.end(); ++it) {
+    for (auto it = e.runs.begin(); same && !e.readByCommit && it != e.runs.end(); ++it) {
         const QByteArray &was = it->second.first;
-        if (it->first == 0 && was.size() == e.sizeBefore && was.size() > 0x10000)
-            continue;   // the whole file, read by this commit
         QByteArray now(was.size(), Qt::Uninitialized);
         same = preadAll(fd, now.data(), now.size(), it->first) && now == was;
     }
@@ -399,7 +397,7 @@ bool Txn::commit(QString *error)
                 return changedMeanwhile(error, QStringLiteral("the primary index"));
         } else {
             // Compared and journalled as it lands on disk: encrypted where its header says so.
-            pxEdit = FileEdit{pxPath, -1, 0, {}};
+            pxEdit = FileEdit{pxPath, -1, 0, {}, true};
             QByteArray pxOld;
             QFile pf(pxPath);
             if (pf.exists()) {

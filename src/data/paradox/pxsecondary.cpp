@@ -568,7 +568,7 @@ void Txn::finishSecondary()
         QByteArray x, y;
         buildSecondaryFiles(ix, secondary->sorted[i], header, &x, &y);
         for (const auto &[path, bytes] : {std::make_pair(ix.xPath, x), std::make_pair(ix.yPath, y)}) {
-            FileEdit e{path, -1, bytes.size(), {}};
+            FileEdit e{path, -1, bytes.size(), {}, true};
             QFile old(path);
             QByteArray orig;
             if (old.open(QIODevice::ReadOnly)) {
