@@ -6,6 +6,7 @@
 //
 //   TROVIX_KEYED_RECORDS  table sizes, comma-separated (default 10000,1000000)
 //   TROVIX_KEYED_CHECK    set: the built table is checked before it is timed
+//   TROVIX_KEYED_ITERATIONS  writes timed per benchmark (default 200)
 
 #include "data/paradox/pxfile.h"
 
@@ -402,7 +403,11 @@ void BM_SqliteAppend(benchmark::State &state)
 void registerAll()
 {
     for (qint64 size : sizes()) {
-        const int few = size > 100000 ? 20 : 200;
+        // The first writes after building read cold blocks; enough iterations that the
+        // figure is the steady one (TROVIX_KEYED_ITERATIONS: fewer, for a slow engine).
+        const int few = qEnvironmentVariableIntValue("TROVIX_KEYED_ITERATIONS") > 0
+                            ? qEnvironmentVariableIntValue("TROVIX_KEYED_ITERATIONS")
+                            : 200;
         benchmark::RegisterBenchmark("keyed/append", BM_KeyedAppend)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(few);
         benchmark::RegisterBenchmark("keyed/append20", BM_KeyedAppend20)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(std::max(1, few / 10));
         benchmark::RegisterBenchmark("keyed/edit", BM_KeyedEdit)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(few);

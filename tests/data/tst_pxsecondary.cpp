@@ -362,6 +362,7 @@ private Q_SLOTS:
     void randomWritesKeepIndexes_data();
     void randomWritesKeepIndexes();
     void oneWriteChangesFewBlocks();
+    void emptiedIndexBlockGoesToFreeList();
 };
 
 void TestPxSecondary::indexesFollowWrites_data()
@@ -980,6 +981,52 @@ void TestPxSecondary::oneWriteChangesFewBlocks()
         verifyPrimaryIndex(f);
         verifyAllIndexes(dir.path(), f);
     }
+}
+
+// Deleting every record listed in one block of an .X empties that block: it leaves the
+// .X chain for the free list (an index built anew would have none), the .Y drops its
+// entry, and later writes go on from there.
+void TestPxSecondary::emptiedIndexBlockGoesToFreeList()
+{
+    TROVIX_NEED_FIXTURES();
+    QTemporaryDir dir;
+    const QString path = copyFixture(QStringLiteral("joins/C.DB"), dir.path());
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    QList<Record> batch;
+    for (int i = 0; i < 3000; ++i)
+        batch.append(Record{2 * (i + 10), i, (i * 104729) % 5000});
+    QVERIFY2(f.insertMany(batch, &error), qPrintable(error));
+    const QString xPath = dir.filePath(QStringLiteral("C.X02"));
+    QByteArray x = readBytes(xPath);
+    const int rs = u16(x, 0), hs = u16(x, 2), bs = uchar(x[5]) * 1024;
+    QCOMPARE(rs, 10);
+    const quint32 second = u16(x, hs + (u16(x, 0x0E) - 1) * bs);
+    QVERIFY(second > 1);
+    QSet<int> keys;
+    const int at = hs + int(second - 1) * bs;
+    for (int i = 0; i <= s16(x, at + 4) / rs; ++i) {
+        const QByteArray key = x.mid(at + 6 + i * rs + 4, 4);
+        keys.insert(qint32((quint32(uchar(key[0])) << 24 | quint32(uchar(key[1])) << 16 | quint32(uchar(key[2])) << 8
+                            | quint32(uchar(key[3]))) ^ 0x80000000u));
+    }
+    QVERIFY(keys.size() > 1);
+    for (const Placed &p : placedRecords(f)) {
+        if (!keys.contains(p.values[0].toInt()))
+            continue;
+        QVERIFY2(f.remove(p.handle, p.values, &error), qPrintable(error));
+    }
+    x = readBytes(xPath);
+    QCOMPARE(u16(x, 0x4D), quint16(second));
+    verifyPrimaryIndex(f);
+    verifyAllIndexes(dir.path(), f);
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < 40; ++i)
+        QVERIFY2(f.insert(Record{2 * (i + 10) + 1, 5 + i * 3, i}, nullptr, &error), qPrintable(error));
+    verifyPrimaryIndex(f);
+    verifyAllIndexes(dir.path(), f);
 }
 
 QTEST_GUILESS_MAIN(TestPxSecondary)

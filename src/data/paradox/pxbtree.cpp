@@ -508,14 +508,53 @@ bool KeyedIndexFile::remove(const QByteArray &entry)
     if (!m_usable || !locate(reinterpret_cast<const uchar *>(entry.constData()), &b, &pos, &found) || !found)
         return false;
     const int n = count(b);
-    // A block left empty would leave the chain: the index is built anew instead.
-    if (n <= 1)
-        return false;
     uchar *blk = m_x.block(b);
     m_before.try_emplace(b, QByteArray(reinterpret_cast<const char *>(blk), m_x.bs));
+    if (n == 1)
+        return freeBlock(b);
+    if (n < 1)
+        return false;
     std::memmove(blk + 6 + pos * m_rs, blk + 6 + (pos + 1) * m_rs, qsizetype(n - pos - 1) * m_rs);
     std::memset(blk + 6 + (n - 1) * m_rs, 0, m_rs);
     setCount(blk, n - 1);
+    --m_delta;
+    return true;
+}
+
+// A block left empty leaves the chain for the free list, as a table's blocks do; block 1
+// never goes there, and the last block of the chain is not taken out (the index would
+// be empty): those cases are built anew.
+bool KeyedIndexFile::freeBlock(quint32 b)
+{
+    uchar *blk = m_x.block(b);
+    auto *hp = reinterpret_cast<uchar *>(m_x.head.data());
+    const quint32 before = le16(blk + 2), after = le16(blk);
+    if (b == 1 || (!before && !after))
+        return false;
+    if (before) {
+        uchar *pb = m_x.block(before);
+        if (!pb || le16(pb) != b)
+            return false;
+        put16(pb, after);
+    } else {
+        put16(hp + 0x0E, after);
+    }
+    if (after) {
+        uchar *nb = m_x.block(after);
+        if (!nb || le16(nb + 2) != b)
+            return false;
+        put16(nb + 2, before);
+    } else {
+        put16(hp + 0x10, before);
+    }
+    blk = m_x.block(b);
+    std::memset(blk, 0, m_x.bs);
+    setCount(blk, 0);
+    put16(blk, le16(hp + 0x4D));
+    put16(hp + 0x4D, b);
+    put16(hp + 0x0A, std::max(1, int(le16(hp + 0x0A))) - 1);
+    if (m_last == b)
+        m_last = 0;
     --m_delta;
     return true;
 }
