@@ -46,6 +46,7 @@ void TestPxIndexUpdate::randomWritesKeepIndexes_data()
         QTest::newRow("fk4, composite") << "joins/fk4.db" << QString() << 0 << 60 << 13u;
         QTest::newRow("AREACODES, case-insensitive composite") << "db/AREACODES.DB" << QString() << 0 << 40 << 14u;
         QTest::newRow("fk1, empty indexes") << "joins/fk1.db" << QString() << 0 << 40 << 15u;
+        QTest::newRow("ZIPCODES, Borland's two-level .PX") << "areas/ZIPCODES.DB" << QString() << 0 << 40 << 19u;
         // Enough entries that the .X has more blocks than one .Y block lists.
         QTest::newRow("C grown to two .Y levels") << "joins/C.DB" << QString() << 24000 << 25 << 16u;
     }
