@@ -234,7 +234,7 @@ void TestPxIndexUpdate::oneWriteChangesFewBlocks()
 
 // Deleting every record listed in one block of an .X empties that block: it leaves the
 // .X chain for the free list (an index built anew would have none), the .Y drops its
-// entry, and later writes go on from there.
+// entry, later writes go on from there, and the next split takes that block.
 void TestPxIndexUpdate::emptiedIndexBlockGoesToFreeList()
 {
     TROVIX_NEED_FIXTURES();
@@ -274,6 +274,22 @@ void TestPxIndexUpdate::emptiedIndexBlockGoesToFreeList()
         return;
     for (int i = 0; i < 40; ++i)
         QVERIFY2(f.insert(Record{2 * (i + 10) + 1, 5 + i * 3, i}, nullptr, &error), qPrintable(error));
+    verifyPrimaryIndex(f);
+    verifyAllIndexes(dir.path(), f);
+    if (QTest::currentTestFailed())
+        return;
+    // Enough entries of one value to split its block: the first split takes the free
+    // block back into the chain.
+    batch.clear();
+    for (int i = 0; i < 300; ++i)
+        batch.append(Record{100000 + i, 1500, i});
+    QVERIFY2(f.insertMany(batch, &error), qPrintable(error));
+    x = readBytes(xPath);
+    QCOMPARE(u16(x, 0x4D), quint16(0));
+    bool chained = false;
+    for (quint32 b = u16(x, 0x0E), steps = 0; b && steps <= u16(x, 0x0C); b = u16(x, hs + int(b - 1) * bs), ++steps)
+        chained = chained || b == second;
+    QVERIFY(chained);
     verifyPrimaryIndex(f);
     verifyAllIndexes(dir.path(), f);
 }

@@ -521,6 +521,27 @@ bool KeyedIndexFile::remove(const QByteArray &entry)
     return true;
 }
 
+// A block for a split: the head of the free list, else a new one at the end.
+quint32 KeyedIndexFile::takeBlock()
+{
+    auto *hp = reinterpret_cast<uchar *>(m_x.head.data());
+    const quint32 free = le16(hp + 0x4D);
+    if (!free) {
+        const quint32 b = m_x.appendBlock();
+        m_before.try_emplace(b, QByteArray());
+        return b;
+    }
+    uchar *fb = m_x.block(free);
+    // Only a block that holds no records is free.
+    if (!fb || blockAddSize(fb) >= 0 || le16(fb) > m_x.blockCount() || le16(fb) == free)
+        return 0;
+    m_before.try_emplace(free, QByteArray(reinterpret_cast<const char *>(fb), m_x.bs));
+    put16(hp + 0x4D, le16(fb));
+    put16(hp + 0x0A, le16(hp + 0x0A) + 1);
+    std::memset(fb, 0, m_x.bs);
+    return free;
+}
+
 // A block left empty leaves the chain for the free list, as a table's blocks do; block 1
 // never goes there, and the last block of the chain is not taken out (the index would
 // be empty): those cases are built anew.
@@ -588,8 +609,9 @@ bool KeyedIndexFile::insert(const QByteArray &entry)
         // entry (at the end of the chain) or the upper half.
         const quint32 following = le16(blk);
         const bool atEnd = following == 0 && pos == n;
-        const quint32 nb = m_x.appendBlock();
-        m_before.try_emplace(nb, QByteArray());
+        const quint32 nb = takeBlock();
+        if (!nb)
+            return false;
         blk = m_x.block(b);
         uchar *nbp = m_x.block(nb);
         put16(nbp, following);

@@ -127,6 +127,7 @@ public:
 private:
     bool locate(const uchar *key, quint32 *block, int *pos, bool *found);
     bool freeBlock(quint32 b);
+    quint32 takeBlock();
     int count(quint32 b);
     void setCount(uchar *blk, int n) const { put16(blk + 4, quint16(qint16((n - 1) * m_rs))); }
 
