@@ -273,8 +273,8 @@ struct Txn {
     // The .PX entries of the blocks this write changed; false: build it anew.
     bool updateIndexEntries();
 
-    // Secondary indexes, written anew with every write: found and ordered before the
-    // header is stamped, built after.
+    // Secondary indexes, kept by every write: their entries changed (or, where that
+    // cannot be done, ordered anew) before the header is stamped, stamped after.
     std::shared_ptr<struct SecondaryWork> secondary;
     // What the write changes in them, file by file (the .X and .Y of each index).
     QList<FileEdit> furtherEdits;
