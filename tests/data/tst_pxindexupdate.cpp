@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,12 @@ void TestPxIndexUpdate::randomWritesKeepIndexes()
     }
     verifyPrimaryIndex(f, grow > 0);
     verifyAllIndexes(dir.path(), f, grow > 0);
+    // The grown sample's indexes reach a second .Y level, the created tables' .PX a third.
+    if (grow >= 20000)
+        for (const QString &y : indexFiles(dir.path(), QFileInfo(path).completeBaseName(), QStringLiteral("Y")))
+            QVERIFY2(uchar(readBytes(dir.filePath(y))[0x20]) >= 2, qPrintable(y));
+    if (sample.isEmpty())
+        QVERIFY(uchar(readBytes(PxFile::companion(path, QStringLiteral(".PX")))[0x20]) >= 3);
     if (QTest::currentTestFailed())
         return;
     for (int step = 0; step < steps; ++step) {
