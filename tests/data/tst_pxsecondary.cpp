@@ -3,6 +3,7 @@
 // index's order (read here on their own, and compared with a sort done here), or is
 // refused and leaves every file as it was.
 #include "fixtures.h"
+#include "indexreading.h"
 
 #include "data/paradox/pxcollation.h"
 #include "data/paradox/pxfile.h"
@@ -21,177 +22,9 @@ using namespace trovix::data;
 using namespace trovix::data::paradox;
 using namespace trovix::test;
 
+using namespace indexreading;
+
 namespace {
-
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> out;
-    for (const QString &name : QDir(folder).entryList(QDir::Files))
-        out.insert(name, readBytes(QDir(folder).filePath(name)));
-    return out;
-}
-
-quint16 u16(const QByteArray &b, int at) { return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8)); }
-qint16 s16(const QByteArray &b, int at) { return qint16(u16(b, at)); }
-quint32 bigShort(const QByteArray &b, int at) { return ((quint32(uchar(b[at])) << 8) | uchar(b[at + 1])) ^ 0x8000; }
-
-// The secondary index files beside a table, by their own names.
-QStringList indexFiles(const QString &folder, const QString &base, const QString &kind)
-{
-    QStringList out;
-    for (const QString &name : QDir(folder).entryList(QDir::Files))
-        if (name.startsWith(base + QLatin1Char('.'), Qt::CaseInsensitive)
-            && name.mid(base.size() + 1, 1).compare(kind, Qt::CaseInsensitive) == 0)
-            out.append(name);
-    return out;
-}
-
-struct TableRecord {
-    QByteArray bytes;
-    Record values;
-    quint32 block;
-};
-
-// The table's records with their blocks, read through the engine.
-QList<TableRecord> tableRecords(PxFile &f)
-{
-    QList<TableRecord> out;
-    QString error;
-    if (!f.lockShared(&error))
-        return out;
-    f.forEachRecord([&](qint64 handle, const uchar *r) {
-        out.append({QByteArray(reinterpret_cast<const char *>(r), f.header().recordSize), f.decodeRecord(r),
-                    quint32((handle - f.header().headerSize) / f.header().blockSize()) + 1});
-        return true;
-    }, &error);
-    f.unlock();
-    return out;
-}
-
-// Reads one .X file on its own: its header's field numbers, and its records by walking
-// the block chain; then checks them against the table sorted here, its .Y file against
-// its blocks, and the stamps against the table's.
-void verifyIndex(const QString &folder, const QString &xName, const QString &yName, PxFile &table, bool ours)
-{
-    const QByteArray x = readBytes(QDir(folder).filePath(xName));
-    const QByteArray y = readBytes(QDir(folder).filePath(yName));
-    QVERIFY2(x.size() >= 0x800 && y.size() >= 0x800, qPrintable(xName));
-    const int rs = u16(x, 0), hs = u16(x, 2), bs = uchar(x[5]) * 1024;
-    const int nFields = u16(x, 0x21), keyFields = u16(x, 0x23);
-    const int secCount = keyFields - table.header().keyFields;
-    QVERIFY(secCount >= 1);
-    // Field numbers follow the field names, which follow the table name.
-    int pos = 0x78 + 2 * nFields + 4 + 4 * nFields + (uchar(x[0x39]) >= 12 ? 261 : 79);
-    for (int i = 0; i < nFields; ++i)
-        pos = x.indexOf('\0', pos) + 1;
-    QList<int> secFields;
-    for (int i = 0; i < secCount; ++i)
-        secFields.append(u16(x, pos + 2 * i) - 1);
-
-    // What the index must list: the table sorted here by the index fields, then the key.
-    QList<TableRecord> records = tableRecords(table);
-    const QList<PxField> &fields = table.fields();
-    std::stable_sort(records.begin(), records.end(), [&](const TableRecord &a, const TableRecord &b) {
-        for (int f : secFields) {
-            const int c = compareValues(a.values[f], b.values[f]);
-            if (c)
-                return c < 0;
-        }
-        for (int f = 0; f < table.header().keyFields; ++f) {
-            const int c = compareValues(a.values[f], b.values[f]);
-            if (c)
-                return c < 0;
-        }
-        return false;
-    });
-    QList<QByteArray> expected;
-    for (const TableRecord &r : records) {
-        QByteArray e;
-        for (int f : secFields)
-            e += r.bytes.mid(fields[f].offset, fields[f].bytes);
-        for (int f = 0; f < table.header().keyFields; ++f)
-            e += r.bytes.mid(fields[f].offset, fields[f].bytes);
-        e += char((r.block >> 8) ^ 0x80);
-        e += char(r.block & 0xFF);
-        expected.append(e);
-    }
-
-    QList<QByteArray> listed;
-    QList<QPair<quint32, QByteArray>> firstKeys;
-    for (quint32 b = u16(x, 0x0E), steps = 0; b; ++steps) {
-        QVERIFY2(steps <= u16(x, 0x0C), "the .X chain loops");
-        const int at = hs + int(b - 1) * bs;
-        const int add = s16(x, at + 4);
-        const int n = add < 0 ? 0 : add / rs + 1;
-        if (n)
-            firstKeys.append({b, x.mid(at + 6, rs - 2)});
-        for (int i = 0; i < n; ++i)
-            listed.append(x.mid(at + 6 + i * rs, rs));
-        b = u16(x, at);
-    }
-    QCOMPARE(listed.size(), expected.size());
-    for (int i = 0; i < listed.size(); ++i)
-        QVERIFY2(listed[i] == expected[i], qPrintable(QStringLiteral("%1 entry %2").arg(xName).arg(i + 1)));
-    QCOMPARE(quint32(u16(x, 6) | (u16(x, 8) << 16)), quint32(expected.size()));
-
-    // The .Y leads to every .X block by its first key, in chain order.
-    const int prs = u16(y, 0), yhs = u16(y, 2), ybs = uchar(y[5]) * 1024, kl = rs - 2;
-    QCOMPARE(prs, kl + 6);
-    QList<QPair<quint32, QByteArray>> leaves;
-    std::function<void(quint32, int)> walk = [&](quint32 b, int level) {
-        const int at = yhs + int(b - 1) * ybs;
-        const int add = s16(y, at + 4);
-        for (int i = 0; add >= 0 && i <= add / prs; ++i) {
-            const int e = at + 6 + i * prs;
-            if (level > 1)
-                walk(bigShort(y, e + kl), level - 1);
-            else
-                leaves.append({bigShort(y, e + kl), y.mid(e, kl)});
-        }
-    };
-    if (u16(y, 0x0C))
-        walk(u16(y, 0x1E), uchar(y[0x20]));
-    else
-        QCOMPARE(u16(y, 0x1E), quint16(1));   // an empty index names block 1 as root
-    QCOMPARE(leaves, firstKeys);
-
-    // Stamps in step: every .X carries the .PX's stamp (in all of Borland's samples);
-    // after a write of ours that is the table's change count, the .X carries the
-    // table's second count, and the .Y the .X's own.
-    const QByteArray db = readBytes(table.path());
-    const QByteArray px = readBytes(PxFile::companion(table.path(), QStringLiteral(".PX")));
-    QCOMPARE(uchar(x[0x2F]), uchar(px[0x2C]));
-    if (!ours)
-        return;
-    QCOMPARE(uchar(px[0x2C]), uchar(db[0x2D]));
-    QCOMPARE(uchar(x[0x2E]), uchar(db[0x2E]));
-    QCOMPARE(uchar(y[0x2C]), uchar(x[0x2D]));
-}
-
-// The index tests write to the samples without their validity files: those hold checks
-// this engine does not honour (referential integrity, pictures), which stop every write
-// to the table; tst_pxvalidity covers them.
-QString copyWithoutValidity(const QString &sample, const QString &folder)
-{
-    const QString path = copyFixture(sample, folder);
-    const QString val = PxFile::companion(path, QStringLiteral(".VAL"));
-    if (!val.isEmpty())
-        QFile::remove(val);
-    return path;
-}
-
-void verifyAllIndexes(const QString &folder, PxFile &table, bool ours = true)
-{
-    const QString base = QFileInfo(table.path()).completeBaseName();
-    for (const QString &xName : indexFiles(folder, base, QStringLiteral("X"))) {
-        QString yName = xName;
-        yName[base.size() + 1] = xName.at(base.size() + 1).isUpper() ? QLatin1Char('Y') : QLatin1Char('y');
-        verifyIndex(folder, xName, yName, table, ours);
-        if (QTest::currentTestFailed())
-            return;
-    }
-    QCOMPARE(table.check(), QStringList());
-}
 
 // A value for field `f` that the table does not hold yet (numbers) or another record's
 // (the rest), so that appends and edits move entries around in every index.
@@ -212,6 +45,7 @@ Value freshValue(const PxField &f, int field, int n, const QList<TableRecord> &r
         return records.isEmpty() ? Value() : records[n % records.size()].values[field];
     }
 }
+
 
 } // namespace
 
@@ -653,6 +487,7 @@ void TestPxSecondary::createdTableStartsInStep()
     QCOMPARE(u16(px, 0x1E), quint16(1));
     QCOMPARE(uchar(px[0x20]), uchar(1));
 }
+
 
 QTEST_GUILESS_MAIN(TestPxSecondary)
 #include "tst_pxsecondary.moc"

@@ -75,6 +75,16 @@ bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, 
 void encodeShortIndexValue(uchar *p, quint32 v);
 quint32 decodeShortIndexValue(const uchar *p);
 
+// What a write changes in one file beside the table: runs of bytes as the file held
+// them (shorter where it ended) and as the write leaves them.
+struct FileEdit {
+    QString path;
+    qint64 sizeBefore = -1;   // -1: the file does not exist
+    qint64 sizeAfter = 0;
+    std::map<qint64, std::pair<QByteArray, QByteArray>> runs;
+    bool readByCommit = false;   // the runs' old bytes were read under the commit's lock
+};
+
 // The journal: what a write is about to overwrite, so that it can be put back, and
 // what it writes instead, so that it is put back only over its own work.
 struct Journal {
@@ -252,19 +262,25 @@ struct Txn {
     QSet<qint64> mbOriginal;                // those read from the file
 
     bool pxTouched = false;
-    QByteArray pxNew;
+    QByteArray pxNew;             // a .PX built anew; unused where pxFile is changed in place
+    // The .PX read block by block and changed in place; pxTreeState 0 not looked at yet,
+    // 1 usable, -1 not one this code can change in place.
+    std::shared_ptr<struct BlockFile> pxFile;
+    std::shared_ptr<class IndexTree> pxTree;
+    int pxTreeState = 0;
+    bool openPxTree();
+    // The data block whose records take `record`, found by the index; false when the
+    // index cannot tell (the chain is walked instead).
+    bool indexedTarget(const uchar *record, const std::function<int(const uchar *)> &compare, quint32 *target);
+    // The .PX entries of the blocks this write changed; false: build it anew.
+    bool updateIndexEntries();
 
-    // Secondary indexes, written anew with every write: found and ordered before the
-    // header is stamped, built after.
+    // Secondary indexes, kept by every write: their entries changed (or, where that
+    // cannot be done, ordered anew) before the header is stamped, stamped after.
     std::shared_ptr<struct SecondaryWork> secondary;
-    struct FurtherFile {
-        QString path;
-        QByteArray bytes;
-    };
-    QList<FurtherFile> furtherNew;
-    // What the .PX and the further files held before, so that only changes are written.
-    QByteArray pxOld;
-    QList<QByteArray> furtherOld;
+    // What the write changes in them, file by file (the .X and .Y of each index).
+    QList<FileEdit> furtherEdits;
+    FileEdit pxEdit;
 
     // The .MB and .PX as they were when this write began, looked up once for both:
     // the folder may have to be listed for them, and it is large.

@@ -1,5 +1,7 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
+#include "data/paradox/pxbtree.h"
+#include "data/paradox/pxcollation.h"
 
 #include <QFile>
 
@@ -116,10 +118,99 @@ QByteArray buildIndexFile(QByteArray head, const QList<IndexLeaf> &leaves, int k
     return out;
 }
 
+bool Txn::openPxTree()
+{
+    if (pxTreeState != 0)
+        return pxTreeState > 0;
+    pxTreeState = -1;
+    const QString existing = existingCompanion(QStringLiteral(".PX"));
+    if (existing.isEmpty())
+        return false;
+    auto file = std::make_shared<BlockFile>();
+    QString ignored;
+    if (!file->open(existing, 0x58, &ignored))
+        return false;
+    const KeyCollation collation = KeyCollation::forSortOrder(h.sortOrderId, h.sortOrder);
+    const QList<KeyPart> parts = primaryKeyParts(h, d.fields);
+    auto tree = std::make_shared<IndexTree>(*file, keyLen(), [collation, parts](const uchar *a, const uchar *b) {
+        const KeyCollation::Result r = compareKeys(collation, parts, a, b);
+        return r == KeyCollation::Unknown ? kOrderUnknown : int(r);
+    });
+    if (!tree->usable())
+        return false;
+    pxFile = file;
+    pxTree = tree;
+    pxTreeState = 1;
+    return true;
+}
+
+bool Txn::indexedTarget(const uchar *record, const std::function<int(const uchar *)> &compare, quint32 *target)
+{
+    quint32 b = 0;
+    if (!openPxTree() || !pxTree->findBlock(record, &b) || !d.validBlockNumber(b))
+        return false;
+    QString ignored;
+    // The index as the last write left it names a block near the place; this write's
+    // own splits and frees are followed along the chain.
+    for (int steps = 0; steps <= h.fileBlocks; ++steps) {
+        QByteArray *blk = blockRef(b, &ignored);
+        if (!blk || count(*blk, rs()) < 1)
+            return false;
+        const quint32 before = prev(*blk), after = next(*blk);
+        if (before && compare(rec(*blk, 0)) > 0) {
+            b = before;
+            continue;
+        }
+        if (after) {
+            QByteArray *nb = blockRef(after, &ignored);
+            if (!nb || prev(*nb) != b)
+                return false;
+            if (count(*nb, rs()) > 0 && compare(rec(*nb, 0)) <= 0) {
+                b = after;
+                continue;
+            }
+        }
+        *target = b;
+        return true;
+    }
+    return false;
+}
+
+bool Txn::updateIndexEntries()
+{
+    if (!openPxTree())
+        return false;
+    QList<quint32> touched(dirty.begin(), dirty.end());
+    std::sort(touched.begin(), touched.end());
+    std::map<quint32, QByteArray> before;
+    for (quint32 b : std::as_const(touched)) {
+        const auto it = blocksRead.find(b);
+        if (it != blocksRead.end())
+            before.emplace(b, it->second);
+    }
+    bool ok = true;
+    QString ignored;
+    const QList<IndexTree::Change> changes = blockChanges(touched, before, rs(), keyLen(), [&](quint32 b) -> const uchar * {
+        const QByteArray *blk = blockRef(b, &ignored, false);
+        return blk ? reinterpret_cast<const uchar *>(blk->constData()) : nullptr;
+    }, &ok);
+    if (ok && pxTree->apply(changes))
+        return true;
+    // Partly changed: the full build starts from the file again.
+    pxFile.reset();
+    pxTree.reset();
+    pxTreeState = -1;
+    return false;
+}
+
 bool Txn::rebuildIndex(QString *error)
 {
     if (h.keyFields == 0)
         return true;
+    if (updateIndexEntries()) {
+        pxTouched = true;
+        return true;
+    }
     QList<quint32> order;
     if (!chain(&order, error))
         return false;

@@ -1,4 +1,5 @@
 #include "data/paradox/pxfile_p.h"
+#include "data/paradox/pxbtree.h"
 #include "data/paradox/pxcrypt.h"
 
 #include <QDir>
@@ -276,14 +277,64 @@ QByteArray indexAsStored(const QByteArray &plain)
     return out;
 }
 
+// The runs an edit will overwrite must still hold what the write read: another
+// program may have written the file meanwhile. A run read just now passes.
+bool unchangedOnDisk(const FileEdit &e)
+{
+    if (e.sizeBefore < 0)
+        return !QFileInfo::exists(e.path);
+    const int fd = ::open(QFile::encodeName(e.path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool same = fileSize(fd) == e.sizeBefore;
+    for (auto it = e.runs.begin(); same && !e.readByCommit && it != e.runs.end(); ++it) {
+        const QByteArray &was = it->second.first;
+        QByteArray now(was.size(), Qt::Uninitialized);
+        same = preadAll(fd, now.data(), now.size(), it->first) && now == was;
+    }
+    ::close(fd);
+    return same;
+}
+
+void journalEdit(Journal &j, quint8 file, const FileEdit &e)
+{
+    for (const auto &[offset, run] : e.runs) {
+        const auto &[was, now] = run;
+        for (const auto &[at, length] : changedRanges(was, now)) {
+            if (offset + at < e.sizeBefore && at < was.size())
+                j.regions.append({file, offset + at, was.mid(at, length)});
+            j.written.append({file, offset + at, now.mid(at, length)});
+        }
+    }
+}
+
+bool applyEdit(const FileEdit &e)
+{
+    const int fd = ::open(QFile::encodeName(e.path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (const auto &[offset, run] : e.runs)
+        for (const auto &[at, length] : changedRanges(run.first, run.second))
+            ok = ok && pwriteAll(fd, run.second.constData() + at, length, offset + at);
+    if (ok && fileSize(fd) != e.sizeAfter)
+        ok = ::ftruncate(fd, e.sizeAfter) == 0;
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 bool Txn::commit(QString *error)
 {
     storeHeaderFields();
     // The primary index carries the change count of the data it was built from.
-    if (pxTouched && pxNew.size() > 0x2C)
+    if (pxTouched && pxFile) {
+        pxFile->head[0x2C] = header.at(0x2D);
+        pxEdit = pxFile->edit();
+    } else if (pxTouched && pxNew.size() > 0x2C) {
         pxNew[0x2C] = header.at(0x2D);
+    }
     finishSecondary();
     const QString pxPath = pxTouched ? [&] {
         const QString existing = existingCompanion(QStringLiteral(".PX"));
@@ -341,24 +392,28 @@ bool Txn::commit(QString *error)
         j.sizes[1] = j.sizesAfter[1] = mb.isEmpty() ? -1 : QFileInfo(mb).size();
     }
     if (pxTouched) {
-        // Compared and journalled as it lands on disk: encrypted where its header says so.
-        pxNew = indexAsStored(pxNew);
-        pxOld.clear();
-        QFile pf(pxPath);
-        if (pf.exists()) {
-            if (!pf.open(QIODevice::ReadOnly))
-                return d.fail(error, QStringLiteral("cannot read the index: %1").arg(pf.errorString()));
-            pxOld = pf.readAll();
-            if (pxSizeRead >= 0 && (pxOld.size() != pxSizeRead || !pxOld.startsWith(pxHeadRead)))
+        if (pxFile) {
+            if (fileSize(pxFile->fd) != pxSizeRead || !pxFile->headRead.startsWith(pxHeadRead) || !unchangedOnDisk(pxEdit))
                 return changedMeanwhile(error, QStringLiteral("the primary index"));
-            j.sizes[2] = pxOld.size();
-            for (const auto &[at, length] : changedRanges(pxOld, pxNew))
-                if (at < pxOld.size())
-                    j.regions.append({2, at, pxOld.mid(at, length)});
+        } else {
+            // Compared and journalled as it lands on disk: encrypted where its header says so.
+            pxEdit = FileEdit{pxPath, -1, 0, {}, true};
+            QByteArray pxOld;
+            QFile pf(pxPath);
+            if (pf.exists()) {
+                if (!pf.open(QIODevice::ReadOnly))
+                    return d.fail(error, QStringLiteral("cannot read the index: %1").arg(pf.errorString()));
+                pxOld = pf.readAll();
+                if (pxSizeRead >= 0 && (pxOld.size() != pxSizeRead || !pxOld.startsWith(pxHeadRead)))
+                    return changedMeanwhile(error, QStringLiteral("the primary index"));
+                pxEdit.sizeBefore = pxOld.size();
+            }
+            pxEdit.sizeAfter = pxNew.size();
+            pxEdit.runs.emplace(0, std::make_pair(pxOld, indexAsStored(pxNew)));
         }
-        for (const auto &[at, length] : changedRanges(pxOld, pxNew))
-            j.written.append({2, at, pxNew.mid(at, length)});
-        j.sizesAfter[2] = pxNew.size();
+        journalEdit(j, 2, pxEdit);
+        j.sizes[2] = pxEdit.sizeBefore;
+        j.sizesAfter[2] = pxEdit.sizeAfter;
     } else {
         const QString px = existingCompanion(QStringLiteral(".PX"));
         j.sizes[2] = j.sizesAfter[2] = px.isEmpty() ? -1 : QFileInfo(px).size();
@@ -366,25 +421,11 @@ bool Txn::commit(QString *error)
     // The header last: a reader that finds it new finds everything else new.
     j.written.append({0, 0, header});
 
-    furtherOld.clear();
-    for (const FurtherFile &f : std::as_const(furtherNew)) {
-        QFile old(f.path);
-        Journal::Further entry{QFileInfo(f.path).fileName(), -1, f.bytes.size()};
-        if (old.exists()) {
-            if (!old.open(QIODevice::ReadOnly))
-                return d.fail(error, QStringLiteral("cannot read %1: %2").arg(entry.fileName, old.errorString()));
-            const QByteArray orig = old.readAll();
-            entry.size = orig.size();
-            for (const auto &[at, length] : changedRanges(orig, f.bytes))
-                if (at < orig.size())
-                    j.regions.append({quint8(3 + j.further.size()), at, orig.mid(at, length)});
-            furtherOld.append(orig);
-        } else {
-            furtherOld.append(QByteArray());
-        }
-        for (const auto &[at, length] : changedRanges(furtherOld.last(), f.bytes))
-            j.written.append({quint8(3 + j.further.size()), at, f.bytes.mid(at, length)});
-        j.further.append(entry);
+    for (const FileEdit &f : std::as_const(furtherEdits)) {
+        if (!unchangedOnDisk(f))
+            return changedMeanwhile(error, QFileInfo(f.path).fileName());
+        journalEdit(j, quint8(3 + j.further.size()), f);
+        j.further.append({QFileInfo(f.path).fileName(), f.sizeBefore, f.sizeAfter});
     }
 
     if (!writeJournal(j.serialize(), error))
@@ -473,13 +514,12 @@ bool Txn::apply(const QString &pxPath, QString *error)
             }
         }
     }
-    if (pxTouched && !writeChanged(pxPath, pxOld, pxNew)) {
+    if (pxTouched && !applyEdit(pxEdit)) {
         *error = QStringLiteral("cannot write the index: %1").arg(sysError());
         return false;
     }
-    for (qsizetype i = 0; i < furtherNew.size(); ++i) {
-        const FurtherFile &f = furtherNew[i];
-        if (!writeChanged(f.path, furtherOld.value(i), f.bytes)) {
+    for (const FileEdit &f : std::as_const(furtherEdits)) {
+        if (!applyEdit(f)) {
             *error = QStringLiteral("cannot write %1: %2").arg(QFileInfo(f.path).fileName(), sysError());
             return false;
         }

@@ -1,4 +1,5 @@
 #include "data/paradox/pxsecondary.h"
+#include "data/paradox/pxbtree.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,28 @@ QByteArray readWhole(const QString &path, QString *error)
     return f.readAll();
 }
 
+// A file's header (its length at 0x02, at least `minimum` bytes) and the file's size:
+// judging an index needs no more, and its files grow with the table.
+QByteArray readHead(const QString &path, int minimum, qint64 *size, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), f.errorString());
+        return {};
+    }
+    *size = f.size();
+    const QByteArray start = f.read(4);
+    const int hs = start.size() == 4 ? le16(reinterpret_cast<const uchar *>(start.constData()) + 2) : 0;
+    f.seek(0);
+    return f.read(std::max(hs, minimum));
+}
+
 // Judges one .X/.Y pair; `ix.fault` says why it cannot be kept.
 void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields)
 {
     QString error;
-    const QByteArray x = readWhole(ix.xPath, &error);
+    qint64 xSize = 0, ySize = 0;
+    const QByteArray x = readHead(ix.xPath, 0x78, &xSize, &error);
     if (!error.isEmpty()) {
         ix.damaged = true;
         ix.fault = error;
@@ -36,7 +54,7 @@ void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &table
         ix.fault = QStringLiteral("its partner file (.Y) is missing");
         return;
     }
-    const QByteArray y = readWhole(ix.yPath, &error);
+    const QByteArray y = readHead(ix.yPath, 0x58, &ySize, &error);
     if (!error.isEmpty()) {
         ix.damaged = true;
         ix.fault = error;
@@ -59,14 +77,14 @@ void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &table
     // The .X header is a table header; read it as one.
     QByteArray asTable = x.left(le16(xp + 2));
     asTable[4] = 0;
-    if (!parseHeader(asTable, x.size(), ix.name(), &ix.xh, &ix.xFields, &error)) {
+    if (!parseHeader(asTable, xSize, ix.name(), &ix.xh, &ix.xFields, &error)) {
         ix.damaged = true;
         ix.fault = error;
         return;
     }
     ix.xHead = x.left(ix.xh.headerSize);
     const quint16 yHeaderSize = le16(yp + 2);
-    if (yHeaderSize < 0x58 || yHeaderSize > y.size() || yp[5] < 1 || yp[5] > 32) {
+    if (yHeaderSize < 0x58 || yHeaderSize > y.size() || yHeaderSize > ySize || yp[5] < 1 || yp[5] > 32) {
         ix.damaged = true;
         ix.fault = QStringLiteral("the .Y header is damaged");
         return;
@@ -395,8 +413,42 @@ namespace trovix::data::paradox {
 
 struct SecondaryWork {
     QList<SecondaryIndex> indexes;
-    QList<QByteArray> sorted;   // each index's entries, one after the other
+    // Per index: its .X and .Y changed in place, or (where that cannot be done) its
+    // entries sorted anew, one after the other.
+    QList<std::shared_ptr<BlockFile>> x, y;
+    QList<QByteArray> sorted;
 };
+
+namespace {
+
+// The .X entry of a table record in block `block`.
+QByteArray indexEntry(const SecondaryIndex &ix, const uchar *record, quint32 block)
+{
+    QByteArray e(ix.xh.recordSize, '\0');
+    auto *p = reinterpret_cast<uchar *>(e.data());
+    for (int i = 0; i < ix.tableFields.size(); ++i)
+        std::memcpy(p + ix.xFields[i].offset, record + ix.tableOffsets[i], ix.xFields[i].bytes);
+    encodeShortIndexValue(p + ix.xh.recordSize - 2, block);
+    return e;
+}
+
+KeyOrder indexOrder(const SecondaryIndex &ix)
+{
+    const bool bytewise = ix.collation.kind() == KeyCollation::Kind::Binary && !ix.collation.caseInsensitive();
+    const size_t kl = size_t(ix.keyLength());
+    const KeyCollation collation = ix.collation;
+    const QList<KeyPart> parts = ix.keyParts;
+    return [bytewise, kl, collation, parts](const uchar *a, const uchar *b) {
+        if (bytewise) {
+            const int c = std::memcmp(a, b, kl);
+            return c < 0 ? -1 : c > 0 ? 1 : 0;
+        }
+        const KeyCollation::Result r = compareKeys(collation, parts, a, b);
+        return r == KeyCollation::Unknown ? kOrderUnknown : int(r);
+    };
+}
+
+} // namespace
 
 bool Txn::rebuildSecondary(QString *error)
 {
@@ -413,18 +465,76 @@ bool Txn::rebuildSecondary(QString *error)
             return d.fail(error, QStringLiteral("the secondary index %1 cannot be kept up "
                                                 "to date: %2; nothing was written")
                                      .arg(ix.name(), ix.fault));
-    QList<quint32> order;
-    if (!chain(&order, error))
-        return false;
-    QList<PlacedRecord> records;
-    records.reserve(qsizetype(h.numRecords));
-    for (quint32 b : std::as_const(order)) {
+    // The records this write took away and put in, block by block: the index entries
+    // of just these change (a record that moved to another block changes its entry).
+    QList<quint32> touched(dirty.begin(), dirty.end());
+    std::sort(touched.begin(), touched.end());
+    QList<PlacedRecord> gone, come;
+    for (quint32 b : std::as_const(touched)) {
+        const auto was = blocksRead.find(b);
+        if (was != blocksRead.end()) {
+            const int n = count(was->second, rs());
+            for (int i = 0; i < n; ++i)
+                gone.append({reinterpret_cast<const uchar *>(was->second.constData()) + 6 + i * rs(), b});
+        }
         QByteArray &blk = blocks[b];
         const int n = count(blk, rs());
         for (int i = 0; i < n; ++i)
-            records.append({rec(blk, i), b});
+            come.append({rec(blk, i), b});
     }
+    QList<PlacedRecord> records;
+    bool haveRecords = false;
     for (const SecondaryIndex &ix : std::as_const(work->indexes)) {
+        auto x = std::make_shared<BlockFile>();
+        auto y = std::make_shared<BlockFile>();
+        QString ignored;
+        bool inPlace = x->open(ix.xPath, 0x78, &ignored) && y->open(ix.yPath, 0x58, &ignored);
+        if (inPlace) {
+            const int kl = ix.keyLength();
+            KeyedIndexFile file(*x, *y, ix.xh.recordSize, kl, indexOrder(ix));
+            std::map<QByteArray, QByteArray> removed, added;
+            for (const PlacedRecord &r : std::as_const(gone)) {
+                const QByteArray e = indexEntry(ix, r.record, r.block);
+                removed.emplace(e.left(kl), e);
+            }
+            for (const PlacedRecord &r : std::as_const(come)) {
+                const QByteArray e = indexEntry(ix, r.record, r.block);
+                const QByteArray key = e.left(kl);
+                const auto it = removed.find(key);
+                if (it != removed.end() && it->second == e)
+                    removed.erase(it);
+                else
+                    added.emplace(key, e);
+            }
+            inPlace = file.usable();
+            for (auto it = removed.begin(); inPlace && it != removed.end(); ++it)
+                if (!added.count(it->first))
+                    inPlace = file.remove(it->second);
+            for (auto it = added.begin(); inPlace && it != added.end(); ++it)
+                inPlace = removed.count(it->first) ? file.replace(it->second) : file.insert(it->second);
+            inPlace = inPlace && file.finish();
+        }
+        if (inPlace) {
+            work->x.append(x);
+            work->y.append(y);
+            work->sorted.append(QByteArray());
+            continue;
+        }
+        work->x.append(nullptr);
+        work->y.append(nullptr);
+        if (!haveRecords) {
+            QList<quint32> order;
+            if (!chain(&order, error))
+                return false;
+            records.reserve(qsizetype(h.numRecords));
+            for (quint32 b : std::as_const(order)) {
+                QByteArray &blk = blocks[b];
+                const int n = count(blk, rs());
+                for (int i = 0; i < n; ++i)
+                    records.append({rec(blk, i), b});
+            }
+            haveRecords = true;
+        }
         QByteArray sorted;
         if (!secondaryRecords(ix, h, records, &sorted, error))
             return false;
@@ -436,15 +546,38 @@ bool Txn::rebuildSecondary(QString *error)
 
 void Txn::finishSecondary()
 {
-    furtherNew.clear();
+    furtherEdits.clear();
     if (!secondary)
         return;
+    const auto *tp = reinterpret_cast<const uchar *>(header.constData());
     for (qsizetype i = 0; i < secondary->indexes.size(); ++i) {
         const SecondaryIndex &ix = secondary->indexes[i];
+        if (secondary->x[i]) {
+            BlockFile &x = *secondary->x[i];
+            BlockFile &y = *secondary->y[i];
+            // The stamps as a full build leaves them.
+            auto *hp = reinterpret_cast<uchar *>(x.head.data());
+            hp[0x2D] = uchar(hp[0x2D] + 1);
+            hp[0x2E] = tp[0x2E];
+            hp[0x2F] = tp[0x2D];
+            y.head[0x2C] = char(hp[0x2D]);
+            furtherEdits.append(x.edit());
+            furtherEdits.append(y.edit());
+            continue;
+        }
         QByteArray x, y;
         buildSecondaryFiles(ix, secondary->sorted[i], header, &x, &y);
-        furtherNew.append({ix.xPath, x});
-        furtherNew.append({ix.yPath, y});
+        for (const auto &[path, bytes] : {std::make_pair(ix.xPath, x), std::make_pair(ix.yPath, y)}) {
+            FileEdit e{path, -1, bytes.size(), {}, true};
+            QFile old(path);
+            QByteArray orig;
+            if (old.open(QIODevice::ReadOnly)) {
+                orig = old.readAll();
+                e.sizeBefore = orig.size();
+            }
+            e.runs.emplace(0, std::make_pair(orig, bytes));
+            furtherEdits.append(e);
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 // and NAME.XGn with NAME.YGn (named, one or more fields). The .X file is a
 // keyed table of its own (the index fields, the table's key, and the number of
 // the data block that holds the record); the .Y file is its primary index.
-// Every write of the table writes them anew in the same journalled write, or is
+// Every write of the table changes the entries of the records it touched in the
+// same journalled write (or builds an index anew where that cannot be done), or is
 // refused when one of them is of a kind this engine cannot keep as Borland's
 // engine expects.
 

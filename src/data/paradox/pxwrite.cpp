@@ -369,9 +369,6 @@ bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
         blk = &blocks[target];
         pos = count(*blk, rs());
     } else if (!keyedAtEnd(r, &target, &pos)) {
-        QList<quint32> order;
-        if (!chain(&order, error))
-            return false;
         // Keys go where Borland's engine looks for them: in the order of the table's
         // sort order, which for alpha keys is not always byte order.
         const KeyCollation collation = KeyCollation::forSortOrder(h.sortOrderId, h.sortOrder);
@@ -389,13 +386,20 @@ bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
                                      : QStringLiteral("the place of this key under sort order \"%1\" is not known to this program; nothing was written")
                                            .arg(QString::fromLatin1(collation.name())));
         };
-        target = order.first();
-        for (quint32 b : std::as_const(order)) {
-            QByteArray &blk = blocks[b];
-            if (count(blk, rs()) > 0 && compare(rec(blk, 0)) <= 0)
-                target = b;
-            else if (count(blk, rs()) > 0)
-                break;
+        // The index leads to the block; where it cannot, the chain is walked.
+        if (!indexedTarget(r, compare, &target) || unknown) {
+            unknown = false;
+            QList<quint32> order;
+            if (!chain(&order, error))
+                return false;
+            target = order.first();
+            for (quint32 b : std::as_const(order)) {
+                QByteArray &blk = blocks[b];
+                if (count(blk, rs()) > 0 && compare(rec(blk, 0)) <= 0)
+                    target = b;
+                else if (count(blk, rs()) > 0)
+                    break;
+            }
         }
         QByteArray &blk = blocks[target];
         const int n = count(blk, rs());
