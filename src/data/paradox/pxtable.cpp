@@ -1,5 +1,6 @@
 #include "data/paradox/pxtable.h"
 
+#include "data/paradox/pxdiskindex.h"
 #include "data/paradox/pxmemindex.h"
 
 #include <QDir>
@@ -255,15 +256,18 @@ bool PxTable::storeScanWhere(const QList<IndexCondition> &conditions, const Visi
     paradox::PxIndexPlan plan;
     if (!m_indexUse || !planIndex(m_file.fields(), m_file.codePage(), conditions, &plan))
         return true;
-    // The seam for indexes kept on disk: a maintained secondary index that covers the
-    // plan's fields would answer here before an index is built in memory.
-    const std::shared_ptr<paradox::PxMemIndex> index = paradox::memIndexFor(m_file.path(), &plan);
     QString error;
     if (!m_file.lockShared(&error))
         return setError(error);
     bool ok = m_file.refreshHeader(nullptr, &error);
     std::vector<qint64> handles;
-    if (ok) {
+    // An index on disk in step with the table answers first; else one in memory.
+    QString diskIndex;
+    if (ok && paradox::lookupDiskIndex(m_file, plan, &handles, &diskIndex)) {
+        m_lastIndexUse = IndexUse::OnDisk;
+    } else if (ok) {
+        handles.clear();
+        const std::shared_ptr<paradox::PxMemIndex> index = paradox::memIndexFor(m_file.path(), &plan);
         QMutexLocker locker(&index->mutex());
         ok = index->update(m_file, &error);
         if (ok && !plan.empty)
