@@ -107,40 +107,7 @@ struct KeyReader {
     }
 };
 
-constexpr size_t kHugePage = 2 * 1024 * 1024;
-
 } // namespace
-
-void *allocateLarge(size_t bytes)
-{
-    if (bytes < kHugePage)
-        return ::operator new(bytes);
-    // Mapped with room to start on a huge page boundary; the rest is given back.
-    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    void *raw = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    const uintptr_t end = start + rounded + kHugePage;
-    if (end > aligned + rounded)
-        ::munmap(reinterpret_cast<void *>(aligned + rounded), end - (aligned + rounded));
-    ::madvise(reinterpret_cast<void *>(aligned), rounded, MADV_HUGEPAGE);
-    return reinterpret_cast<void *>(aligned);
-}
-
-void freeLarge(void *p, size_t bytes) noexcept
-{
-    if (!p)
-        return;
-    if (bytes < kHugePage) {
-        ::operator delete(p);
-        return;
-    }
-    ::munmap(p, (bytes + kHugePage - 1) & ~(kHugePage - 1));
-}
 
 PxMemIndex::PxMemIndex(std::vector<Part> parts) : m_parts(std::move(parts)) {}
 

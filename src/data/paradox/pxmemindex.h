@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dataset.h"
+#include "data/largealloc.h"
 #include "data/paradox/pxfile.h"
 
 #include <QMutex>
@@ -19,10 +20,6 @@ namespace trovix::data::paradox {
 // under the table's lock by reading only the records appended since, when the header
 // shows that appends are all that happened (as many new records as writes, the chain
 // unchanged up to its old end). Anything else builds it anew.
-// Memory for large arrays, in huge pages where the system gives them.
-void *allocateLarge(size_t bytes);
-void freeLarge(void *p, size_t bytes) noexcept;
-
 class PxMemIndex {
 public:
     struct Part {
@@ -56,9 +53,7 @@ public:
         quint32 handle;       // byte offset of the record in the .DB
     };
     // Leaves the elements of a vector unset where the next step writes them all, and
-    // takes large arrays in huge pages: where page faults are dear (virtual machines
-    // with shadow page tables) touching 64 MB of fresh small pages took longer than
-    // reading the whole table.
+    // takes large arrays in huge pages.
     template <typename T>
     struct Uninitialized {
         using value_type = T;
