@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -212,9 +213,14 @@ bool PxTable::storeRead(RowId row, Record *out)
             if (!m_hasBlobs) {
                 const qsizetype n = m_file.fields().size();
                 if (out->size() == n && out->isDetached()) {
+                    // Each value made in its slot: assigning a returned one copied it
+                    // through the stack, which cost more than decoding it.
+                    Value *slots = out->data();
+                    const paradox::CodePage *page = m_file.codePage();
                     for (qsizetype i = 0; i < n; ++i) {
                         const paradox::PxField &f = m_file.fields().at(i);
-                        (*out)[i] = paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, m_file.codePage());
+                        std::destroy_at(slots + i);
+                        std::construct_at(slots + i, paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, page));
                     }
                 } else {
                     *out = m_file.decodeRecord(record, &decodeError);
