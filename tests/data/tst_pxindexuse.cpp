@@ -147,6 +147,7 @@ private Q_SLOTS:
     void diskIndexesAgree();
     void staleOrDamagedDiskIndexIsLeftAlone_data();
     void staleOrDamagedDiskIndexIsLeftAlone();
+    void wideRangeGoesToMemory();
     void memoryIndexOverMovedRecords();
     void cursorCacheSeesOtherWriters();
     void lazyFieldsMatchWholeRecord();
@@ -509,6 +510,34 @@ void TestPxIndexUse::staleOrDamagedDiskIndexIsLeftAlone()
     QVERIFY2(a == b, qPrintable(describe(a, b)));
     QVERIFY(!a.isEmpty());
     QCOMPARE(withIndex.lastIndexUse(), PxTable::IndexUse::Built);
+}
+
+// A range that takes much of the table is read once into memory rather than from the
+// index files at every filter.
+void TestPxIndexUse::wideRangeGoesToMemory()
+{
+    TROVIX_NEED_FIXTURES();
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(makeIndexedTable(dir.path(), 9000, &error), qPrintable(error));
+    PxTable withIndex;
+    PxTable scan;
+    QVERIFY(withIndex.open(dir.path(), QStringLiteral("multiple.db")));
+    QVERIFY(scan.open(dir.path(), QStringLiteral("multiple.db")));
+    scan.setIndexUse(false);
+    const QList<QPair<QString, PxTable::IndexUse>> cases = {{QStringLiteral("FK>=2"), PxTable::IndexUse::Built},
+                                                            {QStringLiteral("FK=3"), PxTable::IndexUse::OnDisk},
+                                                            {QStringLiteral("ID>10"), PxTable::IndexUse::Built}};
+    for (const auto &c : cases) {
+        for (PxTable *t : {&withIndex, &scan}) {
+            QVERIFY(t->setFilter(c.first));
+            t->setFiltered(true);
+        }
+        const QList<Record> a = walk(withIndex);
+        const QList<Record> b = walk(scan);
+        QVERIFY2(a == b, qPrintable(c.first + QLatin1String(": ") + describe(a, b)));
+        QCOMPARE(withIndex.lastIndexUse(), c.second);
+    }
 }
 
 // Records inserted between others by key: the chain runs back and forth through the

@@ -148,7 +148,7 @@ bool descend(const RawFile &index, const QByteArray &head, int keyLength, const 
 
 // Walks the records of a sorted file from block `start` along its chain while their
 // leading bytes lie in `range`; `visit` gets each record in range, its block and its
-// place there.
+// place there, and gives up the walk by returning false.
 // The block before `start` must end below the range, else the index that led here is
 // not in step with the file. False when the file cannot be followed.
 template <typename Visit>
@@ -189,7 +189,8 @@ bool walkRange(const RawFile &file, int hs, int bs, int rs, quint32 blocks, quin
                 continue;
             if (comparePrefix(rec, range.high) > 0)
                 return true;
-            visit(rec, b, i);
+            if (!visit(rec, b, i))
+                return false;
         }
         b = le16(blk);
     }
@@ -354,6 +355,9 @@ bool lookupDiskIndex(PxFile &file, const PxIndexPlan &plan, std::vector<qint64> 
     const RawFile db(file.path());
     if (!db.ok())
         return false;
+    // A wide range read from disk at every filter costs more than the index in
+    // memory, which is read once and then kept current from the appended records.
+    const size_t manyHits = std::max<size_t>(4096, h.numRecords / 16);
     if (usePrimary) {
         const QString pxPath = PxFile::companion(file.path(), QStringLiteral(".PX"));
         if (pxPath.isEmpty())
@@ -368,6 +372,7 @@ bool lookupDiskIndex(PxFile &file, const PxIndexPlan &plan, std::vector<qint64> 
             return false;
         if (!walkRange(db, h.headerSize, bs, rs, h.fileBlocks, start, primary, [&](const uchar *, quint32 b, int i) {
                 handles->push_back(h.blockOffset(b) + 6 + qint64(i) * rs);
+                return handles->size() <= manyHits;
             })) {
             handles->clear();
             return false;
@@ -396,6 +401,7 @@ bool lookupDiskIndex(PxFile &file, const PxIndexPlan &plan, std::vector<qint64> 
                    [&](const uchar *rec, quint32, int) {
                        hits.push_back({QByteArray(reinterpret_cast<const char *>(rec + keyAt), keyBytes),
                                        decodeShortIndexValue(rec + xrs - 2), -1});
+                       return hits.size() <= manyHits;
                    }))
         return false;
     // Each record is looked for in the block the index names; one not found there
