@@ -208,7 +208,7 @@ bool Dataset::rebuildView(RowId keep)
     if (!filter && m_filtered && !m_filterText.trimmed().isEmpty())
         return false;  // an unusable filter shows nothing rather than everything
 
-    std::vector<ViewRow> rows;
+    std::vector<ViewRow, LargeAllocator<ViewRow>> rows;
     if (!filter && !m_hasRange)
         rows.reserve(size_t(std::max<qsizetype>(0, storeRowCountHint())));
     const qsizetype keyCount = m_orderColumns.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/largealloc.h"
 #include "data/value.h"
 
 #include <functional>
@@ -222,7 +223,7 @@ private:
     bool m_filtered = false;
     std::shared_ptr<Filter> m_filter;
 
-    std::vector<ViewRow> m_view;
+    std::vector<ViewRow, LargeAllocator<ViewRow>> m_view;
     bool m_viewValid = false;
     qsizetype m_pos = -1;
     bool m_eof = true;

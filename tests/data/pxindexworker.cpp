@@ -31,17 +31,26 @@ int main(int argc, char **argv)
     const int count = args[3].toInt();
     QRandomGenerator random(args[4].toUInt());
     const FieldList defs = file.fieldDefs();
-    const int bnr = indexOfField(defs, u"BNR");
-    const int datum = indexOfField(defs, u"DATUM");
+    // A service-record table, or one with two whole-number fields FK and FK2 (a
+    // Borland sample with secondary indexes on them).
+    const bool services = indexOfField(defs, u"BNR") >= 0;
+    const int bnr = indexOfField(defs, services ? u"BNR" : u"FK");
+    const int datum = indexOfField(defs, services ? u"DATUM" : u"FK2");
     const int beginn = indexOfField(defs, u"Beginn");
+    if (bnr < 0 || datum < 0) {
+        std::fprintf(stderr, "%s: neither BNR and DATUM nor FK and FK2\n", qPrintable(args[2]));
+        return 2;
+    }
     const QDate first(2024, 1, 1);
+    auto day = [&](int d) { return services ? Value(first.addDays(d)) : Value(1 + d); };
     for (int i = 0; i < count; ++i) {
         bool ok = false;
         if (args[1] == QLatin1String("append")) {
             Record row(defs.size());
             row[bnr] = 1 + int(random.bounded(6));
-            row[datum] = first.addDays(random.bounded(20));
-            row[beginn] = QTime(6 + int(random.bounded(14)), 0);
+            row[datum] = day(int(random.bounded(20)));
+            if (beginn >= 0)
+                row[beginn] = QTime(6 + int(random.bounded(14)), 0);
             ok = file.insert(row, nullptr, &error);
         } else {
             // The n-th record of the natural order, changed in its key fields.
@@ -64,7 +73,7 @@ int main(int argc, char **argv)
                 continue;
             Record after = before;
             after[bnr] = 1 + int(random.bounded(6));
-            after[datum] = first.addDays(random.bounded(20));
+            after[datum] = day(int(random.bounded(20)));
             qint64 moved = 0;
             ok = file.update(h, before, after, &moved, &error);
         }

@@ -4,6 +4,7 @@
 // all of its records or none.
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
+#include "fixtures.h"
 
 #include <QDate>
 #include <QDir>
@@ -77,6 +78,43 @@ QList<Record> walk(PxTable &t)
     return out;
 }
 
+// A copy of a Borland sample keyed on ID with secondary indexes on FK (.X02) and FK2
+// (.X04), filled by our engine, which keeps those indexes with every write.
+bool makeIndexedTable(const QString &folder, int rows, QString *error)
+{
+    const QString path = trovix::test::copyFixture(QStringLiteral("joins/multiple.db"), folder);
+    if (path.isEmpty()) {
+        *error = QStringLiteral("cannot copy joins/multiple.db");
+        return false;
+    }
+    PxTable t;
+    if (!t.open(folder, QFileInfo(path).fileName())) {
+        *error = t.lastError();
+        return false;
+    }
+    const int text = 2;
+    QList<Record> batch;
+    quint32 x = 12345;
+    for (int i = 0; i < rows; ++i) {
+        x = x * 1664525u + 1013904223u;
+        Record r(t.fields().size());
+        if (x % 23 != 0)
+            r[indexOfField(t.fields(), u"FK")] = 1 + int((x >> 8) % 6);
+        if (x % 19 != 0)
+            r[indexOfField(t.fields(), u"FK2")] = 1 + int((x >> 12) % 20);
+        r[text] = QStringLiteral("T%1").arg((x >> 16) % 4);
+        batch.append(r);
+    }
+    // In several writes, so that the indexes are kept by more than one.
+    for (qsizetype from = 0; from < batch.size(); from += 700) {
+        if (!t.appendRecords(batch.mid(from, 700))) {
+            *error = t.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 QString describe(const QList<Record> &a, const QList<Record> &b)
 {
     return QStringLiteral("%1 rows with the index, %2 without").arg(a.size()).arg(b.size());
@@ -105,6 +143,12 @@ private Q_SLOTS:
     void rangesAndLocatesAgree();
     void agreeWhileAnotherProcessWrites_data();
     void agreeWhileAnotherProcessWrites();
+    void diskIndexesAgree_data();
+    void diskIndexesAgree();
+    void staleOrDamagedDiskIndexIsLeftAlone_data();
+    void staleOrDamagedDiskIndexIsLeftAlone();
+    void wideRangeGoesToMemory();
+    void memoryIndexOverMovedRecords();
     void cursorCacheSeesOtherWriters();
     void lazyFieldsMatchWholeRecord();
     void batchAppendIsAllOrNothing_data();
@@ -120,6 +164,10 @@ void TestPxIndexUse::initTestCase()
     QString error;
     QVERIFY2(makeTable(m_dir.path(), QStringLiteral("KEYED.DB"), 1, 3000, &error), qPrintable(error));
     QVERIFY2(makeTable(m_dir.path(), QStringLiteral("PLAIN.DB"), 0, 3000, &error), qPrintable(error));
+    if (trovix::test::haveFixtures()) {
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("indexed")));
+        QVERIFY2(makeIndexedTable(m_dir.filePath(QStringLiteral("indexed")), 3000, &error), qPrintable(error));
+    }
 }
 
 void TestPxIndexUse::filterFormsAgree_data()
@@ -238,12 +286,16 @@ void TestPxIndexUse::rangesAndLocatesAgree()
 void TestPxIndexUse::agreeWhileAnotherProcessWrites_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<int>("keyFields");
+    QTest::addColumn<int>("keyFields");   // -1: the sample with secondary indexes
     QTest::addColumn<int>("expectedUpdate");
     QTest::newRow("appends, keyed") << "append" << 1 << int(PxTable::IndexUse::Appended);
     QTest::newRow("appends, plain") << "append" << 0 << int(PxTable::IndexUse::Appended);
     QTest::newRow("edits, keyed") << "edit" << 1 << int(PxTable::IndexUse::Built);
     QTest::newRow("edits, plain") << "edit" << 0 << int(PxTable::IndexUse::Built);
+    if (trovix::test::haveFixtures()) {
+        QTest::newRow("appends, indexes on disk") << "append" << -1 << int(PxTable::IndexUse::OnDisk);
+        QTest::newRow("edits, indexes on disk") << "edit" << -1 << int(PxTable::IndexUse::OnDisk);
+    }
 }
 
 void TestPxIndexUse::agreeWhileAnotherProcessWrites()
@@ -252,13 +304,20 @@ void TestPxIndexUse::agreeWhileAnotherProcessWrites()
     QFETCH(int, keyFields);
     QFETCH(int, expectedUpdate);
     QTemporaryDir dir;
-    const QString name = QStringLiteral("LIVE.DB");
+    const bool onDisk = keyFields < 0;
+    const QString name = onDisk ? QStringLiteral("multiple.db") : QStringLiteral("LIVE.DB");
     QString error;
-    QVERIFY2(makeTable(dir.path(), name, keyFields, 2000, &error), qPrintable(error));
+    if (onDisk)
+        QVERIFY2(makeIndexedTable(dir.path(), 2000, &error), qPrintable(error));
+    else
+        QVERIFY2(makeTable(dir.path(), name, keyFields, 2000, &error), qPrintable(error));
     const QString path = QDir(dir.path()).filePath(name);
 
-    const QStringList expressions = {QStringLiteral("BNR=2 and DATUM='05.01.2024'"), QStringLiteral("DATUM='09.01.2024'"),
-                                     QStringLiteral("BNR=4"), QStringLiteral("BNR<2 and STORNOID=''")};
+    const QStringList expressions =
+        onDisk ? QStringList{QStringLiteral("FK=2 and FK2=5"), QStringLiteral("FK2=9"), QStringLiteral("FK=4"),
+                             QStringLiteral("FK<2 and ID>300")}
+               : QStringList{QStringLiteral("BNR=2 and DATUM='05.01.2024'"), QStringLiteral("DATUM='09.01.2024'"),
+                             QStringLiteral("BNR=4"), QStringLiteral("BNR<2 and STORNOID=''")};
     PxTable withIndex;
     PxTable scan;
     QVERIFY(withIndex.open(dir.path(), name));
@@ -320,6 +379,208 @@ void TestPxIndexUse::agreeWhileAnotherProcessWrites()
     PxFile f;
     QVERIFY(f.open(path, false, {}, &error));
     QCOMPARE(f.check(), QStringList());
+}
+
+void TestPxIndexUse::diskIndexesAgree_data()
+{
+    TROVIX_NEED_FIXTURES();
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("expectedUse");
+    const int onDisk = int(PxTable::IndexUse::OnDisk);
+    QTest::newRow("first secondary") << "FK=3" << onDisk;
+    QTest::newRow("second secondary") << "FK2=7" << onDisk;
+    QTest::newRow("both") << "FK=2 and FK2=5" << onDisk;
+    QTest::newRow("both, reversed") << "FK2=5 and 2=FK" << onDisk;
+    QTest::newRow("range from") << "FK>=5" << onDisk;
+    QTest::newRow("range below takes blanks") << "FK<3" << onDisk;
+    QTest::newRow("range between") << "FK2>4 and FK2<=9" << onDisk;
+    QTest::newRow("with a text") << "FK=4 and A=''" << onDisk;
+    QTest::newRow("contradiction") << "FK=1 and FK=2" << onDisk;
+    QTest::newRow("beyond every value") << "FK2>100" << onDisk;
+    QTest::newRow("primary key range") << "ID>=100 and ID<250" << onDisk;
+    QTest::newRow("primary key") << "ID=1717" << onDisk;
+    QTest::newRow("primary key and secondary") << "ID>2000 and FK=6" << onDisk;
+    QTest::newRow("or") << "FK=3 or FK=4" << int(PxTable::IndexUse::None);
+    QTest::newRow("blank") << "FK=NULL" << int(PxTable::IndexUse::None);
+}
+
+void TestPxIndexUse::diskIndexesAgree()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, expectedUse);
+    const QString folder = m_dir.filePath(QStringLiteral("indexed"));
+    PxTable withIndex;
+    PxTable scan;
+    QVERIFY(withIndex.open(folder, QStringLiteral("multiple.db")));
+    QVERIFY(scan.open(folder, QStringLiteral("multiple.db")));
+    scan.setIndexUse(false);
+    QString expr = expression;
+    // The sample's text field has a name of its own.
+    expr.replace(QLatin1String("A=''"), withIndex.fields().at(2).name + QLatin1String("=''"));
+    for (PxTable *t : {&withIndex, &scan}) {
+        QVERIFY2(t->setFilter(expr), qPrintable(t->lastError()));
+        t->setFiltered(true);
+    }
+    const QList<Record> a = walk(withIndex);
+    const QList<Record> b = walk(scan);
+    QVERIFY2(a == b, qPrintable(describe(a, b)));
+    QCOMPARE(int(withIndex.lastIndexUse()), expectedUse);
+    // A range in an index order, and a locate, answered the same way.
+    for (PxTable *t : {&withIndex, &scan}) {
+        t->setFiltered(false);
+        QVERIFY(t->setIndexFields({QStringLiteral("FK"), QStringLiteral("ID")}));
+        QVERIFY(t->setRange(Record{2}, Record{3}));
+    }
+    QVERIFY(walk(withIndex) == walk(scan));
+    QCOMPARE(withIndex.lastIndexUse(), PxTable::IndexUse::OnDisk);
+    for (PxTable *t : {&withIndex, &scan})
+        t->cancelRange();
+    const bool found = withIndex.locate(QStringList{QStringLiteral("FK2")}, Record{11});
+    QCOMPARE(scan.locate(QStringList{QStringLiteral("FK2")}, Record{11}), found);
+    QCOMPARE(withIndex.recNo(), scan.recNo());
+    if (found)
+        QCOMPARE(withIndex.record(), scan.record());
+}
+
+void TestPxIndexUse::staleOrDamagedDiskIndexIsLeftAlone_data()
+{
+    TROVIX_NEED_FIXTURES();
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("offset");      // -1: the file is cut after its first block; -2: removed
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expression");
+    // The stamp of the change the index was written with, and the count of records it
+    // lists: a writer that does not keep the index leaves them behind.
+    QTest::newRow("stamp behind") << "multiple.X02" << 0x2F << QByteArray("\x01", 1) << "FK=3";
+    QTest::newRow("count behind") << "multiple.X02" << 6 << QByteArray("\x05\x00\x00\x00", 4) << "FK=3";
+    QTest::newRow("cut short") << "multiple.X04" << -1 << QByteArray() << "FK2=12";
+    QTest::newRow("root out of the file") << "multiple.Y02" << 0x1E << QByteArray("\xFF\x7F", 2) << "FK=5";
+    QTest::newRow("partner missing") << "multiple.Y04" << -2 << QByteArray() << "FK2=3";
+    QTest::newRow("primary stamp behind") << "multiple.PX" << 0x2C << QByteArray("\x01", 1) << "ID>=100 and ID<250";
+}
+
+void TestPxIndexUse::staleOrDamagedDiskIndexIsLeftAlone()
+{
+    QFETCH(QString, file);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expression);
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(makeIndexedTable(dir.path(), 1500, &error), qPrintable(error));
+    const QString path = PxFile::findFile(dir.path(), file);
+    QVERIFY2(!path.isEmpty(), qPrintable(file));
+    {
+        PxTable t;
+        QVERIFY(t.open(dir.path(), QStringLiteral("multiple.db")));
+        QVERIFY(t.setFilter(expression));
+        t.setFiltered(true);
+        walk(t);
+        QCOMPARE(t.lastIndexUse(), PxTable::IndexUse::OnDisk);
+    }
+    QFile f(path);
+    if (offset == -2) {
+        QVERIFY(f.remove());
+    } else if (offset == -1) {
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray head = f.read(6);
+        const int headerSize = quint8(head[2]) | (quint8(head[3]) << 8);
+        QVERIFY(f.resize(headerSize + quint8(head[5]) * 1024));
+    } else {
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(offset));
+        QByteArray was = f.read(bytes.size());
+        if (bytes.size() == 1)
+            bytes[0] = char(was[0] + bytes[0]);  // moved from what it was
+        QVERIFY(f.seek(offset));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    }
+    f.close();
+    PxTable withIndex;
+    PxTable scan;
+    QVERIFY(withIndex.open(dir.path(), QStringLiteral("multiple.db")));
+    QVERIFY(scan.open(dir.path(), QStringLiteral("multiple.db")));
+    scan.setIndexUse(false);
+    for (PxTable *t : {&withIndex, &scan}) {
+        QVERIFY2(t->setFilter(expression), qPrintable(t->lastError()));
+        t->setFiltered(true);
+    }
+    const QList<Record> a = walk(withIndex);
+    const QList<Record> b = walk(scan);
+    QVERIFY2(a == b, qPrintable(describe(a, b)));
+    QVERIFY(!a.isEmpty());
+    QCOMPARE(withIndex.lastIndexUse(), PxTable::IndexUse::Built);
+}
+
+// A range that takes much of the table is read once into memory rather than from the
+// index files at every filter.
+void TestPxIndexUse::wideRangeGoesToMemory()
+{
+    TROVIX_NEED_FIXTURES();
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(makeIndexedTable(dir.path(), 9000, &error), qPrintable(error));
+    PxTable withIndex;
+    PxTable scan;
+    QVERIFY(withIndex.open(dir.path(), QStringLiteral("multiple.db")));
+    QVERIFY(scan.open(dir.path(), QStringLiteral("multiple.db")));
+    scan.setIndexUse(false);
+    const QList<QPair<QString, PxTable::IndexUse>> cases = {{QStringLiteral("FK>=2"), PxTable::IndexUse::Built},
+                                                            {QStringLiteral("FK=3"), PxTable::IndexUse::OnDisk},
+                                                            {QStringLiteral("ID>10"), PxTable::IndexUse::Built}};
+    for (const auto &c : cases) {
+        for (PxTable *t : {&withIndex, &scan}) {
+            QVERIFY(t->setFilter(c.first));
+            t->setFiltered(true);
+        }
+        const QList<Record> a = walk(withIndex);
+        const QList<Record> b = walk(scan);
+        QVERIFY2(a == b, qPrintable(c.first + QLatin1String(": ") + describe(a, b)));
+        QCOMPARE(withIndex.lastIndexUse(), c.second);
+    }
+}
+
+// Records inserted between others by key: the chain runs back and forth through the
+// file, and the index built in memory still gives the natural order.
+void TestPxIndexUse::memoryIndexOverMovedRecords()
+{
+    QTemporaryDir dir;
+    QString error;
+    FieldList fields;
+    QVERIFY(parseFieldList(QStringLiteral("NR:I,BNR:I,DATUM:D"), &fields, &error));
+    paradox::CreateOptions options;
+    options.keyFields = 1;
+    QVERIFY2(PxTable::create(dir.path(), QStringLiteral("MOVED.DB"), fields, options, &error), qPrintable(error));
+    PxTable t;
+    QVERIFY(t.open(dir.path(), QStringLiteral("MOVED.DB")));
+    QList<Record> batch;
+    quint32 x = 7;
+    QSet<int> used;
+    while (batch.size() < 2500) {
+        x = x * 1664525u + 1013904223u;
+        const int nr = int((x >> 4) % 1000000);
+        if (used.contains(nr))
+            continue;
+        used.insert(nr);
+        batch.append(Record{nr, 1 + int((x >> 20) % 7), QDate(2024, 3, 1).addDays(int((x >> 24) % 30))});
+        if (batch.size() % 250 == 0) {
+            QVERIFY2(t.appendRecords(batch.mid(batch.size() - 250)), qPrintable(t.lastError()));
+        }
+    }
+    PxTable scan;
+    QVERIFY(scan.open(dir.path(), QStringLiteral("MOVED.DB")));
+    scan.setIndexUse(false);
+    for (const QString &expression : {QStringLiteral("BNR=3"), QStringLiteral("DATUM='05.03.2024' and BNR>4")}) {
+        for (PxTable *p : {&t, &scan}) {
+            QVERIFY(p->setFilter(expression));
+            p->setFiltered(true);
+        }
+        const QList<Record> a = walk(t);
+        const QList<Record> b = walk(scan);
+        QVERIFY2(a == b, qPrintable(expression + QLatin1String(": ") + describe(a, b)));
+        QVERIFY(!a.isEmpty());
+        QVERIFY(t.lastIndexUse() == PxTable::IndexUse::Built || t.lastIndexUse() == PxTable::IndexUse::Current);
+    }
 }
 
 void TestPxIndexUse::cursorCacheSeesOtherWriters()

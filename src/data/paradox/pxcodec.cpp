@@ -264,6 +264,44 @@ QString trimText(const CodePage *cp, const uchar *p, int size)
 
 } // namespace
 
+namespace {
+
+// The texts of a table repeat (staff shorthands, service names, shifts): a scan that
+// decodes millions of them hands out a shared copy of one decoded before instead of
+// allocating and converting each anew. Per thread, so that no lock is taken; a slot
+// holds the last text whose bytes hashed to it.
+QString internedText(const CodePage *codePage, const uchar *p, qsizetype length)
+{
+    constexpr qsizetype kLongest = 48;
+    if (length > kLongest)
+        return codePage->decode(reinterpret_cast<const char *>(p), length);
+    struct Slot {
+        const CodePage *page = nullptr;
+        qsizetype length = -1;
+        uchar bytes[kLongest];
+        QString text;
+    };
+    static thread_local std::array<Slot, 256> slots;
+    quint64 h = quint64(length) * 0x9E3779B97F4A7C15ull;
+    qsizetype i = 0;
+    for (; i + 8 <= length; i += 8)
+        h = (h ^ qFromUnaligned<quint64>(p + i)) * 0xBF58476D1CE4E5B9ull;
+    quint64 tail = 0;
+    for (; i < length; ++i)
+        tail = (tail << 8) | p[i];
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    Slot &slot = slots[size_t(h >> 56)];
+    if (slot.page == codePage && slot.length == length && std::memcmp(slot.bytes, p, size_t(length)) == 0)
+        return slot.text;
+    slot.text = codePage->decode(reinterpret_cast<const char *>(p), length);
+    slot.page = codePage;
+    slot.length = length;
+    std::memcpy(slot.bytes, p, size_t(length));
+    return slot.text;
+}
+
+} // namespace
+
 Value decodeFixed(FieldType type, int declaredSize, const uchar *p, const CodePage *codePage)
 {
     // The types of every documentation table, read with one load each: a scan decodes
@@ -298,7 +336,7 @@ Value decodeFixed(FieldType type, int declaredSize, const uchar *p, const CodePa
         const qsizetype len = qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(std::max(size, 0))));
         if (len == 0 && allZero(p, size))
             return {};
-        return codePage->decode(reinterpret_cast<const char *>(p), len);
+        return internedText(codePage, p, len);
     }
     default:
         break;

@@ -1,6 +1,18 @@
 #include "data/paradox/pxmemindex.h"
 
+#include <QFile>
 #include <QMutex>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <functional>
+#include <cerrno>
+#include <thread>
 
 #include <algorithm>
 #include <cstring>
@@ -37,32 +49,63 @@ bool indexable(FieldType t)
     }
 }
 
-// Stable radix sort by key on the bytes the keys use: the entries arrive in natural
-// order, which ties keep. A comparison sort of two million entries took longer than
-// the walk that collects them.
-template <typename E>
-void radixSort(std::vector<E> &v, int keyBytes)
+// Stable radix sort by key, in digits of 11 bits over the bits that differ between
+// the keys: the entries arrive in natural order, which ties keep. A comparison sort of
+// two million entries took longer than the walk that collects them, and digits of 16
+// bits scattered into more buckets than the caches hold.
+template <typename V>
+void radixSort(V &v)
 {
-    std::vector<E> tmp(v.size());
-    for (int shift = 0; shift < 8 * keyBytes; shift += 16) {
-        std::vector<quint32> count(65537, 0);
-        for (const E &e : v)
-            ++count[((e.key >> shift) & 0xFFFF) + 1];
-        bool allOne = false;
-        for (int i = 1; i <= 65536; ++i)
-            if (count[size_t(i)] == v.size()) {
-                allOne = true;
-                break;
-            }
-        if (allOne)
-            continue;
-        for (int i = 1; i <= 65536; ++i)
-            count[size_t(i)] += count[size_t(i - 1)];
-        for (const E &e : v)
-            tmp[count[(e.key >> shift) & 0xFFFF]++] = e;
+    if (v.size() < 2)
+        return;
+    quint64 differ = 0;
+    const quint64 first = v.front().key;
+    for (const auto &e : v)
+        differ |= e.key ^ first;
+    constexpr int kBits = 11;
+    constexpr quint32 kBuckets = 1u << kBits;
+    V tmp;
+    tmp.resize(v.size());
+    std::vector<quint32> count(kBuckets);
+    for (int shift = 0; shift < 64 && (differ >> shift) != 0;) {
+        shift += std::countr_zero(differ >> shift);
+        std::fill(count.begin(), count.end(), 0);
+        for (const auto &e : v)
+            ++count[(e.key >> shift) & (kBuckets - 1)];
+        quint32 sum = 0;
+        for (quint32 &c : count)
+            sum += std::exchange(c, sum);
+        for (const auto &e : v)
+            tmp[count[(e.key >> shift) & (kBuckets - 1)]++] = e;
         v.swap(tmp);
+        shift += kBits;
     }
 }
+
+// The key parts as loads of their width: a filter's fields are whole numbers, dates
+// and times of 2, 4 or 8 bytes.
+struct KeyReader {
+    struct Load {
+        int offset;
+        int bytes;
+    };
+    std::vector<Load> loads;
+
+    quint64 operator()(const uchar *record) const
+    {
+        quint64 k = 0;
+        for (const Load &l : loads) {
+            const uchar *p = record + l.offset;
+            switch (l.bytes) {
+            case 2: k = (k << 16) | qFromBigEndian<quint16>(p); break;
+            case 4: k = (k << 32) | qFromBigEndian<quint32>(p); break;
+            case 8: k = qFromBigEndian<quint64>(p); break;
+            default: k = (k << (8 * l.bytes)) | bigEndian(p, l.bytes); break;
+            }
+        }
+        return k;
+    }
+};
 
 } // namespace
 
@@ -109,34 +152,175 @@ bool PxMemIndex::build(PxFile &file, QString *error)
     m_valid = false;
     m_entries.clear();
     m_appended.clear();
-    m_entries.reserve(file.header().numRecords);
-    quint32 ordinal = 0;
     bool tooLarge = false;
-    // Read as every scan reads: mapping the file instead was four times slower where
-    // page faults are dear (virtual machines).
-    const bool ok = file.forEachRecord(
-        [&](qint64 handle, const uchar *record) {
-            if (handle > qint64(0xFFFFFFFFu)) {
-                tooLarge = true;
-                return false;
-            }
-            m_entries.push_back({keyOf(record), ordinal++, quint32(handle)});
-            return true;
-        },
-        error);
-    if (!ok)
-        return false;
+    if (!collectFast(file, error, &tooLarge) && !tooLarge) {
+        // The walk every scan takes, which names what is wrong with the table.
+        m_entries.clear();
+        m_entries.reserve(file.header().numRecords);
+        quint32 ordinal = 0;
+        const bool ok = file.forEachRecord(
+            [&](qint64 handle, const uchar *record) {
+                if (handle > qint64(0xFFFFFFFFu)) {
+                    tooLarge = true;
+                    return false;
+                }
+                m_entries.push_back({keyOf(record), ordinal++, quint32(handle)});
+                return true;
+            },
+            error);
+        if (!ok)
+            return false;
+    }
     if (tooLarge) {
         if (error)
             *error = QStringLiteral("%1: the table is too large for an index in memory").arg(file.path());
         return false;
     }
-    int keyBytes = 0;
-    for (const Part &p : m_parts)
-        keyBytes += p.bytes;
-    radixSort(m_entries, keyBytes);
-    m_nextOrdinal = ordinal;
+    radixSort(m_entries);
+    m_nextOrdinal = quint32(m_entries.size());
     return rememberTail(file, error);
+}
+
+namespace {
+
+// What one reader found in a stretch of the file's blocks.
+struct BlockFacts {
+    quint16 next = 0;
+    qint16 count = -1;        // records in the block; -1 when it cannot hold what it claims
+};
+
+} // namespace
+
+bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
+{
+    Q_UNUSED(error);
+    const PxHeader &h = file.header();
+    const int bs = h.blockSize();
+    const int rs = h.recordSize;
+    const int perBlock = h.recordsPerBlock();
+    if (h.encryption || bs <= 0 || rs <= 0 || perBlock <= 0 || !file.isOpen())
+        return false;
+    if (h.blockOffset(quint32(h.fileBlocks) + 1) > qint64(0xFFFFFFFFu)) {
+        *tooLarge = true;
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(file.path()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    const qint64 size = statted ? qint64(st.st_size) : 0;
+    const quint32 blocks = h.fileBlocks;
+    KeyReader key;
+    for (const Part &p : m_parts)
+        key.loads.push_back({p.offset, p.bytes});
+
+    // Each record's key lands in the slot of its place in the file; the chain then
+    // gives the natural order. Slots of blocks outside the chain stay unread.
+    m_entries.resize(size_t(blocks) * size_t(perBlock));
+    std::vector<BlockFacts, PxMemIndex::Uninitialized<BlockFacts>> facts(size_t(blocks) + 1);
+    // Reads blocks [from, to] in pieces a cache holds, as a plain read of the file
+    // would: copying the whole block is what the kernel does anyway, the keys are
+    // taken while the piece is warm.
+    auto readStretch = [&](quint32 from, quint32 to, bool *failed) {
+        constexpr qint64 kPiece = 1024 * 1024;
+        const quint32 piece = quint32(std::max<qint64>(1, kPiece / bs));
+        const size_t bufferBytes = size_t(piece) * size_t(bs);
+        const std::unique_ptr<uchar, std::function<void(uchar *)>> buffer(
+            static_cast<uchar *>(allocateLarge(bufferBytes)), [bufferBytes](uchar *p) { freeLarge(p, bufferBytes); });
+        for (quint32 b = from; b <= to; b += piece) {
+            const quint32 n = std::min(piece, to - b + 1);
+            const qint64 at = h.blockOffset(b);
+            const qint64 want = std::min<qint64>(qint64(n) * bs, size - at);
+            if (want <= 0)
+                return;
+            qint64 got = 0;
+            while (got < want) {
+                const ssize_t r = ::pread(fd, buffer.get() + got, size_t(want - got), at + got);
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0) {
+                    *failed = true;
+                    return;
+                }
+                got += r;
+            }
+            for (quint32 i = 0; i < n; ++i) {
+                const qint64 inBuffer = qint64(i) * bs;
+                if (inBuffer + 6 > got)
+                    break;
+                const uchar *blk = buffer.get() + inBuffer;
+                const int add = blockAddSizeOf(blk);
+                BlockFacts &f = facts[b + i];
+                f.next = le16at(blk);
+                const int count = add < 0 ? 0 : add / rs + 1;
+                if ((add >= 0 && add % rs != 0) || count > perBlock || inBuffer + 6 + qint64(count) * rs > got)
+                    continue;
+                f.count = qint16(count);
+                Entry *slot = m_entries.data() + size_t(b + i - 1) * size_t(perBlock);
+                const quint32 handle = quint32(at + inBuffer + 6);
+                for (int r = 0; r < count; ++r)
+                    slot[r] = {key(blk + 6 + r * rs), 0, handle + quint32(r * rs)};
+            }
+        }
+    };
+    bool failed = !statted;
+    if (!failed && blocks > 0) {
+        // Two readers for a large table: the keys are taken while the other copies.
+        // Each writes only its own blocks' slots and facts; both end before the chain
+        // is walked.
+        constexpr qint64 kTwoReadersFrom = 64 * 1024 * 1024;
+        if (qint64(blocks) * bs >= kTwoReadersFrom && std::thread::hardware_concurrency() > 1) {
+            const quint32 half = blocks / 2;
+            bool otherFailed = false;
+            std::thread other([&] { readStretch(half + 1, blocks, &otherFailed); });
+            readStretch(1, half, &failed);
+            other.join();
+            failed = failed || otherFailed;
+        } else {
+            readStretch(1, blocks, &failed);
+        }
+    }
+    ::close(fd);
+    if (failed)
+        return false;
+
+    // The chain, checked as the careful walk checks it; anything it would refuse
+    // sends the build there for its message.
+    size_t total = 0;
+    bool inFileOrder = true;
+    quint32 steps = 0;
+    for (quint32 b = h.firstBlock, previous = 0; b != 0; previous = b, b = facts[b].next) {
+        if (++steps > blocks || b > blocks || facts[b].count < 0)
+            return false;
+        inFileOrder = inFileOrder && b > previous;
+        total += size_t(facts[b].count);
+    }
+    size_t out = 0;
+    if (inFileOrder) {
+        // Entries move forward over slots already passed.
+        for (quint32 b = h.firstBlock; b != 0; b = facts[b].next) {
+            const size_t slot = size_t(b - 1) * size_t(perBlock);
+            for (int r = 0; r < facts[b].count; ++r, ++out) {
+                m_entries[out] = m_entries[slot + size_t(r)];
+                m_entries[out].ordinal = quint32(out);
+            }
+        }
+    } else {
+        // Records moved or inserted between others: the chain runs back in the file.
+        Entries ordered;
+        ordered.resize(total);
+        for (quint32 b = h.firstBlock; b != 0; b = facts[b].next) {
+            const size_t slot = size_t(b - 1) * size_t(perBlock);
+            for (int r = 0; r < facts[b].count; ++r, ++out) {
+                ordered[out] = m_entries[slot + size_t(r)];
+                ordered[out].ordinal = quint32(out);
+            }
+        }
+        m_entries.swap(ordered);
+    }
+    m_entries.resize(out);
+    return true;
 }
 
 bool PxMemIndex::rememberTail(PxFile &file, QString *error)
@@ -225,7 +409,7 @@ bool PxMemIndex::readAppended(PxFile &file, bool *done, QString *error)
 void PxMemIndex::mergeAppended()
 {
     std::stable_sort(m_appended.begin(), m_appended.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
-    std::vector<Entry> merged;
+    Entries merged;
     merged.reserve(m_entries.size() + m_appended.size());
     std::merge(m_entries.begin(), m_entries.end(), m_appended.begin(), m_appended.end(), std::back_inserter(merged),
                [](const Entry &a, const Entry &b) { return a.key < b.key || (a.key == b.key && a.ordinal < b.ordinal); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dataset.h"
+#include "data/largealloc.h"
 #include "data/paradox/pxfile.h"
 
 #include <QMutex>
@@ -46,15 +47,37 @@ public:
     qsizetype size() const { return qsizetype(m_entries.size() + m_appended.size()); }
     qint64 memoryBytes() const;
 
-private:
     struct Entry {
         quint64 key;
         quint32 ordinal;      // place in the natural order
         quint32 handle;       // byte offset of the record in the .DB
     };
+    // Leaves the elements of a vector unset where the next step writes them all, and
+    // takes large arrays in huge pages.
+    template <typename T>
+    struct Uninitialized {
+        using value_type = T;
+        Uninitialized() = default;
+        template <typename U>
+        Uninitialized(const Uninitialized<U> &) noexcept {}
+        T *allocate(size_t n) { return static_cast<T *>(allocateLarge(n * sizeof(T))); }
+        void deallocate(T *p, size_t n) noexcept { freeLarge(p, n * sizeof(T)); }
+        template <typename U>
+        void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+        template <typename U, typename... A>
+        void construct(U *p, A &&...a) { ::new (static_cast<void *>(p)) U(std::forward<A>(a)...); }
+        template <typename U>
+        bool operator==(const Uninitialized<U> &) const noexcept { return true; }
+    };
+    using Entries = std::vector<Entry, Uninitialized<Entry>>;
 
+private:
     quint64 keyOf(const uchar *record) const;
     bool build(PxFile &file, QString *error);
+    // The keys of every record read straight from the file, without the read-ahead of
+    // the cursor; false when the table is not one it reads so (encrypted, or what it
+    // finds does not add up), and the careful walk is to build instead.
+    bool collectFast(PxFile &file, QString *error, bool *tooLarge);
     // False in `*done` when what changed is more than appends.
     bool readAppended(PxFile &file, bool *done, QString *error);
     bool rememberTail(PxFile &file, QString *error);
@@ -62,7 +85,7 @@ private:
 
     QMutex m_mutex;
     std::vector<Part> m_parts;
-    std::vector<Entry> m_entries;         // sorted by key, then ordinal
+    Entries m_entries;                    // sorted by key, then ordinal
     std::vector<Entry> m_appended;        // in natural order, not yet merged
     quint32 m_nextOrdinal = 0;
     Update m_lastUpdate = Update::Built;

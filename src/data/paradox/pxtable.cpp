@@ -1,10 +1,12 @@
 #include "data/paradox/pxtable.h"
 
+#include "data/paradox/pxdiskindex.h"
 #include "data/paradox/pxmemindex.h"
 
 #include <QDir>
 
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -211,9 +213,14 @@ bool PxTable::storeRead(RowId row, Record *out)
             if (!m_hasBlobs) {
                 const qsizetype n = m_file.fields().size();
                 if (out->size() == n && out->isDetached()) {
+                    // Each value made in its slot: assigning a returned one copied it
+                    // through the stack, which cost more than decoding it.
+                    Value *slots = out->data();
+                    const paradox::CodePage *page = m_file.codePage();
                     for (qsizetype i = 0; i < n; ++i) {
                         const paradox::PxField &f = m_file.fields().at(i);
-                        (*out)[i] = paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, m_file.codePage());
+                        std::destroy_at(slots + i);
+                        std::construct_at(slots + i, paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, page));
                     }
                 } else {
                     *out = m_file.decodeRecord(record, &decodeError);
@@ -255,15 +262,18 @@ bool PxTable::storeScanWhere(const QList<IndexCondition> &conditions, const Visi
     paradox::PxIndexPlan plan;
     if (!m_indexUse || !planIndex(m_file.fields(), m_file.codePage(), conditions, &plan))
         return true;
-    // The seam for indexes kept on disk: a maintained secondary index that covers the
-    // plan's fields would answer here before an index is built in memory.
-    const std::shared_ptr<paradox::PxMemIndex> index = paradox::memIndexFor(m_file.path(), &plan);
     QString error;
     if (!m_file.lockShared(&error))
         return setError(error);
     bool ok = m_file.refreshHeader(nullptr, &error);
     std::vector<qint64> handles;
-    if (ok) {
+    // An index on disk in step with the table answers first; else one in memory.
+    QString diskIndex;
+    if (ok && paradox::lookupDiskIndex(m_file, plan, &handles, &diskIndex)) {
+        m_lastIndexUse = IndexUse::OnDisk;
+    } else if (ok) {
+        handles.clear();
+        const std::shared_ptr<paradox::PxMemIndex> index = paradox::memIndexFor(m_file.path(), &plan);
         QMutexLocker locker(&index->mutex());
         ok = index->update(m_file, &error);
         if (ok && !plan.empty)

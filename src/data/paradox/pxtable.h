@@ -38,8 +38,10 @@ public:
     // Filters, ranges and locates go through an index where one serves them; off,
     // every row is tested (what the tests compare against).
     void setIndexUse(bool on) { m_indexUse = on; }
-    // How the last filtered view, range or locate was answered.
-    enum class IndexUse { None, Current, Appended, Built };
+    // How the last filtered view, range or locate was answered: not by an index, by
+    // one on disk, or by the one in memory as it was, brought up to date from the
+    // appended records, or built anew.
+    enum class IndexUse { None, Current, Appended, Built, OnDisk };
     IndexUse lastIndexUse() const { return m_lastIndexUse; }
 
 protected:
