@@ -87,6 +87,9 @@ bool makeIndexedTable(const QString &folder, int rows, QString *error)
         *error = QStringLiteral("cannot copy joins/multiple.db");
         return false;
     }
+    // Its validity file holds a picture and referential integrity, which this engine
+    // does not honour and so refuses every write for; the indexes are what is tested.
+    QFile::remove(PxFile::companion(path, QStringLiteral(".VAL")));
     PxTable t;
     if (!t.open(folder, QFileInfo(path).fileName())) {
         *error = t.lastError();
