@@ -48,6 +48,10 @@ QString journalPathFor(const QString &tablePath);
 // The paths of several files of one folder, found without regard to case, listing
 // the folder at most once.
 QStringList findFiles(const QString &folder, const QStringList &fileNames);
+// The names of the files in `folder` that begin with `prefix` (compared without regard
+// to case), by one pass over the folder's names: a table's folder holds thousands of
+// files, and building a QFileInfo for each on every write cost milliseconds.
+QStringList filesStartingWith(const QString &folder, const QString &prefix);
 
 // The runs of bytes in which `now` differs from `was` (offset, length), and writing
 // only those (and the new length) to `path`.

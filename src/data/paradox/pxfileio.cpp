@@ -186,4 +186,39 @@ QStringList findFiles(const QString &folder, const QStringList &fileNames)
     return out;
 }
 
+QStringList filesStartingWith(const QString &folder, const QString &prefix)
+{
+    const QByteArray encodedPrefix = QFile::encodeName(prefix);
+    const bool asciiPrefix = isAsciiBytes(encodedPrefix.constData(), size_t(encodedPrefix.size()));
+    const QByteArray path = QFile::encodeName(QDir(folder).path());
+    QStringList out;
+    DIR *dirp = ::opendir(path.constData());
+    if (!dirp)
+        return out;
+    while (const dirent *ent = ::readdir(dirp)) {
+        const char *n = ent->d_name;
+        const size_t len = std::strlen(n);
+        if (ent->d_type == DT_DIR)
+            continue;
+        QString name;
+        if (asciiPrefix && isAsciiBytes(n, len)) {
+            if (len <= size_t(encodedPrefix.size())
+                || !equalsAsciiIgnoringCase(n, encodedPrefix.constData(), size_t(encodedPrefix.size())))
+                continue;
+            name = QString::fromLatin1(n, qsizetype(len));
+        } else {
+            name = QFile::decodeName(n);
+            if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+        }
+        // A link or an entry whose type the folder does not tell is taken as a file only
+        // when it leads to one, as a listing of files would.
+        if (ent->d_type != DT_REG && !QFileInfo(QDir(folder).filePath(name)).isFile())
+            continue;
+        out.append(name);
+    }
+    ::closedir(dirp);
+    return out;
+}
+
 } // namespace trovix::data::paradox

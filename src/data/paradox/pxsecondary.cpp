@@ -176,7 +176,7 @@ QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHea
 {
     const QFileInfo fi(tablePath);
     const QString base = companionFileName(fi.fileName(), QString());
-    const QStringList entries = QDir(fi.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList entries = filesStartingWith(fi.path(), base);
     static const QRegularExpression ext(QStringLiteral("^\\.(X|XG)([0-9A-F]{1,2})$"),
                                         QRegularExpression::CaseInsensitiveOption);
     QList<SecondaryIndex> out;
