@@ -2,9 +2,9 @@
 
 #include "data/paradox/pxcollation.h"
 #include "data/paradox/pxfile_p.h"
+#include "data/paradox/pxsecondary.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -263,29 +263,13 @@ bool readSecondary(Secondary &ix, const RawFile &x, const RawFile &y, const PxHe
     return le16(yp) == ix.xh.recordSize - 2 + 6;
 }
 
-// The .X/.Y pairs beside a table, found without regard to case.
+// The .X/.Y pairs beside a table; an .X without its .Y cannot answer a filter.
 QList<QPair<QString, QString>> secondaryFiles(const QString &tablePath)
 {
-    const QFileInfo fi(tablePath);
-    const QString base = companionFileName(fi.fileName(), QString());
-    const QStringList entries = filesStartingWith(fi.path(), base);
-    static const QRegularExpression ext(QStringLiteral("^\\.(X|XG)([0-9A-F]{1,2})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
     QList<QPair<QString, QString>> out;
-    for (const QString &e : entries) {
-        if (e.size() <= base.size() || e.left(base.size()).compare(base, Qt::CaseInsensitive) != 0)
-            continue;
-        const QRegularExpressionMatch m = ext.match(e.mid(base.size()));
-        if (!m.hasMatch())
-            continue;
-        const bool composite = m.captured(1).size() == 2;
-        if ((composite && m.captured(2).size() != 1) || (!composite && m.captured(2).size() != 2))
-            continue;
-        const QString yName = base + QStringLiteral(".Y") + (composite ? QStringLiteral("G") : QString()) + m.captured(2);
-        for (const QString &candidate : entries)
-            if (candidate.compare(yName, Qt::CaseInsensitive) == 0)
-                out.append({QDir(fi.path()).filePath(e), QDir(fi.path()).filePath(candidate)});
-    }
+    for (const auto &pair : secondaryIndexFiles(tablePath))
+        if (!pair.second.isEmpty())
+            out.append(pair);
     return out;
 }
 

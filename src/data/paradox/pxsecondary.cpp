@@ -171,31 +171,40 @@ void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &table
 
 } // namespace
 
-QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHeader &table,
-                                           const QList<PxField> &tableFields)
+QList<QPair<QString, QString>> secondaryIndexFiles(const QString &tablePath)
 {
     const QFileInfo fi(tablePath);
     const QString base = companionFileName(fi.fileName(), QString());
     const QStringList entries = filesStartingWith(fi.path(), base);
     static const QRegularExpression ext(QStringLiteral("^\\.(X|XG)([0-9A-F]{1,2})$"),
                                         QRegularExpression::CaseInsensitiveOption);
-    QList<SecondaryIndex> out;
+    QList<QPair<QString, QString>> out;
     for (const QString &e : entries) {
-        if (e.size() <= base.size() || e.left(base.size()).compare(base, Qt::CaseInsensitive) != 0)
-            continue;
         const QRegularExpressionMatch m = ext.match(e.mid(base.size()));
         if (!m.hasMatch())
             continue;
         const bool composite = m.captured(1).size() == 2;
         if ((composite && m.captured(2).size() != 1) || (!composite && m.captured(2).size() != 2))
             continue;
-        SecondaryIndex ix;
-        ix.xPath = QDir(fi.path()).filePath(e);
         const QString yName =
             base + QStringLiteral(".Y") + (composite ? QStringLiteral("G") : QString()) + m.captured(2);
+        QString yPath;
         for (const QString &candidate : entries)
             if (candidate.compare(yName, Qt::CaseInsensitive) == 0)
-                ix.yPath = QDir(fi.path()).filePath(candidate);
+                yPath = QDir(fi.path()).filePath(candidate);
+        out.append({QDir(fi.path()).filePath(e), yPath});
+    }
+    return out;
+}
+
+QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHeader &table,
+                                           const QList<PxField> &tableFields)
+{
+    QList<SecondaryIndex> out;
+    for (const auto &[xPath, yPath] : secondaryIndexFiles(tablePath)) {
+        SecondaryIndex ix;
+        ix.xPath = xPath;
+        ix.yPath = yPath;
         load(ix, table, tableFields);
         out.append(ix);
     }

@@ -33,6 +33,9 @@ struct SecondaryIndex {
 };
 
 // The secondary indexes beside `tablePath`, each read and judged.
+// The .X files beside a table with their .Y (empty when it is missing), names found
+// without regard to case.
+QList<QPair<QString, QString>> secondaryIndexFiles(const QString &tablePath);
 QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHeader &table,
                                            const QList<PxField> &tableFields);
 
