@@ -31,19 +31,7 @@ struct PageFixture : PlanFixture {
         writePlan({{1, 10, 101, 1010, QStringLiteral("Ganzwaschung"), kEarly, QStringLiteral("0"), 0, QTime(7, 0)},
                    {2, 20, 103, 1030, QStringLiteral("Duschen"), kLate, QStringLiteral("0"), 0, QTime(16, 0)}});
         // Yesterday's washing of resident 1 was never confirmed.
-        QVERIFY(write(stationFolder(), demo::tables::pdPflTermine(),
-                      {{{QStringLiteral("BNR"), 1},
-                        {QStringLiteral("DATUM"), today().addDays(-1)},
-                        {QStringLiteral("BEGINN"), QTime(7, 0)},
-                        {QStringLiteral("INTLSTNR"), 101},
-                        {QStringLiteral("INTBTRLSTNR"), 10},
-                        {QStringLiteral("ANZAHL"), 1},
-                        {QStringLiteral("LSTNR"), 1010},
-                        {QStringLiteral("LSTNAME"), QStringLiteral("Ganzwaschung")},
-                        {QStringLiteral("SCHICHT"), kEarly},
-                        {QStringLiteral("SCHICHTIDX"), QStringLiteral("1")},
-                        {QStringLiteral("Dauer"), 20},
-                        {QStringLiteral("KBZ"), QStringLiteral("Müller, Erna")}}}));
+        writeYesterdaysWashing();
         QVERIFY(write(stationFolder(), demo::tables::pdPflNachweis(), {}));
         stamper.setSource([this] {
             data::RecordStamp s;
@@ -80,6 +68,26 @@ struct PageFixture : PlanFixture {
         };
         page = std::make_unique<PlanPage>(p);
         page->resize(1024, 700);
+    }
+
+    // Another planned washing of resident 1 for yesterday; `individual` holds its remarks.
+    void writeYesterdaysWashing(const QString &individual = {})
+    {
+        demo::NamedRow values = {{QStringLiteral("BNR"), 1},
+                               {QStringLiteral("DATUM"), today().addDays(-1)},
+                               {QStringLiteral("BEGINN"), QTime(7, 0)},
+                               {QStringLiteral("INTLSTNR"), 101},
+                               {QStringLiteral("INTBTRLSTNR"), 10},
+                               {QStringLiteral("ANZAHL"), 1},
+                               {QStringLiteral("LSTNR"), 1010},
+                               {QStringLiteral("LSTNAME"), QStringLiteral("Ganzwaschung")},
+                               {QStringLiteral("SCHICHT"), kEarly},
+                               {QStringLiteral("SCHICHTIDX"), QStringLiteral("1")},
+                               {QStringLiteral("Dauer"), 20},
+                               {QStringLiteral("KBZ"), QStringLiteral("Müller, Erna")}};
+        if (!individual.isEmpty())
+            values.append({QStringLiteral("Individual"), individual});
+        QVERIFY(write(stationFolder(), demo::tables::pdPflTermine(), {values}));
     }
 
     void press(Range range, int number) { buttons->MultiPanelUpDown(buttons->button(range, number)); }

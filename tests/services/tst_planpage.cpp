@@ -37,20 +37,7 @@ private Q_SLOTS:
     void infoShowsTheSelectedPlannedService()
     {
         PageFixture f;
-        QVERIFY(f.write(f.stationFolder(), demo::tables::pdPflTermine(),
-                        {{{QStringLiteral("BNR"), 1},
-                          {QStringLiteral("DATUM"), f.today().addDays(-1)},
-                          {QStringLiteral("BEGINN"), QTime(7, 0)},
-                          {QStringLiteral("INTLSTNR"), 101},
-                          {QStringLiteral("INTBTRLSTNR"), 10},
-                          {QStringLiteral("ANZAHL"), 1},
-                          {QStringLiteral("LSTNR"), 1010},
-                          {QStringLiteral("LSTNAME"), QStringLiteral("Ganzwaschung")},
-                          {QStringLiteral("SCHICHT"), kEarly},
-                          {QStringLiteral("SCHICHTIDX"), QStringLiteral("1")},
-                          {QStringLiteral("Dauer"), 20},
-                          {QStringLiteral("Individual"), QStringLiteral("nur lauwarm")},
-                          {QStringLiteral("KBZ"), QStringLiteral("Müller, Erna")}}}));
+        f.writeYesterdaysWashing(QStringLiteral("nur lauwarm"));
         QPushButton info(QStringLiteral("Info"));
         f.buttons->setInfoButton(&info);
         QVERIFY(f.page->PgmBTN1Click());

@@ -47,14 +47,7 @@ struct Window {
         window = std::make_unique<shell::ui::MainWindow>(hooks);
         window->setTerminal(&context, &messages);
         shell::ui::applyLook(window.get(), {0, true, false});
-        QScreen *screen = screenOfWidth(width);
-        geometry = screen->geometry();
-        window->setScreen(screen);
-        window->screenCleanUp();
-        window->fitToScreen(geometry);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
+        geometry = showOnScreen(window.get(), width);
     }
 
     QTemporaryDir dir;

@@ -49,6 +49,7 @@ using namespace trovix::shell::ui;
 using trovix::test::ScriptedPrompter;
 using trovix::test::grayRange;
 using trovix::test::screenOfWidth;
+using trovix::test::showOnScreen;
 using trovix::test::verifyFrameAndTitle;
 using trovix::test::verifyTouchTargets;
 using trovix::test::writeBytes;
@@ -127,14 +128,7 @@ struct Screen {
         environment.buildText = QStringLiteral("3.4.1 Build 17");
         window->installOptionsPage(&settings, environment);
         applyLook(window.get(), {colorSchema, true, false});
-        QScreen *screen = screenOfWidth(width);
-        geometry = screen->geometry();
-        window->setScreen(screen);
-        window->screenCleanUp();
-        window->fitToScreen(geometry);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
+        geometry = showOnScreen(window.get(), width);
     }
 
     ~Screen()

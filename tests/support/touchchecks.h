@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "grids/ui/buttongrid.h"
 #include "shell/ui/frameddialog.h"
+#include "shell/ui/mainwindow.h"
 #include "shell/ui/touchcontrols.h"
 
 #include <QAbstractButton>
@@ -60,6 +61,21 @@ inline void useTouchScreens(const QTemporaryDir &configDir)
     }
     writeBytes(config, QStringLiteral("{\"screens\": [%1]}").arg(screens).toUtf8());
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+}
+
+// The terminal's main window on the screen `width` wide, filling it as at start-up;
+// returns that screen's geometry.
+inline QRect showOnScreen(shell::ui::MainWindow *window, int width)
+{
+    QScreen *screen = screenOfWidth(width);
+    const QRect geometry = screen->geometry();
+    window->setScreen(screen);
+    window->screenCleanUp();
+    window->fitToScreen(geometry);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        qWarning("window not exposed");
+    return geometry;
 }
 
 // Lightest and darkest grey of an area: text shows as a spread between the two.
