@@ -302,6 +302,7 @@ struct Txn {
     qint64 pxSizeRead = -1;
     QByteArray pxHeadRead;
     bool unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error);
+    std::map<quint32, QByteArray> checkedOnDisk;   // blocks so checked, as the file holds them
 
     const QString &existingCompanion(const QString &extension);
 

@@ -17,11 +17,21 @@ namespace {
 constexpr char kMagicBefore[] = "TRVXJRN1";   // what older versions write
 constexpr char kMagic[] = "TRVXJRN3";
 
+// sum = sum * 31 + byte over every byte, modulo 2^32. Taken eight bytes a step, with
+// the powers of 31 worked out beforehand, the multiplications no longer wait on each
+// other: the same sum in a fraction of the time (a write's journal holds several blocks).
 quint32 checksum(const char *data, qsizetype size)
 {
+    constexpr quint32 p1 = 31, p2 = p1 * 31, p3 = p2 * 31, p4 = p3 * 31, p5 = p4 * 31, p6 = p5 * 31, p7 = p6 * 31,
+                      p8 = p7 * 31;
+    const auto *b = reinterpret_cast<const uchar *>(data);
     quint32 sum = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        sum = sum * 31 + uchar(data[i]);
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8)
+        sum = sum * p8 + (b[i] * p7 + b[i + 1] * p6 + b[i + 2] * p5 + b[i + 3] * p4)
+              + (b[i + 4] * p3 + b[i + 5] * p2 + b[i + 6] * p1 + b[i + 7]);
+    for (; i < size; ++i)
+        sum = sum * 31 + b[i];
     return sum;
 }
 
@@ -362,6 +372,12 @@ bool Txn::commit(QString *error)
         j.written.append({0, at, out});
         if (at >= dbOrigSize)
             continue;
+        // Read just now under the lock and found as this write first read it.
+        const auto checked = checkedOnDisk.find(b);
+        if (checked != checkedOnDisk.end()) {
+            j.regions.append({0, at, checked->second});
+            continue;
+        }
         QByteArray orig(std::min<qint64>(h.blockSize(), dbOrigSize - at), Qt::Uninitialized);
         if (!preadAll(d.fd, orig.data(), orig.size(), at))
             return d.fail(error, sysError());
@@ -446,13 +462,14 @@ bool Txn::commit(QString *error)
 }
 
 // Another program may write the table without our lock (its own engine). What this
-// write read must still be there, or it would write over that program's work.
+// write read must still be there, or it would write over that program's work. The
+// file's length is the one commit() found under the lock.
 bool Txn::unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error)
 {
     auto changed = [&](const QString &what) { return changedMeanwhile(error, what); };
     if (dbHeaderNow != headerRead)
         return changed(QStringLiteral("the table header"));
-    if (dbSizeRead >= 0 && fileSize(d.fd) != dbSizeRead)
+    if (dbSizeRead >= 0 && dbOrigSize != dbSizeRead)
         return changed(QStringLiteral("the table's length"));
     QSet<quint32> check = dirty;
     if (headerRead.size() >= 0x12)
@@ -461,12 +478,21 @@ bool Txn::unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error)
         const auto was = blocksRead.find(b);
         if (was == blocksRead.end() || !d.validBlockNumber(b))
             continue;
-        QByteArray now(h.blockSize(), Qt::Uninitialized);
-        QString readError;
-        if (!d.readBlockRaw(b, reinterpret_cast<uchar *>(now.data()), &readError))
-            return d.fail(error, readError + QStringLiteral("; nothing was written"));
+        // The bytes as the file holds them now; the journal keeps them as they are.
+        const qint64 at = h.blockOffset(b);
+        const qint64 available = std::min<qint64>(h.blockSize(), dbOrigSize - at);
+        if (available < 6)
+            return d.fail(error, QStringLiteral("block %1 lies past the end of the file; nothing was written").arg(b));
+        QByteArray raw(available, Qt::Uninitialized);
+        if (!preadAll(d.fd, raw.data(), raw.size(), at))
+            return d.fail(error, sysError() + QStringLiteral("; nothing was written"));
+        QByteArray now = raw;
+        now.append(QByteArray(h.blockSize() - available, '\0'));
+        if (h.encryption)
+            decryptDbBlock(reinterpret_cast<uchar *>(now.data()), h.blockSize(), h.encryption, b);
         if (now != was->second)
             return changed(QStringLiteral("block %1").arg(b));
+        checkedOnDisk[b] = raw;
     }
     return true;
 }
