@@ -287,13 +287,41 @@ QByteArray indexAsStored(const QByteArray &plain)
     return out;
 }
 
+} // namespace
+
+// The files beside the table that a write edits, opened once: for the check before the
+// journal is written and for the writes after it.
+struct OpenEdits {
+    std::map<QString, int> fds;
+    OpenEdits() = default;
+    OpenEdits(const OpenEdits &) = delete;
+    OpenEdits &operator=(const OpenEdits &) = delete;
+    ~OpenEdits()
+    {
+        for (const auto &[path, fd] : fds)
+            ::close(fd);
+    }
+    int fdFor(const QString &path) const
+    {
+        const auto it = fds.find(path);
+        return it == fds.end() ? -1 : it->second;
+    }
+};
+
+namespace {
+
 // The runs an edit will overwrite must still hold what the write read: another
-// program may have written the file meanwhile. A run read just now passes.
-bool unchangedOnDisk(const FileEdit &e)
+// program may have written the file meanwhile. A run read just now passes. The file is
+// kept open in `keep` for the writes where it could be opened for them.
+bool unchangedOnDisk(const FileEdit &e, OpenEdits *keep)
 {
     if (e.sizeBefore < 0)
         return !QFileInfo::exists(e.path);
-    const int fd = ::open(QFile::encodeName(e.path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(e.path);
+    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const bool writable = fd >= 0;
+    if (!writable)
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool same = fileSize(fd) == e.sizeBefore;
@@ -302,7 +330,10 @@ bool unchangedOnDisk(const FileEdit &e)
         QByteArray now(was.size(), Qt::Uninitialized);
         same = preadAll(fd, now.data(), now.size(), it->first) && now == was;
     }
-    ::close(fd);
+    if (same && writable && keep && keep->fdFor(e.path) < 0)
+        keep->fds.emplace(e.path, fd);
+    else
+        ::close(fd);
     return same;
 }
 
@@ -318,9 +349,10 @@ void journalEdit(Journal &j, quint8 file, const FileEdit &e)
     }
 }
 
-bool applyEdit(const FileEdit &e)
+bool applyEdit(const FileEdit &e, const OpenEdits *opened)
 {
-    const int fd = ::open(QFile::encodeName(e.path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    const int kept = opened ? opened->fdFor(e.path) : -1;
+    const int fd = kept >= 0 ? kept : ::open(QFile::encodeName(e.path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -329,7 +361,8 @@ bool applyEdit(const FileEdit &e)
             ok = ok && pwriteAll(fd, run.second.constData() + at, length, offset + at);
     if (ok && fileSize(fd) != e.sizeAfter)
         ok = ::ftruncate(fd, e.sizeAfter) == 0;
-    ::close(fd);
+    if (fd != kept)
+        ::close(fd);
     return ok;
 }
 
@@ -409,7 +442,7 @@ bool Txn::commit(QString *error)
     }
     if (pxTouched) {
         if (pxFile) {
-            if (fileSize(pxFile->fd) != pxSizeRead || !pxFile->headRead.startsWith(pxHeadRead) || !unchangedOnDisk(pxEdit))
+            if (fileSize(pxFile->fd) != pxSizeRead || !pxFile->headRead.startsWith(pxHeadRead) || !unchangedOnDisk(pxEdit, openEdits()))
                 return changedMeanwhile(error, QStringLiteral("the primary index"));
         } else {
             // Compared and journalled as it lands on disk: encrypted where its header says so.
@@ -438,7 +471,7 @@ bool Txn::commit(QString *error)
     j.written.append({0, 0, header});
 
     for (const FileEdit &f : std::as_const(furtherEdits)) {
-        if (!unchangedOnDisk(f))
+        if (!unchangedOnDisk(f, openEdits()))
             return changedMeanwhile(error, QFileInfo(f.path).fileName());
         journalEdit(j, quint8(3 + j.further.size()), f);
         j.further.append({QFileInfo(f.path).fileName(), f.sizeBefore, f.sizeAfter});
@@ -497,6 +530,13 @@ bool Txn::unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error)
     return true;
 }
 
+OpenEdits *Txn::openEdits()
+{
+    if (!opened)
+        opened = std::make_shared<OpenEdits>();
+    return opened.get();
+}
+
 bool Txn::writeJournal(const QByteArray &bytes, QString *error)
 {
     const int fd = ::open(d.journalFile.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
@@ -540,12 +580,12 @@ bool Txn::apply(const QString &pxPath, QString *error)
             }
         }
     }
-    if (pxTouched && !applyEdit(pxEdit)) {
+    if (pxTouched && !applyEdit(pxEdit, opened.get())) {
         *error = QStringLiteral("cannot write the index: %1").arg(sysError());
         return false;
     }
     for (const FileEdit &f : std::as_const(furtherEdits)) {
-        if (!applyEdit(f)) {
+        if (!applyEdit(f, opened.get())) {
             *error = QStringLiteral("cannot write %1: %2").arg(QFileInfo(f.path).fileName(), sysError());
             return false;
         }
