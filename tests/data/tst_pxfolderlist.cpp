@@ -73,6 +73,27 @@ QStringList listedAfresh(const QString &folder)
     return out;
 }
 
+// The listing kept through a watch, or (as on a network share) listed every time.
+class WatchSetting {
+public:
+    explicit WatchSetting(bool watched)
+    {
+        if (watched)
+            qunsetenv("TROVIX_NO_FOLDER_WATCH");
+        else
+            qputenv("TROVIX_NO_FOLDER_WATCH", "1");
+    }
+    ~WatchSetting() { qunsetenv("TROVIX_NO_FOLDER_WATCH"); }
+};
+
+// Each row once with the folder watched and once listed every time.
+template <typename AddRow>
+void bothWays(AddRow addRow)
+{
+    for (bool watched : {true, false})
+        addRow(watched, watched ? "" : " (listed every time)");
+}
+
 bool touch(const QString &path)
 {
     QFile f(path);
@@ -91,32 +112,42 @@ private Q_SLOTS:
     void writeFindsRenamedPrimaryIndex();
     void writeKeepsSecondaryIndexesAsTheyAreNow_data();
     void writeKeepsSecondaryIndexesAsTheyAreNow();
+    void unwatchedFolderListedOncePerScope();
 };
 
 void TestPxFolderList::listingFollowsOtherPrograms_data()
 {
     // Run in the folder F, which holds OLD.DB, OLD.PX and keep.txt; ../S holds IN.X02.
     QTest::addColumn<QString>("change");
-    QTest::newRow("file created") << "touch NEW.X01";
-    QTest::newRow("file removed") << "rm OLD.DB";
-    QTest::newRow("renamed to lower case") << "mv OLD.PX old.px";
-    QTest::newRow("moved in") << "mv ../S/IN.X02 .";
-    QTest::newRow("moved out") << "mv OLD.PX ../S/";
-    QTest::newRow("renamed over another file") << "mv keep.txt OLD.PX";
-    QTest::newRow("file replaced by a folder") << "rm OLD.PX && mkdir OLD.PX";
-    QTest::newRow("link created") << "ln -s OLD.DB LINK.DB";
-    QTest::newRow("created and removed again") << "touch GONE.Y01 && rm GONE.Y01";
-    QTest::newRow("removed and created again") << "rm OLD.PX && touch OLD.PX";
-    QTest::newRow("hard link") << "ln OLD.DB TWIN.DB";
-    QTest::newRow("many files") << "i=0; while [ $i -lt 400 ]; do touch T$i.DB; i=$((i+1)); done";
-    QTest::newRow("folder moved away, another in its place") << "cd .. && mv F F.old && mkdir F && touch F/OTHER.DB";
-    QTest::newRow("folder removed and made anew") << "cd .. && rm -r F && mkdir F";
-    QTest::newRow("nothing") << "true";
+    QTest::addColumn<bool>("watched");
+    const QList<QPair<const char *, const char *>> changes = {
+        {"file created", "touch NEW.X01"},
+        {"file removed", "rm OLD.DB"},
+        {"renamed to lower case", "mv OLD.PX old.px"},
+        {"moved in", "mv ../S/IN.X02 ."},
+        {"moved out", "mv OLD.PX ../S/"},
+        {"renamed over another file", "mv keep.txt OLD.PX"},
+        {"file replaced by a folder", "rm OLD.PX && mkdir OLD.PX"},
+        {"link created", "ln -s OLD.DB LINK.DB"},
+        {"created and removed again", "touch GONE.Y01 && rm GONE.Y01"},
+        {"removed and created again", "rm OLD.PX && touch OLD.PX"},
+        {"hard link", "ln OLD.DB TWIN.DB"},
+        {"many files", "i=0; while [ $i -lt 400 ]; do touch T$i.DB; i=$((i+1)); done"},
+        {"folder moved away, another in its place", "cd .. && mv F F.old && mkdir F && touch F/OTHER.DB"},
+        {"folder removed and made anew", "cd .. && rm -r F && mkdir F"},
+        {"nothing", "true"},
+    };
+    bothWays([&](bool watched, const char *how) {
+        for (const auto &[name, change] : changes)
+            QTest::addRow("%s%s", name, how) << QString::fromLatin1(change) << watched;
+    });
 }
 
 void TestPxFolderList::listingFollowsOtherPrograms()
 {
     QFETCH(QString, change);
+    QFETCH(bool, watched);
+    const WatchSetting setting(watched);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("F"));
     QVERIFY(QDir().mkpath(folder) && QDir().mkpath(dir.filePath(QStringLiteral("S"))));
@@ -142,8 +173,11 @@ void TestPxFolderList::listingFollowsOtherPrograms()
 void TestPxFolderList::writeFindsRenamedPrimaryIndex_data()
 {
     QTest::addColumn<bool>("openAgain");   // each write through a new open, as a terminal does
-    QTest::newRow("same open") << false;
-    QTest::newRow("new open per write") << true;
+    QTest::addColumn<bool>("watched");
+    bothWays([](bool watched, const char *how) {
+        QTest::addRow("same open%s", how) << false << watched;
+        QTest::addRow("new open per write%s", how) << true << watched;
+    });
 }
 
 // KEYED.PX becomes keyed.px between two writes: the second must keep keyed.px, not
@@ -151,6 +185,8 @@ void TestPxFolderList::writeFindsRenamedPrimaryIndex_data()
 void TestPxFolderList::writeFindsRenamedPrimaryIndex()
 {
     QFETCH(bool, openAgain);
+    QFETCH(bool, watched);
+    const WatchSetting setting(watched);
     QTemporaryDir dir;
     QList<Record> rows;
     for (int i = 1; i <= 50; ++i)
@@ -180,17 +216,19 @@ void TestPxFolderList::writeKeepsSecondaryIndexesAsTheyAreNow_data()
     QTest::addColumn<bool>("firstWrite");     // our first look is a write, not only a lookup
     QTest::addColumn<QString>("change");      // by another program, after our first look
     QTest::addColumn<int>("indexesAfter");
+    QTest::addColumn<bool>("watched");
     TROVIX_NEED_FIXTURES();
-    QTest::newRow("index added") << "mkdir ../S && mv CUSTOMER.X06 CUSTOMER.Y06 ../S/" << false
-                                 << "mv ../S/CUSTOMER.X06 ../S/CUSTOMER.Y06 ." << 1;
-    QTest::newRow("index added in lower case") << "mkdir ../S && mv CUSTOMER.X06 CUSTOMER.Y06 ../S/" << false
-                                               << "mv ../S/CUSTOMER.X06 customer.x06 && mv ../S/CUSTOMER.Y06 customer.y06"
-                                               << 1;
-    QTest::newRow("index removed") << QString() << true << "rm CUSTOMER.X06 CUSTOMER.Y06" << 0;
-    QTest::newRow("index renamed to lower case") << QString() << true
-                                                 << "mv CUSTOMER.X06 customer.x06 && mv CUSTOMER.Y06 customer.y06" << 1;
-    QTest::newRow("index moved out and back") << QString() << true
-                                              << "mkdir ../S && mv CUSTOMER.X06 ../S/ && mv ../S/CUSTOMER.X06 ." << 1;
+    const char *aside = "mkdir ../S && mv CUSTOMER.X06 CUSTOMER.Y06 ../S/";
+    bothWays([&](bool watched, const char *how) {
+        QTest::addRow("index added%s", how) << aside << false << "mv ../S/CUSTOMER.X06 ../S/CUSTOMER.Y06 ." << 1 << watched;
+        QTest::addRow("index added in lower case%s", how)
+            << aside << false << "mv ../S/CUSTOMER.X06 customer.x06 && mv ../S/CUSTOMER.Y06 customer.y06" << 1 << watched;
+        QTest::addRow("index removed%s", how) << QString() << true << "rm CUSTOMER.X06 CUSTOMER.Y06" << 0 << watched;
+        QTest::addRow("index renamed to lower case%s", how)
+            << QString() << true << "mv CUSTOMER.X06 customer.x06 && mv CUSTOMER.Y06 customer.y06" << 1 << watched;
+        QTest::addRow("index moved out and back%s", how)
+            << QString() << true << "mkdir ../S && mv CUSTOMER.X06 ../S/ && mv ../S/CUSTOMER.X06 ." << 1 << watched;
+    });
 }
 
 void TestPxFolderList::writeKeepsSecondaryIndexesAsTheyAreNow()
@@ -199,6 +237,8 @@ void TestPxFolderList::writeKeepsSecondaryIndexesAsTheyAreNow()
     QFETCH(bool, firstWrite);
     QFETCH(QString, change);
     QFETCH(int, indexesAfter);
+    QFETCH(bool, watched);
+    const WatchSetting setting(watched);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("F"));
     QVERIFY(QDir().mkpath(folder));
@@ -231,6 +271,31 @@ void TestPxFolderList::writeKeepsSecondaryIndexesAsTheyAreNow()
     QVERIFY2(table.open(path, false, {}, &error), qPrintable(error));
     // Every index there lists the records written after it came: Berta and Clara.
     verifyAllIndexes(folder, table);
+}
+
+// A write on a share lists its folder once: what another program does meanwhile is
+// seen by the next write, and a folder that is watched is followed throughout.
+void TestPxFolderList::unwatchedFolderListedOncePerScope()
+{
+    QTemporaryDir dir;
+    QVERIFY(touch(dir.filePath(QStringLiteral("A.DB"))));
+    {
+        const WatchSetting setting(false);
+        const FolderListingScope write;
+        QCOMPARE(asListed(*folderEntries(dir.path())), QStringList{QStringLiteral("A.DB file")});
+        QVERIFY(otherProgram(dir.path(), QStringLiteral("touch B.DB")));
+        QCOMPARE(asListed(*folderEntries(dir.path())), QStringList{QStringLiteral("A.DB file")});
+    }
+    {
+        const WatchSetting setting(false);
+        QCOMPARE(asListed(*folderEntries(dir.path())), listedAfresh(dir.path()));
+    }
+    const FolderListingScope write;
+    QCOMPARE(asListed(*folderEntries(dir.path())), listedAfresh(dir.path()));
+    if (!folderListingKept(dir.path()))
+        QSKIP("the temporary folder lies where no watch follows it; it is listed as a share is");
+    QVERIFY(otherProgram(dir.path(), QStringLiteral("touch C.DB")));
+    QCOMPARE(asListed(*folderEntries(dir.path())), listedAfresh(dir.path()));
 }
 
 QTEST_GUILESS_MAIN(TestPxFolderList)

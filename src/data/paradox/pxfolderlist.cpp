@@ -158,6 +158,32 @@ void unwatch(Cache &c, int wd, const QByteArray &except)
     ::inotify_rm_watch(c.fd, wd);
 }
 
+struct Scope {
+    int depth = 0;
+    std::map<QByteArray, std::shared_ptr<FolderEntries>> listed;
+};
+
+Scope &scope()
+{
+    thread_local Scope s;
+    return s;
+}
+
+// A folder that no watch keeps: listed once per scope, else every time.
+std::shared_ptr<FolderEntries> listUnwatched(const QByteArray &path)
+{
+    Scope &s = scope();
+    if (s.depth == 0)
+        return listFolder(path, nullptr);
+    const auto it = s.listed.find(path);
+    if (it != s.listed.end())
+        return it->second;
+    std::shared_ptr<FolderEntries> entries = listFolder(path, nullptr);
+    if (entries)
+        s.listed.emplace(path, entries);
+    return entries;
+}
+
 QByteArray keyOf(const QString &folder)
 {
     return QFile::encodeName(QDir::cleanPath(folder.isEmpty() ? QStringLiteral(".") : folder));
@@ -171,12 +197,14 @@ std::shared_ptr<const FolderEntries> folderEntries(const QString &folder)
     struct stat now {};
     if (::stat(path.constData(), &now) != 0 || !S_ISDIR(now.st_mode))
         return listFolder(path, nullptr);
+    if (qEnvironmentVariableIsSet("TROVIX_NO_FOLDER_WATCH"))
+        return listUnwatched(path);
     Cache &c = cache();
     QMutexLocker locker(&c.mutex);
     if (c.fd == -2)
         c.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (c.fd < 0)
-        return listFolder(path, nullptr);
+        return listUnwatched(path);
     drain(c);
     auto it = c.folders.find(path);
     if (it != c.folders.end() && it->second.entries && it->second.wd >= 0 && it->second.dev == now.st_dev
@@ -186,7 +214,7 @@ std::shared_ptr<const FolderEntries> folderEntries(const QString &folder)
     }
     if (it == c.folders.end()) {
         if (!watchSeesEveryChange(path))
-            return listFolder(path, nullptr);
+            return listUnwatched(path);
         if (c.folders.size() >= kMaxFolders) {
             auto oldest = std::min_element(c.folders.begin(), c.folders.end(),
                                            [](const auto &a, const auto &b) { return a.second.used < b.second.used; });
@@ -209,7 +237,7 @@ std::shared_ptr<const FolderEntries> folderEntries(const QString &folder)
         unwatch(c, old, path);
     }
     if (wd < 0)
-        return listFolder(path, nullptr);
+        return listUnwatched(path);
     k.wd = wd;
     struct stat listed {};
     std::shared_ptr<FolderEntries> entries = listFolder(path, &listed);
@@ -221,6 +249,15 @@ std::shared_ptr<const FolderEntries> folderEntries(const QString &folder)
         k.entries = entries;
     }
     return entries;
+}
+
+FolderListingScope::FolderListingScope() { ++scope().depth; }
+
+FolderListingScope::~FolderListingScope()
+{
+    Scope &s = scope();
+    if (--s.depth == 0)
+        s.listed.clear();
 }
 
 bool folderListingKept(const QString &folder)

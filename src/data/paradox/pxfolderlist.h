@@ -27,7 +27,20 @@ using FolderEntries = std::vector<FolderEntry>;
 // before it answers, and lists anew when the watch cannot tell (events lost, folder
 // moved or replaced). A folder on a network share is listed on every call: changes
 // made on another computer reach no watch here.
+//
+// Set TROVIX_NO_FOLDER_WATCH to list every folder as a network share is listed.
 std::shared_ptr<const FolderEntries> folderEntries(const QString &folder);
+
+// For its lifetime, on this thread, a folder that is not watched is listed at most once:
+// a write looks for several companions of its table, and on a share each listing
+// costs round trips to the server. The write sees the folder as it was when it began.
+class FolderListingScope {
+public:
+    FolderListingScope();
+    ~FolderListingScope();
+    FolderListingScope(const FolderListingScope &) = delete;
+    FolderListingScope &operator=(const FolderListingScope &) = delete;
+};
 
 // Whether folderEntries() keeps the listing of `folder` between calls (for tests).
 bool folderListingKept(const QString &folder);

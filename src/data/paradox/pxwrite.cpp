@@ -1,6 +1,7 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcollation.h"
 #include "data/paradox/pxfmemo.h"
+#include "data/paradox/pxfolderlist.h"
 #include "data/paradox/pxvalidity.h"
 
 #include <algorithm>
@@ -640,6 +641,8 @@ bool runWrite(PxFile::Impl &d, const std::function<bool(Txn &)> &body, QString *
 {
     if (!d.writable)
         return d.fail(error, QStringLiteral("the table is open read-only"));
+    // The companions are looked for several times; the folder as the write began holds.
+    const FolderListingScope oneListing;
     if (!d.lock(true, error))
         return false;
     bool ok = d.refuseWhileJournalKept(error) && d.loadHeader(error);
