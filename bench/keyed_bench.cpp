@@ -9,6 +9,7 @@
 //   TROVIX_KEYED_ITERATIONS  writes timed per benchmark (default 200)
 
 #include "data/paradox/pxfile.h"
+#include "pfl_table.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,13 +33,9 @@ using trovix::data::paradox::PxFile;
 
 namespace {
 
-constexpr int kResidents = 200;
-constexpr int kDays = 3650;
+using namespace pfl;
+
 constexpr int kBatch = 100000;
-const char *const kFields =
-    "INTNR:+,BNR:I,DATUM:D,KUERZEL:A40,Anzahl:I,Lstnr:I,LstName:A60,Schicht:A40,SchichtColor:A30,"
-    "Verknuepf:A40,Beginn:T,Dauer:I,Erledvon:A40,LKZ:A1,LoeschVon:A3,LoeschGrund:A40,INTLSTNR:I,"
-    "SchichtIDX:A2,KBZ:A40,Individual:M50,Grad:I,STORNOID:A12";
 
 QList<qint64> sizes()
 {
@@ -48,37 +45,6 @@ QList<qint64> sizes()
         if (part.toLongLong() > 0)
             out.append(part.toLongLong());
     return out;
-}
-
-quint64 mix(quint64 x)
-{
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-QDate firstDay() { return QDate(2015, 1, 1); }
-
-Record recordFor(qint64 i, qint64 total)
-{
-    const quint64 h = mix(quint64(i));
-    const int service = int((h >> 16) % 40), minute = int((h >> 32) % (16 * 60));
-    Record r(22);
-    r[1] = 1 + int(h % kResidents);
-    r[2] = firstDay().addDays(int(std::min<qint64>(i, total - 1) * kDays / total));
-    r[3] = QStringLiteral("PFL-%1").arg(service % 12);
-    r[4] = 1;
-    r[5] = 100 + service;
-    r[6] = QStringLiteral("Leistung %1 nach Pflegeplan").arg(service);
-    r[7] = QStringLiteral("Frühdienst");
-    r[8] = QStringLiteral("clYellow");
-    r[10] = QTime(6, 0).addSecs(minute * 60);
-    r[11] = 5 + service % 25;
-    r[16] = 500 + service;
-    r[17] = QStringLiteral("1");
-    r[20] = int(i % 7);
-    return r;
 }
 
 void put16(QByteArray &b, int at, int v)
@@ -149,16 +115,6 @@ bool addDayIndex(const QString &folder)
     QFile yf(QDir(folder).filePath(QStringLiteral("PD_PFLNachweis.Y03")));
     return xf.open(QIODevice::WriteOnly) && xf.write(x) == x.size() && yf.open(QIODevice::WriteOnly)
            && yf.write(y) == y.size();
-}
-
-struct SqliteCloser {
-    void operator()(sqlite3 *db) const { sqlite3_close(db); }
-};
-using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
-
-bool exec(sqlite3 *db, const char *sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 struct Table {
@@ -278,13 +234,7 @@ void BM_KeyedAppend(benchmark::State &state)
     Table *t = ready(state);
     if (!t)
         return;
-    for (auto _ : state) {
-        std::string error;
-        if (!appendOne(t, &error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
+    timeEach(state, [&](std::string *error) { return appendOne(t, error); });
     state.counters["records"] = double(t->count);
 }
 
@@ -294,15 +244,12 @@ void BM_KeyedAppend20(benchmark::State &state)
     Table *t = ready(state);
     if (!t)
         return;
-    for (auto _ : state) {
-        std::string error;
-        for (int i = 0; i < 20; ++i) {
-            if (!appendOne(t, &error)) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-        }
-    }
+    timeEach(state, [&](std::string *error) {
+        for (int i = 0; i < 20; ++i)
+            if (!appendOne(t, error))
+                return false;
+        return true;
+    });
     state.counters["records"] = double(t->count);
 }
 
@@ -326,7 +273,7 @@ void BM_KeyedEdit(benchmark::State &state)
     if (!t)
         return;
     qint64 step = 0;
-    for (auto _ : state) {
+    timeEach(state, [&](std::string *error) {
         PxFile file;
         QString err;
         qint64 handle = 0;
@@ -337,11 +284,9 @@ void BM_KeyedEdit(benchmark::State &state)
             after[2] = before[2].toDate().addDays(step % 2 ? 40 : -40);
             ok = file.update(handle, before, after, nullptr, &err);
         }
-        if (!ok) {
-            state.SkipWithError(err.toStdString().c_str());
-            break;
-        }
-    }
+        *error = err.toStdString();
+        return ok;
+    });
     state.counters["records"] = double(t->count);
 }
 
@@ -351,18 +296,16 @@ void BM_KeyedDelete(benchmark::State &state)
     if (!t)
         return;
     qint64 step = 0;
-    for (auto _ : state) {
+    timeEach(state, [&](std::string *error) {
         PxFile file;
         QString err;
         qint64 handle = 0;
         Record before;
         const bool ok = file.open(t->path, true, {}, &err) && recordInTheMiddle(file, step++, &handle, &before, &err)
                         && file.remove(handle, before, &err);
-        if (!ok) {
-            state.SkipWithError(err.toStdString().c_str());
-            break;
-        }
-    }
+        *error = err.toStdString();
+        return ok;
+    });
     state.counters["records"] = double(t->count);
 }
 
@@ -373,7 +316,7 @@ void BM_SqliteAppend(benchmark::State &state)
     if (!t)
         return;
     qint64 next = t->count;
-    for (auto _ : state) {
+    timeEach(state, [&](std::string *error) {
         sqlite3 *raw = nullptr;
         sqlite3_open(QFile::encodeName(t->sqlite).constData(), &raw);
         SqliteDb db(raw);
@@ -393,10 +336,11 @@ void BM_SqliteAppend(benchmark::State &state)
         }
         sqlite3_finalize(stmt);
         if (!ok || !exec(db.get(), "COMMIT")) {
-            state.SkipWithError("sqlite append failed");
-            break;
+            *error = "sqlite append failed";
+            return false;
         }
-    }
+        return true;
+    });
     state.counters["records"] = double(t->count);
 }
 

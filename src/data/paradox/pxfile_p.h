@@ -302,6 +302,7 @@ struct Txn {
     qint64 pxSizeRead = -1;
     QByteArray pxHeadRead;
     bool unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error);
+    std::map<quint32, QByteArray> checkedOnDisk;   // blocks so checked, as the file holds them
 
     const QString &existingCompanion(const QString &extension);
 
@@ -404,6 +405,10 @@ struct Txn {
     bool commit(QString *error);
 
     bool writeJournal(const QByteArray &bytes, QString *error);
+    // The index files this write edits, opened by the check before the journal and
+    // written through the same open after it.
+    std::shared_ptr<struct OpenEdits> opened;
+    struct OpenEdits *openEdits();
 
     bool apply(const QString &pxPath, QString *error);
 };

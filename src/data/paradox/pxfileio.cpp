@@ -1,4 +1,5 @@
 #include "data/paradox/pxfile_p.h"
+#include "data/paradox/pxfolderlist.h"
 
 #include <QDir>
 
@@ -125,12 +126,12 @@ bool scanFolder(const QString &folder, std::vector<WantedName> *wanted)
         w.encoded = QFile::encodeName(w.name);
         w.ascii = isAsciiBytes(w.encoded.constData(), size_t(w.encoded.size()));
     }
-    DIR *dirp = ::opendir(QFile::encodeName(QDir(folder).path()).constData());
-    if (!dirp)
+    const std::shared_ptr<const FolderEntries> entries = folderEntries(folder);
+    if (!entries)
         return false;
-    while (const dirent *ent = ::readdir(dirp)) {
-        const char *n = ent->d_name;
-        const size_t len = std::strlen(n);
+    for (const FolderEntry &ent : *entries) {
+        const char *n = ent.name.constData();
+        const size_t len = size_t(ent.name.size());
         const bool ascii = isAsciiBytes(n, len);
         QString decoded;
         bool haveDecoded = false;
@@ -145,15 +146,14 @@ bool scanFolder(const QString &folder, std::vector<WantedName> *wanted)
                 }
                 match = decoded.compare(w.name, Qt::CaseInsensitive) == 0;
             }
-            if (!match || ent->d_type == DT_DIR)
+            if (!match || ent.type == DT_DIR)
                 continue;
-            if (ent->d_type != DT_REG)
+            if (ent.type != DT_REG)
                 w.unclear = true;
             ++w.hits;
             w.entry = haveDecoded ? decoded : QFile::decodeName(n);
         }
     }
-    ::closedir(dirp);
     return true;
 }
 
@@ -190,15 +190,14 @@ QStringList filesStartingWith(const QString &folder, const QString &prefix)
 {
     const QByteArray encodedPrefix = QFile::encodeName(prefix);
     const bool asciiPrefix = isAsciiBytes(encodedPrefix.constData(), size_t(encodedPrefix.size()));
-    const QByteArray path = QFile::encodeName(QDir(folder).path());
     QStringList out;
-    DIR *dirp = ::opendir(path.constData());
-    if (!dirp)
+    const std::shared_ptr<const FolderEntries> entries = folderEntries(folder);
+    if (!entries)
         return out;
-    while (const dirent *ent = ::readdir(dirp)) {
-        const char *n = ent->d_name;
-        const size_t len = std::strlen(n);
-        if (ent->d_type == DT_DIR)
+    for (const FolderEntry &ent : *entries) {
+        const char *n = ent.name.constData();
+        const size_t len = size_t(ent.name.size());
+        if (ent.type == DT_DIR)
             continue;
         QString name;
         if (asciiPrefix && isAsciiBytes(n, len)) {
@@ -213,11 +212,10 @@ QStringList filesStartingWith(const QString &folder, const QString &prefix)
         }
         // A link or an entry whose type the folder does not tell is taken as a file only
         // when it leads to one, as a listing of files would.
-        if (ent->d_type != DT_REG && !QFileInfo(QDir(folder).filePath(name)).isFile())
+        if (ent.type != DT_REG && !QFileInfo(QDir(folder).filePath(name)).isFile())
             continue;
         out.append(name);
     }
-    ::closedir(dirp);
     return out;
 }
 

@@ -17,11 +17,21 @@ namespace {
 constexpr char kMagicBefore[] = "TRVXJRN1";   // what older versions write
 constexpr char kMagic[] = "TRVXJRN3";
 
+// sum = sum * 31 + byte over every byte, modulo 2^32. Taken eight bytes a step, with
+// the powers of 31 worked out beforehand, the multiplications no longer wait on each
+// other: the same sum in a fraction of the time (a write's journal holds several blocks).
 quint32 checksum(const char *data, qsizetype size)
 {
+    constexpr quint32 p1 = 31, p2 = p1 * 31, p3 = p2 * 31, p4 = p3 * 31, p5 = p4 * 31, p6 = p5 * 31, p7 = p6 * 31,
+                      p8 = p7 * 31;
+    const auto *b = reinterpret_cast<const uchar *>(data);
     quint32 sum = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        sum = sum * 31 + uchar(data[i]);
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8)
+        sum = sum * p8 + (b[i] * p7 + b[i + 1] * p6 + b[i + 2] * p5 + b[i + 3] * p4)
+              + (b[i + 4] * p3 + b[i + 5] * p2 + b[i + 6] * p1 + b[i + 7]);
+    for (; i < size; ++i)
+        sum = sum * 31 + b[i];
     return sum;
 }
 
@@ -277,13 +287,41 @@ QByteArray indexAsStored(const QByteArray &plain)
     return out;
 }
 
+} // namespace
+
+// The files beside the table that a write edits, opened once: for the check before the
+// journal is written and for the writes after it.
+struct OpenEdits {
+    std::map<QString, int> fds;
+    OpenEdits() = default;
+    OpenEdits(const OpenEdits &) = delete;
+    OpenEdits &operator=(const OpenEdits &) = delete;
+    ~OpenEdits()
+    {
+        for (const auto &[path, fd] : fds)
+            ::close(fd);
+    }
+    int fdFor(const QString &path) const
+    {
+        const auto it = fds.find(path);
+        return it == fds.end() ? -1 : it->second;
+    }
+};
+
+namespace {
+
 // The runs an edit will overwrite must still hold what the write read: another
-// program may have written the file meanwhile. A run read just now passes.
-bool unchangedOnDisk(const FileEdit &e)
+// program may have written the file meanwhile. A run read just now passes. The file is
+// kept open in `keep` for the writes where it could be opened for them.
+bool unchangedOnDisk(const FileEdit &e, OpenEdits *keep)
 {
     if (e.sizeBefore < 0)
         return !QFileInfo::exists(e.path);
-    const int fd = ::open(QFile::encodeName(e.path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(e.path);
+    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const bool writable = fd >= 0;
+    if (!writable)
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool same = fileSize(fd) == e.sizeBefore;
@@ -292,7 +330,10 @@ bool unchangedOnDisk(const FileEdit &e)
         QByteArray now(was.size(), Qt::Uninitialized);
         same = preadAll(fd, now.data(), now.size(), it->first) && now == was;
     }
-    ::close(fd);
+    if (same && writable && keep && keep->fdFor(e.path) < 0)
+        keep->fds.emplace(e.path, fd);
+    else
+        ::close(fd);
     return same;
 }
 
@@ -308,9 +349,10 @@ void journalEdit(Journal &j, quint8 file, const FileEdit &e)
     }
 }
 
-bool applyEdit(const FileEdit &e)
+bool applyEdit(const FileEdit &e, const OpenEdits *opened)
 {
-    const int fd = ::open(QFile::encodeName(e.path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    const int kept = opened ? opened->fdFor(e.path) : -1;
+    const int fd = kept >= 0 ? kept : ::open(QFile::encodeName(e.path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -319,7 +361,8 @@ bool applyEdit(const FileEdit &e)
             ok = ok && pwriteAll(fd, run.second.constData() + at, length, offset + at);
     if (ok && fileSize(fd) != e.sizeAfter)
         ok = ::ftruncate(fd, e.sizeAfter) == 0;
-    ::close(fd);
+    if (fd != kept)
+        ::close(fd);
     return ok;
 }
 
@@ -362,6 +405,12 @@ bool Txn::commit(QString *error)
         j.written.append({0, at, out});
         if (at >= dbOrigSize)
             continue;
+        // Read just now under the lock and found as this write first read it.
+        const auto checked = checkedOnDisk.find(b);
+        if (checked != checkedOnDisk.end()) {
+            j.regions.append({0, at, checked->second});
+            continue;
+        }
         QByteArray orig(std::min<qint64>(h.blockSize(), dbOrigSize - at), Qt::Uninitialized);
         if (!preadAll(d.fd, orig.data(), orig.size(), at))
             return d.fail(error, sysError());
@@ -393,7 +442,7 @@ bool Txn::commit(QString *error)
     }
     if (pxTouched) {
         if (pxFile) {
-            if (fileSize(pxFile->fd) != pxSizeRead || !pxFile->headRead.startsWith(pxHeadRead) || !unchangedOnDisk(pxEdit))
+            if (fileSize(pxFile->fd) != pxSizeRead || !pxFile->headRead.startsWith(pxHeadRead) || !unchangedOnDisk(pxEdit, openEdits()))
                 return changedMeanwhile(error, QStringLiteral("the primary index"));
         } else {
             // Compared and journalled as it lands on disk: encrypted where its header says so.
@@ -422,7 +471,7 @@ bool Txn::commit(QString *error)
     j.written.append({0, 0, header});
 
     for (const FileEdit &f : std::as_const(furtherEdits)) {
-        if (!unchangedOnDisk(f))
+        if (!unchangedOnDisk(f, openEdits()))
             return changedMeanwhile(error, QFileInfo(f.path).fileName());
         journalEdit(j, quint8(3 + j.further.size()), f);
         j.further.append({QFileInfo(f.path).fileName(), f.sizeBefore, f.sizeAfter});
@@ -446,13 +495,14 @@ bool Txn::commit(QString *error)
 }
 
 // Another program may write the table without our lock (its own engine). What this
-// write read must still be there, or it would write over that program's work.
+// write read must still be there, or it would write over that program's work. The
+// file's length is the one commit() found under the lock.
 bool Txn::unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error)
 {
     auto changed = [&](const QString &what) { return changedMeanwhile(error, what); };
     if (dbHeaderNow != headerRead)
         return changed(QStringLiteral("the table header"));
-    if (dbSizeRead >= 0 && fileSize(d.fd) != dbSizeRead)
+    if (dbSizeRead >= 0 && dbOrigSize != dbSizeRead)
         return changed(QStringLiteral("the table's length"));
     QSet<quint32> check = dirty;
     if (headerRead.size() >= 0x12)
@@ -461,14 +511,30 @@ bool Txn::unchangedSinceRead(const QByteArray &dbHeaderNow, QString *error)
         const auto was = blocksRead.find(b);
         if (was == blocksRead.end() || !d.validBlockNumber(b))
             continue;
-        QByteArray now(h.blockSize(), Qt::Uninitialized);
-        QString readError;
-        if (!d.readBlockRaw(b, reinterpret_cast<uchar *>(now.data()), &readError))
-            return d.fail(error, readError + QStringLiteral("; nothing was written"));
+        // The bytes as the file holds them now; the journal keeps them as they are.
+        const qint64 at = h.blockOffset(b);
+        const qint64 available = std::min<qint64>(h.blockSize(), dbOrigSize - at);
+        if (available < 6)
+            return d.fail(error, QStringLiteral("block %1 lies past the end of the file; nothing was written").arg(b));
+        QByteArray raw(available, Qt::Uninitialized);
+        if (!preadAll(d.fd, raw.data(), raw.size(), at))
+            return d.fail(error, sysError() + QStringLiteral("; nothing was written"));
+        QByteArray now = raw;
+        now.append(QByteArray(h.blockSize() - available, '\0'));
+        if (h.encryption)
+            decryptDbBlock(reinterpret_cast<uchar *>(now.data()), h.blockSize(), h.encryption, b);
         if (now != was->second)
             return changed(QStringLiteral("block %1").arg(b));
+        checkedOnDisk[b] = raw;
     }
     return true;
+}
+
+OpenEdits *Txn::openEdits()
+{
+    if (!opened)
+        opened = std::make_shared<OpenEdits>();
+    return opened.get();
 }
 
 bool Txn::writeJournal(const QByteArray &bytes, QString *error)
@@ -514,12 +580,12 @@ bool Txn::apply(const QString &pxPath, QString *error)
             }
         }
     }
-    if (pxTouched && !applyEdit(pxEdit)) {
+    if (pxTouched && !applyEdit(pxEdit, opened.get())) {
         *error = QStringLiteral("cannot write the index: %1").arg(sysError());
         return false;
     }
     for (const FileEdit &f : std::as_const(furtherEdits)) {
-        if (!applyEdit(f)) {
+        if (!applyEdit(f, opened.get())) {
             *error = QStringLiteral("cannot write %1: %2").arg(QFileInfo(f.path).fileName(), sysError());
             return false;
         }

@@ -205,8 +205,12 @@ QString usualName(const QString &tablePath)
     const QFileInfo fi(tablePath);
     const QString name = companionFileName(fi.fileName(), QStringLiteral(".VAL"));
     const QString base = name.left(name.size() - 4);
-    for (const QString &candidate : {name, base + QStringLiteral(".val"), name.toUpper(), name.toLower()}) {
-        const QString path = fi.dir().filePath(candidate);
+    const QString candidates[] = {name, base + QStringLiteral(".val"), name.toUpper(), name.toLower()};
+    for (int i = 0; i < 4; ++i) {
+        // An upper-case table name gives the same name twice; each is asked once.
+        if (std::find(candidates, candidates + i, candidates[i]) != candidates + i)
+            continue;
+        const QString path = fi.dir().filePath(candidates[i]);
         if (exists(path))
             return path;
     }

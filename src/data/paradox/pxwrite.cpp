@@ -1,10 +1,14 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcollation.h"
 #include "data/paradox/pxfmemo.h"
+#include "data/paradox/pxfolderlist.h"
 #include "data/paradox/pxvalidity.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace trovix::data::paradox {
 
@@ -20,6 +24,25 @@ const QString &Txn::existingCompanion(const QString &extension)
     }
     return extension == QLatin1String(".MB") ? mbExisting : pxExisting;
 }
+
+namespace {
+
+// Up to `size` bytes at `offset`; fewer where the file ends first.
+qsizetype readUpTo(int fd, char *buf, qint64 size, qint64 offset)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buf + done, size_t(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+} // namespace
 
 bool Txn::refuse(QString *error, const QString &fault) const
 {
@@ -94,17 +117,28 @@ bool Txn::checkBeforeWrite(QString *error)
         // that says what no index can be, tells of damage we do not understand.
         const QString px = existingCompanion(QStringLiteral(".PX"));
         if (!px.isEmpty()) {
-            QFile f(px);
-            if (!f.open(QIODevice::ReadOnly))
+            // Its header as far as it says it reaches (at least 0x58 bytes), in one read
+            // where it is no longer than usual.
+            const int fd = ::open(QFile::encodeName(px).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
                 return d.fail(error, QStringLiteral("cannot read the primary index %1: %2; nothing was written")
-                                         .arg(QFileInfo(px).fileName(), f.errorString()));
-            const QByteArray start = f.read(4);
-            const int hs = start.size() == 4 ? le16(reinterpret_cast<const uchar *>(start.constData()) + 2) : 0;
-            f.seek(0);
-            const QByteArray head = f.read(std::max(hs, 0x58));
-            pxSizeRead = f.size();
+                                         .arg(QFileInfo(px).fileName(), sysError()));
+            const qint64 size = fileSize(fd);
+            QByteArray head(std::clamp<qint64>(size, 0, kDefaultHeaderSize), Qt::Uninitialized);
+            head.resize(readUpTo(fd, head.data(), head.size(), 0));
+            const int hs = head.size() >= 4 ? le16(reinterpret_cast<const uchar *>(head.constData()) + 2) : 0;
+            const qint64 want = std::min<qint64>(std::max(hs, 0x58), std::max<qint64>(size, head.size()));
+            if (want > head.size()) {
+                const qsizetype had = head.size();
+                head.resize(want);
+                head.resize(had + readUpTo(fd, head.data() + had, want - had, had));
+            } else {
+                head.truncate(want);
+            }
+            ::close(fd);
+            pxSizeRead = size;
             pxHeadRead = head;
-            const QString fault = indexHeaderFault(head, f.size(), keyLen());
+            const QString fault = indexHeaderFault(head, size, keyLen());
             if (!fault.isEmpty())
                 return refuse(error, QStringLiteral("%1: %2").arg(QFileInfo(px).fileName(), fault));
         }
@@ -607,6 +641,8 @@ bool runWrite(PxFile::Impl &d, const std::function<bool(Txn &)> &body, QString *
 {
     if (!d.writable)
         return d.fail(error, QStringLiteral("the table is open read-only"));
+    // The companions are looked for several times; the folder as the write began holds.
+    const FolderListingScope oneListing;
     if (!d.lock(true, error))
         return false;
     bool ok = d.refuseWhileJournalKept(error) && d.loadHeader(error);
