@@ -1,5 +1,6 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
+#include "data/filelock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -355,6 +356,7 @@ bool PxFile::open(const QString &path, bool writable, const QByteArray &password
         close();
         return false;
     }
+    RangeLock::lock(d->fd, kOpenMarkOffset, 1, RangeLock::Mode::Shared, false, nullptr);
     const bool ok = d->loadHeader(error);
     d->unlock();
     if (!ok) {
