@@ -11,9 +11,14 @@
 #include "data/paradox/pxtable.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace trovix;
 using namespace trovix::data;
@@ -133,6 +138,7 @@ private Q_SLOTS:
     void refusedWhileOpenElsewhere();
     void cutShortLeavesNothingTrusted_data();
     void cutShortLeavesNothingTrusted();
+    void killedMakingLeavesNothingTrusted();
 };
 
 void TestPxIndexCreate::matchesBorland_data()
@@ -433,6 +439,72 @@ void TestPxIndexCreate::cutShortLeavesNothingTrusted()
     QVERIFY2(f.open(path, false, {}, &error), qPrintable(error));
     verifyAllIndexes(cut.path(), f);
     QCOMPARE(f.check(), QStringList());
+}
+
+// The table tool making an index, killed at points spread over the making: what is
+// left is either the whole index, which every later write keeps, or nothing the
+// writer or the filters take for one.
+void TestPxIndexCreate::killedMakingLeavesNothingTrusted()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source));
+    QVERIFY(makeTable(source, QStringLiteral("T.DB"), QString::fromLatin1(kServiceFields), serviceRows(40000), 1));
+    auto fresh = [&](const QString &name) {
+        const QString folder = dir.filePath(name);
+        QDir().mkpath(folder);
+        for (const char *f : {"T.DB", "T.PX"})
+            QFile::copy(QDir(source).filePath(QLatin1String(f)), QDir(folder).filePath(QLatin1String(f)));
+        return QDir(folder).filePath(QStringLiteral("T.DB"));
+    };
+    const QStringList making{QStringLiteral("--on"), QStringLiteral("DATUM"), QStringLiteral("--name"),
+                             QStringLiteral("IDXDatum")};
+    QElapsedTimer whole;
+    whole.start();
+    QByteArray out, err;
+    QCOMPARE(runTool(tableToolPath(), QStringList{QStringLiteral("index"), fresh(QStringLiteral("whole"))} + making,
+                     &out, &err),
+             0);
+    const qint64 wholeMs = std::max<qint64>(whole.elapsed(), 10);
+    int made = 0, none = 0;
+    const int rounds = 6;
+    for (int round = 0; round < rounds; ++round) {
+        const QString path = fresh(QStringLiteral("cut%1").arg(round));
+        const QString folder = QFileInfo(path).path();
+        QProcess tool;
+        tool.start(tableToolPath(), QStringList{QStringLiteral("index"), path} + making);
+        QVERIFY(tool.waitForStarted());
+        QThread::msleep(quint64(wholeMs * (round + 1) / (rounds + 1)));
+        ::kill(pid_t(tool.processId()), SIGKILL);
+        tool.waitForFinished();
+        const bool there = !PxFile::findFile(folder, QStringLiteral("T.XG0")).isEmpty();
+        there ? ++made : ++none;
+        QString error;
+        {
+            PxTable t;
+            QVERIFY(t.open(folder, QStringLiteral("T.DB")));
+            QVERIFY(t.setFilter(QStringLiteral("DATUM='14.01.2024'")));
+            t.setFiltered(true);
+            QVERIFY(!walk(t).isEmpty());
+            QCOMPARE(t.lastIndexUse() == PxTable::IndexUse::OnDisk, there);
+        }
+        PxFile f;
+        QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+        QVERIFY2(f.insertMany(serviceRows(10, 900000), &error), qPrintable(error));
+        QCOMPARE(f.check(), QStringList());
+        if (there) {
+            verifyAllIndexes(folder, f);
+        } else {
+            f.close();
+            QVERIFY2(makeIndex(path, {QStringLiteral("DATUM")}, QStringLiteral("IDXDatum"), &error), qPrintable(error));
+            QVERIFY(f.open(path, false, {}, &error));
+            verifyAllIndexes(folder, f);
+            QCOMPARE(f.check(), QStringList());
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+    qInfo("a making of %lld ms killed %d times: %d left the whole index, %d none", wholeMs, rounds, made, none);
 }
 
 QTEST_GUILESS_MAIN(TestPxIndexCreate)
