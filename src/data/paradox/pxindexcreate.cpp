@@ -111,8 +111,8 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
     if (options.descending)
         return fail(QStringLiteral("descending indexes are not made by this program"));
     if (named) {
-        // The name is stored as Latin-1 text ending in a zero byte, and names a file
-        // nowhere: anything printable will do, as long as it fits Borland's limit.
+        // The name is stored as text ending in a zero byte and names no file; the
+        // bound on its length is ours (Borland's names seen are short words).
         const QString &n = options.name;
         const bool printable = std::all_of(n.begin(), n.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
         if (n.size() > 31 || !printable || n.trimmed() != n)
