@@ -352,11 +352,13 @@ bool PxFile::open(const QString &path, bool writable, const QByteArray &password
         d->path.clear();
         return false;
     }
+    // Marked open before the table lock is taken: one who makes an index holds the mark
+    // (never waiting for it) until the index is in place, and is not waited for twice.
+    RangeLock::lockWithin(d->fd, kOpenMarkOffset, 1, RangeLock::Mode::Shared, d->lockWaitMs, nullptr);
     if (!d->lock(false, error)) {
         close();
         return false;
     }
-    RangeLock::lock(d->fd, kOpenMarkOffset, 1, RangeLock::Mode::Shared, false, nullptr);
     const bool ok = d->loadHeader(error);
     d->unlock();
     if (!ok) {
