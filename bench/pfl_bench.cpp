@@ -1,7 +1,9 @@
-// The service-record table of a 200-bed home after ten years, as the pages filter it:
-// one resident's day, one day of the house, the first filter of a session that needs
-// an index built in memory, and a filter after another writer appended. SQLite with
-// indexes does the same work in the same run.
+// The service-record table of a 200-bed home after ten years, with its index
+// "IDXDatum" on DATUM as the main program keeps it, as the pages filter it: one
+// resident's day and one day of the house (answered by that index on disk), the first
+// filter of a session on fields no index covers (an index built in memory), and
+// filters after another writer appended. SQLite with indexes does the same work in
+// the same run.
 //
 //   TROVIX_PFL_RECORDS  records (default 2000000)
 
@@ -129,7 +131,10 @@ struct Fixture {
     QDate day;
     qint64 residentDayHits = 0;
     qint64 dayHits = 0;
+    int service = 0;              // Lstnr - 100 of the filter no index covers
+    qint64 residentServiceHits = 0;
     double buildSeconds = 0;
+    double indexSeconds = 0;
     double sqliteSeconds = 0;
     std::string error;
 
@@ -171,11 +176,24 @@ bool Fixture::build()
     }
     buildSeconds = timer.nsecsElapsed() / 1e9;
     std::fprintf(stderr, "  %.1f s\n", buildSeconds);
+    timer.restart();
+    paradox::SecondaryIndexOptions idx;
+    idx.fields = {QStringLiteral("DATUM")};
+    idx.name = QStringLiteral("IDXDatum");
+    if (!PxFile::createIndex(table, idx, nullptr, &err)) {
+        error = err.toStdString();
+        return false;
+    }
+    indexSeconds = timer.nsecsElapsed() / 1e9;
+    std::fprintf(stderr, "  index IDXDatum made in %.1f s\n", indexSeconds);
 
     day = firstDay().addDays(kDays / 2);
     resident = entryAt(count / 2, count).bnr;
+    service = entryAt(count / 2, count).service;
     for (qint64 i = 0; i < count; ++i) {
         const Entry e = entryAt(i, count);
+        if (e.bnr == resident && e.service == service)
+            ++residentServiceHits;
         if (e.day == kDays / 2) {
             ++dayHits;
             if (e.bnr == resident)
@@ -253,8 +271,9 @@ bool ready(benchmark::State &state)
 QString dayText(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
 // Opens the table, filters, and reads every row of the view through the cursor, as a
-// page fills its list. Returns the rows, -1 on an error.
-qint64 filteredRows(const QString &expression, std::string *error)
+// page fills its list. Returns the rows, -1 on an error; `use` gets how the filter
+// was answered.
+qint64 filteredRows(const QString &expression, std::string *error, PxTable::IndexUse *use = nullptr)
 {
     const Fixture &f = fixture();
     PxTable t;
@@ -272,7 +291,38 @@ qint64 filteredRows(const QString &expression, std::string *error)
     }
     if (!t.lastError().isEmpty() && rows == 0)
         *error = t.lastError().toStdString();
+    if (use)
+        *use = t.lastIndexUse();
     return rows;
+}
+
+// A filter the index "IDXDatum" on disk must answer: fails the benchmark otherwise.
+void filteredByIdxDatum(benchmark::State &state, const QString &expression, qint64 expected)
+{
+    std::string error;
+    PxTable::IndexUse use = PxTable::IndexUse::None;
+    filteredRows(expression, &error);   // the first open of the session reads the folder
+    qint64 onDisk = 0;
+    for (auto _ : state) {
+        if (filteredRows(expression, &error, &use) != expected) {
+            state.SkipWithError(error.empty() ? "other rows than were written" : error.c_str());
+            break;
+        }
+        if (use != PxTable::IndexUse::OnDisk) {
+            state.SkipWithError("the filter was not answered by the index IDXDatum on disk");
+            break;
+        }
+        ++onDisk;
+    }
+    state.counters["hits"] = double(expected);
+    state.counters["on_disk"] = double(onDisk);
+}
+
+// The filter of the first filter benchmarks: on fields no index on disk leads with.
+QString uncoveredFilter()
+{
+    const Fixture &f = fixture();
+    return QStringLiteral("BNR=%1 and Lstnr=%2").arg(f.resident).arg(100 + f.service);
 }
 
 void residentDayTrovix(benchmark::State &state)
@@ -280,16 +330,8 @@ void residentDayTrovix(benchmark::State &state)
     if (!ready(state))
         return;
     const Fixture &f = fixture();
-    const QString expression = QStringLiteral("BNR=%1 and DATUM='%2'").arg(f.resident).arg(dayText(f.day));
-    std::string error;
-    filteredRows(expression, &error);   // the index of the session exists
-    for (auto _ : state) {
-        if (filteredRows(expression, &error) != f.residentDayHits) {
-            state.SkipWithError(error.empty() ? "other rows than were written" : error.c_str());
-            break;
-        }
-    }
-    state.counters["hits"] = double(f.residentDayHits);
+    filteredByIdxDatum(state, QStringLiteral("BNR=%1 and DATUM='%2'").arg(f.resident).arg(dayText(f.day)),
+                       f.residentDayHits);
 }
 
 void dayTrovix(benchmark::State &state)
@@ -297,16 +339,7 @@ void dayTrovix(benchmark::State &state)
     if (!ready(state))
         return;
     const Fixture &f = fixture();
-    const QString expression = QStringLiteral("DATUM='%1'").arg(dayText(f.day));
-    std::string error;
-    filteredRows(expression, &error);
-    for (auto _ : state) {
-        if (filteredRows(expression, &error) != f.dayHits) {
-            state.SkipWithError(error.empty() ? "other rows than were written" : error.c_str());
-            break;
-        }
-    }
-    state.counters["hits"] = double(f.dayHits);
+    filteredByIdxDatum(state, QStringLiteral("DATUM='%1'").arg(dayText(f.day)), f.dayHits);
 }
 
 void sqliteQuery(benchmark::State &state, bool oneResident)
@@ -341,33 +374,43 @@ void sqliteQuery(benchmark::State &state, bool oneResident)
     state.counters["hits"] = double(expected);
 }
 
-// The first filter of a session on a table whose index on disk does not fit: the
-// index is built in memory.
+// The first filter of a session on fields no index on disk leads with: the index is
+// built in memory.
 void firstFilterTrovix(benchmark::State &state)
 {
     if (!ready(state))
         return;
     const Fixture &f = fixture();
-    const QString expression = QStringLiteral("BNR=%1 and DATUM='%2'").arg(f.resident).arg(dayText(f.day));
+    const QString expression = uncoveredFilter();
     for (auto _ : state) {
         state.PauseTiming();
         paradox::forgetMemIndexes();
         state.ResumeTiming();
         std::string error;
-        if (filteredRows(expression, &error) != f.residentDayHits) {
+        PxTable::IndexUse use = PxTable::IndexUse::None;
+        if (filteredRows(expression, &error, &use) != f.residentServiceHits) {
             state.SkipWithError(error.empty() ? "other rows than were written" : error.c_str());
             break;
         }
+        if (use == PxTable::IndexUse::OnDisk) {
+            state.SkipWithError("an index on disk answered the filter meant for none");
+            break;
+        }
     }
+    state.counters["hits"] = double(f.residentServiceHits);
 }
 
-// Another writer appends 100 records between two filters; the index reads only those.
-void afterAppendsTrovix(benchmark::State &state)
+// Another writer appends 100 records between two filters; with `onDisk` the filter is
+// one the index "IDXDatum" answers (the writer kept it), else one on fields no index
+// covers, whose index in memory reads only the appended records.
+void afterAppendsTrovix(benchmark::State &state, bool onDisk)
 {
     if (!ready(state))
         return;
     const Fixture &f = fixture();
-    const QString expression = QStringLiteral("BNR=%1 and DATUM='%2'").arg(f.resident).arg(dayText(f.day));
+    const QString expression = onDisk ? QStringLiteral("BNR=%1 and DATUM='%2'").arg(f.resident).arg(dayText(f.day))
+                                      : uncoveredFilter();
+    const PxTable::IndexUse expected = onDisk ? PxTable::IndexUse::OnDisk : PxTable::IndexUse::Appended;
     std::string error;
     filteredRows(expression, &error);
     PxFile other;
@@ -400,8 +443,9 @@ void afterAppendsTrovix(benchmark::State &state)
         t.setFiltered(true);
         t.first();
         benchmark::DoNotOptimize(t.recordCount());
-        if (t.lastIndexUse() != PxTable::IndexUse::Appended) {
-            state.SkipWithError("the index was not kept current from the appended records alone");
+        if (t.lastIndexUse() != expected) {
+            state.SkipWithError(onDisk ? "the filter was not answered by the index IDXDatum on disk"
+                                       : "the index was not kept current from the appended records alone");
             break;
         }
     }
@@ -454,13 +498,15 @@ int main(int argc, char **argv)
     ms(RegisterBenchmark("pfl/resident_day/sqlite_index", sqliteQuery, true));
     ms(RegisterBenchmark("pfl/one_day/trovix", dayTrovix));
     ms(RegisterBenchmark("pfl/one_day/sqlite_index", sqliteQuery, false));
-    ms(RegisterBenchmark("pfl/first_filter_memory_index/trovix", firstFilterTrovix)->Iterations(5));
-    ms(RegisterBenchmark("pfl/after_100_appends/trovix", afterAppendsTrovix)->Iterations(10));
+    ms(RegisterBenchmark("pfl/first_filter_no_index_on_disk/trovix", firstFilterTrovix)->Iterations(5));
+    ms(RegisterBenchmark("pfl/after_100_appends_memory_index/trovix", afterAppendsTrovix, false)->Iterations(10));
+    ms(RegisterBenchmark("pfl/after_100_appends_idxdatum/trovix", afterAppendsTrovix, true)->Iterations(10));
     benchmark::RunSpecifiedBenchmarks();
     const Fixture &f = fixture();
     if (f.error.empty()) {
-        std::printf("\n%lld records, .DB %.0f MiB; built by batch append in %.1f s; SQLite build and indexes %.1f s\n",
-                    f.count, QFileInfo(f.table).size() / 1048576.0, f.buildSeconds, f.sqliteSeconds);
+        std::printf("\n%lld records, .DB %.0f MiB; built by batch append in %.1f s, index IDXDatum made in %.1f s; "
+                    "SQLite build and indexes %.1f s\n",
+                    f.count, QFileInfo(f.table).size() / 1048576.0, f.buildSeconds, f.indexSeconds, f.sqliteSeconds);
         std::fflush(stdout);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -44,10 +44,17 @@ QString stationFolder(const QString &root, int enr, int inr);
 
 // One table as the tree writes it: file name, fields in the notation of
 // data::parseFieldList, and how many leading fields form the primary key.
+// A named secondary index (.XGn/.YGn) as the main program's tables carry one.
+struct IndexDef {
+    QString name;
+    QStringList fields;
+};
+
 struct TableDef {
     QString fileName;
     QString fields;
     int keyFields = 0;
+    QList<IndexDef> indexes;
 };
 
 // Every table's definition lives in exactly one of these; the data that fill the

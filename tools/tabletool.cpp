@@ -39,6 +39,11 @@ const char kUsage[] =
     "                                  types: A40 N $ D S I L M10 F10 B10 G10 O10 T @ + # Y10\n"
     "  append FILE.DB [--password P]   JSON objects on standard input, one per line,\n"
     "                                  one insert each; prints how many were appended\n"
+    "  index FILE.DB --on FIELD[,FIELD...] [--name NAME] [--case sensitive|insensitive]\n"
+    "                                  makes a secondary index kept by every write: without\n"
+    "                                  a name of one field (.Xnn), with a name of one or more\n"
+    "                                  (.XGn); the table must not be open elsewhere;\n"
+    "                                  prints the index file made\n"
     "\n"
     "--lock-wait SECONDS: how long to wait for a table another program holds locked\n"
     "(default 10; 0 fails at once).\n"
@@ -89,7 +94,7 @@ struct Arguments {
 };
 
 const QStringList kCommands = {QStringLiteral("info"), QStringLiteral("dump"), QStringLiteral("check"),
-                               QStringLiteral("create"), QStringLiteral("append")};
+                               QStringLiteral("create"), QStringLiteral("append"), QStringLiteral("index")};
 
 // Accepts "--name value" and "--name=value"; every option of ours takes a value. After
 // "--" everything is a file name, should one ever start with dashes.
@@ -97,7 +102,8 @@ bool parseArguments(const QStringList &args, Arguments *out, QString *error)
 {
     static const QStringList known = {QStringLiteral("password"), QStringLiteral("fields"),
                                       QStringLiteral("key"), QStringLiteral("codepage"),
-                                      QStringLiteral("sortorder"), QStringLiteral("lock-wait")};
+                                      QStringLiteral("sortorder"), QStringLiteral("lock-wait"),
+                                      QStringLiteral("on"), QStringLiteral("name"), QStringLiteral("case")};
     QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -430,6 +436,41 @@ int cmdCreate(const Arguments &args, const QString &given)
     return ExitOk;
 }
 
+int cmdIndex(const Arguments &args, const QString &path)
+{
+    if (!args.options.contains(QStringLiteral("on")))
+        return usageError(QStringLiteral("index needs --on FIELD[,FIELD...]"));
+    SecondaryIndexOptions options;
+    for (const QString &f : args.options.value(QStringLiteral("on")).split(QLatin1Char(',')))
+        options.fields.append(f.trimmed());
+    options.name = args.options.value(QStringLiteral("name"));
+    const QString caseText = args.options.value(QStringLiteral("case"), QStringLiteral("sensitive"));
+    if (caseText != QLatin1String("sensitive") && caseText != QLatin1String("insensitive"))
+        return usageError(QStringLiteral("--case needs \"sensitive\" or \"insensitive\""));
+    options.caseInsensitive = caseText == QLatin1String("insensitive");
+    options.password = passwordOf(args);
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        writeErr(QStringLiteral("%1: %2").arg(path, info.isDir() ? QStringLiteral("is a folder, not a table")
+                                                                : QStringLiteral("no such file")));
+        return ExitUnusable;
+    }
+    if (args.options.contains(QStringLiteral("lock-wait"))) {
+        bool ok = false;
+        const double seconds = args.options.value(QStringLiteral("lock-wait")).toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 86400)
+            return usageError(QStringLiteral("--lock-wait needs seconds from 0 to 86400"));
+        options.lockWaitMs = int(seconds * 1000);
+    }
+    QString error, made;
+    if (!PxFile::createIndex(path, options, &made, &error)) {
+        reportTableError(path, error);
+        return ExitUnusable;
+    }
+    writeOut(QFileInfo(made).fileName().toUtf8() + '\n');
+    return ExitOk;
+}
+
 // The JSON value of one field converted to what coerceValue expects: numbers keep
 // whether they were whole, binary fields take base64 or the text's bytes.
 bool jsonToValue(const FieldDef &def, const QJsonValue &json, Value *out, QString *error)
@@ -571,6 +612,10 @@ int main(int argc, char **argv)
     for (const QString &option : creatingOptions)
         if (parsed.options.contains(option))
             return usageError(QStringLiteral("%1 takes no --%2").arg(cmd, option));
+    if (cmd != QLatin1String("index"))
+        for (const QString &option : {QStringLiteral("on"), QStringLiteral("name"), QStringLiteral("case")})
+            if (parsed.options.contains(option))
+                return usageError(QStringLiteral("%1 takes no --%2").arg(cmd, option));
     const QString path = resolveTable(parsed.file);
     if (cmd == QLatin1String("info"))
         return cmdInfo(parsed, path);
@@ -580,5 +625,7 @@ int main(int argc, char **argv)
         return cmdCheck(parsed, path);
     if (cmd == QLatin1String("append"))
         return cmdAppend(parsed, path);
+    if (cmd == QLatin1String("index"))
+        return cmdIndex(parsed, path);
     return usageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
 }

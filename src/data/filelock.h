@@ -23,5 +23,8 @@ public:
 // Where the locks of a table file lie.
 constexpr qint64 kTableLockOffset = qint64(1) << 60;
 constexpr qint64 kRecordLockBase = kTableLockOffset + 16;
+// Held shared by every open of a table; whoever must have the table to itself (making
+// an index) takes it exclusive.
+constexpr qint64 kOpenMarkOffset = kTableLockOffset + 2;
 
 } // namespace trovix::data

@@ -94,9 +94,14 @@ void verifyIndex(const QString &folder, const QString &xName, const QString &yNa
     // What the index must list: the table sorted here by the index fields, then the key.
     QList<TableRecord> records = tableRecords(table);
     const QList<PxField> &fields = table.fields();
+    // An index made without regard to case (0x01 at 0x55) orders texts by their capitals.
+    const bool caseInsensitive = uchar(x[0x55]) & 0x01;
+    auto indexValue = [caseInsensitive](const Value &v) {
+        return caseInsensitive && v.typeId() == QMetaType::QString ? Value(v.toString().toUpper()) : v;
+    };
     std::stable_sort(records.begin(), records.end(), [&](const TableRecord &a, const TableRecord &b) {
         for (int f : secFields) {
-            const int c = compareValues(a.values[f], b.values[f]);
+            const int c = compareValues(indexValue(a.values[f]), indexValue(b.values[f]));
             if (c)
                 return c < 0;
         }

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void catalogueHangsTogether();
     void everyServiceHasADurationToday();
     void documentationTablesStartEmpty();
+    void serviceTablesCarryTheirDateIndex_data();
+    void serviceTablesCarryTheirDateIndex();
     void idleScreenPicturesReadable();
     void helpPagesPresent();
     void demoNotesListTheUsers();
@@ -789,6 +791,56 @@ void TestDemoTree::documentationTablesStartEmpty()
             QCOMPARE(file.fields().first().def.type, FieldType::AutoInc);
         }
     }
+}
+
+void TestDemoTree::serviceTablesCarryTheirDateIndex_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("table");
+    for (const char *station : {"station1", "station2"})
+        for (const char *table : {"PD_PFLNachweis.DB", "PD_PFLTERMINE.DB"})
+            QTest::addRow("%s %s", station, table) << QString::fromLatin1(station) << QString::fromLatin1(table);
+}
+
+// The services and the planning transfer open these tables with their index
+// "IDXDatum" on DATUM, as the main program's tables carry it.
+void TestDemoTree::serviceTablesCarryTheirDateIndex()
+{
+    QFETCH(QString, station);
+    QFETCH(QString, table);
+    const QString dir = folder(station);
+    const QString base = QFileInfo(table).completeBaseName();
+    const QString x = PxFile::findFile(dir, base + QStringLiteral(".XG0"));
+    QVERIFY2(!x.isEmpty(), qPrintable(base));
+    QVERIFY(!PxFile::findFile(dir, base + QStringLiteral(".YG0")).isEmpty());
+    const QByteArray bytes = test::readBytes(x);
+    QVERIFY(bytes.size() >= 0x800);
+    const int headerSize = uchar(bytes[2]) | (uchar(bytes[3]) << 8);
+    QVERIFY(bytes.left(headerSize).contains(QByteArray("\0IDXDatum\0", 10)));
+    PxFile file;
+    QString error;
+    const QString path = PxFile::findFile(dir, table);
+    QVERIFY2(file.open(path, false, {}, &error), qPrintable(error));
+    QCOMPARE(uchar(bytes[0x15]), uchar(data::indexOfField(file.fieldDefs(), QStringLiteral("DATUM")) + 1));
+    QCOMPARE(uchar(bytes[0x21]), uchar(3));   // DATUM, the key INTNR, the block number
+    QCOMPARE(file.check(), QStringList());
+    // A day's filter goes through it.
+    data::PxTable withIndex, scan;
+    QVERIFY(withIndex.open(dir, table));
+    QVERIFY(scan.open(dir, table));
+    scan.setIndexUse(false);
+    const QString expression = QStringLiteral("DATUM='%1'").arg(kToday.toString(QStringLiteral("dd.MM.yyyy")));
+    QList<data::Record> rows[2];
+    int i = 0;
+    for (data::PxTable *t : {&withIndex, &scan}) {
+        QVERIFY(t->setFilter(expression));
+        t->setFiltered(true);
+        for (bool more = t->first(); more; more = t->next())
+            rows[i].append(t->record());
+        ++i;
+    }
+    QCOMPARE(rows[0], rows[1]);
+    QCOMPARE(withIndex.lastIndexUse(), data::PxTable::IndexUse::OnDisk);
 }
 
 void TestDemoTree::idleScreenPicturesReadable()

@@ -222,6 +222,8 @@ private Q_SLOTS:
     void append();
     void appendFindsTableWithoutCase();
     void parallelAppends();
+    void index_data();
+    void index();
 
     void unusableTable_data();
     void unusableTable();
@@ -762,6 +764,54 @@ void TestTableTool::appendFindsTableWithoutCase()
                        QStringLiteral("--fields"), QStringLiteral("Nr:I")}, &out, &err), 2);
     QVERIFY2(err.contains("BEWOHNER.DB"), err.constData());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("BEWOHNER.DB")});
+}
+
+void TestTableTool::index_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");   // standard output, or a part of the error
+    QTest::newRow("one field") << QStringList{"--on", "BNR"} << 0 << QByteArray("DOKU.X02\n");
+    QTest::newRow("named") << QStringList{"--on", "DATUM", "--name", "IDXDatum"} << 0 << QByteArray("DOKU.XG0\n");
+    QTest::newRow("named, two fields, without regard to case")
+        << QStringList{"--on", "Text,BNR", "--name", "TextBnr", "--case", "insensitive"} << 0
+        << QByteArray("DOKU.XG0\n");
+    QTest::newRow("no fields") << QStringList{"--name", "X"} << 2 << QByteArray("index needs --on");
+    QTest::newRow("bad case") << QStringList{"--on", "BNR", "--case", "egal"} << 2 << QByteArray("--case needs");
+    QTest::newRow("unknown field") << QStringList{"--on", "ZEIT"} << 2 << QByteArray("no field \"ZEIT\"");
+    QTest::newRow("two fields without a name") << QStringList{"--on", "BNR,DATUM"} << 2
+                                               << QByteArray("needs a name");
+}
+
+void TestTableTool::index()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = dir.filePath(QStringLiteral("DOKU.DB"));
+    QCOMPARE(createTable(table, QStringLiteral("Nr:I,BNR:I,DATUM:D,Text:A20"), {QStringLiteral("--key"), QStringLiteral("1")}), 0);
+    QByteArray out, err;
+    QCOMPARE(runTable({QStringLiteral("append"), table}, &out, &err,
+                      "{\"Nr\":1,\"BNR\":3,\"DATUM\":\"2024-01-14\",\"Text\":\"b\"}\n"
+                      "{\"Nr\":2,\"BNR\":1,\"DATUM\":\"2024-01-13\",\"Text\":\"A\"}\n"), 0);
+    QCOMPARE(runTable(QStringList{QStringLiteral("index"), table} + options, &out, &err), exitCode);
+    if (exitCode == 0) {
+        QCOMPARE(out, output);
+        // Kept by the appends that follow, and sound to the check.
+        QCOMPARE(runTable({QStringLiteral("append"), table}, &out, &err,
+                          "{\"Nr\":3,\"BNR\":2,\"DATUM\":\"2024-01-12\",\"Text\":\"c\"}\n"), 0);
+        QCOMPARE(runTable({QStringLiteral("check"), table}, &out, &err), 0);
+        QCOMPARE(out, QByteArray("ok\n"));
+        // A second making of the same is refused.
+        QCOMPARE(runTable(QStringList{QStringLiteral("index"), table} + options, &out, &err), 2);
+        QVERIFY2(err.contains("already"), err.constData());
+    } else {
+        QVERIFY2(err.contains(output), err.constData());
+        const QStringList untouched{QStringLiteral("DOKU.DB"), QStringLiteral("DOKU.PX")};
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), untouched);
+    }
 }
 
 void TestTableTool::parallelAppends()

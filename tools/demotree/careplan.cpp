@@ -25,7 +25,8 @@ TableDef pdPflTermine()
             joinFields({QStringLiteral("INTNR:+,BNR:I,DATUM:D,INTLSTNR:I,INTBTRLSTNR:I,ANZAHL:I,LSTNR:I"),
                         QStringLiteral("LSTNAME:A60,SCHICHT:A40,SCHICHTCOLOR:A30,SCHICHTIDX:A2,VERKNUEPF:A40"),
                         QStringLiteral("BEGINN:T,Dauer:I,Individual:M50,Grad:I,KBZ:A40,SELECTED:L")}),
-            1};
+            1,
+            {{QStringLiteral("IDXDatum"), {QStringLiteral("DATUM")}}}};
 }
 
 } // namespace tables

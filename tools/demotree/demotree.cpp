@@ -19,7 +19,7 @@ namespace {
 // tool would describe the old records, so they go too.
 bool removeTableFiles(const QString &folder, const QString &fileName, QString *error)
 {
-    static const QRegularExpression companions(QStringLiteral("^(DB|MB|PX|TRJ|VAL|TV|[XY][0-9A-F]{2})$"),
+    static const QRegularExpression companions(QStringLiteral("^(DB|MB|PX|TRJ|VAL|TV|[XY][0-9A-F]{2}|[XY]G[0-9A-F])$"),
                                                QRegularExpression::CaseInsensitiveOption);
     const QString base = QFileInfo(fileName).completeBaseName();
     const QDir dir(folder);
@@ -105,6 +105,17 @@ bool createTable(const QString &folder, const TableDef &def, const QList<NamedRo
     if (!file.insertMany(records, &why))
         return fail(error, QStringLiteral("%1: %2").arg(def.fileName, why));
     file.close();
+    // The engine keeps no index of an encrypted table (it would refuse every write to
+    // it), so an installation with a table password gets its tables without them.
+    if (options.password.isEmpty()) {
+        for (const IndexDef &index : def.indexes) {
+            data::paradox::SecondaryIndexOptions o;
+            o.name = index.name;
+            o.fields = index.fields;
+            if (!data::paradox::PxFile::createIndex(path, o, nullptr, &why))
+                return fail(error, why);
+        }
+    }
     if (created)
         created->append(path);
     return true;

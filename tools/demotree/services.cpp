@@ -215,7 +215,8 @@ TableDef pdPflNachweis()
                         QStringLiteral("Schicht:A40,SchichtColor:A30,Verknuepf:A40,Beginn:T,Dauer:I,Erledvon:A40"),
                         QStringLiteral("LKZ:A1,LoeschVon:A3,LoeschGrund:A40,INTLSTNR:I,SchichtIDX:A2,KBZ:A40"),
                         QStringLiteral("Individual:M50,Grad:I,STORNOID:A12")}),
-            1};
+            1,
+            {{QStringLiteral("IDXDatum"), {QStringLiteral("DATUM")}}}};
 }
 
 TableDef pdStornoInfo()

@@ -55,6 +55,18 @@ struct CreateOptions {
     QByteArray sortOrder;         // empty: the code page's default ("ascii", "DBWINUS0", ...)
 };
 
+// A secondary index to make beside a keyed table: without a name, one field
+// (NAME.Xnn/.Ynn, nn the field's number); with a name, one or more fields
+// (NAME.XGn/.YGn). Always kept up to date by every write, ascending.
+struct SecondaryIndexOptions {
+    QStringList fields;           // the table's field names, in the index's order
+    QString name;                 // empty: a single-field index
+    bool caseInsensitive = false;
+    bool descending = false;      // not made by this program; refused
+    QByteArray password;          // for an encrypted table (refused: its indexes are not kept)
+    int lockWaitMs = kDefaultLockWaitMs;
+};
+
 // One Paradox table on disk: the .DB with its .MB (blobs) and .PX (primary index).
 //
 // Every write runs under an exclusive lock on the table, re-reads the header, checks
@@ -83,6 +95,10 @@ public:
 
     static bool create(const QString &path, const FieldList &fields, const CreateOptions &options,
                        QString *error);
+    // Makes a secondary index of the table at `path`, which nobody else may have open,
+    // as Borland's tools lay it out. `made` gets the .X file's path.
+    static bool createIndex(const QString &path, const SecondaryIndexOptions &options, QString *made,
+                            QString *error);
 
     // How long locks are waited for (negative: without limit); kDefaultLockWaitMs unless set.
     void setLockWait(int milliseconds);

@@ -1,5 +1,6 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
+#include "data/filelock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -351,6 +352,9 @@ bool PxFile::open(const QString &path, bool writable, const QByteArray &password
         d->path.clear();
         return false;
     }
+    // Marked open before the table lock is taken: one who makes an index holds the mark
+    // (never waiting for it) until the index is in place, and is not waited for twice.
+    RangeLock::lockWithin(d->fd, kOpenMarkOffset, 1, RangeLock::Mode::Shared, d->lockWaitMs, nullptr);
     if (!d->lock(false, error)) {
         close();
         return false;

@@ -38,8 +38,9 @@ QByteArray readHead(const QString &path, int minimum, qint64 *size, QString *err
     return f.read(std::max(hs, minimum));
 }
 
-// Judges one .X/.Y pair; `ix.fault` says why it cannot be kept.
-void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields)
+} // namespace
+
+void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields)
 {
     QString error;
     qint64 xSize = 0, ySize = 0;
@@ -169,8 +170,6 @@ void load(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &table
     }
 }
 
-} // namespace
-
 QList<QPair<QString, QString>> secondaryIndexFiles(const QString &tablePath)
 {
     const QFileInfo fi(tablePath);
@@ -205,7 +204,7 @@ QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHea
         SecondaryIndex ix;
         ix.xPath = xPath;
         ix.yPath = yPath;
-        load(ix, table, tableFields);
+        loadSecondaryIndex(ix, table, tableFields);
         out.append(ix);
     }
     return out;

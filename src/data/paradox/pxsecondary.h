@@ -36,6 +36,8 @@ struct SecondaryIndex {
 // The .X files beside a table with their .Y (empty when it is missing), names found
 // without regard to case.
 QList<QPair<QString, QString>> secondaryIndexFiles(const QString &tablePath);
+// Reads and judges the .X/.Y pair that `ix` names; `ix.fault` says why it cannot be kept.
+void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields);
 QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHeader &table,
                                            const QList<PxField> &tableFields);
 
