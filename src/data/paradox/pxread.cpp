@@ -1,5 +1,6 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
+#include "data/paradox/pxfielddecode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -451,7 +452,7 @@ Value PxFile::decodeField(const uchar *record, int field, QString *error)
         }
         return v;
     }
-    return decodeFixed(f.def.type, f.def.size, record + f.offset, d->cp);
+    return decodeFieldValue(f.def.type, f.def.size, record + f.offset, d->cp);
 }
 
 Record PxFile::decodeRecord(const uchar *record, QString *error)

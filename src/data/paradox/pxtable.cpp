@@ -2,6 +2,7 @@
 
 #include "data/paradox/pxdiskindex.h"
 #include "data/paradox/pxmemindex.h"
+#include "data/paradox/pxfielddecode.h"
 
 #include <QDir>
 
@@ -31,7 +32,7 @@ public:
         if (m_blob[size_t(field)])
             return m_file.decodeField(m_record, field);
         const paradox::PxField &f = m_fields.at(field);
-        return paradox::decodeFixed(f.def.type, f.def.size, m_record + f.offset, m_codePage);
+        return paradox::decodeFieldValue(f.def.type, f.def.size, m_record + f.offset, m_codePage);
     }
 
 private:
@@ -198,7 +199,7 @@ bool PxTable::storeReadField(RowId row, int field, Value *out, bool *supported)
         return false;
     }
     const paradox::PxField &f = m_file.fields().at(field);
-    *out = paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, m_file.codePage());
+    *out = paradox::decodeFieldValue(f.def.type, f.def.size, record + f.offset, m_file.codePage());
     return true;
 }
 
@@ -214,13 +215,14 @@ bool PxTable::storeRead(RowId row, Record *out)
                 const qsizetype n = m_file.fields().size();
                 if (out->size() == n && out->isDetached()) {
                     // Each value made in its slot: assigning a returned one copied it
-                    // through the stack, which cost more than decoding it.
+                    // through the stack, which cost more than decoding it; the one it
+                    // replaces is let go without the variant's out-of-line destructor.
                     Value *slots = out->data();
                     const paradox::CodePage *page = m_file.codePage();
                     for (qsizetype i = 0; i < n; ++i) {
                         const paradox::PxField &f = m_file.fields().at(i);
-                        std::destroy_at(slots + i);
-                        std::construct_at(slots + i, paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, page));
+                        paradox::clearValue(slots + i);
+                        ::new (slots + i) Value(paradox::decodeFieldValue(f.def.type, f.def.size, record + f.offset, page));
                     }
                 } else {
                     *out = m_file.decodeRecord(record, &decodeError);
