@@ -15,7 +15,7 @@ namespace trovix::data::paradox {
 // cursors, filters): the types of the documentation tables are read with one load
 // each and built in the value's own storage, here in the caller; the rest go the
 // general way.
-inline Value decodeFieldValue(FieldType type, int declaredSize, const uchar *p, const CodePage *codePage)
+Q_ALWAYS_INLINE Value decodeFieldValue(FieldType type, int declaredSize, const uchar *p, const CodePage *codePage)
 {
     switch (type) {
     case FieldType::Long:

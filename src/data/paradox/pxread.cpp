@@ -442,7 +442,12 @@ bool PxFile::readRecord(qint64 handle, QByteArray *record, QString *error, bool 
 Value PxFile::decodeField(const uchar *record, int field, QString *error)
 {
     const PxField &f = d->fields.at(field);
-    if (d->blobField[size_t(field)]) {
+    // The blob types are numbered together; one comparison keeps the fixed fields,
+    // which a scan decodes millions of, away from a second table lookup.
+    static_assert(quint8(FieldType::Memo) == 0x0C && quint8(FieldType::Blob) == 0x0D
+                  && quint8(FieldType::FmtMemo) == 0x0E && quint8(FieldType::Ole) == 0x0F
+                  && quint8(FieldType::Graphic) == 0x10);
+    if (quint8(quint8(f.def.type) - quint8(FieldType::Memo)) <= quint8(FieldType::Graphic) - quint8(FieldType::Memo)) {
         Value v;
         QString err;
         if (!d->readBlob(f, record, &v, &err)) {

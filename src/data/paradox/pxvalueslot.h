@@ -13,6 +13,10 @@ namespace trovix::data::paradox {
 // copy what they are given, which cost more than decoding the field. These build the
 // value in the variant's own storage, as its constructor would; every stored type of
 // a fixed-size field fits there.
+static_assert(sizeof(Value::Private) == sizeof(Value::Private::data) + sizeof(quintptr)
+              && Q_BYTE_ORDER == Q_LITTLE_ENDIAN,
+              "a variant's type word follows its storage");
+
 template <typename T>
 inline Value valueInPlace(T &&x)
 {
@@ -20,11 +24,12 @@ inline Value valueInPlace(T &&x)
     static_assert(Value::Private::CanUseInternalSpace<V>, "the type does not fit a variant's own storage");
     Value v;
     Value::Private &d = v.data_ptr();
-    // Field by field: a whole temporary Private written at once is read back by the
-    // processor across two stores, which stalls it.
     new (&d.data.data) V(std::forward<T>(x));
-    d.packedType = quintptr(QMetaType::fromType<V>().iface()) >> 2;
-    d.is_null = false;
+    // The word after the storage holds the type with the flags in its two low bits
+    // (not shared, not null): stored whole, as setting the bit fields one by one read
+    // the word back and stalled on the store before.
+    const quintptr word = quintptr(QMetaType::fromType<V>().iface());
+    std::memcpy(reinterpret_cast<char *>(&d) + sizeof d.data, &word, sizeof word);
     return v;
 }
 
