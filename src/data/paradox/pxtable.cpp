@@ -219,8 +219,9 @@ bool PxTable::storeRead(RowId row, Record *out)
                     // replaces is let go without the variant's out-of-line destructor.
                     Value *slots = out->data();
                     const paradox::CodePage *page = m_file.codePage();
+                    const paradox::PxField *fields = m_file.fields().constData();
                     for (qsizetype i = 0; i < n; ++i) {
-                        const paradox::PxField &f = m_file.fields().at(i);
+                        const paradox::PxField &f = fields[i];
                         paradox::clearValue(slots + i);
                         ::new (slots + i) Value(paradox::decodeFieldValue(f.def.type, f.def.size, record + f.offset, page));
                     }

@@ -70,26 +70,29 @@ struct Slot {
     const CodePage *page = nullptr;
     int length = -1;
     bool lasting = false;
+    bool recent = false;     // in the first of a pair: it was used last
     uchar bytes[kLongestKey];
     QString text;
 };
 
 quint64 load64(const uchar *p) { return qFromUnaligned<quint64>(p); }
 
-// Whole words where the key has them; the last word overlaps the one before it.
+// Whole words where the key has them, the last overlapping the one before it. The
+// words are mixed independently of each other and joined at the end: a chain of
+// multiplications, one after the other, cost more than the rest of the lookup.
 quint64 hashKey(const uchar *p, int n)
 {
     quint64 h = quint64(n) * 0x9E3779B97F4A7C15ull;
     if (n >= 8) {
         int i = 0;
         for (; i + 8 <= n; i += 8)
-            h = (h ^ load64(p + i)) * 0xBF58476D1CE4E5B9ull;
+            h ^= (load64(p + i) + quint64(i)) * 0xBF58476D1CE4E5B9ull;
         if (i < n)
-            h = (h ^ load64(p + n - 8)) * 0xBF58476D1CE4E5B9ull;
+            h ^= load64(p + n - 8) * 0xD6E8FEB86659FD93ull;
     } else {
         quint64 t = 0;
         std::memcpy(&t, p, size_t(n));
-        h = (h ^ t) * 0xBF58476D1CE4E5B9ull;
+        h ^= t * 0xBF58476D1CE4E5B9ull;
     }
     return (h ^ (h >> 29)) * 0x94D049BB133111EBull;
 }
@@ -135,21 +138,29 @@ Value decodeAlpha(const CodePage *codePage, const uchar *p, int size)
             return valueInPlace(codePage->decode(reinterpret_cast<const char *>(p), length));
         keyLength = int(length);
     }
+    // Two slots per hash, so that two frequent texts whose hashes meet do not throw
+    // each other out at every turn; a new text takes the one used less recently.
     static thread_local std::unique_ptr<std::array<Slot, kSlots>> slots;
     if (!slots)
         slots = std::make_unique<std::array<Slot, kSlots>>();
-    Slot &slot = (*slots)[size_t(hashKey(p, keyLength) >> 54)];
     static_assert(kSlots == 1 << 10);
-    if (slot.page == codePage && slot.length == keyLength && sameKey(slot.bytes, p, keyLength)) {
-        if (!slot.lasting) {
-            // Met a second time: worth keeping for good.
-            QString kept = lastingStore().keep(slot.text);
-            if (!kept.isNull())
-                slot.text = kept;
-            slot.lasting = true;   // kept, or the store is full: asked once per slot
+    Slot *pair = slots->data() + 2 * (hashKey(p, keyLength) >> 55);
+    for (int way = 0; way < 2; ++way) {
+        Slot &slot = pair[way];
+        if (slot.page == codePage && slot.length == keyLength && sameKey(slot.bytes, p, keyLength)) {
+            pair[0].recent = way == 0;
+            if (!slot.lasting) {
+                // Met a second time: worth keeping for good.
+                QString kept = lastingStore().keep(slot.text);
+                if (!kept.isNull())
+                    slot.text = kept;
+                slot.lasting = true;   // kept, or the store is full: asked once per slot
+            }
+            return valueInPlace(QString(slot.text));
         }
-        return valueInPlace(QString(slot.text));
     }
+    Slot &slot = pair[pair[0].recent ? 1 : 0];
+    pair[0].recent = &slot == pair;
     if (length < 0)
         length = qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(size)));
     slot.text = codePage->decode(reinterpret_cast<const char *>(p), length);
