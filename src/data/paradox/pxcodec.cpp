@@ -187,8 +187,6 @@ int recordBytes(FieldType type, int declaredSize)
     return declaredSize;
 }
 
-qint64 paradoxDayFromDate(const QDate &d) { return d.toJulianDay() - 1721425; }
-QDate dateFromParadoxDay(qint64 day) { return QDate::fromJulianDay(day + 1721425); }
 
 namespace {
 
