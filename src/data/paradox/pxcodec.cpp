@@ -2,6 +2,7 @@
 
 #include "common/cp1252.h"
 #include "common/roman8.h"
+#include "data/paradox/pxfielddecode.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -186,8 +187,6 @@ int recordBytes(FieldType type, int declaredSize)
     return declaredSize;
 }
 
-qint64 paradoxDayFromDate(const QDate &d) { return d.toJulianDay() - 1721425; }
-QDate dateFromParadoxDay(qint64 day) { return QDate::fromJulianDay(day + 1721425); }
 
 namespace {
 
@@ -199,29 +198,12 @@ bool allZero(const uchar *p, int size)
     return true;
 }
 
-quint64 readBig(const uchar *p, int size)
-{
-    quint64 v = 0;
-    for (int i = 0; i < size; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 void writeBig(uchar *p, int size, quint64 v)
 {
     for (int i = size - 1; i >= 0; --i) {
         p[i] = uchar(v & 0xFF);
         v >>= 8;
     }
-}
-
-qint64 decodeInt(const uchar *p, int size)
-{
-    const quint64 signBit = quint64(1) << (size * 8 - 1);
-    const quint64 raw = readBig(p, size) ^ signBit;
-    // Sign-extend from `size` bytes.
-    const int shift = 64 - size * 8;
-    return qint64(raw << shift) >> shift;
 }
 
 void encodeInt(uchar *p, int size, qint64 v)
@@ -254,90 +236,22 @@ void encodeDouble(uchar *p, double d)
     writeBig(p, 8, raw);
 }
 
-QString trimText(const CodePage *cp, const uchar *p, int size)
-{
-    int len = 0;
-    while (len < size && p[len])
-        ++len;
-    return cp->decode(reinterpret_cast<const char *>(p), len);
-}
-
-} // namespace
-
-namespace {
-
-// The texts of a table repeat (staff shorthands, service names, shifts): a scan that
-// decodes millions of them hands out a shared copy of one decoded before instead of
-// allocating and converting each anew. Per thread, so that no lock is taken; a slot
-// holds the last text whose bytes hashed to it.
-QString internedText(const CodePage *codePage, const uchar *p, qsizetype length)
-{
-    constexpr qsizetype kLongest = 48;
-    if (length > kLongest)
-        return codePage->decode(reinterpret_cast<const char *>(p), length);
-    struct Slot {
-        const CodePage *page = nullptr;
-        qsizetype length = -1;
-        uchar bytes[kLongest];
-        QString text;
-    };
-    static thread_local std::array<Slot, 256> slots;
-    quint64 h = quint64(length) * 0x9E3779B97F4A7C15ull;
-    qsizetype i = 0;
-    for (; i + 8 <= length; i += 8)
-        h = (h ^ qFromUnaligned<quint64>(p + i)) * 0xBF58476D1CE4E5B9ull;
-    quint64 tail = 0;
-    for (; i < length; ++i)
-        tail = (tail << 8) | p[i];
-    h = (h ^ tail) * 0x94D049BB133111EBull;
-    Slot &slot = slots[size_t(h >> 56)];
-    if (slot.page == codePage && slot.length == length && std::memcmp(slot.bytes, p, size_t(length)) == 0)
-        return slot.text;
-    slot.text = codePage->decode(reinterpret_cast<const char *>(p), length);
-    slot.page = codePage;
-    slot.length = length;
-    std::memcpy(slot.bytes, p, size_t(length));
-    return slot.text;
-}
 
 } // namespace
 
 Value decodeFixed(FieldType type, int declaredSize, const uchar *p, const CodePage *codePage)
 {
-    // The types of every documentation table, read with one load each: a scan decodes
-    // millions of them, and the general path below loops over their bytes.
     switch (type) {
     case FieldType::Long:
     case FieldType::AutoInc:
     case FieldType::Date:
-    case FieldType::Time: {
-        const quint32 raw = qFromBigEndian<quint32>(p);
-        if (raw == 0)
-            return {};
-        const qint32 v = qint32(raw ^ 0x80000000u);
-        if (type == FieldType::Date) {
-            const QDate d = dateFromParadoxDay(v);
-            return d.isValid() ? Value(d) : Value();
-        }
-        if (type == FieldType::Time) {
-            if (v < 0 || v >= 86400000)
-                return {};
-            return QTime::fromMSecsSinceStartOfDay(v);
-        }
-        return int(v);
-    }
+    case FieldType::Time:
     case FieldType::Number:
     case FieldType::Currency:
-        if (qFromUnaligned<quint64>(p) == 0)
-            return {};
-        return decodeDouble(p);
-    case FieldType::Alpha: {
-        const int size = declaredSize;
-        const qsizetype len = qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(std::max(size, 0))));
-        if (len == 0 && allZero(p, size))
-            return {};
-        return internedText(codePage, p, len);
-    }
+    case FieldType::Alpha:
+    case FieldType::Short:
+    case FieldType::Logical:
+        return decodeFieldValue(type, declaredSize, p, codePage);
     default:
         break;
     }
@@ -345,20 +259,6 @@ Value decodeFixed(FieldType type, int declaredSize, const uchar *p, const CodePa
     if (allZero(p, size))
         return {};
     switch (type) {
-    case FieldType::Alpha: return trimText(codePage, p, size);
-    case FieldType::Short:
-    case FieldType::Long:
-    case FieldType::AutoInc: return int(decodeInt(p, size));
-    case FieldType::Date: {
-        const QDate d = dateFromParadoxDay(decodeInt(p, 4));
-        return d.isValid() ? Value(d) : Value();
-    }
-    case FieldType::Time: {
-        const qint64 ms = decodeInt(p, 4);
-        if (ms < 0 || ms >= 86400000)
-            return {};
-        return QTime::fromMSecsSinceStartOfDay(int(ms));
-    }
     case FieldType::Timestamp: {
         const double ms = decodeDouble(p);
         if (!std::isfinite(ms) || ms < 0 || ms > 4e14)
@@ -369,9 +269,6 @@ Value decodeFixed(FieldType type, int declaredSize, const uchar *p, const CodePa
             return {};
         return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(total % 86400000)));
     }
-    case FieldType::Number:
-    case FieldType::Currency: return decodeDouble(p);
-    case FieldType::Logical: return p[0] != 0x80;
     case FieldType::Bcd: return decodeBcd(p, declaredSize);
     case FieldType::Bytes: return QByteArray(reinterpret_cast<const char *>(p), size);
     default: return {};

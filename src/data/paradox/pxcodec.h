@@ -2,6 +2,8 @@
 
 #include "data/value.h"
 
+#include <QDate>
+
 #include <array>
 
 namespace trovix::data::paradox {
@@ -40,8 +42,8 @@ bool encodeFixed(FieldType type, int declaredSize, const Value &value, uchar *p,
                  const CodePage *codePage, QString *error);
 
 // Days: Paradox counts 1 January of year 1 as day 1.
-qint64 paradoxDayFromDate(const QDate &d);
-QDate dateFromParadoxDay(qint64 day);
+inline qint64 paradoxDayFromDate(const QDate &d) { return d.toJulianDay() - 1721425; }
+inline QDate dateFromParadoxDay(qint64 day) { return QDate::fromJulianDay(day + 1721425); }
 
 // BCD fields: 17 bytes, sign in the first byte, 32 digits after it; the decimals are
 // the field's.

@@ -1,6 +1,7 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
 #include "data/filelock.h"
+#include "data/paradox/pxfielddecode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -445,7 +446,12 @@ bool PxFile::readRecord(qint64 handle, QByteArray *record, QString *error, bool 
 Value PxFile::decodeField(const uchar *record, int field, QString *error)
 {
     const PxField &f = d->fields.at(field);
-    if (d->blobField[size_t(field)]) {
+    // The blob types are numbered together; one comparison keeps the fixed fields,
+    // which a scan decodes millions of, away from a second table lookup.
+    static_assert(quint8(FieldType::Memo) == 0x0C && quint8(FieldType::Blob) == 0x0D
+                  && quint8(FieldType::FmtMemo) == 0x0E && quint8(FieldType::Ole) == 0x0F
+                  && quint8(FieldType::Graphic) == 0x10);
+    if (quint8(quint8(f.def.type) - quint8(FieldType::Memo)) <= quint8(FieldType::Graphic) - quint8(FieldType::Memo)) {
         Value v;
         QString err;
         if (!d->readBlob(f, record, &v, &err)) {
@@ -455,7 +461,7 @@ Value PxFile::decodeField(const uchar *record, int field, QString *error)
         }
         return v;
     }
-    return decodeFixed(f.def.type, f.def.size, record + f.offset, d->cp);
+    return decodeFieldValue(f.def.type, f.def.size, record + f.offset, d->cp);
 }
 
 Record PxFile::decodeRecord(const uchar *record, QString *error)

@@ -2,6 +2,7 @@
 
 #include "data/paradox/pxdiskindex.h"
 #include "data/paradox/pxmemindex.h"
+#include "data/paradox/pxfielddecode.h"
 
 #include <QDir>
 
@@ -31,7 +32,7 @@ public:
         if (m_blob[size_t(field)])
             return m_file.decodeField(m_record, field);
         const paradox::PxField &f = m_fields.at(field);
-        return paradox::decodeFixed(f.def.type, f.def.size, m_record + f.offset, m_codePage);
+        return paradox::decodeFieldValue(f.def.type, f.def.size, m_record + f.offset, m_codePage);
     }
 
 private:
@@ -137,23 +138,35 @@ bool PxTable::storeStale()
 const uchar *PxTable::recordInRun(RowId row) const
 {
     const paradox::PxHeader &h = m_file.header();
-    const int bs = h.blockSize();
-    const int rs = h.recordSize;
+    const qint64 bs = h.blockSize();
+    const qint64 rs = h.recordSize;
     const qint64 rel = row - h.headerSize;
-    if (!m_run.count || rel < 0 || bs <= 0 || rs <= 0)
+    // Asked for every row of a walk: three divisions of 32-bit numbers (a table has
+    // at most 65535 blocks of 32 KiB) instead of seven of 64-bit ones.
+    if (!m_run.count || rel < 0 || rel > qint64(UINT32_MAX) || bs <= 6 || rs <= 0)
         return nullptr;
-    const quint32 b = quint32(rel / bs) + 1;
+    const quint32 bs32 = quint32(bs);
+    const quint32 rs32 = quint32(rs);
+    const quint32 blockIndex = quint32(rel) / bs32;
+    const quint32 b = blockIndex + 1;
     if (b < m_run.first || b >= m_run.first + m_run.count)
         return nullptr;
     const qint64 at = qint64(b - m_run.first) * bs;
-    const qint64 inBlock = rel % bs - 6;
+    const qint64 inBlock = qint64(quint32(rel) - blockIndex * bs32) - 6;
     if (at + bs > m_run.bytes.size())
         return nullptr;
     const auto *blk = reinterpret_cast<const uchar *>(m_run.bytes.constData()) + at;
     const int add = qint16(quint16(blk[4] | (blk[5] << 8)));
-    if (add < 0 || add % rs != 0 || add / rs + 1 > h.recordsPerBlock() || at + 6 + add + rs > m_run.validBytes)
+    if (add < 0)
         return nullptr;
-    if (inBlock < 0 || inBlock % rs != 0 || inBlock / rs > add / rs)
+    const quint32 lastIndex = quint32(add) / rs32;
+    // add a whole number of records, and the last one still inside the block.
+    if (lastIndex * rs32 != quint32(add) || add + rs > bs - 6 || at + 6 + add + rs > m_run.validBytes)
+        return nullptr;
+    if (inBlock < 0)
+        return nullptr;
+    const quint32 index = quint32(inBlock) / rs32;
+    if (index * rs32 != quint32(inBlock) || index > lastIndex)
         return nullptr;
     return blk + 6 + inBlock;
 }
@@ -198,7 +211,7 @@ bool PxTable::storeReadField(RowId row, int field, Value *out, bool *supported)
         return false;
     }
     const paradox::PxField &f = m_file.fields().at(field);
-    *out = paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, m_file.codePage());
+    *out = paradox::decodeFieldValue(f.def.type, f.def.size, record + f.offset, m_file.codePage());
     return true;
 }
 
@@ -214,13 +227,15 @@ bool PxTable::storeRead(RowId row, Record *out)
                 const qsizetype n = m_file.fields().size();
                 if (out->size() == n && out->isDetached()) {
                     // Each value made in its slot: assigning a returned one copied it
-                    // through the stack, which cost more than decoding it.
+                    // through the stack, which cost more than decoding it; the one it
+                    // replaces is let go without the variant's out-of-line destructor.
                     Value *slots = out->data();
                     const paradox::CodePage *page = m_file.codePage();
+                    const paradox::PxField *fields = m_file.fields().constData();
                     for (qsizetype i = 0; i < n; ++i) {
-                        const paradox::PxField &f = m_file.fields().at(i);
-                        std::destroy_at(slots + i);
-                        std::construct_at(slots + i, paradox::decodeFixed(f.def.type, f.def.size, record + f.offset, page));
+                        const paradox::PxField &f = fields[i];
+                        paradox::clearValue(slots + i);
+                        ::new (slots + i) Value(paradox::decodeFieldValue(f.def.type, f.def.size, record + f.offset, page));
                     }
                 } else {
                     *out = m_file.decodeRecord(record, &decodeError);
