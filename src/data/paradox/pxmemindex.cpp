@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <list>
 
@@ -378,17 +379,18 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
     // A block past the end of a file cut short keeps its count of -1.
     std::vector<BlockFacts> facts(size_t(blocks) + 1);
     KeySpread spread[2];
-    // Reads blocks [from, to] in pieces a cache holds, as a plain read of the file
+    // Reads the blocks in pieces a cache holds, as a plain read of the file
     // would: copying the whole block is what the kernel does anyway, the keys are
     // taken while the piece is warm.
-    auto readStretch = [&](quint32 from, quint32 to, KeySpread *seen, bool *failed) {
-        constexpr qint64 kPiece = 1024 * 1024;
-        const quint32 piece = quint32(std::max<qint64>(1, kPiece / bs));
+    constexpr qint64 kPiece = 1024 * 1024;
+    const quint32 piece = quint32(std::max<qint64>(1, kPiece / bs));
+    std::atomic<quint32> nextPiece {1};
+    auto readPieces = [&](KeySpread *seen, bool *failed) {
         const size_t bufferBytes = size_t(piece) * size_t(bs);
         const std::unique_ptr<uchar, std::function<void(uchar *)>> buffer(
             static_cast<uchar *>(allocateLarge(bufferBytes)), [bufferBytes](uchar *p) { freeLarge(p, bufferBytes); });
-        for (quint32 b = from; b <= to; b += piece) {
-            const quint32 n = std::min(piece, to - b + 1);
+        for (quint32 b = nextPiece.fetch_add(piece); b <= blocks && b != 0; b = nextPiece.fetch_add(piece)) {
+            const quint32 n = std::min(piece, blocks - b + 1);
             const qint64 at = h.blockOffset(b);
             const qint64 want = std::min<qint64>(qint64(n) * bs, size - at);
             if (want <= 0)
@@ -429,17 +431,13 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
     bool failed = !statted;
     if (!failed && blocks > 0) {
         // Two readers for a large table: the keys are taken while the other copies.
-        // Each writes only its own blocks' slots and facts; both end before the chain
-        // is walked.
+        // Each takes the next piece when done with its last, so that a reader the
+        // system holds back leaves the rest to the other; each writes only its own
+        // pieces' slots and facts; both end before the chain is walked.
         constexpr qint64 kTwoReadersFrom = 64 * 1024 * 1024;
-        const quint32 half = blocks / 2;
         bool otherFailed = false;
-        onTwo(qint64(blocks) * bs >= kTwoReadersFrom && std::thread::hardware_concurrency() > 1, [&](int t) {
-            if (t == 0)
-                readStretch(1, half, &spread[0], &failed);
-            else
-                readStretch(half + 1, blocks, &spread[1], &otherFailed);
-        });
+        onTwo(qint64(blocks) * bs >= kTwoReadersFrom && std::thread::hardware_concurrency() > 1,
+              [&](int t) { readPieces(&spread[t], t == 0 ? &failed : &otherFailed); });
         failed = failed || otherFailed;
     }
     ::close(fd);
