@@ -52,8 +52,9 @@ bool indexable(FieldType t)
 }
 
 // The bits in which the keys differ, moved together: a resident number differs in its
-// low 8 bits and a day of ten years in its low 13, which as one key of 64 bits spread
-// over 40 bits took three digits of the sort, packed into 21 bits two.
+// low 8 bits and a day of ten years in its low 15 (the span crosses a power of two),
+// which as one key spread over 40 bits took three digits of the sort, packed into 23
+// bits two.
 class KeyPacking {
 public:
     KeyPacking(quint64 differ, quint64 anyKey) : m_fixed(anyKey & ~differ)
@@ -112,23 +113,24 @@ void onTwo(bool parallel, const Work &work)
 }
 
 // Stable radix sort by key of the `n` entries that `fill` lays out in natural order,
-// in digits of at most 11 bits over the packed bits that differ (`differ`, against
+// in digits of at most 12 bits over the packed bits that differ (`differ`, against
 // `anyKey`): ties keep the natural order. A comparison sort of two million entries
 // took longer than the walk that collects them, and digits of 16 bits scattered into
-// more buckets than the caches hold.
+// more buckets than the caches hold; 12 bits sort a resident's day in two digits.
 //
 // fill(from, to, out, placed) writes the entries [from, to) of the natural order into
 // out[from, to) and calls placed(at, count) after each short stretch, while it is warm.
-// Each half of the entries is filled and scattered by a thread of its own; a stretch
-// of bucket b from the first half goes before that from the second, which keeps the
-// sort stable. Uses `a` and `b` (room for n entries each) in turn; the result is in
-// the one it returns.
+// `out` is `a` itself when `inPlace` (the entries move only forward there, so its
+// halves are filled one after the other), else `b`, filled by two threads. Each half
+// of the entries is then scattered by a thread of its own; a stretch of bucket b from
+// the first half goes before that from the second, which keeps the sort stable. Uses
+// `a` and `b` (room for n entries each) in turn; the result is in the one it returns.
 template <typename Fill>
 PxMemIndex::Entries &sortByKey(PxMemIndex::Entries &a, PxMemIndex::Entries &b, size_t n, quint64 differ,
-                               quint64 anyKey, const Fill &fill)
+                               quint64 anyKey, bool inPlace, const Fill &fill)
 {
     using Entry = PxMemIndex::Entry;
-    constexpr int kMaxDigitBits = 11;
+    constexpr int kMaxDigitBits = 12;
     constexpr quint32 kBuckets = 1u << kMaxDigitBits;
     using Histogram = std::array<quint32, kBuckets>;
     const KeyPacking packing(differ, anyKey);
@@ -146,23 +148,23 @@ PxMemIndex::Entries &sortByKey(PxMemIndex::Entries &a, PxMemIndex::Entries &b, s
     };
     clear();
 
-    onTwo(parallel, [&](int t) {
+    PxMemIndex::Entries *in = inPlace ? &a : &b;
+    PxMemIndex::Entries *out = inPlace ? &b : &a;
+    onTwo(parallel && !inPlace, [&](int t) {
         const size_t from = t == 0 ? 0 : mid;
         const size_t to = t == 0 ? mid : n;
         Histogram &count = (*counts)[t][t];
-        Entry *out = b.data();
-        fill(from, to, out, [&](size_t at, size_t count_) {
+        Entry *laid = in->data();
+        fill(from, to, laid, [&](size_t at, size_t count_) {
             if (digits == 0)
                 return;
-            for (Entry *e = out + at, *end = out + at + count_; e != end; ++e) {
+            for (Entry *e = laid + at, *end = laid + at + count_; e != end; ++e) {
                 e->key = packing.pack(e->key);
                 ++count[e->key & digitMask];
             }
         });
     });
 
-    PxMemIndex::Entries *in = &b;
-    PxMemIndex::Entries *out = &a;
     std::array<Histogram, 2> start;
     for (int d = 0; d < digits; ++d) {
         const int shift = d * width;
@@ -179,8 +181,9 @@ PxMemIndex::Entries &sortByKey(PxMemIndex::Entries &a, PxMemIndex::Entries &b, s
             const Entry *e = in->data() + (t == 0 ? 0 : mid);
             const Entry *const end = in->data() + (t == 0 ? mid : n);
             Entry *const target = out->data();
-            Histogram &next = (*counts)[t][0];
-            Histogram &nextUpper = (*counts)[t][1];
+            // Indexed rather than chosen: which half an entry lands in is a coin toss
+            // that a branch would mispredict half the time.
+            std::array<Histogram, 2> &next = (*counts)[t];
             Histogram &place = start[t];
             if (last) {
                 for (; e != end; ++e) {
@@ -193,7 +196,7 @@ PxMemIndex::Entries &sortByKey(PxMemIndex::Entries &a, PxMemIndex::Entries &b, s
             for (; e != end; ++e) {
                 const quint32 at = place[(e->key >> shift) & digitMask]++;
                 target[at] = *e;
-                ++(at < mid ? next : nextUpper)[(e->key >> (shift + width)) & digitMask];
+                ++next[at >= mid][(e->key >> (shift + width)) & digitMask];
             }
         });
         std::swap(in, out);
@@ -326,15 +329,14 @@ bool PxMemIndex::build(PxFile &file, QString *error)
             const size_t n = walked.size();
             Entries sorted;
             sorted.resize(n);
-            auto fill = [&](size_t from, size_t to, Entry *out, const auto &placed) {
+            auto fill = [&](size_t from, size_t to, Entry *, const auto &placed) {
                 constexpr size_t kStretch = 256;
                 for (size_t at = from; at < to; at += kStretch) {
                     const size_t end = std::min(to, at + kStretch);
-                    std::copy(walked.begin() + qsizetype(at), walked.begin() + qsizetype(end), out + at);
                     placed(at, end - at);
                 }
             };
-            m_entries.swap(sortByKey(walked, sorted, n, spread.differ, spread.first, fill));
+            m_entries.swap(sortByKey(walked, sorted, n, spread.differ, spread.first, true, fill));
             m_entries.resize(n);
         }
     }
@@ -452,15 +454,19 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
     };
     std::vector<Link> chain;
     size_t total = 0;
+    bool inFileOrder = true;
     for (quint32 b = h.firstBlock; b != 0; b = facts[b].next) {
         if (chain.size() >= blocks || b > blocks || facts[b].count < 0)
             return false;
+        inFileOrder = inFileOrder && (chain.empty() || b > chain.back().block);
         chain.push_back({b, quint32(total)});
         total += size_t(facts[b].count);
     }
     if (total > 0xFFFFFFFFu)
         return false;
-    // The natural order from the slots, in halves by the threads of the sort.
+    // The natural order from the slots: in place when the chain runs forward through
+    // the file (entries move only forward over slots already passed), else into the
+    // sort's other buffer.
     auto fill = [&](size_t from, size_t to, Entry *out, const auto &placed) {
         auto it = std::upper_bound(chain.begin(), chain.end(), from,
                                    [](size_t at, const Link &l) { return at < l.start; });
@@ -480,7 +486,7 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
     spread[0].add(spread[1]);
     Entries sorted;
     sorted.resize(total);
-    m_entries.swap(sortByKey(slots, sorted, total, spread[0].differ, spread[0].first, fill));
+    m_entries.swap(sortByKey(slots, sorted, total, spread[0].differ, spread[0].first, inFileOrder, fill));
     m_entries.resize(total);
     return true;
 }
