@@ -15,6 +15,8 @@
 #include <thread>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <list>
 
@@ -49,37 +51,157 @@ bool indexable(FieldType t)
     }
 }
 
-// Stable radix sort by key, in digits of 11 bits over the bits that differ between
-// the keys: the entries arrive in natural order, which ties keep. A comparison sort of
-// two million entries took longer than the walk that collects them, and digits of 16
-// bits scattered into more buckets than the caches hold.
-template <typename V>
-void radixSort(V &v)
-{
-    if (v.size() < 2)
-        return;
-    quint64 differ = 0;
-    const quint64 first = v.front().key;
-    for (const auto &e : v)
-        differ |= e.key ^ first;
-    constexpr int kBits = 11;
-    constexpr quint32 kBuckets = 1u << kBits;
-    V tmp;
-    tmp.resize(v.size());
-    std::vector<quint32> count(kBuckets);
-    for (int shift = 0; shift < 64 && (differ >> shift) != 0;) {
-        shift += std::countr_zero(differ >> shift);
-        std::fill(count.begin(), count.end(), 0);
-        for (const auto &e : v)
-            ++count[(e.key >> shift) & (kBuckets - 1)];
-        quint32 sum = 0;
-        for (quint32 &c : count)
-            sum += std::exchange(c, sum);
-        for (const auto &e : v)
-            tmp[count[(e.key >> shift) & (kBuckets - 1)]++] = e;
-        v.swap(tmp);
-        shift += kBits;
+// The bits in which the keys differ, moved together: a resident number differs in its
+// low 8 bits and a day of ten years in its low 15 (the span crosses a power of two),
+// which as one key spread over 40 bits took three digits of the sort, packed into 23
+// bits two.
+class KeyPacking {
+public:
+    KeyPacking(quint64 differ, quint64 anyKey) : m_fixed(anyKey & ~differ)
+    {
+        for (int at = 0; at < 64 && (differ >> at) != 0;) {
+            at += std::countr_zero(differ >> at);
+            const int width = std::min(64 - at, std::countr_one(differ >> at));
+            m_runs[m_count++] = {at, m_bits, width >= 64 ? ~quint64(0) : (quint64(1) << width) - 1};
+            m_bits += width;
+            at += width;
+        }
     }
+    int bits() const { return m_bits; }
+    quint64 pack(quint64 key) const
+    {
+        quint64 p = 0;
+        for (int i = 0; i < m_count; ++i)
+            p |= ((key >> m_runs[i].from) & m_runs[i].mask) << m_runs[i].to;
+        return p;
+    }
+    quint64 unpack(quint64 packed) const
+    {
+        quint64 k = m_fixed;
+        for (int i = 0; i < m_count; ++i)
+            k |= ((packed >> m_runs[i].to) & m_runs[i].mask) << m_runs[i].from;
+        return k;
+    }
+
+private:
+    struct Run {
+        int from;      // first bit in the key
+        int to;        // first bit in the packed key
+        quint64 mask;
+    };
+    quint64 m_fixed;
+    std::array<Run, 32> m_runs {};
+    int m_count = 0;
+    int m_bits = 0;
+};
+
+// Below this many entries a second thread costs more than it saves.
+constexpr size_t kTwoThreadsFrom = 32768;
+
+// Runs work(0) and work(1), side by side when `parallel`.
+template <typename Work>
+void onTwo(bool parallel, const Work &work)
+{
+    if (!parallel) {
+        work(0);
+        work(1);
+        return;
+    }
+    std::thread other([&] { work(1); });
+    work(0);
+    other.join();
+}
+
+// Stable radix sort by key of the `n` entries that `fill` lays out in natural order,
+// in digits of at most 12 bits over the packed bits that differ (`differ`, against
+// `anyKey`): ties keep the natural order. A comparison sort of two million entries
+// took longer than the walk that collects them, and digits of 16 bits scattered into
+// more buckets than the caches hold; 12 bits sort a resident's day in two digits.
+//
+// fill(from, to, out, placed) writes the entries [from, to) of the natural order into
+// out[from, to) and calls placed(at, count) after each short stretch, while it is warm.
+// `out` is `a` itself when `inPlace` (the entries move only forward there, so its
+// halves are filled one after the other), else `b`, filled by two threads. Each half
+// of the entries is then scattered by a thread of its own; a stretch of bucket b from
+// the first half goes before that from the second, which keeps the sort stable. Uses
+// `a` and `b` (room for n entries each) in turn; the result is in the one it returns.
+template <typename Fill>
+PxMemIndex::Entries &sortByKey(PxMemIndex::Entries &a, PxMemIndex::Entries &b, size_t n, quint64 differ,
+                               quint64 anyKey, bool inPlace, const Fill &fill)
+{
+    using Entry = PxMemIndex::Entry;
+    constexpr int kMaxDigitBits = 12;
+    constexpr quint32 kBuckets = 1u << kMaxDigitBits;
+    using Histogram = std::array<quint32, kBuckets>;
+    const KeyPacking packing(differ, anyKey);
+    const int digits = (packing.bits() + kMaxDigitBits - 1) / kMaxDigitBits;
+    const int width = digits > 0 ? (packing.bits() + digits - 1) / digits : 0;
+    const quint64 digitMask = (quint64(1) << width) - 1;
+    const bool parallel = n >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1;
+    const size_t mid = n / 2;
+    // counts[w][h]: the digit of the next pass over what thread w wrote into half h.
+    auto counts = std::make_unique<std::array<std::array<Histogram, 2>, 2>>();
+    auto clear = [&] {
+        for (auto &byWriter : *counts)
+            for (Histogram &h : byWriter)
+                h.fill(0);
+    };
+    clear();
+
+    PxMemIndex::Entries *in = inPlace ? &a : &b;
+    PxMemIndex::Entries *out = inPlace ? &b : &a;
+    onTwo(parallel && !inPlace, [&](int t) {
+        const size_t from = t == 0 ? 0 : mid;
+        const size_t to = t == 0 ? mid : n;
+        Histogram &count = (*counts)[t][t];
+        Entry *laid = in->data();
+        fill(from, to, laid, [&](size_t at, size_t count_) {
+            if (digits == 0)
+                return;
+            for (Entry *e = laid + at, *end = laid + at + count_; e != end; ++e) {
+                e->key = packing.pack(e->key);
+                ++count[e->key & digitMask];
+            }
+        });
+    });
+
+    std::array<Histogram, 2> start;
+    for (int d = 0; d < digits; ++d) {
+        const int shift = d * width;
+        const bool last = d == digits - 1;
+        quint32 sum = 0;
+        for (quint32 k = 0; k < kBuckets; ++k) {
+            for (int h = 0; h < 2; ++h) {
+                start[h][k] = sum;
+                sum += (*counts)[0][h][k] + (*counts)[1][h][k];
+            }
+        }
+        clear();
+        onTwo(parallel, [&](int t) {
+            const Entry *e = in->data() + (t == 0 ? 0 : mid);
+            const Entry *const end = in->data() + (t == 0 ? mid : n);
+            Entry *const target = out->data();
+            // Indexed rather than chosen: which half an entry lands in is a coin toss
+            // that a branch would mispredict half the time.
+            std::array<Histogram, 2> &next = (*counts)[t];
+            Histogram &place = start[t];
+            if (last) {
+                for (; e != end; ++e) {
+                    Entry &o = target[place[(e->key >> shift) & digitMask]++];
+                    o = *e;
+                    o.key = packing.unpack(e->key);
+                }
+                return;
+            }
+            for (; e != end; ++e) {
+                const quint32 at = place[(e->key >> shift) & digitMask]++;
+                target[at] = *e;
+                ++next[at >= mid][(e->key >> (shift + width)) & digitMask];
+            }
+        });
+        std::swap(in, out);
+    }
+    return *in;
 }
 
 // The key parts as loads of their width: a filter's fields are whole numbers, dates
@@ -106,6 +228,36 @@ struct KeyReader {
         return k;
     }
 };
+
+// What one reader found in a stretch of the file's blocks.
+struct BlockFacts {
+    quint16 next = 0;
+    qint16 count = -1;        // records in the block; -1 when it cannot hold what it claims or was not read
+};
+
+// The bits in which the keys one reader saw differ from its first.
+struct KeySpread {
+    quint64 first = 0;
+    quint64 differ = 0;
+    bool any = false;
+
+    void add(quint64 key)
+    {
+        if (!any) {
+            first = key;
+            any = true;
+        }
+        differ |= key ^ first;
+    }
+    void add(const KeySpread &o)
+    {
+        if (o.any) {
+            add(o.first);
+            differ |= o.differ;
+        }
+    }
+};
+
 
 } // namespace
 
@@ -155,8 +307,9 @@ bool PxMemIndex::build(PxFile &file, QString *error)
     bool tooLarge = false;
     if (!collectFast(file, error, &tooLarge) && !tooLarge) {
         // The walk every scan takes, which names what is wrong with the table.
-        m_entries.clear();
-        m_entries.reserve(file.header().numRecords);
+        Entries walked;
+        walked.reserve(file.header().numRecords);
+        KeySpread spread;
         quint32 ordinal = 0;
         const bool ok = file.forEachRecord(
             [&](qint64 handle, const uchar *record) {
@@ -164,32 +317,38 @@ bool PxMemIndex::build(PxFile &file, QString *error)
                     tooLarge = true;
                     return false;
                 }
-                m_entries.push_back({keyOf(record), ordinal++, quint32(handle)});
+                const quint64 k = keyOf(record);
+                spread.add(k);
+                walked.push_back({k, ordinal++, quint32(handle)});
                 return true;
             },
             error);
         if (!ok)
             return false;
+        if (!tooLarge) {
+            const size_t n = walked.size();
+            Entries sorted;
+            sorted.resize(n);
+            auto fill = [&](size_t from, size_t to, Entry *, const auto &placed) {
+                constexpr size_t kStretch = 256;
+                for (size_t at = from; at < to; at += kStretch) {
+                    const size_t end = std::min(to, at + kStretch);
+                    placed(at, end - at);
+                }
+            };
+            m_entries.swap(sortByKey(walked, sorted, n, spread.differ, spread.first, true, fill));
+            m_entries.resize(n);
+        }
     }
     if (tooLarge) {
         if (error)
             *error = QStringLiteral("%1: the table is too large for an index in memory").arg(file.path());
         return false;
     }
-    radixSort(m_entries);
     m_nextOrdinal = quint32(m_entries.size());
     return rememberTail(file, error);
 }
 
-namespace {
-
-// What one reader found in a stretch of the file's blocks.
-struct BlockFacts {
-    quint16 next = 0;
-    qint16 count = -1;        // records in the block; -1 when it cannot hold what it claims
-};
-
-} // namespace
 
 bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
 {
@@ -217,19 +376,23 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
 
     // Each record's key lands in the slot of its place in the file; the chain then
     // gives the natural order. Slots of blocks outside the chain stay unread.
-    m_entries.resize(size_t(blocks) * size_t(perBlock));
-    std::vector<BlockFacts, PxMemIndex::Uninitialized<BlockFacts>> facts(size_t(blocks) + 1);
-    // Reads blocks [from, to] in pieces a cache holds, as a plain read of the file
+    Entries slots;
+    slots.resize(size_t(blocks) * size_t(perBlock));
+    // A block past the end of a file cut short keeps its count of -1.
+    std::vector<BlockFacts> facts(size_t(blocks) + 1);
+    KeySpread spread[2];
+    // Reads the blocks in pieces a cache holds, as a plain read of the file
     // would: copying the whole block is what the kernel does anyway, the keys are
     // taken while the piece is warm.
-    auto readStretch = [&](quint32 from, quint32 to, bool *failed) {
-        constexpr qint64 kPiece = 1024 * 1024;
-        const quint32 piece = quint32(std::max<qint64>(1, kPiece / bs));
+    constexpr qint64 kPiece = 1024 * 1024;
+    const quint32 piece = quint32(std::max<qint64>(1, kPiece / bs));
+    std::atomic<quint32> nextPiece {1};
+    auto readPieces = [&](KeySpread *seen, bool *failed) {
         const size_t bufferBytes = size_t(piece) * size_t(bs);
         const std::unique_ptr<uchar, std::function<void(uchar *)>> buffer(
             static_cast<uchar *>(allocateLarge(bufferBytes)), [bufferBytes](uchar *p) { freeLarge(p, bufferBytes); });
-        for (quint32 b = from; b <= to; b += piece) {
-            const quint32 n = std::min(piece, to - b + 1);
+        for (quint32 b = nextPiece.fetch_add(piece); b <= blocks && b != 0; b = nextPiece.fetch_add(piece)) {
+            const quint32 n = std::min(piece, blocks - b + 1);
             const qint64 at = h.blockOffset(b);
             const qint64 want = std::min<qint64>(qint64(n) * bs, size - at);
             if (want <= 0)
@@ -257,29 +420,27 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
                 if ((add >= 0 && add % rs != 0) || count > perBlock || inBuffer + 6 + qint64(count) * rs > got)
                     continue;
                 f.count = qint16(count);
-                Entry *slot = m_entries.data() + size_t(b + i - 1) * size_t(perBlock);
+                Entry *slot = slots.data() + size_t(b + i - 1) * size_t(perBlock);
                 const quint32 handle = quint32(at + inBuffer + 6);
-                for (int r = 0; r < count; ++r)
-                    slot[r] = {key(blk + 6 + r * rs), 0, handle + quint32(r * rs)};
+                for (int r = 0; r < count; ++r) {
+                    const quint64 k = key(blk + 6 + r * rs);
+                    seen->add(k);
+                    slot[r] = {k, 0, handle + quint32(r * rs)};
+                }
             }
         }
     };
     bool failed = !statted;
     if (!failed && blocks > 0) {
         // Two readers for a large table: the keys are taken while the other copies.
-        // Each writes only its own blocks' slots and facts; both end before the chain
-        // is walked.
+        // Each takes the next piece when done with its last, so that a reader the
+        // system holds back leaves the rest to the other; each writes only its own
+        // pieces' slots and facts; both end before the chain is walked.
         constexpr qint64 kTwoReadersFrom = 64 * 1024 * 1024;
-        if (qint64(blocks) * bs >= kTwoReadersFrom && std::thread::hardware_concurrency() > 1) {
-            const quint32 half = blocks / 2;
-            bool otherFailed = false;
-            std::thread other([&] { readStretch(half + 1, blocks, &otherFailed); });
-            readStretch(1, half, &failed);
-            other.join();
-            failed = failed || otherFailed;
-        } else {
-            readStretch(1, blocks, &failed);
-        }
+        bool otherFailed = false;
+        onTwo(qint64(blocks) * bs >= kTwoReadersFrom && std::thread::hardware_concurrency() > 1,
+              [&](int t) { readPieces(&spread[t], t == 0 ? &failed : &otherFailed); });
+        failed = failed || otherFailed;
     }
     ::close(fd);
     if (failed)
@@ -287,39 +448,46 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
 
     // The chain, checked as the careful walk checks it; anything it would refuse
     // sends the build there for its message.
+    struct Link {
+        quint32 block;
+        quint32 start;        // place of its first record in the natural order
+    };
+    std::vector<Link> chain;
     size_t total = 0;
     bool inFileOrder = true;
-    quint32 steps = 0;
-    for (quint32 b = h.firstBlock, previous = 0; b != 0; previous = b, b = facts[b].next) {
-        if (++steps > blocks || b > blocks || facts[b].count < 0)
+    for (quint32 b = h.firstBlock; b != 0; b = facts[b].next) {
+        if (chain.size() >= blocks || b > blocks || facts[b].count < 0)
             return false;
-        inFileOrder = inFileOrder && b > previous;
+        inFileOrder = inFileOrder && (chain.empty() || b > chain.back().block);
+        chain.push_back({b, quint32(total)});
         total += size_t(facts[b].count);
     }
-    size_t out = 0;
-    if (inFileOrder) {
-        // Entries move forward over slots already passed.
-        for (quint32 b = h.firstBlock; b != 0; b = facts[b].next) {
-            const size_t slot = size_t(b - 1) * size_t(perBlock);
-            for (int r = 0; r < facts[b].count; ++r, ++out) {
-                m_entries[out] = m_entries[slot + size_t(r)];
-                m_entries[out].ordinal = quint32(out);
-            }
+    if (total > 0xFFFFFFFFu)
+        return false;
+    // The natural order from the slots: in place when the chain runs forward through
+    // the file (entries move only forward over slots already passed), else into the
+    // sort's other buffer.
+    auto fill = [&](size_t from, size_t to, Entry *out, const auto &placed) {
+        auto it = std::upper_bound(chain.begin(), chain.end(), from,
+                                   [](size_t at, const Link &l) { return at < l.start; });
+        if (it != chain.begin())
+            --it;
+        for (; it != chain.end() && it->start < to; ++it) {
+            const size_t first = std::max<size_t>(from, it->start);
+            const size_t end = std::min<size_t>(to, size_t(it->start) + size_t(facts[it->block].count));
+            if (first >= end)
+                continue;
+            const Entry *slot = slots.data() + size_t(it->block - 1) * size_t(perBlock);
+            for (size_t o = first; o < end; ++o)
+                out[o] = {slot[o - it->start].key, quint32(o), slot[o - it->start].handle};
+            placed(first, end - first);
         }
-    } else {
-        // Records moved or inserted between others: the chain runs back in the file.
-        Entries ordered;
-        ordered.resize(total);
-        for (quint32 b = h.firstBlock; b != 0; b = facts[b].next) {
-            const size_t slot = size_t(b - 1) * size_t(perBlock);
-            for (int r = 0; r < facts[b].count; ++r, ++out) {
-                ordered[out] = m_entries[slot + size_t(r)];
-                ordered[out].ordinal = quint32(out);
-            }
-        }
-        m_entries.swap(ordered);
-    }
-    m_entries.resize(out);
+    };
+    spread[0].add(spread[1]);
+    Entries sorted;
+    sorted.resize(total);
+    m_entries.swap(sortByKey(slots, sorted, total, spread[0].differ, spread[0].first, inFileOrder, fill));
+    m_entries.resize(total);
     return true;
 }
 

@@ -52,22 +52,17 @@ public:
         quint32 ordinal;      // place in the natural order
         quint32 handle;       // byte offset of the record in the .DB
     };
-    // Leaves the elements of a vector unset where the next step writes them all, and
-    // takes large arrays in huge pages.
+    // Leaves the elements of a vector unset where the next step writes them all; the
+    // memory is the large allocator's (huge pages for large arrays).
     template <typename T>
-    struct Uninitialized {
-        using value_type = T;
+    struct Uninitialized : LargeAllocator<T> {
         Uninitialized() = default;
         template <typename U>
         Uninitialized(const Uninitialized<U> &) noexcept {}
-        T *allocate(size_t n) { return static_cast<T *>(allocateLarge(n * sizeof(T))); }
-        void deallocate(T *p, size_t n) noexcept { freeLarge(p, n * sizeof(T)); }
         template <typename U>
         void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
         template <typename U, typename... A>
         void construct(U *p, A &&...a) { ::new (static_cast<void *>(p)) U(std::forward<A>(a)...); }
-        template <typename U>
-        bool operator==(const Uninitialized<U> &) const noexcept { return true; }
     };
     using Entries = std::vector<Entry, Uninitialized<Entry>>;
 
