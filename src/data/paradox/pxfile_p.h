@@ -179,6 +179,7 @@ struct PxFile::Impl {
     QByteArray cache;
     quint32 cacheFirst = 0;
     quint32 cacheCount = 0;
+    quint32 blockAfterLastRead = 0;    // kept when the cache is handed over or dropped
     qint64 cacheValidBytes = 0;
 
     QString name() const { return QFileInfo(path).fileName(); }

@@ -233,7 +233,11 @@ const uchar *PxFile::Impl::block(quint32 b, QString *error)
         return nullptr;
     }
     const qint64 wholeBlocks = available / h.blockSize();
-    const qint64 aheadBlocks = std::max<qint64>(1, kReadAheadBytes / h.blockSize());
+    // Read ahead only for a reader that goes on to the next block: the hits of an index
+    // lie scattered over the file, and 256 KiB read for each of a few hundred of them
+    // cost more than the whole filter.
+    const bool goingOn = b == blockAfterLastRead;
+    const qint64 aheadBlocks = goingOn ? std::max<qint64>(1, kReadAheadBytes / h.blockSize()) : 1;
     const quint32 count = quint32(std::clamp<qint64>(std::min<qint64>(aheadBlocks, h.fileBlocks - b + 1), 1, std::max<qint64>(wholeBlocks, 1)));
     const qint64 bytes = std::min<qint64>(qint64(count) * h.blockSize(), available);
     // Only what the file does not hold is zeroed: clearing the whole read-ahead
@@ -253,6 +257,7 @@ const uchar *PxFile::Impl::block(quint32 b, QString *error)
                            h.blockSize(), h.encryption, b + i);
     cacheFirst = b;
     cacheCount = count;
+    blockAfterLastRead = b + count;
     return reinterpret_cast<const uchar *>(cache.constData());
 }
 
