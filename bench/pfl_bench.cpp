@@ -10,6 +10,7 @@
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxmemindex.h"
 #include "data/paradox/pxtable.h"
+#include "pfl_table.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,92 +34,17 @@
 
 using namespace trovix::data;
 using trovix::data::paradox::PxFile;
+using namespace pfl;
 
 namespace {
 
-constexpr int kResidents = 200;
-constexpr int kDays = 3650;
 constexpr int kBatch = 250000;
-const char *const kFields =
-    "INTNR:+,BNR:I,DATUM:D,KUERZEL:A40,Anzahl:I,Lstnr:I,LstName:A60,Schicht:A40,SchichtColor:A30,"
-    "Verknuepf:A40,Beginn:T,Dauer:I,Erledvon:A40,LKZ:A1,LoeschVon:A3,LoeschGrund:A40,INTLSTNR:I,"
-    "SchichtIDX:A2,KBZ:A40,Individual:M50,Grad:I,STORNOID:A12";
 
 qint64 records()
 {
     const char *t = std::getenv("TROVIX_PFL_RECORDS");
     const qint64 v = t ? std::atoll(t) : 0;
     return v > 0 ? v : 2000000;
-}
-
-quint64 mix(quint64 x)
-{
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-QDate firstDay() { return QDate(2015, 1, 1); }
-
-struct Entry {
-    int bnr;
-    int day;
-    int service;
-    int minute;
-};
-
-Entry entryAt(qint64 i, qint64 total)
-{
-    const quint64 h = mix(quint64(i));
-    return {1 + int(h % kResidents), int(i * kDays / total), int((h >> 16) % 40), int((h >> 32) % (16 * 60))};
-}
-
-const QStringList &shifts()
-{
-    static const QStringList s = {QStringLiteral("Frühdienst"), QStringLiteral("Spätdienst"), QStringLiteral("Nachtdienst")};
-    return s;
-}
-
-Record recordFor(const Entry &e, qint64 i)
-{
-    const int shift = e.minute / 320;
-    Record r(22);
-    r[1] = e.bnr;
-    r[2] = firstDay().addDays(e.day);
-    r[3] = QStringLiteral("PFL-%1").arg(e.service % 12);
-    r[4] = 1;
-    r[5] = 100 + e.service;
-    r[6] = QStringLiteral("Leistung %1 nach Pflegeplan").arg(e.service);
-    r[7] = shifts().at(shift);
-    r[8] = QStringLiteral("clYellow");
-    r[9] = QStringLiteral("V%1").arg(e.service % 5);
-    r[10] = QTime(6, 0).addSecs(e.minute * 60);
-    r[11] = 5 + e.service % 25;
-    if (i % 3 != 0)
-        r[12] = QStringLiteral("PFL-%1").arg((e.service + 1) % 12);
-    r[16] = 500 + e.service;
-    r[17] = QString::number(shift + 1);
-    r[18] = QStringLiteral("Bew. %1").arg(e.bnr);
-    if (i % 200 == 0)
-        r[19] = QStringLiteral("Bewohner lehnte zunächst ab, später durchgeführt");
-    r[20] = int(i % 7);
-    return r;
-}
-
-struct SqliteCloser {
-    void operator()(sqlite3 *db) const { sqlite3_close(db); }
-};
-using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
-
-bool exec(sqlite3 *db, const char *sql)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "%s: %s\n", sql, message ? message : "?");
-    sqlite3_free(message);
-    return false;
 }
 
 struct Fixture {
