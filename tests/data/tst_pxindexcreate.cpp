@@ -114,14 +114,6 @@ QList<Record> serviceRows(int rows, int firstKey = 1)
 
 const char kServiceFields[] = "INTNR:I,BNR:I,DATUM:D,TXT:A20";
 
-QList<Record> walk(PxTable &t)
-{
-    QList<Record> out;
-    for (bool more = t.first(); more; more = t.next())
-        out.append(t.record());
-    return out;
-}
-
 } // namespace
 
 class TestPxIndexCreate : public QObject {

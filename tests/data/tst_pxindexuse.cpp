@@ -19,6 +19,7 @@
 
 using namespace trovix::data;
 using trovix::data::paradox::PxFile;
+using trovix::test::walk;
 
 namespace {
 
@@ -67,15 +68,6 @@ bool makeTable(const QString &folder, const QString &name, int keyFields, int ro
         return false;
     }
     return true;
-}
-
-// The view as a page walks it: every record in cursor order.
-QList<Record> walk(PxTable &t)
-{
-    QList<Record> out;
-    for (bool more = t.first(); more; more = t.next())
-        out.append(t.record());
-    return out;
 }
 
 // A copy of a Borland sample keyed on ID with secondary indexes on FK (.X02) and FK2

@@ -5,6 +5,7 @@
 // records appended by another writer after the build.
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
+#include "fixtures.h"
 
 #include <QDate>
 #include <QSet>
@@ -14,6 +15,7 @@
 
 using namespace trovix::data;
 using trovix::data::paradox::PxFile;
+using trovix::test::walk;
 
 namespace {
 
@@ -117,14 +119,6 @@ bool makeTable(const QString &folder, const Shape &s, QString *error)
             return false;
     }
     return true;
-}
-
-QList<Record> walk(PxTable &t)
-{
-    QList<Record> out;
-    for (bool more = t.first(); more; more = t.next())
-        out.append(t.record());
-    return out;
 }
 
 } // namespace

@@ -81,6 +81,14 @@ bool makeTable(const QString &folder, const QString &fileName, const QString &fi
     return true;
 }
 
+QList<data::Record> walk(data::PxTable &table)
+{
+    QList<data::Record> out;
+    for (bool more = table.first(); more; more = table.next())
+        out.append(table.record());
+    return out;
+}
+
 QList<data::Record> readAll(const QString &folder, const QString &fileName, const QByteArray &password)
 {
     data::PxTable table;

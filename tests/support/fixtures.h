@@ -39,6 +39,9 @@ bool makeTable(const QString &folder, const QString &fileName, const QString &fi
 // Every record of a table in natural order, decoded; empty and a failed check on error.
 QList<data::Record> readAll(const QString &folder, const QString &fileName, const QByteArray &password = {});
 
+// The view as a page walks it: every record in cursor order.
+QList<data::Record> walk(data::PxTable &table);
+
 // The password of the encrypted sample tables.
 inline QByteArray samplePassword(const QString &relative)
 {
