@@ -198,7 +198,7 @@ void TestPxIndexUse::filterFormsAgree()
 {
     QFETCH(QString, expression);
     QFETCH(bool, indexed);
-    for (const QString name : {QStringLiteral("KEYED.DB"), QStringLiteral("PLAIN.DB")}) {
+    for (const QString &name : {QStringLiteral("KEYED.DB"), QStringLiteral("PLAIN.DB")}) {
         PxTable withIndex;
         PxTable scan;
         QVERIFY(withIndex.open(m_dir.path(), name));
@@ -247,7 +247,7 @@ void TestPxIndexUse::rangesAndLocatesAgree()
     QFETCH(Record, high);
     QFETCH(QStringList, locateFields);
     QFETCH(Record, locateValues);
-    for (const QString name : {QStringLiteral("KEYED.DB"), QStringLiteral("PLAIN.DB")}) {
+    for (const QString &name : {QStringLiteral("KEYED.DB"), QStringLiteral("PLAIN.DB")}) {
         PxTable withIndex;
         PxTable scan;
         QVERIFY(withIndex.open(m_dir.path(), name));

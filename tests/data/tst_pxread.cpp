@@ -32,14 +32,7 @@ void TestPxRead::everySampleReads_data()
 {
     TROVIX_NEED_FIXTURES();
     QTest::addColumn<QString>("relative");
-    QDirIterator it(fixturesDir(), QDir::Files, QDirIterator::Subdirectories);
-    QStringList tables;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
-            tables.append(QDir(fixturesDir()).relativeFilePath(path));
-    }
-    tables.sort();
+    const QStringList tables = sampleTables();
     QVERIFY(tables.size() > 40);
     for (const QString &t : tables)
         QTest::newRow(qPrintable(t)) << t;

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -79,6 +80,19 @@ bool makeTable(const QString &folder, const QString &fileName, const QString &fi
         }
     }
     return true;
+}
+
+QStringList sampleTables()
+{
+    QStringList tables;
+    QDirIterator it(fixturesDir(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+            tables.append(QDir(fixturesDir()).relativeFilePath(path));
+    }
+    tables.sort();
+    return tables;
 }
 
 QList<data::Record> walk(data::PxTable &table)

@@ -19,6 +19,8 @@ namespace trovix::test {
 // The folder of the Borland-written sample tables: the environment variable
 // TROVIX_FIXTURES_DIR when set, else the CMake cache entry of the same name.
 QString fixturesDir();
+// Every Borland sample table (.db), relative to fixturesDir(), sorted.
+QStringList sampleTables();
 // Whether the samples are there; tests that need them skip when they are not.
 bool haveFixtures();
 // The one line a test that needs the samples skips with when they are absent.
