@@ -34,6 +34,8 @@ inline qint16 blockAddSize(const uchar *block) { return qint16(le16(block + 4));
 
 QString sysError();
 bool preadAll(int fd, void *buf, qint64 size, qint64 offset);
+// Up to `size` bytes at `offset`; fewer where the file ends first or a read fails.
+qint64 preadUpTo(int fd, void *buf, qint64 size, qint64 offset);
 bool pwriteAll(int fd, const void *buf, qint64 size, qint64 offset);
 qint64 fileSize(int fd);
 // The name of a table's companion file (".MB", ".PX"): a table NAME.DB has NAME.MB, as

@@ -29,6 +29,21 @@ bool preadAll(int fd, void *buf, qint64 size, qint64 offset)
     return true;
 }
 
+qint64 preadUpTo(int fd, void *buf, qint64 size, qint64 offset)
+{
+    auto *p = static_cast<char *>(buf);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, p + done, size_t(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 bool pwriteAll(int fd, const void *buf, qint64 size, qint64 offset)
 {
     auto *p = static_cast<const char *>(buf);

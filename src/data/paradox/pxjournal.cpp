@@ -188,15 +188,7 @@ bool PxFile::Impl::readAt(int file, int fd, void *buf, qint64 size, qint64 offse
     // journal. The rest of the file is as it was.
     auto *out = static_cast<char *>(buf);
     std::memset(out, 0, size_t(size));
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out + done, size_t(size - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
+    preadUpTo(fd, out, size, offset);
     for (const Journal::Region &r : before.regions) {
         if (r.file != file)
             continue;

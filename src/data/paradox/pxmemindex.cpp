@@ -1,4 +1,5 @@
 #include "data/paradox/pxmemindex.h"
+#include "data/paradox/pxfile_p.h"
 
 #include <QFile>
 #include <QMutex>
@@ -397,17 +398,11 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
             const qint64 want = std::min<qint64>(qint64(n) * bs, size - at);
             if (want <= 0)
                 return;
-            qint64 got = 0;
-            while (got < want) {
-                const ssize_t r = ::pread(fd, buffer.get() + got, size_t(want - got), at + got);
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r <= 0) {
-                    *failed = true;
-                    return;
-                }
-                got += r;
+            if (!preadAll(fd, buffer.get(), want, at)) {
+                *failed = true;
+                return;
             }
+            const qint64 got = want;
             for (quint32 i = 0; i < n; ++i) {
                 const qint64 inBuffer = qint64(i) * bs;
                 if (inBuffer + 6 > got)

@@ -25,24 +25,6 @@ const QString &Txn::existingCompanion(const QString &extension)
     return extension == QLatin1String(".MB") ? mbExisting : pxExisting;
 }
 
-namespace {
-
-// Up to `size` bytes at `offset`; fewer where the file ends first.
-qsizetype readUpTo(int fd, char *buf, qint64 size, qint64 offset)
-{
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, buf + done, size_t(size - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
-} // namespace
 
 bool Txn::refuse(QString *error, const QString &fault) const
 {
@@ -125,13 +107,13 @@ bool Txn::checkBeforeWrite(QString *error)
                                          .arg(QFileInfo(px).fileName(), sysError()));
             const qint64 size = fileSize(fd);
             QByteArray head(std::clamp<qint64>(size, 0, kDefaultHeaderSize), Qt::Uninitialized);
-            head.resize(readUpTo(fd, head.data(), head.size(), 0));
+            head.resize(preadUpTo(fd, head.data(), head.size(), 0));
             const int hs = head.size() >= 4 ? le16(reinterpret_cast<const uchar *>(head.constData()) + 2) : 0;
             const qint64 want = std::min<qint64>(std::max(hs, 0x58), std::max<qint64>(size, head.size()));
             if (want > head.size()) {
                 const qsizetype had = head.size();
                 head.resize(want);
-                head.resize(had + readUpTo(fd, head.data() + had, want - had, had));
+                head.resize(had + preadUpTo(fd, head.data() + had, want - had, had));
             } else {
                 head.truncate(want);
             }
