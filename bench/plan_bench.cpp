@@ -14,7 +14,7 @@
 #include "demotree.h"
 #include "services/plantransfer.h"
 #include "services/servicehistory.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "shell/messages.h"
 
 #include <QCoreApplication>
@@ -113,7 +113,7 @@ void BM_FirstTransferOfTheDay(benchmark::State &state)
         state.SkipWithError("tables");
         return;
     }
-    services::Station station;
+    stations::Station station;
     SilentPrompter prompter;
     shell::Messages messages(&prompter, {});
     data::WorkLocks locks;

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "shell/versioninfo.h"
+#include "common/versioninfo.h"
 
 #include "data/value.h"
 
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +26,7 @@ struct DemoTreeOptions {
     // The installation's table password; empty writes unencrypted tables.
     QByteArray password;
     // The version block of the stand-in main program.
-    shell::FileVersion mainProgramVersion{3, 3, 0, 0};
+    FileVersion mainProgramVersion{3, 3, 0, 0};
     // The day the data are laid around: absences, discharges, price changes and the
     // expired user all count from it, so that a tree built on any day looks the same
     // to a terminal started that day. Invalid means the current date.
@@ -131,6 +132,9 @@ struct DemoUser {
 QList<DemoUser> demoUsers(const QDate &today);
 // The 18-character text a key reader reports for `keyId`, as kept in GP_UserKey.KeyID.
 QString keyTelegram(const QString &keyId);
+// The days the tree's holiday tables (GP_Kalender_SYS, GP_Kalender) make public holidays
+// in `year`: the attendance rows give them the weekend code.
+QSet<QDate> holidayDates(int year);
 
 // Parts of the tree. Each creates its folder when missing.
 bool buildProgramFolder(const QString &root, const DemoTreeOptions &options, QString *error,

@@ -12,7 +12,7 @@
 #include "services/planworklist.h"
 #include "services/servicehistory.h"
 #include "services/servicerecords.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "services/storno.h"
 #include "services/ui/historypage.h"
 #include "services/ui/planpage.h"

@@ -31,6 +31,9 @@ class MainWindow;
 }
 class ProgressWindow;
 } // namespace trovix::shell
+namespace trovix::stations {
+class Station;
+}
 namespace trovix::users {
 class Rights;
 struct CurrentLogin;
@@ -42,7 +45,6 @@ class PlanWorkList;
 class ServiceCatalogue;
 class ServiceHistory;
 class ServiceRecords;
-class Station;
 class Storno;
 namespace ui {
 class PlanPage;
@@ -59,7 +61,7 @@ public:
     struct Environment {
         shell::ui::MainWindow *window = nullptr;
         data::DatabaseSession *session = nullptr;
-        const services::Station *station = nullptr;
+        const stations::Station *station = nullptr;
         shell::Messages *messages = nullptr;
         data::WorkLocks *locks = nullptr;
         grids::ui::ButtonGrids *grids = nullptr;

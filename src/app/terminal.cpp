@@ -9,7 +9,7 @@
 #include "data/paradox/pxfile.h"
 #include "grids/ui/buttongrid.h"
 #include "shell/settings/clientterms.h"
-#include "residents/calendarattendance.h"
+#include "app/calendarattendance.h"
 #include "residents/residentinfo.h"
 #include "residents/ui/infopage.h"
 #include "residents/ui/residentcontrols.h"
@@ -275,7 +275,7 @@ void Terminal::buildResidents()
     env.rightLevel = [this] { return m_window->pageRightLevel(); };
     env.setRightLevel = [this](int level) { m_window->setPageRightLevel(level); };
     // The one place where the attendance calendar answers the list's questions.
-    env.attendance = residents::attendanceFromCalendar(m_presence);
+    env.attendance = attendanceFromCalendar(m_presence);
     m_residents = std::make_unique<residents::ResidentList>(env);
 
     residents::ui::ResidentControls::Environment controls;
@@ -354,7 +354,7 @@ void Terminal::showResidentInfo()
 
 void Terminal::SetSTNButtons()
 {
-    m_stationButtons = residents::SetSTNButtons(m_session, m_settings.useStationChange, m_current.stationNumber,
+    m_stationButtons = stations::SetSTNButtons(m_session, m_settings.useStationChange, m_current.stationNumber,
                                                 m_messages.get());
     for (int i = 0; i < m_stationButtons.size(); ++i) {
         const QString name = QStringLiteral("STNChangeBTN%1").arg(i + 1);
@@ -369,7 +369,7 @@ void Terminal::STNChangeBTNClick(int number)
         return;
     const QString from = m_current.stationNumber;
     const QString to = m_stationButtons.at(number - 1).inr;
-    writeEvent(residents::stationChangeStartedText(from, to));
+    writeEvent(stations::stationChangeStartedText(from, to));
     m_context.stationParameter = to;
     m_residents->close();
     m_residents->forgetCurrent();
@@ -387,7 +387,7 @@ void Terminal::STNChangeBTNClick(int number)
     m_window->setWindowTitle(users::windowCaption(m_current));
     m_window->setLoginText(users::statusClientText(m_current));
     moveLog(m_context.logFolder);
-    writeEvent(residents::stationChangedText(to));
+    writeEvent(stations::stationChangedText(to));
     m_session.setCatalogueStation(catalogueStation());
     m_station.LoadStationRecord(m_session, m_current.stationNumber);
     m_station.FindCurrentShift();

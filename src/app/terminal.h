@@ -6,7 +6,7 @@
 #include "data/recordstamp.h"
 #include "data/session.h"
 #include "data/worklocks.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "services/ui/serviceinfo.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
@@ -19,7 +19,7 @@
 #include "residents/currentfilter.h"
 #include "residents/infobutton.h"
 #include "residents/residentlist.h"
-#include "residents/stationchange.h"
+#include "stations/stationchange.h"
 
 #include <QObject>
 #include <QTimer>
@@ -85,7 +85,7 @@ public:
 
     const shell::TerminalContext &context() const { return m_context; }
     const users::CurrentLogin &currentLogin() const { return m_current; }
-    const services::Station &station() const { return m_station; }
+    const stations::Station &station() const { return m_station; }
     const data::DatabaseSession &session() const { return m_session; }
     shell::ui::MainWindow *window() const { return m_window.get(); }
     shell::ui::IdleScreen *idleScreen() const { return m_idle.get(); }
@@ -175,7 +175,7 @@ private:
     std::unique_ptr<users::Rights> m_rights;
     users::ProgramButtons m_buttons;
     users::KeyReader m_reader;
-    services::Station m_station;
+    stations::Station m_station;
     data::RecordStamper m_stamper;
     QTimer m_shiftTimer;
 
@@ -191,7 +191,7 @@ private:
     residents::InfoButton m_infoButton;
     std::unique_ptr<residents::ui::ResidentControls> m_residentControls;
     residents::ui::ResidentInfoPage *m_infoPage = nullptr;
-    QList<residents::StationButton> m_stationButtons;
+    QList<stations::StationButton> m_stationButtons;
     shell::Page m_openingPage = shell::Page::PGMSelectSheet;
 
     std::unique_ptr<services::ServiceCatalogue> m_serviceCatalogue;

@@ -4,7 +4,7 @@
 #include "data/memtable.h"
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
 

@@ -15,7 +15,7 @@ class MemTable;
 class PxTable;
 } // namespace trovix::data
 
-namespace trovix::services {
+namespace trovix::stations {
 class Station;
 }
 
@@ -71,7 +71,7 @@ class ResidentList {
 public:
     struct Environment {
         data::DatabaseSession *session = nullptr;
-        const services::Station *station = nullptr;    // the switches KZ2, KZ13, KZ19, KZ20 and INR
+        const stations::Station *station = nullptr;    // the switches KZ2, KZ13, KZ19, KZ20 and INR
         shell::Messages *messages = nullptr;
         const shell::ClientSettings *client = nullptr; // resident terms Cap7 and Cap9
         AttendanceSource attendance;

@@ -27,9 +27,11 @@ namespace trovix::residents {
 class ResidentList;
 }
 
-namespace trovix::services {
-
+namespace trovix::stations {
 class Station;
+}
+
+namespace trovix::services {
 
 struct PlanResident {
     int intnr = -1;
@@ -46,7 +48,7 @@ class PlanTransfer {
 public:
     struct Environment {
         data::DatabaseSession *session = nullptr;
-        const Station *station = nullptr;                       // KZ1, KZ13 and the night shift's end
+        const stations::Station *station = nullptr;                       // KZ1, KZ13 and the night shift's end
         shell::Messages *messages = nullptr;
         data::WorkLocks *locks = nullptr;                       // its switch follows LockNachweise
         std::function<QList<PlanResident>()> residents;         // the active residents of the list
@@ -94,7 +96,7 @@ public:
 
     // The SchichtIDX of a planned service: from the shift's name, and for a night
     // shift with KZ1 from its start against the night shift's end.
-    static QString shiftIndexFor(const Station &station, const QString &shiftName, const QTime &beginn);
+    static QString shiftIndexFor(const stations::Station &station, const QString &shiftName, const QTime &beginn);
 
 private:
     // The values of a resident catalogue row that a planned service copies.

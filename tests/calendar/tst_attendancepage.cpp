@@ -1,6 +1,6 @@
 #include "calendar/presence.h"
 #include "calendar/ui/attendancepage.h"
-#include "residents/ui/selectdialogs.h"
+#include "shell/ui/selectdialogs.h"
 #include "calendarfixture.h"
 #include "common/clock.h"
 #include "scriptedprompter.h"
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QStringList seen;
         QString title;
         QList<int> widths;
-        auto ran = test::whenShown<trovix::residents::ui::TTouch_SelOneItemForm>([&](trovix::residents::ui::TTouch_SelOneItemForm *dialog) {
+        auto ran = test::whenShown<trovix::shell::ui::TTouch_SelOneItemForm>([&](trovix::shell::ui::TTouch_SelOneItemForm *dialog) {
             QTreeWidget *list = dialog->list();
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 seen << list->topLevelItem(i)->text(0) + QLatin1Char('|') + list->topLevelItem(i)->text(1);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         h.show(1024, 768);
         QVERIFY(h.openWithRight(3));
         h.touch(10);
-        auto ran = test::whenShown<trovix::residents::ui::TTouch_SelOneItemForm>([](trovix::residents::ui::TTouch_SelOneItemForm *dialog) {
+        auto ran = test::whenShown<trovix::shell::ui::TTouch_SelOneItemForm>([](trovix::shell::ui::TTouch_SelOneItemForm *dialog) {
             dialog->findChild<QPushButton *>(QStringLiteral("AbbruchBtn"))->click();
         });
         h.page->enterButton()->click();

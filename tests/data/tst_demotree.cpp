@@ -5,6 +5,7 @@
 #include "fixtures.h"
 
 #include "calendar/holidays.h"
+#include "users/telegramreceiver.h"
 #include "calendar/presence.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
@@ -345,6 +346,8 @@ void TestDemoTree::keyTextsCarryTheirCheckByte()
             QVERIFY(ok);
         }
         QCOMPARE(text.mid(16, 2).toUInt(nullptr, 16), check);
+        // The text the key reader makes of the same key, byte for byte.
+        QCOMPARE(text, users::TelegramReceiver::telegramText(text.mid(2, 12)));
         ids.insert(text.mid(2, 12));
     }
     QCOMPARE(ids.size(), int(keys.size()));
@@ -690,6 +693,15 @@ void TestDemoTree::attendanceCalendarOfTheTree()
     }
     // the Day of Repentance is there, but not kept in Hesse
     QVERIFY(!holidays.isHoliday(QDate(2025, 11, 19)));
+    // The builder works out the same days for the attendance rows as the calendar reads
+    // from its tables.
+    for (int year = 2024; year <= 2032; ++year) {
+        holidays.build(year, calendar::readHolidayRules(system), calendar::readHolidayRules(user));
+        QSet<QDate> read;
+        for (const calendar::Holiday &h : holidays.entries())
+            read.insert(h.date);
+        QCOMPARE(demo::holidayDates(year), read);
+    }
 }
 
 void TestDemoTree::catalogueHangsTogether()

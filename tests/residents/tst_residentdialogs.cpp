@@ -9,18 +9,13 @@
 #include "shell/settings/terminalsettings.h"
 #include "shell/ui/mainwindow.h"
 #include "residents/ui/selbtrdialog.h"
-#include "residents/ui/selectdialogs.h"
 #include "scriptedprompter.h"
-#include "shell/dialogclosewatcher.h"
 #include "whenshown.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTableWidget>
-#include <QTreeWidget>
 
 using namespace trovix;
 using namespace trovix::test;
@@ -374,73 +369,6 @@ private Q_SLOTS:
         QCOMPARE(controls.sidePanelFolded(), autoClose);
         controls.SetBTRInterface(false);
         QVERIFY(!side->isVisible());
-    }
-
-    void oneItemChoice_data()
-    {
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<bool>("scrollButtons");
-        QTest::newRow("eleven") << 11 << false;
-        QTest::newRow("twelve") << 12 << true;
-    }
-    void oneItemChoice()
-    {
-        QFETCH(int, lines);
-        QFETCH(bool, scrollButtons);
-        residents::ui::TTouch_SelOneItemForm form(f->root);
-        for (int i = lines; i >= 1; --i)
-            form.addItem(QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Kürzel %1").arg(i));
-        QCOMPARE(form.scrollButtonsShown(), scrollButtons);
-        QCOMPARE(form.windowTitle(), QStringLiteral("Bitte wählen ..."));
-        QCOMPARE(form.list()->topLevelItem(0)->text(0), QStringLiteral("K01"));   // sorted
-        whenShown<residents::ui::TTouch_SelOneItemForm>([](residents::ui::TTouch_SelOneItemForm *d) {
-            d->list()->topLevelItem(2)->setSelected(true);
-            d->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
-        });
-        QCOMPARE(form.run(), QStringLiteral("K03"));
-        // Without a choice, or cancelled, nothing.
-        form.list()->clearSelection();
-        whenShown<residents::ui::TTouch_SelOneItemForm>(
-            [](residents::ui::TTouch_SelOneItemForm *d) { d->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click(); });
-        QCOMPARE(form.run(), QString());
-        whenShown<residents::ui::TTouch_SelOneItemForm>([](residents::ui::TTouch_SelOneItemForm *d) {
-            d->list()->topLevelItem(0)->setSelected(true);
-            d->reject();
-        });
-        QCOMPARE(form.run(), QString());
-    }
-
-    void handoverTarget_data()
-    {
-        QTest::addColumn<bool>("reportMode");
-        QTest::addColumn<int>("result");
-        QTest::newRow("report mode") << true << int(residents::ui::TToSelectForm::ShiftInfo);
-        QTest::newRow("handover mode") << false << int(residents::ui::TToSelectForm::Reports);
-    }
-    void handoverTarget()
-    {
-        QFETCH(bool, reportMode);
-        QFETCH(int, result);
-        residents::ui::TToSelectForm form(reportMode, f->root);
-        QCOMPARE(form.option(1)->isEnabled(), reportMode);
-        QCOMPARE(form.option(2)->isEnabled(), !reportMode);
-        QCOMPARE(form.option(1)->text(), QStringLiteral("Übergabe an Schichtinfo"));
-        QCOMPARE(form.option(2)->text(), QStringLiteral("Übergabe an Berichte"));
-        whenShown<residents::ui::TToSelectForm>([](residents::ui::TToSelectForm *d) { d->accept(); });
-        QCOMPARE(form.run(), result);
-        whenShown<residents::ui::TToSelectForm>([](residents::ui::TToSelectForm *d) { d->reject(); });
-        QCOMPARE(form.run(), int(residents::ui::TToSelectForm::Cancelled));
-    }
-
-    void dialogCloseSignalClosesTheChoice()
-    {
-        residents::ui::TTouch_SelOneItemForm form(f->root);
-        form.addItem(QStringLiteral("AN"), QStringLiteral("anwesend"));
-        whenShown<residents::ui::TTouch_SelOneItemForm>([this](residents::ui::TTouch_SelOneItemForm *d) {
-            d->list()->topLevelItem(0)->setSelected(true);
-            shell::DialogCloseWatcher::fireIn(f->root);
-        });
-        QCOMPARE(form.run(), QString());
     }
 };
 

@@ -6,7 +6,7 @@
 #include "residentfixture.h"
 #include "residents/currentfilter.h"
 #include "residents/infobutton.h"
-#include "residents/stationchange.h"
+#include "stations/stationchange.h"
 #include "scriptedprompter.h"
 
 using namespace trovix;
@@ -558,17 +558,17 @@ private Q_SLOTS:
             rows << demo::NamedRow{{"INR", QString::number(n)}, {"KBZ", QStringLiteral("WB %1").arg(n)}};
         }
         QVERIFY(f->write(f->clientFolder(), demo::tables::gpStationen(), rows));
-        const QList<residents::StationButton> b = residents::SetSTNButtons(f->session, true, QStringLiteral("2"), messages.get());
+        const QList<stations::StationButton> b = stations::SetSTNButtons(f->session, true, QStringLiteral("2"), messages.get());
         QCOMPARE(b.size(), 16);
         int used = 0;
-        for (const residents::StationButton &s : b)
+        for (const stations::StationButton &s : b)
             used += s.inr.isEmpty() ? 0 : 1;
         QCOMPARE(used, buttons);
         QCOMPARE(b[0].caption, QStringLiteral("zu \"WB 1\" wechseln"));
         QCOMPARE(b[0].inr, QStringLiteral("1"));
         QVERIFY(b[0].enabled);
         // The station we are on (the table is kept in key order: "1", "10", ... "2").
-        for (const residents::StationButton &s : b)
+        for (const stations::StationButton &s : b)
             QCOMPARE(s.enabled, !s.inr.isEmpty() && s.inr != QStringLiteral("2"));
         if (buttons < 16) {
             QCOMPARE(b[buttons].caption, QStringLiteral("..."));
@@ -576,11 +576,11 @@ private Q_SLOTS:
         }
         QCOMPARE(prompter.shown.size(), warnings);
         if (warnings) {
-            QCOMPARE(prompter.shown.first().text, residents::stationLimitText());
+            QCOMPARE(prompter.shown.first().text, stations::stationLimitText());
             QCOMPARE(prompter.shown.first().kind, shell::MessageKind::Warning);
         }
         // Not allowed at this terminal: all blank.
-        for (const residents::StationButton &s : residents::SetSTNButtons(f->session, false, QStringLiteral("2"), nullptr))
+        for (const stations::StationButton &s : stations::SetSTNButtons(f->session, false, QStringLiteral("2"), nullptr))
             QVERIFY(s.inr.isEmpty() && s.caption == QStringLiteral("...") && !s.enabled);
     }
 
@@ -620,7 +620,7 @@ private Q_SLOTS:
 
     void stationButtonsWithoutTable()
     {
-        const QList<residents::StationButton> b = residents::SetSTNButtons(f->session, true, QStringLiteral("1"), messages.get());
+        const QList<stations::StationButton> b = stations::SetSTNButtons(f->session, true, QStringLiteral("1"), messages.get());
         QCOMPARE(b.size(), 16);
         QVERIFY(b[0].inr.isEmpty());
         QVERIFY(prompter.shown.isEmpty());

@@ -2,7 +2,7 @@
 
 #include "common/clock.h"
 #include "grids/gridranges.h"
-#include "residents/ui/selectdialogs.h"
+#include "shell/ui/selectdialogs.h"
 #include "shell/messages.h"
 
 #include <QGridLayout>
@@ -144,7 +144,7 @@ bool DayCellWidget::event(QEvent *event)
 OneItemChooser attendanceFormChooser(const QString &settingsFolder)
 {
     return [settingsFolder](const QList<QPair<QString, QString>> &lines, QWidget *parent) {
-        residents::ui::TTouch_SelOneItemForm form(settingsFolder, parent);
+        shell::ui::TTouch_SelOneItemForm form(settingsFolder, parent);
         // The name column keeps its width instead of filling the list.
         form.list()->header()->setStretchLastSection(false);
         form.list()->setColumnWidth(1, 369);

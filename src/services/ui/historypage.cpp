@@ -1,7 +1,7 @@
 #include "services/ui/historypage.h"
 
 #include "data/paradox/pxtable.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "shell/ui/touchcontrols.h"
 
 #include <QCalendarWidget>

@@ -14,7 +14,7 @@ class QCheckBox;
 class QPushButton;
 class QTableView;
 
-namespace trovix::services {
+namespace trovix::stations {
 class Station;
 }
 
@@ -28,7 +28,7 @@ class HistoryModel : public QAbstractTableModel {
 public:
     enum Column { Datum, Uhrzeit, Betreuter, Anzahl, LstNr, LstName, Schicht, ErledVon, StornoId, ColumnCount };
 
-    HistoryModel(const Station *station, QObject *parent = nullptr) : QAbstractTableModel(parent), m_station(station) {}
+    HistoryModel(const stations::Station *station, QObject *parent = nullptr) : QAbstractTableModel(parent), m_station(station) {}
 
     void setResidentTerm(const QString &term) { m_residentTerm = term; }
     void setRows(const QList<HistoryRow> &rows);
@@ -40,7 +40,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    const Station *m_station;
+    const stations::Station *m_station;
     QString m_residentTerm = QStringLiteral("Betreuter");
     QList<HistoryRow> m_rows;
 };
@@ -53,7 +53,7 @@ public:
     struct Environment {
         ServiceHistory *history = nullptr;
         Storno *storno = nullptr;
-        const Station *station = nullptr;
+        const stations::Station *station = nullptr;
         ServiceRecords *records = nullptr;                 // the sign-off checks of a signature
         QString loginName;
         QString residentTerm = QStringLiteral("Betreuter");   // Cap9

@@ -3,10 +3,10 @@
 #include "data/memtable.h"
 #include "data/paradox/pxtable.h"
 #include "grids/ui/buttongrid.h"
-#include "residents/ui/selectdialogs.h"
+#include "shell/ui/selectdialogs.h"
 #include "services/plantransfer.h"
-#include "services/stations.h"
-#include "services/ui/shiftbuttons.h"
+#include "stations/stations.h"
+#include "stations/ui/shiftbuttons.h"
 #include "shell/messages.h"
 #include "shell/ui/touchcontrols.h"
 
@@ -25,7 +25,7 @@ using grids::Range;
 PlanPage::LineChooser PlanPage::selOneItemChooser(const QString &settingsFolder)
 {
     return [settingsFolder](const QStringList &lines, QWidget *parent) {
-        residents::ui::TTouch_SelOneItemForm form(settingsFolder, parent);
+        shell::ui::TTouch_SelOneItemForm form(settingsFolder, parent);
         form.list()->setColumnCount(1);
         form.list()->setColumnWidth(0, 450);
         form.list()->setSortingEnabled(false);
@@ -115,7 +115,7 @@ bool PlanPage::PgmBTN1Click()
         if (m_env.messages)
             m_env.messages->warning(noResidentsText());
     }
-    if (!m_env.station || !GenShiftSelectButtons(*m_env.grids, m_place[1], *m_env.station, true)) {
+    if (!m_env.station || !stations::ui::GenShiftSelectButtons(*m_env.grids, m_place[1], *m_env.station, true)) {
         if (m_env.messages)
             m_env.messages->info(noShiftText());
     }

@@ -24,8 +24,11 @@ class Messages;
 
 namespace trovix::services {
 class PlanTransfer;
-class Station;
 } // namespace trovix::services
+
+namespace trovix::stations {
+class Station;
+}
 
 namespace trovix::services::ui {
 
@@ -41,7 +44,7 @@ public:
 
     struct Environment {
         grids::ui::ButtonGrids *grids = nullptr;
-        const Station *station = nullptr;
+        const stations::Station *station = nullptr;
         PlanTransfer *transfer = nullptr;
         PlanWorkList *workList = nullptr;
         ServiceRecords *records = nullptr;

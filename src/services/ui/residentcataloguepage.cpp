@@ -7,7 +7,7 @@
 #include "residents/ui/residentbuttons.h"
 #include "services/residentcatalogue.h"
 #include "services/servicerecords.h"
-#include "services/ui/shiftbuttons.h"
+#include "stations/ui/shiftbuttons.h"
 #include "shell/messages.h"
 
 #include <QApplication>
@@ -64,7 +64,7 @@ bool ResidentCataloguePage::startSelection()
         m_env.messages->warning(noResidentsText(), kMessageMs);
         m_env.grids->freeRange(Range::Residents);
     }
-    if (!GenShiftSelectButtons(*m_env.grids, workArea(1), *m_env.station, true)) {
+    if (!stations::ui::GenShiftSelectButtons(*m_env.grids, workArea(1), *m_env.station, true)) {
         m_env.messages->warning(QStringLiteral("Dieses Programm erfordert die Verwendung mindestens einer Schicht."),
                                 kMessageMs);
         m_env.grids->freeRange(Range::Shifts);

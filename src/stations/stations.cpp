@@ -1,4 +1,4 @@
-#include "services/stations.h"
+#include "stations/stations.h"
 
 #include "common/clock.h"
 #include "data/dataset.h"
@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace trovix::services {
+namespace trovix::stations {
 
 namespace {
 
@@ -255,4 +255,4 @@ QList<ShiftButtonItem> Station::shiftButtonItems() const
     return items;
 }
 
-} // namespace trovix::services
+} // namespace trovix::stations

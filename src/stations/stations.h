@@ -12,7 +12,7 @@ class DatabaseSession;
 class Dataset;
 }
 
-namespace trovix::services {
+namespace trovix::stations {
 
 enum class ShiftKind { Early = 0, Day = 1, Late = 2, Night = 3 };
 
@@ -92,4 +92,4 @@ private:
     QString m_medWindowStart;
 };
 
-} // namespace trovix::services
+} // namespace trovix::stations

@@ -11,7 +11,7 @@ namespace trovix::shell {
 class Messages;
 }
 
-namespace trovix::residents {
+namespace trovix::stations {
 
 constexpr int kStationButtons = 16;
 
@@ -33,4 +33,4 @@ QString stationLimitText();
 QString stationChangeStartedText(const QString &from, const QString &to);
 QString stationChangedText(const QString &to);
 
-} // namespace trovix::residents
+} // namespace trovix::stations

@@ -14,7 +14,7 @@ namespace trovix::shell {
 class DialogCloseWatcher;
 }
 
-namespace trovix::residents::ui {
+namespace trovix::shell::ui {
 
 // "Bitte wählen ...": one line out of a sorted two-column list that the caller fills.
 class TTouch_SelOneItemForm : public shell::ui::FramedDialog {
@@ -60,4 +60,4 @@ private:
     shell::DialogCloseWatcher *m_watcher = nullptr;
 };
 
-} // namespace trovix::residents::ui
+} // namespace trovix::shell::ui

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace trovix::shell {
+namespace trovix {
 
 // The fixed version block of a Windows executable (VS_FIXEDFILEINFO), read from the
 // file's bytes: the main program's version decides whether the terminal may run.
@@ -27,4 +27,4 @@ FileVersion parseFileVersion(const QByteArray &bytes);
 // A small stand-in executable carrying a version block, for demo trees and tests.
 QByteArray makeVersionedStandIn(const FileVersion &version);
 
-} // namespace trovix::shell
+} // namespace trovix

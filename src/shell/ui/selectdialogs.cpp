@@ -1,4 +1,4 @@
-#include "residents/ui/selectdialogs.h"
+#include "shell/ui/selectdialogs.h"
 
 #include "shell/dialogclosewatcher.h"
 #include "shell/ui/messagedialog.h"
@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace trovix::residents::ui {
+namespace trovix::shell::ui {
 
 namespace {
 constexpr int kScrollStep = 16;
@@ -146,4 +146,4 @@ int TToSelectForm::run()
     return Cancelled;
 }
 
-} // namespace trovix::residents::ui
+} // namespace trovix::shell::ui

@@ -1,11 +1,11 @@
-#include "shell/versioninfo.h"
+#include "common/versioninfo.h"
 
 #include <QFile>
 #include <QtEndian>
 
 #include <cstring>
 
-namespace trovix::shell {
+namespace trovix {
 
 namespace {
 
@@ -79,4 +79,4 @@ QByteArray makeVersionedStandIn(const FileVersion &version)
     return out;
 }
 
-} // namespace trovix::shell
+} // namespace trovix

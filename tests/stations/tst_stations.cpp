@@ -2,15 +2,15 @@
 #include "data/session.h"
 #include "fixtures.h"
 #include "grids/ui/buttongrid.h"
-#include "services/stations.h"
-#include "services/ui/shiftbuttons.h"
+#include "stations/stations.h"
+#include "stations/ui/shiftbuttons.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace trovix;
-using namespace trovix::services;
+using namespace trovix::stations;
 
 namespace {
 
@@ -53,7 +53,7 @@ QString fieldsWithSwitches()
 
 // Station 1: early, late and night; station 2: early and late only; station 3: day
 // and night split at midnight; station 4: none at all.
-QList<StationRow> stations()
+QList<StationRow> stationRows()
 {
     StationRow one;
     one.inr = QStringLiteral("1");
@@ -110,7 +110,7 @@ private Q_SLOTS:
         const QString client = m_root.filePath(QStringLiteral("1"));
         QVERIFY(QDir().mkpath(client));
         QList<data::Record> rows;
-        for (const StationRow &s : stations())
+        for (const StationRow &s : stationRows())
             rows << recordOf(s);
         QVERIFY(test::makeTable(client, QStringLiteral("GP_Stationen.DB"), fieldsWithSwitches(), rows));
         QVERIFY(test::makeTable(m_root.path(), QStringLiteral("GP_UserKey.DB"),

@@ -1,9 +1,9 @@
-#include "services/ui/shiftbuttons.h"
+#include "stations/ui/shiftbuttons.h"
 
 #include "grids/ui/buttongrid.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 
-namespace trovix::services::ui {
+namespace trovix::stations::ui {
 
 using grids::Range;
 
@@ -21,4 +21,4 @@ bool GenShiftSelectButtons(grids::ui::ButtonGrids &grids, grids::ui::WorkPlace *
     return grids.finishGrid(Range::Shifts);
 }
 
-} // namespace trovix::services::ui
+} // namespace trovix::stations::ui

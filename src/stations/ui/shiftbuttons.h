@@ -5,7 +5,7 @@ class ButtonGrids;
 class WorkPlace;
 }
 
-namespace trovix::services {
+namespace trovix::stations {
 class Station;
 
 namespace ui {
@@ -17,4 +17,4 @@ bool GenShiftSelectButtons(grids::ui::ButtonGrids &grids, grids::ui::WorkPlace *
                            bool highlightCurrent);
 
 } // namespace ui
-} // namespace trovix::services
+} // namespace trovix::stations

@@ -1,4 +1,4 @@
-#include "residents/stationchange.h"
+#include "stations/stationchange.h"
 
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace trovix::residents {
+namespace trovix::stations {
 
 using data::DatabaseSession;
 
@@ -59,4 +59,4 @@ QList<StationButton> SetSTNButtons(DatabaseSession &session, bool allowed, const
     return buttons;
 }
 
-} // namespace trovix::residents
+} // namespace trovix::stations

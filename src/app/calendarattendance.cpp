@@ -1,15 +1,15 @@
-#include "residents/calendarattendance.h"
+#include "app/calendarattendance.h"
 
 #include "calendar/periods.h"
-#include "common/clock.h"
 #include "calendar/presence.h"
+#include "common/clock.h"
 #include "residents/residentlist.h"
 
-namespace trovix::residents {
+namespace trovix::app {
 
-AttendanceSource attendanceFromCalendar(calendar::Presence &presence)
+residents::AttendanceSource attendanceFromCalendar(calendar::Presence &presence)
 {
-    AttendanceSource source;
+    residents::AttendanceSource source;
     source.isPresent = [&presence](int intnr, const QDate &day) { return presence.isPresent(intnr, day); };
     source.monthCodes = [&presence](int intnr, int year, int month) {
         const calendar::ResidencePeriods &periods = presence.periods();
@@ -17,10 +17,10 @@ AttendanceSource attendanceFromCalendar(calendar::Presence &presence)
                                        periods.presenceCode(intnr, year, month, calendar::DayType::WeekendOrHoliday));
     };
     source.latestEntry = [&presence](int intnr) {
-        return ResidentList::dateText(presence.periods().latestEntryDate(intnr));
+        return residents::ResidentList::dateText(presence.periods().latestEntryDate(intnr));
     };
     source.latestExit = [&presence](int intnr) {
-        return ResidentList::dateText(presence.periods().latestExitDate(intnr));
+        return residents::ResidentList::dateText(presence.periods().latestExitDate(intnr));
     };
     // The calendar looks at its file before the list filters, so a change made at
     // another terminal since the last look is seen.
@@ -31,4 +31,4 @@ AttendanceSource attendanceFromCalendar(calendar::Presence &presence)
     return source;
 }
 
-} // namespace trovix::residents
+} // namespace trovix::app
