@@ -1,23 +1,17 @@
 #include "app/terminal.h"
 
-#include "app/plannedservicepages.h"
-
-#include "calendar/ui/attendancepage.h"
+#include "app/calendarattendance.h"
+#include "calendar/ui/calendarinstaller.h"
 #include "common/clock.h"
 
 #include "data/bdelockfiles.h"
 #include "data/paradox/pxfile.h"
 #include "grids/ui/buttongrid.h"
 #include "shell/settings/clientterms.h"
-#include "app/calendarattendance.h"
-#include "residents/residentinfo.h"
-#include "residents/ui/infopage.h"
 #include "residents/ui/residentcontrols.h"
-#include "services/catalogue.h"
-#include "services/residentcatalogue.h"
-#include "services/servicerecords.h"
-#include "services/ui/historypage.h"
-#include "services/ui/planpage.h"
+#include "residents/ui/residentsinstaller.h"
+#include "services/ui/servicesinstaller.h"
+#include "shell/ui/pagecontext.h"
 #include "shell/ui/programpages.h"
 #include "shell/settings/inifile.h"
 #include "shell/ui/idlescreen.h"
@@ -47,8 +41,7 @@ constexpr int kMessageMs = 5000;
 
 Terminal::Terminal()
     : m_dialog(std::make_unique<shell::TimedMessageDialog>()),
-      m_messages(std::make_unique<shell::Messages>(m_dialog.get(), [this](const QString &line) { writeEvent(line); })),
-      m_presence(&m_session)
+      m_messages(std::make_unique<shell::Messages>(m_dialog.get(), [this](const QString &line) { writeEvent(line); }))
 {
     // A failed log write is told through the dialog, which logs again; the event log
     // keeps that from looping.
@@ -221,12 +214,8 @@ void Terminal::buildWindow(const QRect &screen)
     windowHooks.mayOpenOptions = [this] {
         return m_rights->requireRight(m_current.loginName, m_current.clientNumber, 41);
     };
-    windowHooks.pageOpening = [this](const shell::ProgramButton &button) {
-        m_openingPage = button.page.value_or(shell::Page::PGMSelectSheet);
-        if (m_residents)
-            m_residents->setDocumentationPage(residents::ResidentList::isDocumentationButton(button.name));
-    };
-    windowHooks.chooseResident = [this] { return chooseResident(); };
+    windowHooks.pageOpening = [this](const shell::ProgramButton &button) { m_residentControls->pageOpening(button); };
+    windowHooks.chooseResident = [this] { return m_residentControls->chooseResident(); };
     windowHooks.stationChange = [this](int number) { STNChangeBTNClick(number); };
     windowHooks.optionsClosed = [this](bool) {
         shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
@@ -243,7 +232,6 @@ void Terminal::buildWindow(const QRect &screen)
     options.keyboard.imageSet = m_context.imageSet;
     options.keyboard.settingsFolder = m_context.settingsFolder;
     m_window->installOptionsPage(&m_settings, options);
-    installAttendancePage();
     m_window->setRestartAllowed(m_settings.useRestartBTN);
     shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
     m_window->fitToScreen(screen);
@@ -253,12 +241,10 @@ void Terminal::buildWindow(const QRect &screen)
     gridOptions.screenWidth = screen.width();
     gridOptions.settingsFolder = m_context.settingsFolder;
     m_grids = std::make_unique<grids::ui::ButtonGrids>(gridOptions);
-    // The bottom bar's "Info", not a page's own button of that name (the history page).
-    m_grids->setInfoButton(m_window->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN")));
+    m_grids->setInfoButton(m_window->infoButton());
 
     buildResidents();
-    installServicePages();
-    installPlannedServicePages();
+    installPages();
 
     auto *testKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F9), m_window.get());
     testKey->setContext(Qt::ApplicationShortcut);
@@ -274,14 +260,11 @@ void Terminal::buildResidents()
     env.client = &m_clientSettings;
     env.rightLevel = [this] { return m_window->pageRightLevel(); };
     env.setRightLevel = [this](int level) { m_window->setPageRightLevel(level); };
-    // The one place where the attendance calendar answers the list's questions.
-    env.attendance = attendanceFromCalendar(m_presence);
     m_residents = std::make_unique<residents::ResidentList>(env);
 
     residents::ui::ResidentControls::Environment controls;
     controls.window = m_window.get();
     controls.list = m_residents.get();
-    controls.filter = &m_currentFilter;
     controls.session = &m_session;
     controls.settings = &m_settings;
     controls.client = &m_clientSettings;
@@ -289,24 +272,6 @@ void Terminal::buildResidents()
     controls.programFolder = m_context.programFolder;
     controls.settingsFolder = m_context.settingsFolder;
     m_residentControls = std::make_unique<residents::ui::ResidentControls>(controls);
-
-    m_infoPage = new residents::ui::ResidentInfoPage;
-    shell::ui::PageSetup info;
-    info.handlers.save = [] { return true; };
-    info.opened = [this](const shell::ProgramButton &, int) { showResidentInfo(); };
-    m_window->installPage(shell::Page::BTRInfoPage, m_infoPage, info);
-    m_currentFilter.setHandler(shell::Page::BTRInfoPage, [this](int intnr) {
-        m_infoPage->AddAllInfosAboutBTR(residents::ResidentInfo(m_session, m_settings).AddAllInfosAboutBTR(intnr));
-    });
-
-    connect(m_window.get(), &shell::ui::MainWindow::infoRequested, this, [this] {
-        const QPushButton *info = m_window->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
-        m_infoButton.InfoBTNClick(m_window->currentPage(), m_window->idleCoverShown(), info && info->isEnabled());
-    });
-
-    // The attendance page follows the current resident (the month shown stays the current one).
-    m_currentFilter.setHandler(shell::Page::AnwTabSheet,
-                               [this](int) { m_attendancePage->setCurrentResident(calendarResident()); });
 
     // "Dienstprogramme" keeps its own page; opening it relabels the station buttons.
     shell::ui::PageSetup utilities{{}, {}, false, true};
@@ -320,36 +285,6 @@ void Terminal::buildResidents()
 void Terminal::setAttendanceSource(residents::AttendanceSource source)
 {
     m_residents->environment().attendance = std::move(source);
-}
-
-bool Terminal::chooseResident()
-{
-    residents::ResidentList &list = *m_residents;
-    list.setSuppressed(true);
-    list.BuildResidentList();
-    // The attendance page shows absent residents too: that is where they are entered.
-    if (m_openingPage == shell::Page::AnwTabSheet)
-        list.FilterAllActiveResidents();
-    else
-        list.FilterActiveResidents();
-    list.setSuppressed(false);
-    // A recording page always asks first (the dialog applies the absence rule to whoever
-    // is picked); the information and attendance pages only when nobody is current.
-    if ((list.documentationPage() || !list.current().isSet()) && !m_settings.useModernBTRSelInterface)
-        return m_residentControls->BTRSearchBTNClick() == 1;
-    // The row of the resident already chosen, or the first one.
-    list.setSuppressed(true);
-    if (!list.current().isSet() || !list.table().locate(QStringLiteral("INTNR"), list.current().intnr))
-        list.table().first();
-    list.setSuppressed(false);
-    list.TakeCurrentResident();
-    return true;
-}
-
-void Terminal::showResidentInfo()
-{
-    m_residents->setDocumentationPage(false);
-    m_residentControls->residentChanged();
 }
 
 void Terminal::SetSTNButtons()
@@ -394,66 +329,36 @@ void Terminal::STNChangeBTNClick(int number)
     m_window->setShiftText(m_station.currentShiftName());
     m_workLocks.setStationFolder(m_session.folder(data::DatabaseSession::Folder::Station));
     SetSTNButtons();
-    m_presence.reloadPeriods();
+    for (const auto &pages : m_installed)
+        pages->stationChanged();
 }
 
-calendar::CalendarResident Terminal::calendarResident() const
+void Terminal::installPages()
 {
-    const residents::CurrentResident &c = m_residents->current();
-    calendar::CalendarResident r;
-    r.intnr = c.intnr;
-    r.name = c.name;
-    r.vorname = c.vorname;
-    r.codes = calendar::RegularCodes{c.anwWerk, c.anwSaSo};
-    return r;
-}
-
-void Terminal::installPlannedServicePages()
-{
-    PlannedServicePages::Environment env;
-    env.window = m_window.get();
-    env.session = &m_session;
-    env.station = &m_station;
-    env.messages = m_messages.get();
-    env.locks = &m_workLocks;
-    env.grids = m_grids.get();
-    env.residents = m_residents.get();
-    env.presence = &m_presence;
-    env.rights = m_rights.get();
-    env.login = &m_current;
-    env.stamper = &m_stamper;
-    env.context = &m_context;
-    env.settings = &m_settings;
-    env.client = &m_clientSettings;
-    env.writeEvent = [this](const QString &text) { writeEvent(text); };
-    env.infoSetup = [this] { return serviceInfoSetup(); };
-    m_plannedServicePages = std::make_unique<PlannedServicePages>(env);
-    m_plannedServicePages->install();
-    m_infoButton.setHandler(shell::Page::LstNachPlanSheet,
-                            [this] { m_plannedServicePages->planPage()->InfoBTNClick(); });
-    m_infoButton.setHandler(shell::Page::LstNachHistorie,
-                            [this] { m_plannedServicePages->historyPage()->InfoBTNClick(); });
-}
-
-void Terminal::installAttendancePage()
-{
-    calendar::ui::AttendancePage::Environment environment;
-    environment.sheet.session = &m_session;
-    environment.sheet.writeEvent = [this](const QString &text) { writeEvent(text); };
-    environment.sheet.presence = &m_presence;
-    environment.sheet.messages = m_messages.get();
-    environment.sheet.residentsTerm = [this] { return m_clientSettings.cap(4); };
-    environment.settingsFolder = m_context.settingsFolder;
-    m_attendancePage = new calendar::ui::AttendancePage(environment);
-    shell::ui::PageSetup setup;
-    setup.handlers.save = [this] { return m_attendancePage->finish(); };
-    setup.handlers.discard = [this] { m_attendancePage->cancel(); };
-    setup.opened = [this](const shell::ProgramButton &, int rightLevel) {
-        m_residents->setDocumentationPage(false);
-        m_attendancePage->setCurrentResident(calendarResident());
-        m_attendancePage->open(rightLevel);
-    };
-    m_window->installPage(shell::Page::AnwTabSheet, m_attendancePage, setup);
+    m_pages.reset(new shell::ui::PageContext{
+        .terminal = m_context,
+        .settings = m_settings,
+        .client = m_clientSettings,
+        .careModel = m_careModel,
+        .session = m_session,
+        .messages = *m_messages,
+        .workLocks = m_workLocks,
+        .stamper = m_stamper,
+        .writeEvent = [this](const QString &text) { writeEvent(text); },
+        .window = *m_window,
+        .login = m_current,
+        .rights = *m_rights,
+        .station = m_station,
+        .residents = *m_residents,
+        .residentControls = *m_residentControls,
+        .grids = *m_grids,
+    });
+    m_installed.push_back(residents::ui::installResidentPages(*m_pages));
+    auto calendar = calendar::ui::installCalendarPages(*m_pages);
+    // Where the attendance calendar answers the resident list's questions.
+    m_residents->environment().attendance = attendanceFromCalendar(calendar->presence);
+    m_installed.push_back(std::move(calendar));
+    m_installed.push_back(services::ui::installServicePages(*m_pages));
 }
 
 void Terminal::buildIdleScreen()
@@ -490,9 +395,9 @@ void Terminal::showIdleScreen()
 void Terminal::showMailbox(const QPixmap &picture)
 {
     const QIcon icon(picture);
-    for (const char *name : {"NachrichtBTN", "PgmBTN12"})
-        if (auto *button = m_window->findChild<QPushButton *>(QLatin1String(name)))
-            button->setIcon(icon);
+    m_window->messageButton()->setIcon(icon);
+    if (QPushButton *messages = m_window->programButton(QStringLiteral("PgmBTN12")))
+        messages->setIcon(icon);
 }
 
 void Terminal::connectKeyReader()

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "calendar/attendancesheet.h"
-#include "calendar/presence.h"
 #include "data/eventlog.h"
 #include "data/recordstamp.h"
 #include "data/session.h"
 #include "data/worklocks.h"
 #include "stations/stations.h"
-#include "services/ui/serviceinfo.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
 #include "shell/settings/terminalsettings.h"
@@ -16,8 +13,6 @@
 #include "users/keyreader.h"
 #include "users/login.h"
 #include "users/rights.h"
-#include "residents/currentfilter.h"
-#include "residents/infobutton.h"
 #include "residents/residentlist.h"
 #include "stations/stationchange.h"
 
@@ -25,12 +20,15 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace trovix::shell {
 class TimedMessageDialog;
 namespace ui {
 class IdleScreen;
+class InstalledPages;
 class MainWindow;
+struct PageContext;
 } // namespace ui
 } // namespace trovix::shell
 
@@ -40,26 +38,9 @@ class ButtonGrids;
 
 namespace trovix::residents::ui {
 class ResidentControls;
-class ResidentInfoPage;
-} // namespace trovix::residents::ui
-
-namespace trovix::calendar::ui {
-class AttendancePage;
 }
 
-namespace trovix::services {
-class ResidentCatalogue;
-class ServiceCatalogue;
-class ServiceRecords;
-namespace ui {
-class CataloguePage;
-class ResidentCataloguePage;
-} // namespace ui
-} // namespace trovix::services
-
 namespace trovix::app {
-
-class PlannedServicePages;
 
 // The whole terminal process: its context, settings, event log, database session and
 // main window, and the start-up, login, logout and shutdown that tie them together.
@@ -100,16 +81,10 @@ public:
     // and at shutdown.
     data::WorkLocks &workLocks() { return m_workLocks; }
     void writeEvent(const QString &text);
-    // The presence test of the attendance calendar and its residence periods, kept for
-    // the run of the terminal.
-    calendar::Presence &presence() { return m_presence; }
-    calendar::ui::AttendancePage *attendancePage() const { return m_attendancePage; }
 
     // The resident list of the station and the controls that show the current resident.
     residents::ResidentList &residentList() { return *m_residents; }
     residents::ui::ResidentControls *residentControls() const { return m_residentControls.get(); }
-    residents::CurrentFilter &currentFilter() { return m_currentFilter; }
-    residents::InfoButton &infoButton() { return m_infoButton; }
     // Where the attendance calendar plugs into the resident list: its presence test and
     // residence periods. Until one is set every resident counts as present.
     void setAttendanceSource(residents::AttendanceSource source);
@@ -130,13 +105,9 @@ private:
     std::optional<int> freeAllUsers();
     void buildWindow(const QRect &screen);
     void buildIdleScreen();
-    void installAttendancePage();
-    // The catalogue and resident-catalogue pages with the catalogue and record tables
-    // they share (terminalservices.cpp).
-    void installServicePages();
-    void installPlannedServicePages();
-    // What the service information window needs of the terminal (terminalservices.cpp).
-    services::ui::TLstgInfoScreen::Setup serviceInfoSetup();
+    void buildResidents();
+    // What every page shares, and every subsystem's pages on it.
+    void installPages();
     void showIdleScreen();
     void connectKeyReader();
     void loginCompletion(bool byKey);
@@ -154,11 +125,7 @@ private:
     void updateLogIdentity();
     void writeEventAs(const users::CurrentLogin &login, const QString &text);
     void endAfterSessionFailure();
-    void buildResidents();
-    bool chooseResident();
-    void showResidentInfo();
     void SetSTNButtons();
-    calendar::CalendarResident calendarResident() const;
 
     shell::TerminalContext m_context;
     shell::TerminalSettings m_settings;
@@ -182,23 +149,12 @@ private:
     std::unique_ptr<shell::ui::MainWindow> m_window;
     std::unique_ptr<shell::ui::IdleScreen> m_idle;
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
-    std::unique_ptr<PlannedServicePages> m_plannedServicePages;
-    calendar::Presence m_presence;
-    calendar::ui::AttendancePage *m_attendancePage = nullptr;
-
     std::unique_ptr<residents::ResidentList> m_residents;
-    residents::CurrentFilter m_currentFilter;
-    residents::InfoButton m_infoButton;
     std::unique_ptr<residents::ui::ResidentControls> m_residentControls;
-    residents::ui::ResidentInfoPage *m_infoPage = nullptr;
     QList<stations::StationButton> m_stationButtons;
-    shell::Page m_openingPage = shell::Page::PGMSelectSheet;
 
-    std::unique_ptr<services::ServiceCatalogue> m_serviceCatalogue;
-    std::unique_ptr<services::ServiceRecords> m_serviceRecords;
-    std::unique_ptr<services::ResidentCatalogue> m_residentCatalogue;
-    services::ui::CataloguePage *m_cataloguePage = nullptr;
-    services::ui::ResidentCataloguePage *m_residentCataloguePage = nullptr;
+    std::unique_ptr<shell::ui::PageContext> m_pages;
+    std::vector<std::unique_ptr<shell::ui::InstalledPages>> m_installed;
 };
 
 } // namespace trovix::app

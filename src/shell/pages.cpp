@@ -353,41 +353,6 @@ QString findHelpOrTell(const QString &programFolder, const HelpTopic &help, Mess
     return path;
 }
 
-// --- recording and history tabs -------------------------------------------------------
-
-std::optional<TabPair> tabPairOf(Page page)
-{
-    static const QList<TabPair> pairs = {
-        {Page::LstNachPlanSheet, Page::LstNachHistorie},
-        {Page::LstNachKatalogSheet, Page::LstNachHistorie},
-        {Page::LstNachBTRKatalogSheet, Page::LstNachHistorie},
-        {Page::ErnProtSheet, Page::ErnProtHistorie},
-        {Page::MedStellTABSheet, Page::GestMedSheet},
-        {Page::MNachSheet, Page::MNachHistorie},
-        {Page::TrinkTabSheet, Page::TrinkTabHistorie},
-        {Page::BerichtTabSheet, Page::BerichtTabHistorie},
-        {Page::Mikt_ErfassTAB, Page::Mikt_HistTAB},
-        {Page::Bilanz_ErfassTAB, Page::Bilanz_HistTAB},
-        {Page::FixVerlaufSheet, Page::FixVerlaufSheetHistorie},
-    };
-    for (const TabPair &pair : pairs)
-        if (pair.recording == page || (pair.history == page && page != Page::LstNachHistorie))
-            return pair;
-    return std::nullopt;
-}
-
-QList<Page> visibleTabs(Page page, int rightLevel)
-{
-    if (page == Page::LstNachHistorie)
-        return {page};
-    const std::optional<TabPair> pair = tabPairOf(page);
-    if (!pair)
-        return {};
-    if (rightLevel < 3)
-        return {pair->history};
-    return {pair->recording, pair->history};
-}
-
 // --- page protocol ---------------------------------------------------------------------
 
 void PageProtocol::setHandlers(Page page, Handlers handlers)
@@ -399,6 +364,62 @@ void PageProtocol::setHandlers(Page page, Handlers handlers)
         }
     }
     m_handlers.append({page, std::move(handlers)});
+}
+
+void PageProtocol::addTabPair(TabPair pair)
+{
+    for (const TabPair &known : m_tabPairs)
+        if (known.recording == pair.recording && known.history == pair.history)
+            return;
+    m_tabPairs.append(pair);
+}
+
+bool PageProtocol::sharedHistory(Page page) const
+{
+    return std::count_if(m_tabPairs.begin(), m_tabPairs.end(), [page](const TabPair &p) { return p.history == page; })
+           > 1;
+}
+
+std::optional<TabPair> PageProtocol::tabPairOf(Page page) const
+{
+    for (const TabPair &pair : m_tabPairs)
+        if (pair.recording == page || (pair.history == page && !sharedHistory(page)))
+            return pair;
+    return std::nullopt;
+}
+
+QList<Page> PageProtocol::visibleTabs(Page page, int rightLevel) const
+{
+    if (sharedHistory(page))
+        return {page};
+    const std::optional<TabPair> pair = tabPairOf(page);
+    if (!pair)
+        return {};
+    if (rightLevel < 3)
+        return {pair->history};
+    return {pair->recording, pair->history};
+}
+
+bool PageProtocol::InfoBTNClick(Page activePage, bool idleScreen, bool enabled) const
+{
+    if (idleScreen || !enabled)
+        return false;
+    const Handlers *h = handlersOf(activePage);
+    if (!h || !h->info)
+        return false;
+    const auto info = h->info;
+    info();
+    return true;
+}
+
+bool PageProtocol::SetCurrentDBFilter(Page activePage, int intnr) const
+{
+    const Handlers *h = handlersOf(activePage);
+    if (!h || !h->residentFilter)
+        return false;
+    const auto filter = h->residentFilter;
+    filter(intnr);
+    return true;
 }
 
 void PageProtocol::begin(Page page, int rightLevel, const HelpTopic &help, const QString &caption)
@@ -483,14 +504,17 @@ void PageProtocol::releaseLocks() const
         m_locks->releaseAll();
 }
 
-const PageProtocol::Handlers *PageProtocol::handlersOfOpenPage() const
+const PageProtocol::Handlers *PageProtocol::handlersOf(Page page) const
 {
-    if (!m_open)
-        return nullptr;
     for (const auto &entry : m_handlers)
-        if (entry.first == m_page)
+        if (entry.first == page)
             return &entry.second;
     return nullptr;
+}
+
+const PageProtocol::Handlers *PageProtocol::handlersOfOpenPage() const
+{
+    return m_open ? handlersOf(m_page) : nullptr;
 }
 
 void PageProtocol::write(const QString &text) const

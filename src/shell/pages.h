@@ -148,23 +148,17 @@ QString findHelpOrTell(const QString &programFolder, const HelpTopic &help, Mess
 // --- Recording and history tabs ----------------------------------------------------
 
 // A documentation page and the page that shows its history; the only page tabs a user
-// ever sees.
+// ever sees. Each pair is given by the installer of its recording page.
 struct TabPair {
     Page recording;
     Page history;
 };
-// The pair `page` belongs to, as recording or as history page; the service-record
-// history belongs to each of the three service-record pages, so it is found only from
-// those. nullopt for a page without tabs.
-std::optional<TabPair> tabPairOf(Page page);
-// The tabs shown while `page` is open with `rightLevel`, in order: recording and
-// history, or the history alone below level 3 (view only). Empty for other pages.
-QList<Page> visibleTabs(Page page, int rightLevel);
 
 // --- Page protocol ----------------------------------------------------------------
 
-// The opening and closing lines every page writes, and what the owner of the page does
-// at "Fertig" and "Abbruch".
+// The opening and closing lines every page writes, what the owner of the page does at
+// "Fertig" and "Abbruch", what "Info" explains on it and how it follows the current
+// resident, and the recording and history tabs.
 class PageProtocol {
 public:
     using EventWriter = std::function<void(const QString &)>;
@@ -172,12 +166,34 @@ public:
     struct Handlers {
         std::function<bool()> save;       // "Fertig"; false keeps the page open
         std::function<void()> discard;    // "Abbruch"
+        // "Info" of the bottom bar while the page is in view (InfoBTNClick).
+        std::function<void()> info;
+        // The current resident changed while the page is in view: the page narrows its
+        // tables to him (SetCurrentDBFilter; -1: nobody).
+        std::function<void(int intnr)> residentFilter;
     };
 
     explicit PageProtocol(EventWriter write = {}) : m_write(std::move(write)) {}
 
     void setEventWriter(EventWriter write) { m_write = std::move(write); }
     void setHandlers(Page page, Handlers handlers);
+    // A recording page and its history page. A history page given to several recording
+    // pages (the service records') is reached as a tab only from those; opened by its
+    // own button it shows alone.
+    void addTabPair(TabPair pair);
+    // The pair `page` belongs to, as recording or as the history of one recording page;
+    // nullopt for a page without tabs.
+    std::optional<TabPair> tabPairOf(Page page) const;
+    // The tabs shown while `page` is open with `rightLevel`, in order: recording and
+    // history, or the history alone below level 3 (view only). Empty for other pages.
+    QList<Page> visibleTabs(Page page, int rightLevel) const;
+
+    // "Info" on `activePage`: true when its page explained something. Nothing happens
+    // while the idle screen is up or when the button was not enabled for a record.
+    bool InfoBTNClick(Page activePage, bool idleScreen, bool enabled) const;
+    // After every change of the current resident: true when `activePage` had something
+    // to narrow.
+    bool SetCurrentDBFilter(Page activePage, int intnr) const;
     // The work locks of this terminal: whatever it holds when a page ends belongs to
     // that page (one page is open at a time) and is given back.
     void setWorkLocks(data::WorkLocks *locks) { m_locks = locks; }
@@ -215,12 +231,15 @@ public:
     void setHelp(const HelpTopic &help) { m_help = help; }
 
 private:
+    const Handlers *handlersOf(Page page) const;
     const Handlers *handlersOfOpenPage() const;
+    bool sharedHistory(Page page) const;
     void write(const QString &text) const;
     void releaseLocks() const;
 
     EventWriter m_write;
     QList<QPair<Page, Handlers>> m_handlers;
+    QList<TabPair> m_tabPairs;
     data::WorkLocks *m_locks = nullptr;
     bool m_open = false;
     Page m_page = Page::PGMSelectSheet;

@@ -237,11 +237,9 @@ private Q_SLOTS:
         shell::ui::MainWindow window({});
         shell::TerminalSettings settings;
         settings.showBTRImg = true;
-        residents::CurrentFilter filter;
         residents::ui::ResidentControls::Environment env;
         env.window = &window;
         env.list = list.get();
-        env.filter = &filter;
         env.session = &f->session;
         env.settings = &settings;
         env.client = &f->client;
@@ -274,11 +272,15 @@ private Q_SLOTS:
         make({19});
         shell::ui::MainWindow window({});
         shell::TerminalSettings settings;
-        residents::CurrentFilter filter;
+        // The page in view follows the resident the controls move to.
         int filtered = -1;
-        filter.setHandler(shell::Page::PGMSelectSheet, [&filtered](int n) { filtered = n; });
+        shell::ui::PageSetup info;
+        info.handlers.residentFilter = [&filtered](int n) { filtered = n; };
+        window.installPage(shell::Page::BTRInfoPage, new QWidget, info);
+        QVERIFY(window.touchButton(QStringLiteral("PgmBTN3")));
+        QCOMPARE(window.currentPage(), shell::Page::BTRInfoPage);
         bool markersOn = true;
-        residents::ui::ResidentControls::Environment env{&window, list.get(), &filter, &f->session, &settings, &f->client,
+        residents::ui::ResidentControls::Environment env{&window, list.get(), &f->session, &settings, &f->client,
                                                          [&markersOn] { return markersOn; }, f->root, f->root};
         residents::ui::ResidentControls controls(env);
         auto *prev = window.findChild<QWidget *>(QStringLiteral("BTRPrevBTN"));
@@ -341,8 +343,7 @@ private Q_SLOTS:
         shell::TerminalSettings settings;
         settings.useModernBTRSelInterface = true;
         settings.autoCloseBTRSizePanel = autoClose;
-        residents::CurrentFilter filter;
-        residents::ui::ResidentControls::Environment env{&window, list.get(), &filter, &f->session, &settings, &f->client,
+        residents::ui::ResidentControls::Environment env{&window, list.get(), &f->session, &settings, &f->client,
                                                          [] { return false; }, f->root, f->root};
         residents::ui::ResidentControls controls(env);
         QVERIFY(list->BuildResidentList());

@@ -4,8 +4,6 @@
 #include "data/memtable.h"
 #include "fixtures.h"
 #include "residentfixture.h"
-#include "residents/currentfilter.h"
-#include "residents/infobutton.h"
 #include "stations/stationchange.h"
 #include "scriptedprompter.h"
 
@@ -582,40 +580,6 @@ private Q_SLOTS:
         // Not allowed at this terminal: all blank.
         for (const stations::StationButton &s : stations::SetSTNButtons(f->session, false, QStringLiteral("2"), nullptr))
             QVERIFY(s.inr.isEmpty() && s.caption == QStringLiteral("...") && !s.enabled);
-    }
-
-    void pageDispatch_data()
-    {
-        QTest::addColumn<int>("page");
-        QTest::addColumn<bool>("idle");
-        QTest::addColumn<bool>("enabled");
-        QTest::addColumn<QString>("filtered");
-        QTest::addColumn<QString>("explained");
-        QTest::newRow("information page") << int(shell::Page::BTRInfoPage) << false << true << "info 7" << "";
-        QTest::newRow("vital signs") << int(shell::Page::VitalMainTAB) << false << true << "vital 7" << "storno";
-        QTest::newRow("vital signs, button off") << int(shell::Page::VitalMainTAB) << false << false << "vital 7" << "";
-        QTest::newRow("vital signs, idle screen") << int(shell::Page::VitalMainTAB) << true << true << "vital 7" << "";
-        QTest::newRow("page not built yet") << int(shell::Page::Mikt_ErfassTAB) << false << true << "" << "";
-    }
-    void pageDispatch()
-    {
-        QFETCH(int, page);
-        QFETCH(bool, idle);
-        QFETCH(bool, enabled);
-        QFETCH(QString, filtered);
-        QFETCH(QString, explained);
-        QString done;
-        QString info;
-        residents::CurrentFilter filter;
-        filter.setHandler(shell::Page::BTRInfoPage, [&](int n) { done = QStringLiteral("info %1").arg(n); });
-        filter.setHandler(shell::Page::VitalMainTAB, [&](int n) { done = QStringLiteral("vital %1").arg(n); });
-        residents::InfoButton button;
-        button.setHandler(shell::Page::VitalMainTAB, [&] { info = QStringLiteral("storno"); });
-        const auto active = static_cast<shell::Page>(page);
-        QCOMPARE(filter.SetCurrentDBFilter(active, 7), !filtered.isEmpty());
-        QCOMPARE(done, filtered);
-        QCOMPARE(button.InfoBTNClick(active, idle, enabled), !explained.isEmpty());
-        QCOMPARE(info, explained);
     }
 
     void stationButtonsWithoutTable()

@@ -177,7 +177,9 @@ private Q_SLOTS:
         // The history opens directly for a user who may only view.
         w.window->installPage(Page::LstNachHistorie, page, setup);
         page->showDay(f.today());
-        w.window->installPage(Page::LstNachKatalogSheet, new QWidget, {});
+        shell::ui::PageSetup catalogue;
+        catalogue.historyTab = Page::LstNachHistorie;
+        w.window->installPage(Page::LstNachKatalogSheet, new QWidget, catalogue);
         QVERIFY(w.window->touchButton(QStringLiteral("PgmBTN4")));
         QVERIFY(w.window->showTab(Page::LstNachHistorie));
         QTest::qWait(1);

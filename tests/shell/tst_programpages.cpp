@@ -485,7 +485,9 @@ void TestProgramPages::recordingAndHistoryTabs()
     QFETCH(Page, shown);
     Terminal t;
     t.show(800, 600);
-    QWidget *recording = t.buildPage(Page::BerichtTabSheet);
+    MainWindow::PageSetup reports;
+    reports.historyTab = Page::BerichtTabHistorie;
+    QWidget *recording = t.buildPage(Page::BerichtTabSheet, reports);
     QWidget *history = t.buildPage(Page::BerichtTabHistorie);
     QVERIFY(!t.window->tabRow()->isVisible());
     t.window->setButtonRight(QStringLiteral("PgmBTN2"), value);

@@ -233,12 +233,41 @@ int ResidentControls::BTRSearchBTNClick()
 
 void ResidentControls::residentChanged()
 {
-    if (m_env.filter)
-        m_env.filter->SetCurrentDBFilter(m_env.window->currentPage(), m_env.list->current().intnr);
+    m_env.window->SetCurrentDBFilter(m_env.list->current().intnr);
     SetBTRLabel();
     if (m_side && m_side->isVisible())
         refreshSideList();
     updateNavigation();
+}
+
+void ResidentControls::pageOpening(const shell::ProgramButton &button)
+{
+    m_openingPage = button.page.value_or(shell::Page::PGMSelectSheet);
+    m_env.list->setDocumentationPage(ResidentList::isDocumentationButton(button.name));
+}
+
+bool ResidentControls::chooseResident()
+{
+    ResidentList &list = *m_env.list;
+    list.setSuppressed(true);
+    list.BuildResidentList();
+    // The attendance page shows absent residents too: that is where they are entered.
+    if (m_openingPage == shell::Page::AnwTabSheet)
+        list.FilterAllActiveResidents();
+    else
+        list.FilterActiveResidents();
+    list.setSuppressed(false);
+    // A recording page always asks first (the dialog applies the absence rule to whoever
+    // is picked); the information and attendance pages only when nobody is current.
+    if ((list.documentationPage() || !list.current().isSet()) && !m_env.settings->useModernBTRSelInterface)
+        return BTRSearchBTNClick() == TSelBTR::Chosen;
+    // The row of the resident already chosen, or the first one.
+    list.setSuppressed(true);
+    if (!list.current().isSet() || !list.table().locate(QStringLiteral("INTNR"), list.current().intnr))
+        list.table().first();
+    list.setSuppressed(false);
+    list.TakeCurrentResident();
+    return true;
 }
 
 void ResidentControls::updateNavigation()

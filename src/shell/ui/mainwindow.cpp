@@ -236,11 +236,11 @@ QWidget *MainWindow::buildBottomBar()
     auto *help = barButton(QStringLiteral("Hilfe"), QStringLiteral("HilfeBTN"), m_bottomBar);
     auto *appointments = barButton(QStringLiteral("Termine"), QStringLiteral("TermineBTN"), m_bottomBar);
     m_infoButton = barButton(QStringLiteral("Info"), QStringLiteral("InfoBTN"), m_bottomBar);
-    auto *message = barButton(QStringLiteral("Nachricht"), QStringLiteral("NachrichtBTN"), m_bottomBar);
+    m_messageButton = barButton(QStringLiteral("Nachricht"), QStringLiteral("NachrichtBTN"), m_bottomBar);
     layout->addWidget(help);
     layout->addWidget(appointments);
     layout->addWidget(m_infoButton);
-    layout->addWidget(message);
+    layout->addWidget(m_messageButton);
     layout->addStretch(1);
     layout->addWidget(finish);
     layout->addWidget(m_cancelButton);
@@ -248,8 +248,9 @@ QWidget *MainWindow::buildBottomBar()
     connect(m_cancelButton, &QPushButton::clicked, this, &MainWindow::cancelPage);
     connect(help, &QPushButton::clicked, this, &MainWindow::showHelp);
     connect(appointments, &QPushButton::clicked, this, &MainWindow::appointmentsRequested);
-    connect(m_infoButton, &QPushButton::clicked, this, &MainWindow::infoRequested);
-    connect(message, &QPushButton::clicked, this, &MainWindow::messageRequested);
+    connect(m_infoButton, &QPushButton::clicked, this,
+            [this] { m_protocol.InfoBTNClick(currentPage(), idleCoverShown(), m_infoButton->isEnabled()); });
+    connect(m_messageButton, &QPushButton::clicked, this, &MainWindow::messageRequested);
     return m_bottomBar;
 }
 
@@ -366,6 +367,8 @@ void MainWindow::installPage(Page page, QWidget *widget, PageSetup setup)
         m_pages->setCurrentIndex(current);
     }
     m_protocol.setHandlers(page, setup.handlers);
+    if (setup.historyTab)
+        m_protocol.addTabPair({page, *setup.historyTab});
     m_setups.insert(index, std::move(setup));
 }
 
@@ -411,6 +414,8 @@ void MainWindow::showPageArea(Page page, const QString &title, bool residentBar,
 }
 
 Page MainWindow::currentPage() const { return static_cast<Page>(m_pages->currentIndex()); }
+
+bool MainWindow::SetCurrentDBFilter(int intnr) { return m_protocol.SetCurrentDBFilter(currentPage(), intnr); }
 
 QString MainWindow::title() const { return m_title->text(); }
 

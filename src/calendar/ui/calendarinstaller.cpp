@@ -1,0 +1,53 @@
+#include "calendar/ui/calendarinstaller.h"
+
+#include "calendar/ui/attendancepage.h"
+#include "residents/residentlist.h"
+#include "shell/settings/clientsettings.h"
+#include "shell/terminalcontext.h"
+#include "shell/ui/mainwindow.h"
+
+namespace trovix::calendar::ui {
+
+namespace {
+
+// The current resident as the calendar page shows him.
+CalendarResident calendarResident(const residents::ResidentList &list)
+{
+    const residents::CurrentResident &c = list.current();
+    CalendarResident r;
+    r.intnr = c.intnr;
+    r.name = c.name;
+    r.vorname = c.vorname;
+    r.codes = RegularCodes{c.anwWerk, c.anwSaSo};
+    return r;
+}
+
+} // namespace
+
+std::unique_ptr<CalendarPages> installCalendarPages(shell::ui::PageContext &context)
+{
+    auto pages = std::make_unique<CalendarPages>(context.session);
+    AttendancePage::Environment environment;
+    environment.sheet.session = &context.session;
+    environment.sheet.writeEvent = context.writeEvent;
+    environment.sheet.presence = &pages->presence;
+    environment.sheet.messages = &context.messages;
+    environment.sheet.residentsTerm = [&context] { return context.client.cap(4); };
+    environment.settingsFolder = context.terminal.settingsFolder;
+    AttendancePage *page = pages->attendancePage = new AttendancePage(environment);
+
+    shell::ui::PageSetup setup;
+    setup.handlers.save = [page] { return page->finish(); };
+    setup.handlers.discard = [page] { page->cancel(); };
+    // The page follows the current resident; the month shown stays the current one.
+    setup.handlers.residentFilter = [&context, page](int) { page->setCurrentResident(calendarResident(context.residents)); };
+    setup.opened = [&context, page](const shell::ProgramButton &, int rightLevel) {
+        context.residents.setDocumentationPage(false);
+        page->setCurrentResident(calendarResident(context.residents));
+        page->open(rightLevel);
+    };
+    context.window.installPage(shell::Page::AnwTabSheet, page, setup);
+    return pages;
+}
+
+} // namespace trovix::calendar::ui
