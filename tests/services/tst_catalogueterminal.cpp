@@ -8,6 +8,7 @@
 #include "grids/gridranges.h"
 #include "grids/ui/buttongrid.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/messagedialog.h"
 #include "users/telegramreceiver.h"
 
 #include <QDir>
@@ -38,6 +39,7 @@ class TestCatalogueTerminal : public QObject {
     FixedClock m_clock{kMorning};
     QTemporaryDir m_dir;
     int m_master = -1;
+    shell::TimedMessageDialog m_dialog;
     std::unique_ptr<app::Terminal> m_terminal;
 
     QString tree() const { return m_dir.filePath(QStringLiteral("tree")); }
@@ -131,7 +133,7 @@ private Q_SLOTS:
         env.tempFolder = m_dir.filePath(QStringLiteral("tmp"));
         env.appDataFolder = m_dir.filePath(QStringLiteral("data"));
         env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1")};
-        m_terminal = std::make_unique<app::Terminal>();
+        m_terminal = std::make_unique<app::Terminal>(m_dialog);
         QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
         QVERIFY(m_terminal->keyReader().isOpen());
 

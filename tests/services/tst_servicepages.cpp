@@ -35,6 +35,7 @@ class TestServicePages : public QObject {
 
     FixedClock m_clock{kMorning};
     std::unique_ptr<QTemporaryDir> m_dir;
+    shell::TimedMessageDialog m_dialog;
     std::unique_ptr<app::Terminal> m_terminal;
 
     QString tree() const { return m_dir->filePath(QStringLiteral("tree")); }
@@ -87,7 +88,7 @@ class TestServicePages : public QObject {
         env.tempFolder = m_dir->filePath(QStringLiteral("tmp"));
         env.appDataFolder = m_dir->filePath(QStringLiteral("data"));
         env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1"), kNurseKey};
-        m_terminal = std::make_unique<app::Terminal>();
+        m_terminal = std::make_unique<app::Terminal>(m_dialog);
         QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
         m_terminal->sendTestKey();
         QVERIFY(m_terminal->currentLogin().isLoggedIn());
