@@ -8,6 +8,7 @@
 #include "shell/terminalcontext.h"
 #include "shell/ui/mainwindow.h"
 #include "whenshown.h"
+#include "qtwarnings.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -109,6 +110,7 @@ class TestAttendancePage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     // Opened by its program button, with the button's level; without a resident the
     // page stays empty and writes nothing.
     void opensByItsButton()

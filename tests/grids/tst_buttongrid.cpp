@@ -1,5 +1,6 @@
 #include "common/clock.h"
 #include "grids/ui/buttongrid.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -64,6 +65,7 @@ private:
     }
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());

@@ -11,6 +11,7 @@
 #include "residents/ui/selbtrdialog.h"
 #include "scriptedprompter.h"
 #include "whenshown.h"
+#include "qtwarnings.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void cleanupTestCase() { Clock::install(nullptr); }
     void init()
     {
+        trovix::test::failOnQtWarnings();
         f = std::make_unique<ResidentFixture>();
         prompter.shown.clear();
         messages = std::make_unique<shell::Messages>(&prompter, [](const QString &) {});

@@ -4,20 +4,18 @@
 #include "app/terminal.h"
 #include "common/clock.h"
 #include "data/memtable.h"
-#include "demotree.h"
 #include "fixtures.h"
 #include "residents/ui/infopage.h"
 #include "residents/ui/selbtrdialog.h"
 #include "shell/ui/mainwindow.h"
-#include "shell/ui/messagedialog.h"
+#include "qtwarnings.h"
+#include "terminalfixture.h"
 #include "whenshown.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -28,7 +26,6 @@ using namespace trovix::test;
 namespace {
 
 const QDateTime kMorning(QDate(2026, 12, 14), QTime(10, 0));
-const QString kNurseKey = QStringLiteral("0A1B2C3D4E5F");
 
 QStringList captions(const QTreeWidget *list)
 {
@@ -44,49 +41,37 @@ class TestResidentTerminal : public QObject {
     Q_OBJECT
 
     FixedClock m_clock{kMorning};
-    std::unique_ptr<QTemporaryDir> m_dir;
-    shell::TimedMessageDialog m_dialog;
-    std::unique_ptr<app::Terminal> m_terminal;
+    std::unique_ptr<TerminalFixture> m_t;
     QSet<int> m_absent;
 
-    QString tree() const { return m_dir->filePath(QStringLiteral("tree")); }
-    shell::ui::MainWindow *window() const { return m_terminal->window(); }
+    shell::ui::MainWindow *window() const { return m_t->window(); }
     template <typename T = QWidget>
     T *named(const QString &name) const
     {
-        return window()->findChild<T *>(name);
+        return m_t->named<T>(name);
     }
     QString barText() const { return named<QLabel>(QStringLiteral("BTRLabel"))->text(); }
-    QString eventLog() const
+    QString eventLog() const { return m_t->eventLog(); }
+    app::Terminal &terminal() const { return m_t->terminal(); }
+    // The messages shown that speak of an absence.
+    QStringList absenceTexts() const
     {
-        return QString::fromLatin1(readBytes(tree() + QStringLiteral("/1/EventLog/TRVX_202612.log")));
+        return m_t->prompter.texts().filter(QStringLiteral("ABWESENHEIT"));
     }
 
+    // The terminal with residents' pictures on, the nurse logged in by her key. With
+    // `fakeCalendar` the residents in m_absent are away today, everyone else present.
     void start(bool fakeCalendar = true)
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        demo::DemoTreeOptions options;
-        options.today = kMorning.date();
-        QString error;
-        QVERIFY2(demo::buildDemoTree(tree(), options, &error), qPrintable(error));
-        QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("data/ZRB/Kurvanto/DuzirUreduzid.INI")),
-                           "[Lock]\r\nUseUSB=1\r\nUseCom=0\r\n[Interface]\r\nShowBTRImg=1\r\n"));
-        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tmp"))));
-        shell::StartEnvironment env;
-        env.programFolder = tree();
-        env.tempFolder = m_dir->filePath(QStringLiteral("tmp"));
-        env.appDataFolder = m_dir->filePath(QStringLiteral("data"));
-        env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1"), kNurseKey};
-        m_terminal = std::make_unique<app::Terminal>(m_dialog);
-        QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
+        TerminalFixture::Options options;
+        options.settings = "[Interface]\r\nShowBTRImg=1\r\n";
+        QVERIFY(m_t->start(options));
         if (fakeCalendar) {
             residents::AttendanceSource attendance;
             attendance.isPresent = [this](int intnr, const QDate &) { return !m_absent.contains(intnr); };
-            m_terminal->setAttendanceSource(attendance);
+            terminal().setAttendanceSource(attendance);
         }
-        m_terminal->sendTestKey();
-        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        QVERIFY(m_t->logInByKey());
     }
 
     // Picks the resident with that INTNR in the selection dialog as soon as it is up.
@@ -104,12 +89,14 @@ class TestResidentTerminal : public QObject {
 private Q_SLOTS:
     void initTestCase() { Clock::install(&m_clock); }
     void cleanupTestCase() { Clock::install(nullptr); }
+    void init()
+    {
+        failOnQtWarnings();
+        m_t = std::make_unique<TerminalFixture>();
+    }
     void cleanup()
     {
-        if (m_terminal && window())
-            window()->close();
-        m_terminal.reset();
-        m_dir.reset();
+        m_t.reset();
         m_absent.clear();
     }
 
@@ -168,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(*seen);
         QVERIFY(numbers.contains(QStringLiteral("1001")));
         QVERIFY(!numbers.contains(QStringLiteral("1004")));
-        residents::ResidentList &list = m_terminal->residentList();
+        residents::ResidentList &list = terminal().residentList();
         list.FilterAllActiveResidents();
         QVERIFY(list.table().locate(QStringLiteral("INTNR"), 4));
         QVERIFY(list.table().value(u"Abwesend").toBool());
@@ -186,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN3")));
         QVERIFY(*cancelled);
         QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
-        QCOMPARE(m_terminal->residentList().current().intnr, -1);
+        QCOMPARE(terminal().residentList().current().intnr, -1);
     }
 
     void absentResidentRefusedOnARecordingPage()
@@ -202,7 +189,7 @@ private Q_SLOTS:
         window()->installPage(shell::Page::VitalMainTAB, new QWidget, setup);
 
         // The resident after Erna Müller is away today.
-        residents::ResidentList &list = m_terminal->residentList();
+        residents::ResidentList &list = terminal().residentList();
         const auto after = [&list](int intnr) {
             const qsizetype keep = list.table().recNo();
             list.table().locate(QStringLiteral("INTNR"), intnr);
@@ -218,8 +205,8 @@ private Q_SLOTS:
 
         // A recording page asks for the resident first; the one away today is refused
         // there, with the message, and leaves the list.
-        QString inDialog;
-        const auto refusedInDialog = whenShown<residents::ui::TSelBTR>([away, &inDialog](residents::ui::TSelBTR *dialog) {
+        QStringList inDialog;
+        const auto refusedInDialog = whenShown<residents::ui::TSelBTR>([this, away, &inDialog](residents::ui::TSelBTR *dialog) {
             QTableWidget *grid = dialog->grid();
             const auto pick = [grid, dialog](int bnr) {
                 for (int row = 0; row < grid->rowCount(); ++row)
@@ -228,13 +215,8 @@ private Q_SLOTS:
             };
             const int rows = grid->rowCount();
             pick(1000 + away);
-            whenShown<shell::MessageBoxDialog>([&inDialog](shell::MessageBoxDialog *box) {
-                for (QLabel *label : box->findChildren<QLabel *>())
-                    if (label->text().contains(QStringLiteral("ABWESENHEIT")))
-                        inDialog = label->text();
-                box->closeTimer()->start(1);
-            });
             dialog->finish();
+            inDialog = absenceTexts();
             QVERIFY(dialog->isVisible());
             QCOMPARE(grid->rowCount(), rows - 1);
             pick(1001);
@@ -242,9 +224,10 @@ private Q_SLOTS:
         });
         QVERIFY(window()->touchButton(QStringLiteral("PgmBTN14")));
         QVERIFY(*refusedInDialog);
-        QVERIFY(inDialog.startsWith(QStringLiteral("Für den Betreuten (")));
-        QVERIFY(inDialog.endsWith(QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den 14.12.2026 keine Erfassung "
-                                                 "durchgeführt werden.")));
+        QCOMPARE(inDialog.size(), 1);
+        QVERIFY(inDialog.first().startsWith(QStringLiteral("Für den Betreuten (")));
+        QVERIFY(inDialog.first().endsWith(QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den 14.12.2026 keine "
+                                                         "Erfassung durchgeführt werden.")));
         QCOMPARE(window()->currentPage(), shell::Page::VitalMainTAB);
         QVERIFY(list.documentationPage());
         QCOMPARE(list.current().intnr, 1);
@@ -255,18 +238,11 @@ private Q_SLOTS:
         const QPair<int, QString> next = after(1);
         QVERIFY(next.first != away);
         m_absent.insert(next.first);
-        QString shown;
-        const auto refused = whenShown<shell::MessageBoxDialog>([&shown](shell::MessageBoxDialog *box) {
-            for (QLabel *label : box->findChildren<QLabel *>())
-                if (label->text().contains(QStringLiteral("ABWESENHEIT")))
-                    shown = label->text();
-            box->closeTimer()->start(1);
-        });
         named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
-        QTRY_VERIFY(*refused);
-        QCOMPARE(shown, QStringLiteral("Für den Betreuten (") + next.second
-                            + QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den 14.12.2026 keine Erfassung "
-                                             "durchgeführt werden."));
+        QCOMPARE(absenceTexts().size(), 2);
+        QCOMPARE(absenceTexts().last(), QStringLiteral("Für den Betreuten (") + next.second
+                                            + QStringLiteral(") kann aufgrund seiner ABWESENHEIT für den 14.12.2026 "
+                                                             "keine Erfassung durchgeführt werden."));
         QCOMPARE(list.current().intnr, 1);
         QCOMPARE(list.table().value(u"INTNR").toInt(), 1);
         QCOMPARE(barText(), before);
@@ -293,9 +269,9 @@ private Q_SLOTS:
         QCOMPARE(named<QPushButton>(QStringLiteral("STNChangeBTN3"))->text(), QStringLiteral("..."));
 
         two->click();
-        QVERIFY(m_terminal->currentLogin().isLoggedIn());
-        QCOMPARE(m_terminal->currentLogin().stationNumber, QStringLiteral("2"));
-        QCOMPARE(m_terminal->station().inr(), QStringLiteral("2"));
+        QVERIFY(terminal().currentLogin().isLoggedIn());
+        QCOMPARE(terminal().currentLogin().stationNumber, QStringLiteral("2"));
+        QCOMPARE(terminal().station().inr(), QStringLiteral("2"));
         QVERIFY(window()->windowTitle().contains(QStringLiteral("Station: Lindenhof")));
         QVERIFY(eventLog().contains(QStringLiteral("Station/WB wechseln gestartet: von Station/WB #1 auf Station/WB #2")));
         QVERIFY(eventLog().contains(QStringLiteral("|2|SB|Terminal-ID#")));
@@ -303,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(one->isEnabled());
         QVERIFY(!two->isEnabled());
         // The next page builds the list of the new station.
-        QVERIFY(!m_terminal->residentList().isOpen());
+        QVERIFY(!terminal().residentList().isOpen());
         window()->cancelPage();
         const auto picked = pickInDialog(1008);
         QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));

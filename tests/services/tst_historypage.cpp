@@ -9,6 +9,7 @@
 #include "services/ui/stornodialogs.h"
 #include "services/ui/recordguard.h"
 #include "whenshown.h"
+#include "qtwarnings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@ class TstHistoryPage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     // "Info" on a valid record: the service information window on that record, editable
     // by whoever signed it (or anyone while unsigned), read-only for everybody else.
     void infoShowsTheServiceRecord_data()

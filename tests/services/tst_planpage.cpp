@@ -9,6 +9,7 @@
 #include "services/ui/planpage.h"
 #include "services/ui/serviceinfo.h"
 #include "whenshown.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +33,7 @@ class TstPlanPage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     // "Info" follows the planned service selected last: with individual remarks it
     // shows that service read-only; one without remarks switches it off.
     void infoShowsTheSelectedPlannedService()

@@ -6,6 +6,7 @@
 #include "shell/ui/keyboard.h"
 #include "whenshown.h"
 #include "shell/settings/clientsettings.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,6 +46,7 @@ class TestServiceInfo : public QObject {
     }
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void captionsAndAccess_data()
     {
         QTest::addColumn<QString>("mode");

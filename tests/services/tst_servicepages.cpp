@@ -4,21 +4,19 @@
 #include "common/clock.h"
 #include "data/memtable.h"
 #include "data/paradox/pxtable.h"
-#include "demotree.h"
 #include "fixtures.h"
 #include "grids/gridranges.h"
 #include "grids/ui/buttongrid.h"
 #include "services/residentcatalogue.h"
 #include "services/ui/cataloguepage.h"
+#include "qtwarnings.h"
 #include "shell/ui/mainwindow.h"
-#include "shell/ui/messagedialog.h"
+#include "terminalfixture.h"
 #include "whenshown.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -27,34 +25,23 @@ using namespace trovix::test;
 
 namespace {
 const QDateTime kMorning(QDate(2026, 12, 14), QTime(7, 35));
-const QString kNurseKey = QStringLiteral("0A1B2C3D4E5F");
 } // namespace
 
 class TestServicePages : public QObject {
     Q_OBJECT
 
     FixedClock m_clock{kMorning};
-    std::unique_ptr<QTemporaryDir> m_dir;
-    shell::TimedMessageDialog m_dialog;
-    std::unique_ptr<app::Terminal> m_terminal;
+    std::unique_ptr<TerminalFixture> m_t;
 
-    QString tree() const { return m_dir->filePath(QStringLiteral("tree")); }
-    QString station() const { return tree() + QStringLiteral("/1/1"); }
-    shell::ui::MainWindow *window() const { return m_terminal->window(); }
+    QString station() const { return m_t->stationFolder(); }
+    shell::ui::MainWindow *window() const { return m_t->window(); }
     template <typename T = QWidget>
     T *named(const QString &name) const
     {
-        return window()->findChild<T *>(name);
+        return m_t->named<T>(name);
     }
-    QString eventLog() const
-    {
-        return QString::fromUtf8(readBytes(tree() + QStringLiteral("/1/EventLog/TRVX_202612.log")));
-    }
-    void touch(QWidget *widget)
-    {
-        QVERIFY(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
+    QString eventLog() const { return m_t->eventLog(); }
+    void touch(QWidget *widget) { m_t->touch(widget); }
     grids::ui::GridButton *gridButton(grids::Range range, int number) const
     {
         return named<grids::ui::GridButton>(grids::buttonName(range, number));
@@ -72,26 +59,13 @@ class TestServicePages : public QObject {
         return t.open(station(), QStringLiteral("PD_PFLNachweis.DB")) ? int(t.recordCount()) : -1;
     }
 
+    // The terminal with these [Interface] settings, the nurse logged in by her key.
     void start(const QByteArray &interface)
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        demo::DemoTreeOptions options;
-        options.today = kMorning.date();
-        QString error;
-        QVERIFY2(demo::buildDemoTree(tree(), options, &error), qPrintable(error));
-        QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("data/ZRB/Kurvanto/DuzirUreduzid.INI")),
-                           "[Lock]\r\nUseUSB=1\r\nUseCom=0\r\n[Interface]\r\n" + interface));
-        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tmp"))));
-        shell::StartEnvironment env;
-        env.programFolder = tree();
-        env.tempFolder = m_dir->filePath(QStringLiteral("tmp"));
-        env.appDataFolder = m_dir->filePath(QStringLiteral("data"));
-        env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1"), kNurseKey};
-        m_terminal = std::make_unique<app::Terminal>(m_dialog);
-        QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
-        m_terminal->sendTestKey();
-        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        TerminalFixture::Options options;
+        options.settings = "[Interface]\r\n" + interface;
+        QVERIFY(m_t->start(options));
+        QVERIFY(m_t->logInByKey());
     }
 
     // Residents 1 and 2, group "Grundpflege", service "Duschen".
@@ -110,37 +84,36 @@ class TestServicePages : public QObject {
 private Q_SLOTS:
     void initTestCase() { Clock::install(&m_clock); }
     void cleanupTestCase() { Clock::install(nullptr); }
-    void cleanup()
+    void init()
     {
-        if (m_terminal && window())
-            window()->close();
-        m_terminal.reset();
-        m_dir.reset();
+        failOnQtWarnings();
+        m_t = std::make_unique<TerminalFixture>();
     }
+    void cleanup() { m_t.reset(); }
 
     void continueQuestion_data()
     {
-        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("continues");
-        QTest::newRow("yes: a new selection") << "JaBtn" << true;
-        QTest::newRow("no: the page ends") << "NeinBtn" << false;
+        QTest::newRow("yes: a new selection") << int(shell::ResultYes) << true;
+        QTest::newRow("no: the page ends") << int(shell::ResultNo) << false;
     }
     void continueQuestion()
     {
-        QFETCH(QString, button);
+        QFETCH(int, answer);
         QFETCH(bool, continues);
         start("UseContinueQuestion=1\r\nUseAutoTimeEntry=1\r\n");
         chooseOnCataloguePage();
-        QString asked;
-        const auto answered = whenShown<QDialog>([&](QDialog *dialog) {
-            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
-                asked = text->text();
-            if (auto *b = dialog->findChild<QPushButton *>(button))
-                b->click();
-        });
+        // The page and the service record history are its two tabs.
+        QVERIFY(named<QPushButton>(QStringLiteral("LstNachKatalogSheetTabBTN")));
+        QVERIFY(named<QPushButton>(QStringLiteral("LstNachHistorieTabBTN")));
+        m_t->prompter.answers = {answer};
         touch(named(QStringLiteral("FertigBTN")));
-        QVERIFY(*answered);
-        QCOMPARE(asked, services::ui::continueQuestionText());
+        QCOMPARE(m_t->prompter.shown.size(), 1);
+        const shell::Message &asked = m_t->prompter.shown.first();
+        QCOMPARE(asked.text, services::ui::continueQuestionText());
+        QCOMPARE(asked.buttons, shell::Buttons(shell::Button::Yes | shell::Button::No));
+        QCOMPARE(asked.defaultResult, int(shell::ResultNo));   // unattended, the page ends
         QCOMPARE(recordCount(), 2);
         data::PxTable t;
         QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
@@ -175,16 +148,8 @@ private Q_SLOTS:
     {
         start({});
         touch(window()->programButton(QStringLiteral("PgmBTN4")));
-        QString told;
-        const auto shown = whenShown<QDialog>([&](QDialog *dialog) {
-            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
-                told = text->text();
-            if (auto *b = dialog->findChild<QPushButton *>(QStringLiteral("OKBtn")))
-                b->click();
-        });
         touch(named(QStringLiteral("LstStepNextBTN")));
-        QVERIFY(*shown);
-        QCOMPARE(told, QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."));
+        QCOMPARE(m_t->prompter.texts(), QStringList{QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus.")});
         QCOMPARE(named<QLabel>(QStringLiteral("PageControl4Header"))->text(),
                  QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
     }
@@ -206,7 +171,7 @@ private Q_SLOTS:
             (b->hint() == QLatin1String("Y") ? withRemarks : without) = b;
         }
         QVERIFY(withRemarks && without);
-        auto *info = window()->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
+        QPushButton *info = window()->infoButton();
         touch(without);
         QVERIFY(!info->isEnabled());
         touch(withRemarks);

@@ -13,6 +13,7 @@
 #include "shell/ui/keyboard.h"
 #include "shell/ui/look.h"
 #include "shell/ui/mainwindow.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -108,6 +109,7 @@ class TestServiceTouch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void initTestCase()
     {
         for (const QSize &size : touchScreens())

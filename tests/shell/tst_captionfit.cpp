@@ -1,5 +1,6 @@
 #include "shell/hyphenation.h"
 #include "shell/ui/captionfit.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -48,6 +49,7 @@ class TestCaptionFit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void compoundJoints_data();
     void compoundJoints();
     void syllables_data();

@@ -6,6 +6,7 @@
 #include "shell/ui/progresswindow.h"
 #include "shell/ui/timepad.h"
 #include "whenshown.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -225,7 +226,7 @@ private:
 
 void TestDialogs::init()
 {
-    QTest::failOnWarning(QRegularExpression(u".*"_s));
+    trovix::test::failOnQtWarnings();
     m_settings = std::make_unique<QTemporaryDir>();
     QVERIFY(m_settings->isValid());
     // A dialog that never closes would hang the run: close it and fail instead.

@@ -6,6 +6,7 @@
 #include "shell/ui/keyboard.h"
 #include "shell/ui/optionspage.h"
 #include "whenshown.h"
+#include "qtwarnings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -228,7 +229,7 @@ void TestOptionsPage::initTestCase()
 
 void TestOptionsPage::init()
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    trovix::test::failOnQtWarnings();
 }
 
 void TestOptionsPage::subPageCaptions_data()

@@ -11,6 +11,7 @@
 #include "shell/ui/helpwindow.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/programpages.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -197,8 +198,8 @@ void TestProgramPages::initTestCase()
 
 void TestProgramPages::init()
 {
+    trovix::test::failOnQtWarnings();
     Clock::install(&m_clock);
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
 void TestProgramPages::cleanup() { Clock::install(nullptr); }

@@ -2,6 +2,7 @@
 #include "shell/dialogclosewatcher.h"
 #include "shell/ui/selectdialogs.h"
 #include "whenshown.h"
+#include "qtwarnings.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +21,7 @@ class TestSelectDialogs : public QObject {
     QString m_root = m_dir.path() + QLatin1Char('/');
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void oneItemChoice_data()

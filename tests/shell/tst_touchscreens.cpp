@@ -23,6 +23,7 @@
 #include "shell/ui/touchcontrols.h"
 #include "users/login.h"
 #include "users/ui/logindialog.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -208,6 +209,7 @@ class TestTouchScreens : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void initTestCase();
     void programCaptionsFit_data();
     void programCaptionsFit();

@@ -4,6 +4,7 @@
 #include "grids/ui/buttongrid.h"
 #include "stations/stations.h"
 #include "stations/ui/shiftbuttons.h"
+#include "qtwarnings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -104,6 +105,7 @@ class TestStations : public QObject {
     }
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void initTestCase()
     {
         QVERIFY(m_root.isValid());

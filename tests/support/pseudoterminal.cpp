@@ -88,21 +88,23 @@ int PseudoTerminal::waiting() const
 
 bool PseudoTerminal::send(const QByteArray &bytes, int timeoutMs)
 {
-    if (!isOpen() || !QTest::qWaitFor([this] { return waiting() == 0; }, timeoutMs))
+    const auto taken = [this] { return waiting() == 0; };
+    if (!isOpen() || !QTest::qWaitFor(taken, timeoutMs))
         return false;
-    return ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    if (::write(m_master, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        return false;
+    // Back only once the terminal has read them: a terminal in this process reads while
+    // the event loop runs here, one elsewhere in its own time.
+    return QTest::qWaitFor(taken, timeoutMs);
 }
 
-bool PseudoTerminal::sendUntil(const QByteArray &bytes, const std::function<bool()> &done, int attempts, int *sent)
+bool PseudoTerminal::sendUntil(const QByteArray &bytes, const std::function<bool()> &done, int attempts)
 {
-    int count = 0;
-    for (; count < attempts && !done(); ++count)
+    for (int i = 0; i < attempts && !done(); ++i)
         if (!send(bytes))
             return false;
-    if (sent)
-        *sent = count;
-    // The last telegram may still be on its way when the attempts run out.
-    return QTest::qWaitFor([&] { return waiting() == 0; }, 5000) && QTest::qWaitFor(done, 5000);
+    // A terminal in another process may still be busy with the last one.
+    return QTest::qWaitFor(done, 5000);
 }
 
 } // namespace trovix::test

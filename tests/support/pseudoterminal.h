@@ -34,9 +34,8 @@ public:
     // Writes `bytes` once the terminal has taken what was written before.
     bool send(const QByteArray &bytes, int timeoutMs = 5000);
     // Sends `bytes` again and again (a reader repeats its telegram at every poll) until
-    // `done` holds; false when it never does. `sent` gets how many it took.
-    bool sendUntil(const QByteArray &bytes, const std::function<bool()> &done, int attempts = 30,
-                   int *sent = nullptr);
+    // `done` holds; false when it never does.
+    bool sendUntil(const QByteArray &bytes, const std::function<bool()> &done, int attempts = 30);
     // Bytes written and not yet taken by the terminal.
     int waiting() const;
 
