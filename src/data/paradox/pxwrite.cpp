@@ -433,7 +433,9 @@ bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
         return false;
     int n = count(*blk, rs());
     if (n >= h.recordsPerBlock()) {
-        const bool atEnd = next(*blk) == 0 && pos == n;
+        // A record after every record of the block starts the new block alone: a half
+        // moved over would leave it no room where a block holds a single record.
+        const bool atEnd = pos == n;
         const quint32 nb = linkNewBlockAfter(target, error);
         if (!nb)
             return false;
