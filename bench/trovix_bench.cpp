@@ -11,6 +11,7 @@
 
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
+#include "ondisk.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -361,6 +362,8 @@ bool Tables::build()
         sqliteIndexSeconds = timer.nsecsElapsed() / 1e9;
     }
     sqliteBytes = QFileInfo(sqliteScan).size();
+    if (!syncFolderFiles(appendFolder))
+        return fail(QStringLiteral("cannot put the tables to append to on disk"));
 
     // The resident documented first on the chosen day, so that the filter finds at
     // least one row however few records the table has.
@@ -875,6 +878,7 @@ void registerAll()
         us(RegisterBenchmark(("append/trovix_cursor/" + n).c_str(), appendTrovixCursor, size));
         us(RegisterBenchmark(("append/sqlite_sync_off/" + n).c_str(), appendSqlite, size, "OFF"));
         us(RegisterBenchmark(("append/sqlite_sync_normal/" + n).c_str(), appendSqlite, size, "NORMAL"));
+        us(RegisterBenchmark(("append/sqlite_sync_full/" + n).c_str(), appendSqlite, size, "FULL"));
     }
 }
 
