@@ -1,5 +1,7 @@
 // A second process for the tests that need several writers at once.
-//   pxworker append TABLE WORKER COUNT    appends COUNT records (WORKER, SEQ, NOTE)
+//   pxworker append TABLE WORKER COUNT [FIRST]  appends COUNT records (WORKER, SEQ, NOTE;
+//                                         DAY = SEQ % 7 where the table has it), SEQ from
+//                                         FIRST (default 0) on
 //   pxworker appendack TABLE WORKER COUNT the same, printing each SEQ once its insert returned
 //   pxworker draw CLIENTFOLDER RANGE COUNT  draws COUNT numbers and prints them (through a
 //                                         session on the folder above; TROVIX_TABLE_PASSWORD)
@@ -23,7 +25,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
+    if (args.size() != 5 && !(args.size() == 6 && args[1] == QLatin1String("append"))) {
         std::fprintf(stderr, "usage: pxworker append TABLE WORKER COUNT | draw FOLDER RANGE COUNT\n");
         return 2;
     }
@@ -40,10 +42,14 @@ int main(int argc, char **argv)
         const int wi = indexOfField(file.fieldDefs(), u"WORKER");
         const int si = indexOfField(file.fieldDefs(), u"SEQ");
         const int ni = indexOfField(file.fieldDefs(), u"NOTE");
-        for (int seq = 0; seq < count; ++seq) {
+        const int di = indexOfField(file.fieldDefs(), u"DAY");
+        const int first = args.size() == 6 ? args[5].toInt() : 0;
+        for (int seq = first; seq < first + count; ++seq) {
             Record row(file.fields().size());
             row[wi] = worker;
             row[si] = seq;
+            if (di >= 0)
+                row[di] = seq % 7;
             const QString note = trovix::test::workerNote(worker, seq);
             if (!note.isEmpty())
                 row[ni] = note;
@@ -54,7 +60,7 @@ int main(int argc, char **argv)
             if (acknowledge) {
                 std::printf("%d\n", seq);
                 std::fflush(stdout);
-            } else if (seq == 0) {
+            } else if (seq == first) {
                 std::printf("started\n");
                 std::fflush(stdout);
             }

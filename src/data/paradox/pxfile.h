@@ -112,6 +112,10 @@ public:
     void close();
     bool isOpen() const;
     bool isWritable() const;
+    // While it reads the table as it was before an interrupted write (a reader that may
+    // not roll it back, under lockShared()): the files' bytes as they are are not that
+    // table, and only this open's own reads see it.
+    bool readsAroundJournal() const;
     QString path() const;
 
     const PxHeader &header() const;

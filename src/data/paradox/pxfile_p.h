@@ -176,6 +176,13 @@ struct PxFile::Impl {
     bool readAt(int file, int fd, void *buf, qint64 size, qint64 offset) const;
     // The whole primary index as this reader sees it; false when it is missing.
     bool readIndexFile(QByteArray *out, QString *error) const;
+    // The secondary index files are part of that view: an index the interrupted write
+    // changed is read as it was, one it made is not there. The journal's number of such
+    // a file (-1: read as it is).
+    int furtherFileOf(const QString &path) const;
+    bool furtherExisted(const QString &path) const { const int f = furtherFileOf(path); return f < 0 || before.sizeBefore(f) >= 0; }
+    // Up to `limit` bytes of the file from its start and its whole length, as this reader sees it.
+    bool readFurther(const QString &path, qint64 limit, QByteArray *out, qint64 *size, QString *error) const;
 
     // Read-ahead of consecutive data blocks, decrypted.
     QByteArray cache;

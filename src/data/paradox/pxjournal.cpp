@@ -175,14 +175,14 @@ bool writeChanged(const QString &path, const QByteArray &was, const QByteArray &
 
 qint64 PxFile::Impl::sizeOf(int file, int fd) const
 {
-    return overlay ? before.sizes[file] : fileSize(fd);
+    return overlay && file >= 0 ? before.sizeBefore(file) : fileSize(fd);
 }
 
 bool PxFile::Impl::readAt(int file, int fd, void *buf, qint64 size, qint64 offset) const
 {
-    if (!overlay)
+    if (!overlay || file < 0)
         return preadAll(fd, buf, size, offset);
-    if (offset < 0 || size < 0 || offset + size > before.sizes[file])
+    if (offset < 0 || size < 0 || offset + size > before.sizeBefore(file))
         return false;
     // What the interrupted write appended is not there; what it overwrote is in the
     // journal. The rest of the file is as it was.
@@ -197,6 +197,39 @@ bool PxFile::Impl::readAt(int file, int fd, void *buf, qint64 size, qint64 offse
         if (from < to)
             std::memcpy(out + (from - offset), r.bytes.constData() + (from - r.offset), size_t(to - from));
     }
+    return true;
+}
+
+int PxFile::Impl::furtherFileOf(const QString &path) const
+{
+    if (!overlay)
+        return -1;
+    const QString name = QFileInfo(path).fileName();
+    for (qsizetype i = 0; i < before.further.size(); ++i)
+        if (before.further[i].fileName == name)
+            return int(3 + i);
+    return -1;
+}
+
+bool PxFile::Impl::readFurther(const QString &path, qint64 limit, QByteArray *out, qint64 *size, QString *error) const
+{
+    const int file = furtherFileOf(path);
+    const int f = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const qint64 length = f < 0 ? -1 : sizeOf(file, f);
+    bool ok = length >= 0;
+    if (ok) {
+        out->resize(std::min(limit, length));
+        ok = readAt(file, f, out->data(), out->size(), 0);
+    }
+    if (f >= 0)
+        ::close(f);
+    if (!ok) {
+        out->clear();
+        *error = QStringLiteral("cannot read %1: %2")
+                     .arg(QFileInfo(path).fileName(), f >= 0 && length < 0 ? QStringLiteral("the file is missing") : sysError());
+        return false;
+    }
+    *size = length;
     return true;
 }
 

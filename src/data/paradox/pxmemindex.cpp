@@ -358,7 +358,8 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
     const int bs = h.blockSize();
     const int rs = h.recordSize;
     const int perBlock = h.recordsPerBlock();
-    if (h.encryption || bs <= 0 || rs <= 0 || perBlock <= 0 || !file.isOpen())
+    // The file's bytes as they are; the walk reads what the open sees.
+    if (h.encryption || bs <= 0 || rs <= 0 || perBlock <= 0 || !file.isOpen() || file.readsAroundJournal())
         return false;
     if (h.blockOffset(quint32(h.fileBlocks) + 1) > qint64(0xFFFFFFFFu)) {
         *tooLarge = true;

@@ -321,6 +321,7 @@ QString PxFile::companion(const QString &tablePath, const QString &extension)
 }
 
 bool PxFile::isOpen() const { return d->fd >= 0; }
+bool PxFile::readsAroundJournal() const { return d->overlay; }
 bool PxFile::isWritable() const { return d->writable; }
 QString PxFile::path() const { return d->path; }
 const PxHeader &PxFile::header() const { return d->h; }
