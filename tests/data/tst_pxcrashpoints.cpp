@@ -4,12 +4,12 @@
 // of the cut-off write beside the data of before); the next writer puts the cut-off
 // write back and writes its own, and nothing is kept aside.
 #include "fixtures.h"
+#include "hookedprocess.h"
 
 #include "data/paradox/pxdiskindex.h"
 #include "data/paradox/pxfile.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,59 +30,6 @@ private Q_SLOTS:
 namespace {
 
 const QString kTable = QStringLiteral("T.DB");
-
-struct Call {
-    QString op;
-    QString path;
-    qint64 offset = -1;
-    qint64 length = -1;
-    QString text() const
-    {
-        return QStringLiteral("%1 %2%3").arg(op, QFileInfo(path).fileName(),
-                                             offset >= 0 ? QStringLiteral(" at %1 (%2 bytes)").arg(offset).arg(length)
-                                                         : QString());
-    }
-};
-
-bool changesAFile(const Call &c) { return c.op != QLatin1String("fsync") && c.op != QLatin1String("fdatasync"); }
-
-QList<Call> readLog(const QString &path)
-{
-    QList<Call> calls;
-    const QList<QByteArray> lines = readBytes(path).split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> f = line.split('\t');
-        if (f.size() == 4)
-            calls.append({QString::fromUtf8(f[0]), QString::fromUtf8(f[1]), f[2].toLongLong(), f[3].toLongLong()});
-    }
-    return calls;
-}
-
-// Runs pxworker under the system-call hook; `killAt` 0 lets it finish.
-QProcess::ExitStatus runWorker(const QString &folder, const QStringList &args, int killAt, const QString &log,
-                               int *exitCode)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SYSCALLHOOK));
-    // Under AddressSanitizer its runtime would insist on coming first.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
-    env.insert(QStringLiteral("TROVIX_SYSCALL_DIR"), QFileInfo(folder).canonicalFilePath());
-    if (!log.isEmpty())
-        env.insert(QStringLiteral("TROVIX_SYSCALL_LOG"), log);
-    if (killAt > 0)
-        env.insert(QStringLiteral("TROVIX_SYSCALL_KILL_AT"), QString::number(killAt));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(PXWORKER), args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    *exitCode = p.exitCode();
-    return p.exitStatus();
-}
 
 using Key = QPair<int, int>;
 
@@ -216,16 +163,17 @@ void TestPxCrashPoints::killedAtEveryWrite()
     };
 
     // Uncut, the append's calls that change files, in order.
-    QList<Call> changes;
+    QList<hooked::Call> changes;
     {
         QTemporaryDir dir;
         QVERIFY(restore(dir.path()));
         const QString log = dir.filePath(QStringLiteral("calls.log"));
         int code = 0;
-        QCOMPARE(runWorker(dir.path(), argsFor(dir.path()), 0, log, &code), QProcess::NormalExit);
+        QCOMPARE(hooked::run({QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path(), 0, false, log, {}}, &code),
+                 QProcess::NormalExit);
         QCOMPARE(code, 0);
-        for (const Call &c : readLog(log))
-            if (changesAFile(c))
+        for (const hooked::Call &c : hooked::readLog(log))
+            if (c.changesAFile())
                 changes.append(c);
         PxFile f;
         QString error;
@@ -243,7 +191,9 @@ void TestPxCrashPoints::killedAtEveryWrite()
         QVERIFY(restore(dir.path()));
         const QString table = dir.filePath(kTable);
         int code = 0;
-        QVERIFY2(runWorker(dir.path(), argsFor(dir.path()), k, {}, &code) == QProcess::CrashExit, qPrintable(at));
+        QVERIFY2(hooked::run({QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path(), k, false, {}, {}}, &code)
+                     == QProcess::CrashExit,
+                 qPrintable(at));
         QString error;
         {
             // Leaves every byte as it is; reads the table as it was before the write.
