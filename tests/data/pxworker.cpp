@@ -5,6 +5,7 @@
 //   pxworker appendack TABLE WORKER COUNT the same, printing each SEQ once its insert returned
 //   pxworker draw CLIENTFOLDER RANGE COUNT  draws COUNT numbers and prints them (through a
 //                                         session on the folder above; TROVIX_TABLE_PASSWORD)
+//   pxworker remove TABLE COUNT           removes the first COUNT records, one write each
 //   pxworker appendkey TABLE KEY COUNT    appends COUNT copies of the last record, the first
 //                                         field set to KEY, KEY+1, ...
 #include "data/numberrange.h"
@@ -25,11 +26,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5 && !(args.size() == 6 && args[1] == QLatin1String("append"))) {
+    const bool remove = args.size() == 4 && args[1] == QLatin1String("remove");
+    if (args.size() != 5 && !remove && !(args.size() == 6 && args[1] == QLatin1String("append"))) {
         std::fprintf(stderr, "usage: pxworker append TABLE WORKER COUNT | draw FOLDER RANGE COUNT\n");
         return 2;
     }
-    const int count = args[4].toInt();
+    const int count = remove ? args[3].toInt() : args[4].toInt();
     if (args[1] == QLatin1String("append") || args[1] == QLatin1String("appendack")) {
         const bool acknowledge = args[1] == QLatin1String("appendack");
         paradox::PxFile file;
@@ -84,6 +86,31 @@ int main(int argc, char **argv)
             last[0] = args[3].toDouble() + i;
             if (!file.insert(last, nullptr, &error)) {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (args[1] == QLatin1String("remove")) {
+        paradox::PxFile file;
+        QString error;
+        if (!file.open(args[2], true, {}, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        for (int i = 0; i < count; ++i) {
+            qint64 handle = -1;
+            Record first;
+            if (!file.lockShared(&error))
+                break;
+            file.forEachRecord([&](qint64 h, const uchar *r) {
+                handle = h;
+                first = file.decodeRecord(r);
+                return false;
+            }, &error);
+            file.unlock();
+            if (handle < 0 || !file.remove(handle, first, &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error.isEmpty() ? QStringLiteral("no record left") : error));
                 return 1;
             }
         }

@@ -25,6 +25,8 @@ class TestPxCrashPoints : public QObject {
 private Q_SLOTS:
     void killedAtEveryWrite_data();
     void killedAtEveryWrite();
+    void rollbackRestoresEveryByte_data();
+    void rollbackRestoresEveryByte();
 };
 
 namespace {
@@ -225,6 +227,81 @@ void TestPxCrashPoints::killedAtEveryWrite()
         QSet<Key> seen;
         QVERIFY2(recordsOf(reader, &seen, &error), qPrintable(at + QStringLiteral(": ") + error));
         QVERIFY2(seen == was + QSet<Key>({{8, 100}}), qPrintable(at + QStringLiteral(": %1 records").arg(seen.size())));
+    }
+}
+
+void TestPxCrashPoints::rollbackRestoresEveryByte_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("removed");
+    // The last record gone, the indexes are built anew and shorter than they were.
+    QTest::newRow("the table's only record") << 1 << 1;
+    QTest::newRow("the first of many") << 100 << 1;
+}
+
+// A delete killed before each of its calls that change a file, then rolled back by the
+// next open that may write: every file of the table byte for byte as it was.
+void TestPxCrashPoints::rollbackRestoresEveryByte()
+{
+    QFETCH(int, records);
+    QFETCH(int, removed);
+    QTemporaryDir pristine;
+    QString error;
+    {
+        QList<Record> rows;
+        for (int i = 0; i < records; ++i)
+            rows.append(Record{1, i, i % 7, workerNote(1, i)});
+        QVERIFY(makeTable(pristine.path(), kTable, QStringLiteral("WORKER:I,SEQ:I,DAY:I,NOTE:M20"), {}, 2));
+        PxFile f;
+        QVERIFY2(f.open(pristine.filePath(kTable), true, {}, &error), qPrintable(error));
+        QVERIFY2(f.insertMany(rows, &error), qPrintable(error));
+        f.close();
+        paradox::SecondaryIndexOptions index;
+        index.fields = {QStringLiteral("DAY")};
+        QString made;
+        QVERIFY2(PxFile::createIndex(pristine.filePath(kTable), index, &made, &error), qPrintable(error));
+    }
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(pristine.path()).entryList(QDir::Files))
+        files.insert(name, readBytes(pristine.filePath(name)));
+    auto restore = [&](const QString &folder) {
+        for (auto it = files.begin(); it != files.end(); ++it)
+            if (!writeBytes(QDir(folder).filePath(it.key()), it.value()))
+                return false;
+        return true;
+    };
+    auto argsFor = [&](const QString &folder) {
+        return QStringList{QStringLiteral("remove"), QDir(folder).filePath(kTable), QString::number(removed)};
+    };
+    int changes = 0;
+    {
+        QTemporaryDir dir;
+        QVERIFY(restore(dir.path()));
+        const QString log = dir.filePath(QStringLiteral("calls.log"));
+        int code = 0;
+        QCOMPARE(hooked::run({QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path(), 0, false, log, {}}, &code),
+                 QProcess::NormalExit);
+        QCOMPARE(code, 0);
+        for (const hooked::Call &c : hooked::readLog(log))
+            changes += c.changesAFile();
+    }
+    for (int k = 1; k <= changes; ++k) {
+        QTemporaryDir dir;
+        QVERIFY(restore(dir.path()));
+        int code = 0;
+        QVERIFY(hooked::run({QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path(), k, false, {}, {}}, &code)
+                == QProcess::CrashExit);
+        {
+            PxFile f;
+            QVERIFY2(f.open(dir.filePath(kTable), true, {}, &error), qPrintable(error));
+            QVERIFY2(f.lockShared(&error), qPrintable(error));
+            f.unlock();
+        }
+        QStringList now = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(now, files.keys());
+        for (const QString &name : std::as_const(now))
+            QVERIFY2(readBytes(dir.filePath(name)) == files.value(name),
+                     qPrintable(QStringLiteral("killed before call %1 of %2: %3 differs").arg(k).arg(changes).arg(name)));
     }
 }
 

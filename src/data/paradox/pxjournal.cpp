@@ -371,6 +371,10 @@ void journalEdit(Journal &j, quint8 file, const FileEdit &e)
                 j.regions.append({file, offset + at, was.mid(at, length)});
             j.written.append({file, offset + at, now.mid(at, length)});
         }
+        // An index built anew may be shorter: the part the write cuts off goes back too.
+        const qint64 tail = std::min<qint64>(was.size(), e.sizeBefore - offset);
+        if (tail > now.size())
+            j.regions.append({file, offset + now.size(), was.mid(now.size(), tail - now.size())});
     }
 }
 

@@ -117,6 +117,16 @@ QString Journal::differences(const QString paths[3]) const
                                    "nor what it put there")
                         .arg(r.offset).arg(r.offset + size - 1).arg(what);
         }
+        // A file the write shortens still holds, until it is cut, what was there.
+        for (const Region &r : regions) {
+            const qint64 from = std::max(r.offset, after), to = std::min(r.offset + qint64(r.bytes.size()), now);
+            if (r.file != i || !fault.isEmpty() || after < 0 || from >= to)
+                continue;
+            QByteArray current;
+            if (!readNow(from, to - from, &current) || current != r.bytes.mid(from - r.offset, to - from))
+                fault = QStringLiteral("bytes %1 to %2 of the %3, which the interrupted write cut off, are not what was there")
+                            .arg(from).arg(to - 1).arg(what);
+        }
         // A rollback cuts the file back to its old end: nothing but the write's own
         // regions, or the zeros between them, may lie beyond it.
         if (fault.isEmpty() && now > oldEnd) {
