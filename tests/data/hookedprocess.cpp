@@ -7,12 +7,15 @@
 
 namespace hooked {
 
-bool Call::changesAFile() const { return op != QLatin1String("fsync") && op != QLatin1String("fdatasync"); }
+bool Call::changesAFile() const
+{
+    return op != QLatin1String("fsync") && op != QLatin1String("fdatasync") && op != QLatin1String("pread");
+}
 
 QString Call::text() const
 {
     return QStringLiteral("%1 %2%3").arg(op, QFileInfo(path).fileName(),
-                                         op == QLatin1String("pwrite") || op == QLatin1String("write")
+                                         op == QLatin1String("pwrite") || op == QLatin1String("write") || op == QLatin1String("pread")
                                              ? QStringLiteral(" at %1 (%2 bytes)").arg(offset).arg(length)
                                              : QString());
 }
@@ -42,6 +45,10 @@ QProcess::ExitStatus run(const Run &r, int *exitCode)
         env.insert(QStringLiteral("TROVIX_SYSCALL_LOG"), r.log);
     if (r.killAt > 0)
         env.insert(QStringLiteral("TROVIX_SYSCALL_KILL_AT"), QString::number(r.killAt));
+    if (r.runAt > 0) {
+        env.insert(QStringLiteral("TROVIX_SYSCALL_RUN_AT"), QString::number(r.runAt));
+        env.insert(QStringLiteral("TROVIX_SYSCALL_RUN"), r.command);
+    }
     if (r.tear)
         env.insert(QStringLiteral("TROVIX_SYSCALL_TEAR"), QStringLiteral("1"));
     p.setProcessEnvironment(env);

@@ -12,7 +12,7 @@
 namespace hooked {
 
 struct Call {
-    QString op;          // create, trunc-open, pwrite, write, ftruncate, unlink, rename, fsync, fdatasync
+    QString op;          // create, trunc-open, pwrite, write, ftruncate, unlink, rename, fsync, fdatasync, pread
     QString path;
     qint64 offset = -1;  // pwrite, write; ftruncate: the new length
     qint64 length = -1;
@@ -23,6 +23,14 @@ struct Call {
 QList<Call> readLog(const QString &path);
 
 struct Run {
+    Run(const QString &program, const QStringList &arguments, const QString &folder)
+        : program(program), arguments(arguments), folder(folder)
+    {
+    }
+    Run &killedAt(int call) { killAt = call; return *this; }
+    Run &loggedTo(const QString &file) { log = file; return *this; }
+    Run &reading(const QByteArray &bytes) { input = bytes; return *this; }
+
     QString program;
     QStringList arguments;
     QString folder;      // the calls on files in it count
@@ -30,6 +38,8 @@ struct Run {
     bool tear = false;   // that call, a write across a page boundary, first writes up to it
     QString log;         // where the calls are recorded; empty: nowhere
     QByteArray input;    // on standard input
+    int runAt = 0;       // 1-based recorded call of any kind (reads too) before which
+    QString command;     // this shell command runs, as another program would write then
 };
 
 // Exit status and code of the finished (or killed) process.

@@ -11,6 +11,9 @@
 //   TROVIX_SYSCALL_TEAR     set: a write killed that way first writes the part before
 //                           the first page boundary it crosses, as a kill in the middle
 //                           of copying it to the page cache leaves it
+//   TROVIX_SYSCALL_RUN_AT   n: runs the shell command TROVIX_SYSCALL_RUN (without this
+//                           hook) just before the n-th recorded call of any kind (reads
+//                           by pread included): another program writing at that moment
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -31,6 +34,7 @@ namespace {
 
 std::mutex g_lock;
 std::atomic<long> g_changes{0};
+std::atomic<long> g_calls{0};
 
 const char *env(const char *name)
 {
@@ -89,6 +93,12 @@ bool watched(const std::string &path)
 
 void record(const char *op, const std::string &path, long long offset = -1, long long length = -1)
 {
+    const char *runAt = env("TROVIX_SYSCALL_RUN_AT");
+    if (runAt && std::atol(runAt) == ++g_calls && env("TROVIX_SYSCALL_RUN")) {
+        ::unsetenv("LD_PRELOAD");
+        if (std::system(env("TROVIX_SYSCALL_RUN")) != 0)
+            std::fprintf(stderr, "syscallhook: the command failed\n");
+    }
     const char *log = env("TROVIX_SYSCALL_LOG");
     if (!log)
         return;
@@ -190,6 +200,21 @@ ssize_t pwrite64(int fd, const void *buf, size_t count, off_t offset)
     static const auto fn = real<PwriteFn>("pwrite64");
     return changedWrite("pwrite", fn, fd, buf, count, offset, true);
 }
+
+static ssize_t readAt(const char *name, int fd, void *buf, size_t count, off_t offset)
+{
+    const std::string path = pathOfFd(fd);
+    if (watched(path)) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        record("pread", path, (long long)offset, (long long)count);
+    }
+    static const auto fn = real<ssize_t (*)(int, void *, size_t, off_t)>("pread");
+    static const auto fn64 = real<ssize_t (*)(int, void *, size_t, off_t)>("pread64");
+    return (std::strcmp(name, "pread64") == 0 ? fn64 : fn)(fd, buf, count, offset);
+}
+
+ssize_t pread(int fd, void *buf, size_t count, off_t offset) { return readAt("pread", fd, buf, count, offset); }
+ssize_t pread64(int fd, void *buf, size_t count, off_t offset) { return readAt("pread64", fd, buf, count, offset); }
 
 ssize_t write(int fd, const void *buf, size_t count)
 {

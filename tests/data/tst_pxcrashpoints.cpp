@@ -171,7 +171,7 @@ void TestPxCrashPoints::killedAtEveryWrite()
         QVERIFY(restore(dir.path()));
         const QString log = dir.filePath(QStringLiteral("calls.log"));
         int code = 0;
-        QCOMPARE(hooked::run({QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path(), 0, false, log, {}}, &code),
+        QCOMPARE(hooked::run(hooked::Run(QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path()).loggedTo(log), &code),
                  QProcess::NormalExit);
         QCOMPARE(code, 0);
         for (const hooked::Call &c : hooked::readLog(log))
@@ -193,7 +193,7 @@ void TestPxCrashPoints::killedAtEveryWrite()
         QVERIFY(restore(dir.path()));
         const QString table = dir.filePath(kTable);
         int code = 0;
-        QVERIFY2(hooked::run({QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path(), k, false, {}, {}}, &code)
+        QVERIFY2(hooked::run(hooked::Run(QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path()).killedAt(k), &code)
                      == QProcess::CrashExit,
                  qPrintable(at));
         QString error;
@@ -279,7 +279,7 @@ void TestPxCrashPoints::rollbackRestoresEveryByte()
         QVERIFY(restore(dir.path()));
         const QString log = dir.filePath(QStringLiteral("calls.log"));
         int code = 0;
-        QCOMPARE(hooked::run({QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path(), 0, false, log, {}}, &code),
+        QCOMPARE(hooked::run(hooked::Run(QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path()).loggedTo(log), &code),
                  QProcess::NormalExit);
         QCOMPARE(code, 0);
         for (const hooked::Call &c : hooked::readLog(log))
@@ -289,7 +289,7 @@ void TestPxCrashPoints::rollbackRestoresEveryByte()
         QTemporaryDir dir;
         QVERIFY(restore(dir.path()));
         int code = 0;
-        QVERIFY(hooked::run({QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path(), k, false, {}, {}}, &code)
+        QVERIFY(hooked::run(hooked::Run(QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path()).killedAt(k), &code)
                 == QProcess::CrashExit);
         {
             PxFile f;

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void foreignAppendWhileWriting();
     void killedWriteThenForeignWrite_data();
     void killedWriteThenForeignWrite();
+    void foreignMemoInTheSameBlockWhileWriting();
 };
 
 namespace {
@@ -359,8 +360,8 @@ void TestPxForeign::killedWriteThenForeignWrite()
         QVERIFY(writeBytes(probe.filePath(QStringLiteral("V.DB")), readBytes(path)));
         const QString log = probe.filePath(QStringLiteral("calls.log"));
         int code = 0;
-        QCOMPARE(hooked::run({tableToolPath(), {QStringLiteral("append"), probe.filePath(QStringLiteral("V.DB"))},
-                              probe.path(), 0, false, log, ours}, &code), QProcess::NormalExit);
+        QCOMPARE(hooked::run(hooked::Run(tableToolPath(), {QStringLiteral("append"), probe.filePath(QStringLiteral("V.DB"))},
+                                        probe.path()).loggedTo(log).reading(ours), &code), QProcess::NormalExit);
         QCOMPARE(code, 0);
         int n = 0;
         for (const hooked::Call &c : hooked::readLog(log)) {
@@ -374,7 +375,8 @@ void TestPxForeign::killedWriteThenForeignWrite()
         QVERIFY(killAt > 0);
     }
     int code = 0;
-    QCOMPARE(hooked::run({tableToolPath(), {QStringLiteral("append"), path}, dir.path(), killAt, false, {}, ours}, &code),
+    QCOMPARE(hooked::run(hooked::Run(tableToolPath(), {QStringLiteral("append"), path}, dir.path()).killedAt(killAt).reading(ours),
+                         &code),
              QProcess::CrashExit);
     QVERIFY(QFile::exists(path + QStringLiteral(".TRJ")));
     if (!foreign.isEmpty()) {
@@ -418,6 +420,81 @@ void TestPxForeign::killedWriteThenForeignWrite()
     QCOMPARE(later.size(), before + 2);
     QCOMPARE(later.last(), (Record{before + 2, QStringLiteral("Danach"), Value()}));
     QCOMPARE(f.check(), QStringList());
+}
+
+// Another program puts a memo into a free slot of the sub-allocated blob block that our
+// append is about to write, after our write has read that block and before it writes
+// (the blob file's length and the table's header stay as they were): our write finds
+// the block changed and writes nothing; the other memo stays.
+void TestPxForeign::foreignMemoInTheSameBlockWhileWriting()
+{
+    QTemporaryDir dir, theirs, probe;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("W.DB"), QStringLiteral("ID:I,NOTE:M10"),
+                      {{1, QStringLiteral("die erste Notiz, länger als ihr Feld")}}));
+    const QString path = dir.filePath(QStringLiteral("W.DB"));
+    const QString mb = dir.filePath(QStringLiteral("W.MB"));
+    for (const QString &folder : {theirs.path(), probe.path()})
+        for (const QString &name : {QStringLiteral("W.DB"), QStringLiteral("W.MB")})
+            QVERIFY(writeBytes(QDir(folder).filePath(name), readBytes(dir.filePath(name))));
+    // Their memo, written by this engine on a copy: it goes where ours would go.
+    {
+        PxFile f;
+        QString error;
+        QVERIFY2(f.open(theirs.filePath(QStringLiteral("W.DB")), true, {}, &error), qPrintable(error));
+        QVERIFY2(f.insert({2, QStringLiteral("die fremde Notiz im freien Platz")}, nullptr, &error), qPrintable(error));
+    }
+    const QByteArray mbBefore = readBytes(mb), mbTheirs = readBytes(theirs.filePath(QStringLiteral("W.MB")));
+    QCOMPARE(mbTheirs.size(), mbBefore.size());
+    qint64 block = -1;
+    for (qint64 at = 4096; at < mbBefore.size(); at += 4096)
+        if (mbBefore.mid(at, 4096) != mbTheirs.mid(at, 4096)) {
+            QCOMPARE(block, qint64(-1));
+            block = at;
+        }
+    QVERIFY(block > 0);
+    const QByteArray foreignBlock = mbTheirs.mid(block, 4096);
+    const QString blockFile = theirs.filePath(QStringLiteral("block.bin"));
+    QVERIFY(writeBytes(blockFile, foreignBlock));
+    const QByteArray ours = R"({"ID":3,"NOTE":"unsere Notiz, auch länger als ihr Feld"})" "\n";
+
+    // The moment: our write's last read of that block, just before its journal.
+    int runAt = 0;
+    {
+        const QString log = probe.filePath(QStringLiteral("calls.log"));
+        int code = 0;
+        QCOMPARE(hooked::run(hooked::Run(tableToolPath(), {QStringLiteral("append"), probe.filePath(QStringLiteral("W.DB"))},
+                                        probe.path()).loggedTo(log).reading(ours), &code), QProcess::NormalExit);
+        QCOMPARE(code, 0);
+        const QList<hooked::Call> calls = hooked::readLog(log);
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (calls[i].op == QLatin1String("create") && calls[i].path.endsWith(QLatin1String(".TRJ")))
+                break;
+            if (calls[i].op == QLatin1String("pread") && calls[i].path.endsWith(QLatin1String("/W.MB"))
+                && calls[i].offset == block)
+                runAt = int(i + 1);
+        }
+        QVERIFY(runAt > 0);
+    }
+    const QByteArray dbBefore = readBytes(path);
+    hooked::Run run(tableToolPath(), {QStringLiteral("append"), path}, dir.path());
+    run.reading(ours);
+    run.runAt = runAt;
+    run.command = QStringLiteral("dd if='%1' of='%2' bs=4096 seek=%3 conv=notrunc status=none")
+                      .arg(blockFile, mb).arg(block / 4096);
+    int code = 0;
+    QCOMPARE(hooked::run(run, &code), QProcess::NormalExit);
+    QVERIFY2(code != 0, "our append went through over the other program's memo");
+    QCOMPARE(readBytes(mb).mid(block, 4096), foreignBlock);
+    QCOMPARE(readBytes(path), dbBefore);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".TRJ")));
+
+    // Tried again, it writes beside the other memo.
+    QByteArray out, err;
+    QCOMPARE(runTool(tableToolPath(), {QStringLiteral("append"), path}, &out, &err, ours), 0);
+    QVERIFY(readBytes(mb).contains("die fremde Notiz im freien Platz"));
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("W.DB"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.last(), (Record{3, QStringLiteral("unsere Notiz, auch länger als ihr Feld")}));
 }
 
 QTEST_GUILESS_MAIN(TestPxForeign)

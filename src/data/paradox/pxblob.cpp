@@ -169,11 +169,23 @@ QByteArray *Txn::mbBlockRef(qint64 at, QString *error)
     // A file may end inside its last block (Borland writes a blob only as far as its
     // data goes); the rest of the block reads as zeros.
     const qint64 inFile = mbOrigSize < 0 ? 0 : std::clamp<qint64>(mbOrigSize - at, 0, kMbBlock);
-    if (inFile > 0 && !d.readMb(at, inFile, &data, error))
+    if (inFile > 0 && (!mbRemember(at, error) || !d.readMb(at, inFile, &data, error)))
         return nullptr;
     data.append(QByteArray(kMbBlock - inFile, '\0'));
     mbOriginal.insert(at);
     return &mbBlocks.emplace(at, data).first->second;
+}
+
+bool Txn::mbRemember(qint64 at, QString *error)
+{
+    const qint64 inFile = mbOrigSize < 0 ? 0 : std::clamp<qint64>(mbOrigSize - at, 0, kMbBlock);
+    if (inFile == 0 || mbRead.count(at))
+        return true;
+    QByteArray raw(inFile, Qt::Uninitialized);
+    if (d.mbFd < 0 || !preadAll(d.mbFd, raw.data(), raw.size(), at))
+        return d.fail(error, QStringLiteral("cannot read the blob file: %1; nothing was written").arg(sysError()));
+    mbRead.emplace(at, raw);
+    return true;
 }
 
 quint16 Txn::nextModNumber(QString *error)
@@ -234,8 +246,11 @@ bool Txn::writeBlob(const PxField &f, const QByteArray &data, uchar *rec, QStrin
             return false;
         if (mbWalk > 0)
             mbMap[at].length = quint32(data.size());
-        for (qint64 i = 0; i < nBlocks; ++i)
+        for (qint64 i = 0; i < nBlocks; ++i) {
+            if (!mbRemember(at + i * kMbBlock, error))
+                return false;
             mbBlocks[at + i * kMbBlock] = blk.mid(i * kMbBlock, kMbBlock);
+        }
         where = quint32(at) | 0xFF;
     }
     put32(ref, where);

@@ -274,6 +274,11 @@ struct Txn {
     qint64 mbSize = 0;
     std::map<qint64, QByteArray> mbBlocks;  // 4 KiB-aligned plaintext blocks to write
     QSet<qint64> mbOriginal;                // those read from the file
+    // What the file held in each block this write overwrites, as stored, when the write
+    // first took it: found unchanged just before the write, or another program has put
+    // something there meanwhile (a memo in a free slot of the same block).
+    std::map<qint64, QByteArray> mbRead;
+    bool mbRemember(qint64 at, QString *error);
 
     bool pxTouched = false;
     QByteArray pxNew;             // a .PX built anew; unused where pxFile is changed in place

@@ -462,6 +462,10 @@ bool Txn::commit(QString *error)
             QByteArray orig(std::min<qint64>(kMbBlock, mbOrigSize - at), Qt::Uninitialized);
             if (!preadAll(d.mbFd, orig.data(), orig.size(), at))
                 return d.fail(error, sysError());
+            // As for the table's blocks: every block overwritten must be as it was read.
+            const auto was = mbRead.find(at);
+            if (was == mbRead.end() || was->second != orig)
+                return changedMeanwhile(error, QStringLiteral("the blob file"));
             j.regions.append({1, at, orig});
         }
         j.sizesAfter[1] = mbAfter;
