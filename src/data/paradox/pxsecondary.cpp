@@ -510,11 +510,21 @@ bool Txn::rebuildSecondary(QString *error)
     }
     QList<PlacedRecord> records;
     bool haveRecords = false;
+    // The table as this write found it: the primary index's stamp (the table's change
+    // count where there is none) and its records. An index that another program left
+    // behind it (a non-maintained one, or one its writer did not keep) would be patched
+    // with this write's change and stamped in step while still missing what it missed:
+    // it is built anew, whole.
+    const auto *found = reinterpret_cast<const uchar *>(headerRead.constData());
+    const quint8 stampFound = pxHeadRead.size() > 0x2C ? quint8(pxHeadRead.at(0x2C)) : found[0x2D];
+    const quint32 recordsFound = le32(found + 6);
     for (const SecondaryIndex &ix : std::as_const(work->indexes)) {
         auto x = std::make_shared<BlockFile>();
         auto y = std::make_shared<BlockFile>();
         QString ignored;
-        bool inPlace = x->open(ix.xPath, 0x78, &ignored) && y->open(ix.yPath, 0x58, &ignored);
+        const auto *xh = reinterpret_cast<const uchar *>(ix.xHead.constData());
+        const bool inStep = xh[0x2F] == stampFound && le32(xh + 6) == recordsFound;
+        bool inPlace = inStep && x->open(ix.xPath, 0x78, &ignored) && y->open(ix.yPath, 0x58, &ignored);
         if (inPlace) {
             const int kl = ix.keyLength();
             KeyedIndexFile file(*x, *y, ix.xh.recordSize, kl, indexOrder(ix));
