@@ -37,6 +37,13 @@ bool preadAll(int fd, void *buf, qint64 size, qint64 offset);
 // Up to `size` bytes at `offset`; fewer where the file ends first or a read fails.
 qint64 preadUpTo(int fd, void *buf, qint64 size, qint64 offset);
 bool pwriteAll(int fd, const void *buf, qint64 size, qint64 offset);
+// Durability after a power cut, in the order SQLite keeps by default: the journal and
+// its name in the folder on the disk before the first byte of the table changes, every
+// file of the table on the disk before the journal goes, and the folder synced where a
+// file was made or removed. syncData waits for a file's bytes and length, syncFolder
+// for a folder's names.
+bool syncData(int fd);
+bool syncFolder(const QString &folder);
 qint64 fileSize(int fd);
 // The name of a table's companion file (".MB", ".PX"): a table NAME.DB has NAME.MB, as
 // Borland names them; a table file with another ending (PLAN.BAK) has PLAN.BAK.MB, so

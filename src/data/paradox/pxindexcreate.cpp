@@ -397,11 +397,7 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
         QFile::remove(yTemp);
         return fail(QStringLiteral("cannot put the index in place: %1").arg(why));
     }
-    const int dirFd = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolder(folder.path());
     if (made)
         *made = xPath;
     return true;

@@ -269,7 +269,7 @@ bool PxFile::Impl::rollBackFurther(const Journal &j, QString *error)
         for (const Journal::Region &r : j.regions)
             if (r.file == 3 + i)
                 ok = ok && pwriteAll(f, r.bytes.constData(), r.bytes.size(), r.offset);
-        ok = ok && ::ftruncate(f, j.further[i].size) == 0;
+        ok = ok && ::ftruncate(f, j.further[i].size) == 0 && syncData(f);
         ::close(f);
         if (!ok)
             return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
@@ -390,6 +390,7 @@ bool applyEdit(const FileEdit &e, const OpenEdits *opened)
             ok = ok && pwriteAll(fd, run.second.constData() + at, length, offset + at);
     if (ok && fileSize(fd) != e.sizeAfter)
         ok = ::ftruncate(fd, e.sizeAfter) == 0;
+    ok = ok && syncData(fd);
     if (fd != kept)
         ::close(fd);
     return ok;
@@ -521,6 +522,10 @@ bool Txn::commit(QString *error)
     }
     if (::unlink(d.journalFile.constData()) != 0)
         return d.fail(error, QStringLiteral("cannot remove the journal: %1").arg(sysError()));
+    // Else a power cut could bring the journal back, and the next writer would roll
+    // this finished write back. Should the disk refuse, the write is done all the same:
+    // to report it as failed would have it made a second time.
+    syncFolder(QFileInfo(d.path).path());
     // The header on disk is now the one just written; take it from memory.
     QString reloadError;
     d.adoptHeader(header, dbOrigSize, &reloadError);
@@ -575,11 +580,12 @@ bool Txn::writeJournal(const QByteArray &bytes, QString *error)
     const int fd = ::open(d.journalFile.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
     if (fd < 0)
         return d.fail(error, QStringLiteral("cannot write the journal: %1").arg(sysError()));
-    const bool ok = pwriteAll(fd, bytes.constData(), bytes.size(), 0);
+    const bool ok = pwriteAll(fd, bytes.constData(), bytes.size(), 0) && syncData(fd);
     ::close(fd);
-    if (!ok) {
+    if (!ok || !syncFolder(QFileInfo(d.path).path())) {
+        const QString why = sysError();
         ::unlink(d.journalFile.constData());
-        return d.fail(error, QStringLiteral("cannot write the journal: %1").arg(sysError()));
+        return d.fail(error, QStringLiteral("cannot write the journal: %1; nothing was written").arg(why));
     }
     return true;
 }
@@ -625,6 +631,17 @@ bool Txn::apply(const QString &pxPath, QString *error)
     }
     if (!pwriteAll(d.fd, header.constData(), header.size(), 0)) {
         *error = QStringLiteral("cannot write the header: %1").arg(sysError());
+        return false;
+    }
+    if (!syncData(d.fd) || (mbTouched && !syncData(d.mbFd))) {
+        *error = QStringLiteral("cannot put the table on the disk: %1").arg(sysError());
+        return false;
+    }
+    bool made = (mbTouched && mbOrigSize < 0) || (pxTouched && pxEdit.sizeBefore < 0);
+    for (const FileEdit &f : std::as_const(furtherEdits))
+        made = made || f.sizeBefore < 0;
+    if (made && !syncFolder(QFileInfo(d.path).path())) {
+        *error = QStringLiteral("cannot put the table's new files on the disk: %1").arg(sysError());
         return false;
     }
     return true;

@@ -190,6 +190,7 @@ bool PxFile::Impl::rollBack(QString *error)
                 kept = keptJournalPath() + QString::number(n);
             if (::rename(journalFile.constData(), QFile::encodeName(kept).constData()) != 0)
                 return fail(error, QStringLiteral("cannot keep the journal aside: %1").arg(sysError()));
+            syncFolder(QFileInfo(path).path());
             journalConflict = differs;
             dropCache();
             return true;
@@ -209,7 +210,8 @@ bool PxFile::Impl::rollBack(QString *error)
                     ::close(f);
                     return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
                 }
-            if (::ftruncate(f, j.sizes[i]) != 0) {
+            // On the disk before the journal goes.
+            if (::ftruncate(f, j.sizes[i]) != 0 || !syncData(f)) {
                 ::close(f);
                 return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
             }
@@ -217,9 +219,13 @@ bool PxFile::Impl::rollBack(QString *error)
         }
         if (!rollBackFurther(j, error))
             return false;
+        // Files the write had made are gone from the folder on the disk too.
+        if (!syncFolder(QFileInfo(path).path()))
+            return fail(error, QStringLiteral("cannot repair the table's folder: %1").arg(sysError()));
     }
     if (!QFile::remove(journalPath))
         return fail(error, QStringLiteral("cannot remove the journal"));
+    syncFolder(QFileInfo(path).path());
     if (mbFd >= 0) {
         ::close(mbFd);
         mbFd = -1;
