@@ -27,6 +27,8 @@ private Q_SLOTS:
     void killedAtEveryWrite();
     void rollbackRestoresEveryByte_data();
     void rollbackRestoresEveryByte();
+    void writeOrderOfOneWrite_data();
+    void writeOrderOfOneWrite();
 };
 
 namespace {
@@ -88,6 +90,89 @@ bool diskIndexAgrees(PxFile &f, const QString &field, const QSet<Key> &records, 
     }
     f.unlock();
     return agrees;
+}
+
+// What is wrong with the order of the calls of one or more writes for the files to
+// survive a power cut: empty when the journal of each write is on the disk (bytes and
+// name) before the table's first byte changes, every file it changes is synced after
+// its last change and before the journal goes, the folder is synced after a file is
+// made or removed and before the journal goes, and after the journal is removed. A
+// rollback (the journal there before the first call) is held to the same.
+QString orderFault(const QList<hooked::Call> &calls, const QString &journal, const QString &folder)
+{
+    auto isSync = [](const hooked::Call &c) { return c.op == QLatin1String("fsync") || c.op == QLatin1String("fdatasync"); };
+    auto syncedBetween = [&](const QString &path, qsizetype from, qsizetype to) {
+        for (qsizetype i = from + 1; i < to; ++i)
+            if (isSync(calls[i]) && calls[i].path == path)
+                return true;
+        return false;
+    };
+    qsizetype start = 0;
+    int writes = 0;
+    while (start < calls.size()) {
+        qsizetype removed = -1;
+        for (qsizetype i = start; i < calls.size() && removed < 0; ++i)
+            if (calls[i].op == QLatin1String("unlink") && calls[i].path == journal)
+                removed = i;
+        if (removed < 0)
+            break;
+        ++writes;
+        const QString which = QStringLiteral("write %1: ").arg(writes);
+        // Its journal: made, written and synced, its name synced, before any table byte.
+        qsizetype made = -1, lastJournalWrite = -1, firstTableChange = -1;
+        for (qsizetype i = start; i < removed; ++i) {
+            const hooked::Call &c = calls[i];
+            if (!c.changesAFile())
+                continue;
+            if (c.path == journal) {
+                if (c.op == QLatin1String("create") || c.op == QLatin1String("trunc-open"))
+                    made = i;
+                else
+                    lastJournalWrite = i;
+            } else if (firstTableChange < 0) {
+                firstTableChange = i;
+            }
+        }
+        if (made >= 0) {
+            if (lastJournalWrite < 0 || (firstTableChange >= 0 && lastJournalWrite > firstTableChange))
+                return which + QStringLiteral("the journal is not written before the table");
+            const qsizetype end = firstTableChange >= 0 ? firstTableChange : removed;
+            qsizetype journalSynced = -1;
+            for (qsizetype i = lastJournalWrite + 1; i < end && journalSynced < 0; ++i)
+                if (isSync(calls[i]) && calls[i].path == journal)
+                    journalSynced = i;
+            if (journalSynced < 0)
+                return which + QStringLiteral("the journal is not on the disk before %1").arg(calls[end].text());
+            if (!syncedBetween(folder, made, end))
+                return which + QStringLiteral("the journal's name is not on the disk before %1").arg(calls[end].text());
+        }
+        // Every file it changed synced after its last change, before the journal goes;
+        // the folder synced after a file was made or removed.
+        QMap<QString, qsizetype> lastChange;
+        qsizetype lastFolderChange = -1;
+        for (qsizetype i = start; i < removed; ++i) {
+            const hooked::Call &c = calls[i];
+            if (!c.changesAFile() || c.path == journal)
+                continue;
+            if (c.op == QLatin1String("create") || c.op == QLatin1String("unlink") || c.op == QLatin1String("rename"))
+                lastFolderChange = i;
+            if (c.op != QLatin1String("unlink"))
+                lastChange[c.path] = i;
+        }
+        for (auto it = lastChange.begin(); it != lastChange.end(); ++it)
+            if (!syncedBetween(it.key(), it.value(), removed))
+                return which + QStringLiteral("%1 is not on the disk before the journal goes").arg(QFileInfo(it.key()).fileName());
+        if (lastFolderChange >= 0 && !syncedBetween(folder, lastFolderChange, removed))
+            return which + QStringLiteral("the folder is not synced after %1").arg(calls[lastFolderChange].text());
+        qsizetype next = calls.size();
+        for (qsizetype i = removed + 1; i < calls.size() && next == calls.size(); ++i)
+            if (calls[i].changesAFile())
+                next = i;
+        if (!syncedBetween(folder, removed, next))
+            return which + QStringLiteral("the folder is not synced after the journal is removed");
+        start = removed + 1;
+    }
+    return writes == 0 ? QStringLiteral("no write removed its journal") : QString();
 }
 
 } // namespace
@@ -302,6 +387,83 @@ void TestPxCrashPoints::rollbackRestoresEveryByte()
         for (const QString &name : std::as_const(now))
             QVERIFY2(readBytes(dir.filePath(name)) == files.value(name),
                      qPrintable(QStringLiteral("killed before call %1 of %2: %3 differs").arg(k).arg(changes).arg(name)));
+    }
+}
+
+void TestPxCrashPoints::writeOrderOfOneWrite_data()
+{
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<int>("keyFields");
+    QTest::addColumn<bool>("withoutBlobFile");   // the write makes the .MB
+    QTest::addColumn<int>("cutOffAt");           // a write before it killed at this call: rolled back first
+    QTest::newRow("append to a table with memos") << QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20") << 0 << false << 0;
+    QTest::newRow("keyed append with a secondary index")
+        << QStringLiteral("WORKER:I,SEQ:I,DAY:I,NOTE:M20") << 2 << false << 0;
+    QTest::newRow("an append that makes the blob file") << QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20") << 0 << true << 0;
+    QTest::newRow("a rollback, then the append")
+        << QStringLiteral("WORKER:I,SEQ:I,DAY:I,NOTE:M20") << 2 << false << 8;
+    QTest::newRow("a rollback that removes the blob file it made, then the append")
+        << QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20") << 0 << true << 5;
+}
+
+// The system calls of one append, recorded: the order in which its files reach the disk.
+void TestPxCrashPoints::writeOrderOfOneWrite()
+{
+    QFETCH(QString, fields);
+    QFETCH(int, keyFields);
+    QFETCH(bool, withoutBlobFile);
+    QFETCH(int, cutOffAt);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(kTable);
+    QVERIFY(makeTable(dir.path(), kTable, fields, {}, keyFields));
+    QString error;
+    if (keyFields) {
+        paradox::SecondaryIndexOptions index;
+        index.fields = {QStringLiteral("DAY")};
+        QString made;
+        QVERIFY2(PxFile::createIndex(table, index, &made, &error), qPrintable(error));
+    }
+    if (withoutBlobFile)
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("T.MB"))));
+    const QStringList args{QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1")};
+    int code = 0;
+    if (cutOffAt > 0) {
+        QCOMPARE(hooked::run(hooked::Run(QStringLiteral(PXWORKER), args, dir.path()).killedAt(cutOffAt), &code),
+                 QProcess::CrashExit);
+        QVERIFY(QFile::exists(table + QStringLiteral(".TRJ")));
+    }
+    QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("calls.log"));
+    QCOMPARE(hooked::run(hooked::Run(QStringLiteral(PXWORKER), args, dir.path()).loggedTo(log), &code),
+             QProcess::NormalExit);
+    QCOMPARE(code, 0);
+    const QList<hooked::Call> calls = hooked::readLog(log);
+    QStringList trace;
+    for (const hooked::Call &c : calls)
+        if (c.op != QLatin1String("pread"))
+            trace << c.text();
+    const QString journal = QFileInfo(table).canonicalFilePath() + QStringLiteral(".TRJ");
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    const QString fault = orderFault(calls, journal, folder);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral("\n  ") + trace.join(QStringLiteral("\n  "))));
+    int expectedWrites = cutOffAt > 0 ? 2 : 1;
+    int removals = 0;
+    for (const hooked::Call &c : calls)
+        removals += c.op == QLatin1String("unlink") && c.path == journal;
+    QCOMPARE(removals, expectedWrites);
+    if (withoutBlobFile && cutOffAt == 0)
+        QVERIFY(std::any_of(calls.begin(), calls.end(), [](const hooked::Call &c) {
+            return c.op == QLatin1String("create") && c.path.endsWith(QLatin1String("/T.MB"));
+        }));
+
+    // The check is one that fails: without any one of the syncs the order is wrong.
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        if (calls[i].op != QLatin1String("fsync") && calls[i].op != QLatin1String("fdatasync"))
+            continue;
+        QList<hooked::Call> without = calls;
+        without.removeAt(i);
+        QVERIFY2(!orderFault(without, journal, folder).isEmpty(),
+                 qPrintable(QStringLiteral("the order holds without %1").arg(calls[i].text())));
     }
 }
 

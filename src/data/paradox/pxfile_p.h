@@ -252,7 +252,8 @@ struct PxFile::Impl {
     // program wrote to them since, leaves them as they are and keeps the journal aside
     // (true: the table can be read as it is; writes refuse while the journal is kept).
     bool rollBack(QString *error);
-    bool rollBackFurther(const Journal &j, QString *error);
+    // `removed` is set when it removed a file the write had made.
+    bool rollBackFurther(const Journal &j, bool *removed, QString *error);
     QString keptJournalPath() const { return keptJournalPathFor(path); }
     bool keptJournalExists() const;
     // The refusal of every write while an interrupted write's journal is kept aside.

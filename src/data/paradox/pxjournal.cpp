@@ -253,13 +253,13 @@ bool PxFile::Impl::readIndexFile(QByteArray *out, QString *error) const
 }
 
 // The secondary indexes a write replaced, put back as they were.
-bool PxFile::Impl::rollBackFurther(const Journal &j, QString *error)
+bool PxFile::Impl::rollBackFurther(const Journal &j, bool *removed, QString *error)
 {
     const QDir folder = QFileInfo(path).dir();
     for (qsizetype i = 0; i < j.further.size(); ++i) {
         const QString p = folder.filePath(j.further[i].fileName);
         if (j.further[i].size < 0) {
-            QFile::remove(p);
+            *removed = QFile::remove(p) || *removed;
             continue;
         }
         const int f = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
@@ -384,13 +384,17 @@ bool applyEdit(const FileEdit &e, const OpenEdits *opened)
     const int fd = kept >= 0 ? kept : ::open(QFile::encodeName(e.path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0)
         return false;
-    bool ok = true;
+    bool ok = true, wrote = false;
     for (const auto &[offset, run] : e.runs)
-        for (const auto &[at, length] : changedRanges(run.first, run.second))
+        for (const auto &[at, length] : changedRanges(run.first, run.second)) {
             ok = ok && pwriteAll(fd, run.second.constData() + at, length, offset + at);
-    if (ok && fileSize(fd) != e.sizeAfter)
+            wrote = true;
+        }
+    if (ok && fileSize(fd) != e.sizeAfter) {
         ok = ::ftruncate(fd, e.sizeAfter) == 0;
-    ok = ok && syncData(fd);
+        wrote = true;
+    }
+    ok = ok && (!wrote || syncData(fd));
     if (fd != kept)
         ::close(fd);
     return ok;
@@ -633,7 +637,7 @@ bool Txn::apply(const QString &pxPath, QString *error)
         *error = QStringLiteral("cannot write the header: %1").arg(sysError());
         return false;
     }
-    if (!syncData(d.fd) || (mbTouched && !syncData(d.mbFd))) {
+    if (!syncData(d.fd) || (mbTouched && !mbBlocks.empty() && !syncData(d.mbFd))) {
         *error = QStringLiteral("cannot put the table on the disk: %1").arg(sysError());
         return false;
     }

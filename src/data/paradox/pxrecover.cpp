@@ -195,11 +195,12 @@ bool PxFile::Impl::rollBack(QString *error)
             dropCache();
             return true;
         }
+        bool removed = false;
         for (int i = 0; i < 3; ++i) {
             const QString p = found[i].isEmpty() ? fallback[i] : found[i];
             if (j.sizes[i] < 0) {
                 if (i > 0)
-                    QFile::remove(p);
+                    removed = QFile::remove(p) || removed;
                 continue;
             }
             const int f = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
@@ -217,10 +218,10 @@ bool PxFile::Impl::rollBack(QString *error)
             }
             ::close(f);
         }
-        if (!rollBackFurther(j, error))
+        if (!rollBackFurther(j, &removed, error))
             return false;
         // Files the write had made are gone from the folder on the disk too.
-        if (!syncFolder(QFileInfo(path).path()))
+        if (removed && !syncFolder(QFileInfo(path).path()))
             return fail(error, QStringLiteral("cannot repair the table's folder: %1").arg(sysError()));
     }
     if (!QFile::remove(journalPath))
