@@ -302,48 +302,50 @@ int renameat2(int fromFd, const char *from, int toFd, const char *to, unsigned f
     return fn(fromFd, from, toFd, to, flags);
 }
 
-int open(const char *path, int flags, ...)
+using OpenFn = int (*)(const char *, int, ...);
+using OpenAtFn = int (*)(int, const char *, int, ...);
+
+static int openVia(OpenFn fn, const char *path, int flags, mode_t mode)
 {
-    static const auto fn = real<int (*)(const char *, int, ...)>("open");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
     beforeOpen(AT_FDCWD, path, flags);
     return fn(path, flags, mode);
+}
+
+static int openAtVia(OpenAtFn fn, int dirFd, const char *path, int flags, mode_t mode)
+{
+    beforeOpen(dirFd, path, flags);
+    return fn(dirFd, path, flags, mode);
+}
+
+// The mode is there only with O_CREAT or O_TMPFILE.
+#define TROVIX_MODE_OF(flags) \
+    va_list args; \
+    va_start(args, flags); \
+    const mode_t mode = modeOf(flags, args); \
+    va_end(args)
+
+int open(const char *path, int flags, ...)
+{
+    TROVIX_MODE_OF(flags);
+    return openVia(real<OpenFn>("open"), path, flags, mode);
 }
 
 int open64(const char *path, int flags, ...)
 {
-    static const auto fn = real<int (*)(const char *, int, ...)>("open64");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    beforeOpen(AT_FDCWD, path, flags);
-    return fn(path, flags, mode);
+    TROVIX_MODE_OF(flags);
+    return openVia(real<OpenFn>("open64"), path, flags, mode);
 }
 
 int openat(int dirFd, const char *path, int flags, ...)
 {
-    static const auto fn = real<int (*)(int, const char *, int, ...)>("openat");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    beforeOpen(dirFd, path, flags);
-    return fn(dirFd, path, flags, mode);
+    TROVIX_MODE_OF(flags);
+    return openAtVia(real<OpenAtFn>("openat"), dirFd, path, flags, mode);
 }
 
 int openat64(int dirFd, const char *path, int flags, ...)
 {
-    static const auto fn = real<int (*)(int, const char *, int, ...)>("openat64");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    beforeOpen(dirFd, path, flags);
-    return fn(dirFd, path, flags, mode);
+    TROVIX_MODE_OF(flags);
+    return openAtVia(real<OpenAtFn>("openat64"), dirFd, path, flags, mode);
 }
 
 int __open_2(const char *path, int flags)

@@ -5,6 +5,7 @@
 // write back and writes its own, and nothing is kept aside.
 #include "fixtures.h"
 #include "hookedprocess.h"
+#include "indexreading.h"
 
 #include "data/paradox/pxdiskindex.h"
 #include "data/paradox/pxfile.h"
@@ -90,6 +91,89 @@ bool diskIndexAgrees(PxFile &f, const QString &field, const QSet<Key> &records, 
     }
     f.unlock();
     return agrees;
+}
+
+// What a reader that never writes finds wrong with the table: a fault its check names,
+// a torn record, other records than `expected`, an index on disk that leads elsewhere.
+QString readerFault(const QString &table, const QSet<Key> &expected)
+{
+    PxFile reader;
+    reader.setMayRepair(false);
+    QString error;
+    if (!reader.open(table, false, {}, &error))
+        return error;
+    const QStringList faults = reader.check();
+    if (!faults.isEmpty())
+        return faults.join(u'|');
+    QSet<Key> seen;
+    if (!recordsOf(reader, &seen, &error))
+        return error;
+    if (seen != expected)
+        return QStringLiteral("%1 records of %2 expected").arg(seen.size()).arg(expected.size());
+    for (const QString &field : {QStringLiteral("WORKER"), QStringLiteral("DAY")})
+        if (!diskIndexAgrees(reader, field, expected, &error))
+            return error;
+    return {};
+}
+
+// The worker's table in `folder`: `keys` as pxworker writes them (a day SEQ % 7 and its
+// note), with an index on DAY where the table is keyed.
+bool makeWorkerTable(const QString &folder, const QString &fields, int keyFields, const QList<Key> &keys)
+{
+    QList<Record> rows;
+    for (const Key &k : keys)
+        rows.append(keyFields ? Record{k.first, k.second, k.second % 7, workerNote(k.first, k.second)}
+                              : Record{Value(), k.first, k.second, workerNote(k.first, k.second)});
+    if (!makeTable(folder, kTable, fields, rows, keyFields))
+        return false;
+    if (!keyFields)
+        return true;
+    paradox::SecondaryIndexOptions index;
+    index.fields = {QStringLiteral("DAY")};
+    QString made, error;
+    if (!PxFile::createIndex(QDir(folder).filePath(kTable), index, &made, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+bool restoreFiles(const QMap<QString, QByteArray> &files, const QString &folder)
+{
+    for (auto it = files.begin(); it != files.end(); ++it)
+        if (!writeBytes(QDir(folder).filePath(it.key()), it.value()))
+            return false;
+    return true;
+}
+
+// The calls that change a file, of a run to its end.
+bool changesOf(const QStringList &args, const QMap<QString, QByteArray> &files, QList<hooked::Call> *changes)
+{
+    QTemporaryDir dir;
+    if (!restoreFiles(files, dir.path()))
+        return false;
+    QStringList a = args;
+    a.replaceInStrings(QStringLiteral("%TABLE%"), QDir(dir.path()).filePath(kTable));
+    QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("calls.log"));
+    int code = 0;
+    if (hooked::run(hooked::Run(QStringLiteral(PXWORKER), a, dir.path()).loggedTo(log), &code) != QProcess::NormalExit
+        || code != 0)
+        return false;
+    for (const hooked::Call &c : hooked::readLog(log))
+        if (c.changesAFile())
+            changes->append(c);
+    return true;
+}
+
+// Kills a run before its call `k` that changes a file, on a copy of `files` in `folder`.
+bool killedRun(const QStringList &args, const QMap<QString, QByteArray> &files, const QString &folder, int k)
+{
+    QStringList a = args;
+    a.replaceInStrings(QStringLiteral("%TABLE%"), QDir(folder).filePath(kTable));
+    int code = 0;
+    return restoreFiles(files, folder)
+           && hooked::run(hooked::Run(QStringLiteral(PXWORKER), a, folder).killedAt(k), &code) == QProcess::CrashExit;
 }
 
 // What is wrong with the order of the calls of one or more writes for the files to
@@ -213,89 +297,37 @@ void TestPxCrashPoints::killedAtEveryWrite()
     QFETCH(int, worker);
     QFETCH(int, seq);
     QTemporaryDir pristine;
-    {
-        QList<Record> rows;
-        for (const Key &k : std::as_const(before))
-            rows.append(keyFields ? Record{k.first, k.second, k.second % 7, workerNote(k.first, k.second)}
-                                  : Record{Value(), k.first, k.second, workerNote(k.first, k.second)});
-        QVERIFY(makeTable(pristine.path(), kTable, fields, {}, keyFields));
-        PxFile f;
-        QString error;
-        QVERIFY2(f.open(pristine.filePath(kTable), true, {}, &error), qPrintable(error));
-        QVERIFY2(f.insertMany(rows, &error), qPrintable(error));
-        f.close();
-        if (keyFields) {
-            paradox::SecondaryIndexOptions index;
-            index.fields = {QStringLiteral("DAY")};
-            QString made;
-            QVERIFY2(PxFile::createIndex(pristine.filePath(kTable), index, &made, &error), qPrintable(error));
-        }
-    }
-    QMap<QString, QByteArray> files;
-    for (const QString &name : QDir(pristine.path()).entryList(QDir::Files))
-        files.insert(name, readBytes(pristine.filePath(name)));
-    auto restore = [&](const QString &folder) {
-        for (auto it = files.begin(); it != files.end(); ++it)
-            if (!writeBytes(QDir(folder).filePath(it.key()), it.value()))
-                return false;
-        return true;
-    };
+    QVERIFY(makeWorkerTable(pristine.path(), fields, keyFields, before));
+    const QMap<QString, QByteArray> files = indexreading::snapshot(pristine.path());
     const QSet<Key> was(before.begin(), before.end());
-    const QStringList args{QStringLiteral("append"), QString(), QString::number(worker), QStringLiteral("1"),
+    const QStringList args{QStringLiteral("append"), QStringLiteral("%TABLE%"), QString::number(worker), QStringLiteral("1"),
                            QString::number(seq)};
-    auto argsFor = [&](const QString &folder) {
-        QStringList a = args;
-        a[1] = QDir(folder).filePath(kTable);
-        return a;
-    };
 
-    // Uncut, the append's calls that change files, in order.
+    // Uncut, the append's calls that change files, in order; and what it leaves.
     QList<hooked::Call> changes;
+    QVERIFY(changesOf(args, files, &changes));
     {
         QTemporaryDir dir;
-        QVERIFY(restore(dir.path()));
-        const QString log = dir.filePath(QStringLiteral("calls.log"));
+        QVERIFY(restoreFiles(files, dir.path()));
         int code = 0;
-        QCOMPARE(hooked::run(hooked::Run(QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path()).loggedTo(log), &code),
-                 QProcess::NormalExit);
-        QCOMPARE(code, 0);
-        for (const hooked::Call &c : hooked::readLog(log))
-            if (c.changesAFile())
-                changes.append(c);
-        PxFile f;
-        QString error;
-        QVERIFY2(f.open(dir.filePath(kTable), false, {}, &error), qPrintable(error));
-        QSet<Key> after;
-        QVERIFY2(recordsOf(f, &after, &error), qPrintable(error));
-        QVERIFY(after == was + QSet<Key>({{worker, seq}}));
-        QCOMPARE(f.check(), QStringList());
+        QStringList a = args;
+        a[1] = dir.filePath(kTable);
+        QCOMPARE(hooked::run(hooked::Run(QStringLiteral(PXWORKER), a, dir.path()), &code), QProcess::NormalExit);
+        const QString fault = readerFault(dir.filePath(kTable), was + QSet<Key>({{worker, seq}}));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
     QVERIFY2(changes.size() >= 4, qPrintable(QString::number(changes.size())));
 
     for (int k = 1; k <= changes.size(); ++k) {
         const QString at = QStringLiteral("killed before call %1 of %2, %3").arg(k).arg(changes.size()).arg(changes[k - 1].text());
         QTemporaryDir dir;
-        QVERIFY(restore(dir.path()));
         const QString table = dir.filePath(kTable);
-        int code = 0;
-        QVERIFY2(hooked::run(hooked::Run(QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path()).killedAt(k), &code)
-                     == QProcess::CrashExit,
-                 qPrintable(at));
-        QString error;
+        QVERIFY2(killedRun(args, files, dir.path(), k), qPrintable(at));
+        // A reader that leaves every byte as it is reads the table as it was before the write.
+        QString fault = readerFault(table, was);
+        QVERIFY2(fault.isEmpty(), qPrintable(at + QStringLiteral(": ") + fault));
         {
-            // Leaves every byte as it is; reads the table as it was before the write.
-            PxFile reader;
-            reader.setMayRepair(false);
-            QVERIFY2(reader.open(table, false, {}, &error), qPrintable(at + QStringLiteral(": ") + error));
-            const QStringList faults = reader.check();
-            QVERIFY2(faults.isEmpty(), qPrintable(at + QStringLiteral(": ") + faults.join(u'|')));
-            QSet<Key> seen;
-            QVERIFY2(recordsOf(reader, &seen, &error), qPrintable(at + QStringLiteral(": ") + error));
-            QVERIFY2(seen == was, qPrintable(at + QStringLiteral(": %1 records").arg(seen.size())));
-            for (const QString &field : {QStringLiteral("WORKER"), QStringLiteral("DAY")})
-                QVERIFY2(diskIndexAgrees(reader, field, was, &error), qPrintable(at + QStringLiteral(": ") + error));
-        }
-        {
+            QString error;
             PxFile writer;
             QVERIFY2(writer.open(table, true, {}, &error), qPrintable(at + QStringLiteral(": ") + error));
             const Record r = keyFields ? Record{8, 100, 100 % 7, workerNote(8, 100)}
@@ -304,14 +336,8 @@ void TestPxCrashPoints::killedAtEveryWrite()
         }
         QVERIFY2(!QFile::exists(table + QStringLiteral(".TRJ")), qPrintable(at));
         QVERIFY2(!QFile::exists(table + QStringLiteral(".TRJ.KEPT")), qPrintable(at));
-        PxFile reader;
-        reader.setMayRepair(false);
-        QVERIFY2(reader.open(table, false, {}, &error), qPrintable(at + QStringLiteral(": ") + error));
-        const QStringList faults = reader.check();
-        QVERIFY2(faults.isEmpty(), qPrintable(at + QStringLiteral(": ") + faults.join(u'|')));
-        QSet<Key> seen;
-        QVERIFY2(recordsOf(reader, &seen, &error), qPrintable(at + QStringLiteral(": ") + error));
-        QVERIFY2(seen == was + QSet<Key>({{8, 100}}), qPrintable(at + QStringLiteral(": %1 records").arg(seen.size())));
+        fault = readerFault(table, was + QSet<Key>({{8, 100}}));
+        QVERIFY2(fault.isEmpty(), qPrintable(at + QStringLiteral(" and the next write: ") + fault));
     }
 }
 
@@ -332,50 +358,18 @@ void TestPxCrashPoints::rollbackRestoresEveryByte()
     QFETCH(int, removed);
     QTemporaryDir pristine;
     QString error;
-    {
-        QList<Record> rows;
-        for (int i = 0; i < records; ++i)
-            rows.append(Record{1, i, i % 7, workerNote(1, i)});
-        QVERIFY(makeTable(pristine.path(), kTable, QStringLiteral("WORKER:I,SEQ:I,DAY:I,NOTE:M20"), {}, 2));
-        PxFile f;
-        QVERIFY2(f.open(pristine.filePath(kTable), true, {}, &error), qPrintable(error));
-        QVERIFY2(f.insertMany(rows, &error), qPrintable(error));
-        f.close();
-        paradox::SecondaryIndexOptions index;
-        index.fields = {QStringLiteral("DAY")};
-        QString made;
-        QVERIFY2(PxFile::createIndex(pristine.filePath(kTable), index, &made, &error), qPrintable(error));
-    }
-    QMap<QString, QByteArray> files;
-    for (const QString &name : QDir(pristine.path()).entryList(QDir::Files))
-        files.insert(name, readBytes(pristine.filePath(name)));
-    auto restore = [&](const QString &folder) {
-        for (auto it = files.begin(); it != files.end(); ++it)
-            if (!writeBytes(QDir(folder).filePath(it.key()), it.value()))
-                return false;
-        return true;
-    };
-    auto argsFor = [&](const QString &folder) {
-        return QStringList{QStringLiteral("remove"), QDir(folder).filePath(kTable), QString::number(removed)};
-    };
-    int changes = 0;
-    {
-        QTemporaryDir dir;
-        QVERIFY(restore(dir.path()));
-        const QString log = dir.filePath(QStringLiteral("calls.log"));
-        int code = 0;
-        QCOMPARE(hooked::run(hooked::Run(QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path()).loggedTo(log), &code),
-                 QProcess::NormalExit);
-        QCOMPARE(code, 0);
-        for (const hooked::Call &c : hooked::readLog(log))
-            changes += c.changesAFile();
-    }
+    QList<Key> keys;
+    for (int i = 0; i < records; ++i)
+        keys.append({1, i});
+    QVERIFY(makeWorkerTable(pristine.path(), QStringLiteral("WORKER:I,SEQ:I,DAY:I,NOTE:M20"), 2, keys));
+    const QMap<QString, QByteArray> files = indexreading::snapshot(pristine.path());
+    const QStringList args{QStringLiteral("remove"), QStringLiteral("%TABLE%"), QString::number(removed)};
+    QList<hooked::Call> calls;
+    QVERIFY(changesOf(args, files, &calls));
+    const int changes = int(calls.size());
     for (int k = 1; k <= changes; ++k) {
         QTemporaryDir dir;
-        QVERIFY(restore(dir.path()));
-        int code = 0;
-        QVERIFY(hooked::run(hooked::Run(QStringLiteral(PXWORKER), argsFor(dir.path()), dir.path()).killedAt(k), &code)
-                == QProcess::CrashExit);
+        QVERIFY(killedRun(args, files, dir.path(), k));
         {
             PxFile f;
             QVERIFY2(f.open(dir.filePath(kTable), true, {}, &error), qPrintable(error));
@@ -415,14 +409,7 @@ void TestPxCrashPoints::writeOrderOfOneWrite()
     QFETCH(int, cutOffAt);
     QTemporaryDir dir;
     const QString table = dir.filePath(kTable);
-    QVERIFY(makeTable(dir.path(), kTable, fields, {}, keyFields));
-    QString error;
-    if (keyFields) {
-        paradox::SecondaryIndexOptions index;
-        index.fields = {QStringLiteral("DAY")};
-        QString made;
-        QVERIFY2(PxFile::createIndex(table, index, &made, &error), qPrintable(error));
-    }
+    QVERIFY(makeWorkerTable(dir.path(), fields, keyFields, {}));
     if (withoutBlobFile)
         QVERIFY(QFile::remove(dir.filePath(QStringLiteral("T.MB"))));
     const QStringList args{QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1")};
