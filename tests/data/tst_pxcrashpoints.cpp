@@ -30,6 +30,7 @@ private Q_SLOTS:
     void rollbackRestoresEveryByte();
     void writeOrderOfOneWrite_data();
     void writeOrderOfOneWrite();
+    void tornBlockIsKeptAside();
 };
 
 namespace {
@@ -452,6 +453,59 @@ void TestPxCrashPoints::writeOrderOfOneWrite()
         QVERIFY2(!orderFault(without, journal, folder).isEmpty(),
                  qPrintable(QStringLiteral("the order holds without %1").arg(calls[i].text())));
     }
+}
+
+// A block of 4 KiB lies across two pages of the file; a kill while the system copies it
+// can leave the first page new and the second old. That is what another program's write
+// into the block would look like too (its record where ours was, its blank fields where
+// ours had text), so it is not rolled back on a guess: the journal is kept, writes stop
+// and check says so, every byte left as it is.
+void TestPxCrashPoints::tornBlockIsKeptAside()
+{
+    QTemporaryDir dir;
+    const QString table = dir.filePath(kTable);
+    FieldList fields;
+    QString error;
+    QVERIFY(parseFieldList(QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20"), &fields, &error));
+    paradox::CreateOptions options;
+    options.blockSizeKiB = 4;
+    QVERIFY2(PxFile::create(table, fields, options, &error), qPrintable(error));
+    {
+        PxFile f;
+        QVERIFY2(f.open(table, true, {}, &error), qPrintable(error));
+        // 42-byte records: the 61st lies in the block's second page, its count in the first.
+        QList<Record> rows;
+        for (int i = 0; i < 60; ++i)
+            rows.append({Value(), 1, i, workerNote(1, i)});
+        QVERIFY2(f.insertMany(rows, &error), qPrintable(error));
+        QCOMPARE(int(f.header().headerSize) % 4096, 2048);
+    }
+    const QStringList args{QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("1")};
+    QList<hooked::Call> changes;
+    const QMap<QString, QByteArray> files = indexreading::snapshot(dir.path());
+    QStringList probeArgs = args;
+    probeArgs[1] = QStringLiteral("%TABLE%");
+    QVERIFY(changesOf(probeArgs, files, &changes));
+    int blockWrite = 0;
+    for (int i = 0; i < changes.size() && !blockWrite; ++i)
+        if (changes[i].op == QLatin1String("pwrite") && changes[i].path.endsWith(QLatin1String("/T.DB"))
+            && changes[i].offset > 0 && changes[i].length == 4096)
+            blockWrite = i + 1;
+    QVERIFY(blockWrite > 0);
+    hooked::Run torn(QStringLiteral(PXWORKER), args, dir.path());
+    torn.killedAt(blockWrite).tear = true;
+    int code = 0;
+    QCOMPARE(hooked::run(torn, &code), QProcess::CrashExit);
+    const QByteArray left = readBytes(table);
+    QVERIFY(left != files.value(kTable));
+
+    PxFile f;
+    QVERIFY2(f.open(table, true, {}, &error), qPrintable(error));
+    QVERIFY(!f.insert({Value(), 8, 100, QString()}, nullptr, &error));
+    QVERIFY2(error.contains(QLatin1String("writes to this table are stopped")), qPrintable(error));
+    QVERIFY(QFile::exists(table + QStringLiteral(".TRJ.KEPT")));
+    QCOMPARE(readBytes(table), left);
+    QVERIFY(f.check().join(u'|').contains(QLatin1String("T.DB.TRJ.KEPT")));
 }
 
 QTEST_GUILESS_MAIN(TestPxCrashPoints)
