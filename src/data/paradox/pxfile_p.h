@@ -79,6 +79,8 @@ QByteArray buildIndexFile(QByteArray head, const QList<IndexLeaf> &leaves, int k
 // them; false when its blocks do not list exactly those data blocks in that order.
 bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, int keyLength, QByteArray *out);
 void encodeShortIndexValue(uchar *p, quint32 v);
+// Counts one more write that changed an index file (.PX, .Xnn, .Ynn) in its header.
+void countIndexWrite(uchar *head);
 quint32 decodeShortIndexValue(const uchar *p);
 
 // What a write changes in one file beside the table: runs of bytes as the file held
