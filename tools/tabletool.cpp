@@ -290,10 +290,11 @@ int cmdInfo(const Arguments &args, const QString &path)
     // with the chain walked below should another writer have been at work meanwhile.
     bool headerOk = file.refreshHeader(nullptr, &error);
     qint64 inBlocks = 0;
+    bool countDisagrees = false;
     const bool walked = headerOk && file.forEachRecord([&](qint64, const uchar *) {
         ++inBlocks;
         return true;
-    }, &error);
+    }, &error, &countDisagrees);
     file.unlock();
     if (!headerOk) {
         reportTableError(path, error);

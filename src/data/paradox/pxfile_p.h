@@ -203,6 +203,10 @@ struct PxFile::Impl {
     bool adoptHeader(const QByteArray &raw, qint64 size, QString *error);
 
     bool loadHeader(QString *error);
+    // A header that counts more records than its own blocks can hold is damaged: every
+    // size taken from the count would be a lie.
+    QString recordCountFault() const;
+    qint64 recordCountHint() const;
 
     // --- blocks -------------------------------------------------------------------
 
@@ -382,6 +386,12 @@ struct Txn {
     // `keepFrom` lends the blob references of fields whose value did not change.
     bool encode(const Record &values, QByteArray *out, QString *error, const Record *unchanged = nullptr,
                 const uchar *keepFrom = nullptr);
+    // An auto-increment value given by the caller: positive and in no record yet, the
+    // header's counter raised past it. Borland's engine never hands out another.
+    bool takeAutoIncrement(const PxField &f, qint64 value, QString *error);
+    QSet<qint64> autoIncPlaced;             // the values this write has put into records
+    std::vector<quint32> autoIncOnDisk;     // the field's raw values in the file, sorted, once asked
+    int autoIncOnDiskField = -1;            // the offset of that field; -1 not read yet
 
     int keyLen() const { return keyLength(h, d.fields); }
 

@@ -371,9 +371,9 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
         at += ix.xFields[i].bytes;
     }
     QByteArray packed;
-    packed.reserve(qsizetype(h.numRecords) * keyBytes);
+    packed.reserve(qsizetype(d.recordCountHint()) * keyBytes);
     std::vector<quint32> blockOf;
-    blockOf.reserve(h.numRecords);
+    blockOf.reserve(size_t(d.recordCountHint()));
     const bool walked = d.walkChain(
         [&](quint32 b, const uchar *blk, int count) {
             for (int r = 0; r < count; ++r) {

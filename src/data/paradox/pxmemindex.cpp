@@ -309,7 +309,7 @@ bool PxMemIndex::build(PxFile &file, QString *error)
     if (!collectFast(file, error, &tooLarge) && !tooLarge) {
         // The walk every scan takes, which names what is wrong with the table.
         Entries walked;
-        walked.reserve(file.header().numRecords);
+        walked.reserve(size_t(file.recordCountHint()));
         KeySpread spread;
         quint32 ordinal = 0;
         const bool ok = file.forEachRecord(
