@@ -449,8 +449,10 @@ bool passOverScanTable(const Tables &t, qint64 *count, QString *err, Visit &&vis
     return ok;
 }
 
-// The reader's work: every field of every record decoded into the values the UI gets.
-void scanTrovix(benchmark::State &state)
+// Times passes over the scanned table whose `decode(file, record)` gives each record's
+// BNR: every record seen and their sum right, or the benchmark fails.
+template <typename Decode>
+void timeDecodeScan(benchmark::State &state, Decode decode)
 {
     if (!ready(state))
         return;
@@ -460,12 +462,7 @@ void scanTrovix(benchmark::State &state)
         qint64 count = 0;
         qint64 bnrSum = 0;
         const bool ok = passOverScanTable(t, &count, &err, [&](PxFile &file, const uchar *record) {
-            for (int f = 0; f < kFieldCount; ++f) {
-                Value v = file.decodeField(record, f);
-                if (f == 1)
-                    bnrSum += v.toInt();
-                benchmark::DoNotOptimize(v);
-            }
+            bnrSum += decode(file, record);
         });
         if (!ok || count != t.records || bnrSum != t.bnrSum) {
             state.SkipWithError(ok ? "the scan saw other records than were written" : qPrintable(err));
@@ -474,6 +471,35 @@ void scanTrovix(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * t.records);
     state.SetBytesProcessed(state.iterations() * t.pxBytes);
+}
+
+// The reader's work: every field of every record decoded into the values the UI gets,
+// a record at a time into one row that the next record's values replace.
+void scanTrovix(benchmark::State &state)
+{
+    Record row(kFieldCount);
+    timeDecodeScan(state, [&row](PxFile &file, const uchar *record) {
+        file.decodeRecordInto(record, row.data());
+        for (const Value &v : std::as_const(row))
+            benchmark::DoNotOptimize(v);
+        return row.at(1).toInt();
+    });
+}
+
+// The same, each field asked for on its own: what a caller pays that decodes value by
+// value.
+void scanTrovixPerField(benchmark::State &state)
+{
+    timeDecodeScan(state, [](PxFile &file, const uchar *record) {
+        int bnr = 0;
+        for (int f = 0; f < kFieldCount; ++f) {
+            Value v = file.decodeField(record, f);
+            if (f == 1)
+                bnr = v.toInt();
+            benchmark::DoNotOptimize(v);
+        }
+        return bnr;
+    });
 }
 
 // The walk without decoding: what the block reads and the chain cost on their own.
@@ -856,6 +882,7 @@ void registerAll()
 
     ms(RegisterBenchmark("scan/read_bytes", readBytes));
     ms(RegisterBenchmark("scan/trovix", scanTrovix));
+    ms(RegisterBenchmark("scan/trovix_per_field", scanTrovixPerField));
     ms(RegisterBenchmark("scan/trovix_walk_only", scanTrovixWalk));
     ms(RegisterBenchmark("scan/trovix_cursor", scanTrovixCursor));
     ms(RegisterBenchmark("scan/sqlite_native", scanSqlite, false));

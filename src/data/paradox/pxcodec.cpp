@@ -188,15 +188,15 @@ int recordBytes(FieldType type, int declaredSize)
 }
 
 
-namespace {
-
-bool allZero(const uchar *p, int size)
+bool isBlank(const uchar *p, int size)
 {
     for (int i = 0; i < size; ++i)
         if (p[i])
             return false;
     return true;
 }
+
+namespace {
 
 void writeBig(uchar *p, int size, quint64 v)
 {
@@ -256,7 +256,7 @@ Value decodeFixed(FieldType type, int declaredSize, const uchar *p, const CodePa
         break;
     }
     const int size = recordBytes(type, declaredSize);
-    if (allZero(p, size))
+    if (isBlank(p, size))
         return {};
     switch (type) {
     case FieldType::Timestamp: {

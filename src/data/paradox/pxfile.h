@@ -145,6 +145,9 @@ public:
     bool readRecord(qint64 handle, QByteArray *record, QString *error, bool fresh = false);
     Value decodeField(const uchar *record, int field, QString *error = nullptr);
     Record decodeRecord(const uchar *record, QString *error = nullptr);
+    // Every field of `record` into row[0 .. fields().size()), replacing what was there:
+    // the way to decode many records, one pass over the fields for each.
+    void decodeRecordInto(const uchar *record, Value *row, QString *error = nullptr);
 
     // The read-ahead that holds the block of `handle`, for a cursor that serves the
     // rows of those blocks without locking for each (under lockShared()). Blocks are

@@ -151,6 +151,7 @@ struct PxFile::Impl {
     QByteArray headerBytes;
     QList<PxField> fields;
     std::vector<bool> blobField;  // isBlobType() of each field, asked once per header
+    std::unique_ptr<class RowDecoder> rowDecoder;   // made on first use for the fields as they are
     const CodePage *cp = nullptr;
     int lockDepth = 0;
     bool lockExclusive = false;

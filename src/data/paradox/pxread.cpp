@@ -2,6 +2,7 @@
 #include "data/paradox/pxcrypt.h"
 #include "data/filelock.h"
 #include "data/paradox/pxfielddecode.h"
+#include "data/paradox/pxrowdecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,6 +169,7 @@ bool PxFile::Impl::adoptHeader(const QByteArray &raw, qint64 size, QString *erro
         return fail(error, QStringLiteral("code page %1 is not available").arg(cpNumber));
     h = nh;
     fields = nf;
+    rowDecoder.reset();
     blobField.assign(size_t(fields.size()), false);
     for (qsizetype i = 0; i < fields.size(); ++i)
         blobField[size_t(i)] = isBlobType(fields[i].def.type);
@@ -507,11 +509,21 @@ Value PxFile::decodeField(const uchar *record, int field, QString *error)
 
 Record PxFile::decodeRecord(const uchar *record, QString *error)
 {
-    Record out;
-    out.reserve(d->fields.size());
-    for (int i = 0; i < d->fields.size(); ++i)
-        out.append(decodeField(record, i, error));
+    Record out(d->fields.size());
+    decodeRecordInto(record, out.data(), error);
     return out;
+}
+
+void PxFile::decodeRecordInto(const uchar *record, Value *row, QString *error)
+{
+    if (!d->rowDecoder)
+        d->rowDecoder = std::make_unique<RowDecoder>(d->fields, d->cp);
+    d->rowDecoder->decodeInto(record, row);
+    if (!d->rowDecoder->hasBlobs())
+        return;
+    for (int i = 0; i < d->fields.size(); ++i)
+        if (d->blobField[size_t(i)])
+            row[i] = decodeField(record, i, error);
 }
 
 } // namespace trovix::data::paradox
