@@ -13,6 +13,7 @@
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxmemindex.h"
 #include "data/paradox/pxtable.h"
+#include "pagecache.h"
 #include "pfl_table.h"
 
 #include <benchmark/benchmark.h>
@@ -304,19 +305,7 @@ void sqliteQuery(benchmark::State &state, bool oneResident)
     state.counters["hits"] = double(expected);
 }
 
-// Drops the files of `folder` from the page cache: written back first, as only clean
-// pages can be dropped.
-void dropFromPageCache(const QString &folder)
-{
-    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
-        const int fd = ::open(QFile::encodeName(QDir(folder).filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
+using bench::dropFromPageCache;
 
 // The first filter of a session on fields no index on disk leads with: the index is
 // built in memory.

@@ -16,6 +16,7 @@
 #include "data/session.h"
 #include "data/worklocks.h"
 #include "demotree.h"
+#include "pagecache.h"
 #include "services/plantransfer.h"
 #include "services/servicehistory.h"
 #include "services/stations.h"
@@ -112,19 +113,7 @@ qint64 recordsOf(const QString &path)
     return file.open(path, false, {}, &error) ? qint64(file.header().numRecords) : -1;
 }
 
-// Drops the files of `folder` from the page cache: written back first, as only clean
-// pages can be dropped.
-void dropFromPageCache(const QString &folder)
-{
-    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
-        const int fd = ::open(QFile::encodeName(QDir(folder).filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
+using bench::dropFromPageCache;
 
 class SilentPrompter : public shell::Prompter {
 public:
