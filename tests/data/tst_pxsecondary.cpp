@@ -465,11 +465,15 @@ void TestPxSecondary::indexLayoutAsBorlandBuildsIt()
     for (int i = 0; i < ours.size(); ++i)
         if (ours[i] != borland[i])
             differing.append(i);
-    // The stamp, the last leaf's count (30 to 31) and the root's sum (8409 to 8410).
+    // The stamp, the index's count of its writes (at 0x49, and in this Paradox 4 index
+    // at 0x2D as well: 1 to 2), the last leaf's count (30 to 31) and the root's sum (8409
+    // to 8410).
     const int lastLeafCount = hs + 4 * bs + 6 + 133 * prs + kl + 3;
     const int rootSum = hs + 2 * bs + 6 + 3 * prs + kl + 3;
-    QCOMPARE(differing, QList<int>({0x2C, rootSum, lastLeafCount}));
+    QCOMPARE(differing, QList<int>({0x2C, 0x2D, 0x49, rootSum, lastLeafCount}));
     QCOMPARE(uchar(ours[0x2C]), uchar(readBytes(path)[0x2D]));
+    QCOMPARE(uchar(ours[0x2D]), uchar(2));
+    QCOMPARE(uchar(ours[0x49]), uchar(2));
 }
 
 void TestPxSecondary::createdTableStartsInStep()

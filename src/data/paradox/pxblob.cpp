@@ -1,6 +1,7 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
 #include "data/paradox/pxfmemo.h"
+#include "data/paradox/pxgraphic.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,6 +102,11 @@ bool PxFile::Impl::readBlob(const PxField &f, const uchar *rec, Value *out, QStr
         QByteArray text;
         if (formattedMemoText(data, &text))
             data = text;
+    }
+    if (f.def.type == FieldType::Graphic) {
+        QByteArray picture;
+        if (graphicPicture(data, &picture))
+            data = picture;
     }
     if (isTextType(f.def.type))
         *out = cp->decode(data.constData(), f.def.type != FieldType::Alpha ? qstrnlen(data.constData(), data.size()) : data.size());
@@ -206,15 +212,20 @@ quint16 Txn::nextModNumber(QString *error)
     return mod;
 }
 
-bool Txn::writeBlob(const PxField &f, const QByteArray &data, uchar *rec, QString *error)
+bool Txn::writeBlob(const PxField &f, const QByteArray &value, uchar *rec, QString *error)
 {
     uchar *leader = rec + f.offset;
     uchar *ref = leader + f.def.size;
     std::memset(leader, 0, f.bytes);
-    if (data.isEmpty())
+    if (value.isEmpty())
         return true;
-    std::memcpy(leader, data.constData(), std::min<qsizetype>(data.size(), f.def.size));
-    if (data.size() <= f.def.size) {
+    std::memcpy(leader, value.constData(), std::min<qsizetype>(value.size(), f.def.size));
+    // Borland's pictures lie in the blob file behind their header, the leader showing the
+    // picture's first bytes. No sample shows a picture kept in the record alone, so none
+    // of ours is.
+    const bool graphic = f.def.type == FieldType::Graphic;
+    const QByteArray data = graphic ? graphicBlob(value) : value;
+    if (!graphic && data.size() <= f.def.size) {
         put32(ref + 4, quint32(data.size()));
         return true;
     }

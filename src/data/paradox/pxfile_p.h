@@ -86,6 +86,8 @@ QByteArray buildIndexFile(QByteArray head, const QList<IndexLeaf> &leaves, int k
 // them; false when its blocks do not list exactly those data blocks in that order.
 bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, int keyLength, QByteArray *out);
 void encodeShortIndexValue(uchar *p, quint32 v);
+// Counts one more write that changed an index file (.PX, .Xnn, .Ynn) in its header.
+void countIndexWrite(uchar *head);
 quint32 decodeShortIndexValue(const uchar *p);
 
 // What a write changes in one file beside the table: runs of bytes as the file held
@@ -156,6 +158,7 @@ struct PxFile::Impl {
     QByteArray headerBytes;
     QList<PxField> fields;
     std::vector<bool> blobField;  // isBlobType() of each field, asked once per header
+    std::unique_ptr<class RowDecoder> rowDecoder;   // made on first use for the fields as they are
     const CodePage *cp = nullptr;
     int lockDepth = 0;
     bool lockExclusive = false;
@@ -215,6 +218,10 @@ struct PxFile::Impl {
     bool adoptHeader(const QByteArray &raw, qint64 size, QString *error);
 
     bool loadHeader(QString *error);
+    // A header that counts more records than its own blocks can hold is damaged: every
+    // size taken from the count would be a lie.
+    QString recordCountFault() const;
+    qint64 recordCountHint() const;
 
     // --- blocks -------------------------------------------------------------------
 
@@ -400,6 +407,12 @@ struct Txn {
     // `keepFrom` lends the blob references of fields whose value did not change.
     bool encode(const Record &values, QByteArray *out, QString *error, const Record *unchanged = nullptr,
                 const uchar *keepFrom = nullptr);
+    // An auto-increment value given by the caller: positive and in no record yet, the
+    // header's counter raised past it. Borland's engine never hands out another.
+    bool takeAutoIncrement(const PxField &f, qint64 value, QString *error);
+    QSet<qint64> autoIncPlaced;             // the values this write has put into records
+    std::vector<quint32> autoIncOnDisk;     // the field's raw values in the file, sorted, once asked
+    int autoIncOnDiskField = -1;            // the offset of that field; -1 not read yet
 
     int keyLen() const { return keyLength(h, d.fields); }
 

@@ -408,9 +408,11 @@ bool Txn::commit(QString *error)
     // The primary index carries the change count of the data it was built from.
     if (pxTouched && pxFile) {
         pxFile->head[0x2C] = header.at(0x2D);
+        countIndexWrite(reinterpret_cast<uchar *>(pxFile->head.data()));
         pxEdit = pxFile->edit();
-    } else if (pxTouched && pxNew.size() > 0x2C) {
+    } else if (pxTouched && pxNew.size() > 0x58) {
         pxNew[0x2C] = header.at(0x2D);
+        countIndexWrite(reinterpret_cast<uchar *>(pxNew.data()));
     }
     finishSecondary();
     const QString pxPath = pxTouched ? [&] {

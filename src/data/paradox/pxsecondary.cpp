@@ -597,12 +597,16 @@ void Txn::finishSecondary()
             hp[0x2E] = tp[0x2E];
             hp[0x2F] = tp[0x2D];
             y.head[0x2C] = char(hp[0x2D]);
+            countIndexWrite(hp);
+            countIndexWrite(reinterpret_cast<uchar *>(y.head.data()));
             furtherEdits.append(x.edit());
             furtherEdits.append(y.edit());
             continue;
         }
         QByteArray x, y;
         buildSecondaryFiles(ix, secondary->sorted[i], header, &x, &y);
+        countIndexWrite(reinterpret_cast<uchar *>(x.data()));
+        countIndexWrite(reinterpret_cast<uchar *>(y.data()));
         for (const auto &[path, bytes] : {std::make_pair(ix.xPath, x), std::make_pair(ix.yPath, y)}) {
             FileEdit e{path, -1, bytes.size(), {}, true};
             QFile old(path);
