@@ -9,6 +9,7 @@
 //   TROVIX_KEYED_ITERATIONS  writes timed per benchmark (default 200)
 
 #include "data/paradox/pxfile.h"
+#include "ondisk.h"
 #include "pfl_table.h"
 
 #include <benchmark/benchmark.h>
@@ -123,6 +124,7 @@ struct Table {
     QString sqlite;
     qint64 count = 0;
     qint64 next = 0;       // the generator's next entry for appends
+    qint64 sqliteNext = 0; // the same for SQLite's appends, whose keys must not repeat
     std::string error;
 };
 
@@ -141,6 +143,7 @@ Table *tableOf(qint64 size)
     auto t = std::make_unique<Table>();
     t->count = size;
     t->next = size;
+    t->sqliteNext = size;
     t->path = QDir(t->tmp.path()).filePath(QStringLiteral("PD_PFLNachweis.DB"));
     FieldList fields;
     QString err;
@@ -200,6 +203,8 @@ Table *tableOf(qint64 size)
     sqlite3_finalize(stmt);
     if (!ok || !exec(db.get(), "COMMIT") || !exec(db.get(), "CREATE INDEX pfl_datum ON pfl (DATUM)"))
         t->error = "sqlite build failed";
+    if (t->error.empty() && !syncFolderFiles(t->tmp.path()))
+        t->error = "cannot put the built tables on disk";
     return all.emplace(size, std::move(t)).first->second.get();
 }
 
@@ -309,19 +314,21 @@ void BM_KeyedDelete(benchmark::State &state)
     state.counters["records"] = double(t->count);
 }
 
-// Open a connection, one INSERT in its own transaction (the index on the day kept), close.
-void BM_SqliteAppend(benchmark::State &state)
+// Open a connection, one INSERT in its own transaction (the index on the day kept), close;
+// `synchronous` as SQLite's pragma names it (FULL is its default).
+void sqliteAppend(benchmark::State &state, const char *synchronous)
 {
     Table *t = ready(state);
     if (!t)
         return;
-    qint64 next = t->count;
+    qint64 &next = t->sqliteNext;
     timeEach(state, [&](std::string *error) {
         sqlite3 *raw = nullptr;
         sqlite3_open(QFile::encodeName(t->sqlite).constData(), &raw);
         SqliteDb db(raw);
         sqlite3_stmt *stmt = nullptr;
-        bool ok = exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF") && exec(db.get(), "BEGIN IMMEDIATE")
+        const std::string pragmas = std::string("PRAGMA journal_mode=DELETE; PRAGMA synchronous=") + synchronous;
+        bool ok = exec(db.get(), pragmas.c_str()) && exec(db.get(), "BEGIN IMMEDIATE")
                   && sqlite3_prepare_v2(db.get(), "INSERT INTO pfl VALUES (?,?,?,?,?,?)", -1, &stmt, nullptr) == SQLITE_OK;
         if (ok) {
             const Record r = recordFor(next, t->count);
@@ -356,7 +363,8 @@ void registerAll()
         benchmark::RegisterBenchmark("keyed/append20", BM_KeyedAppend20)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(std::max(1, few / 10));
         benchmark::RegisterBenchmark("keyed/edit", BM_KeyedEdit)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(few);
         benchmark::RegisterBenchmark("keyed/delete", BM_KeyedDelete)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(few);
-        benchmark::RegisterBenchmark("sqlite/append", BM_SqliteAppend)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(few);
+        benchmark::RegisterBenchmark("sqlite/append", sqliteAppend, "OFF")->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(few);
+        benchmark::RegisterBenchmark("sqlite/append_sync_full", sqliteAppend, "FULL")->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(few);
     }
 }
 

@@ -1,15 +1,19 @@
 // The service-record table of a 200-bed home after ten years, with its index
 // "IDXDatum" on DATUM as the main program keeps it, as the pages filter it: one
 // resident's day and one day of the house (answered by that index on disk), the first
-// filter of a session on fields no index covers (an index built in memory), and
-// filters after another writer appended. SQLite with indexes does the same work in
-// the same run.
+// filter of a session on fields no index covers (an index built in memory), with the
+// table's files in the page cache and dropped from it (cold: an fdatasync and
+// posix_fadvise(POSIX_FADV_DONTNEED) on every file of the folder before each pass), and
+// filters after another process appended 100 records. SQLite with indexes does the same
+// work in the same run. The CPU time counted is the whole process's: the index in
+// memory is built by two threads.
 //
 //   TROVIX_PFL_RECORDS  records (default 2000000)
 
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxmemindex.h"
 #include "data/paradox/pxtable.h"
+#include "pagecache.h"
 #include "pfl_table.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -300,9 +305,11 @@ void sqliteQuery(benchmark::State &state, bool oneResident)
     state.counters["hits"] = double(expected);
 }
 
+using bench::dropFromPageCache;
+
 // The first filter of a session on fields no index on disk leads with: the index is
 // built in memory.
-void firstFilterTrovix(benchmark::State &state)
+void firstFilterTrovix(benchmark::State &state, bool cold)
 {
     if (!ready(state))
         return;
@@ -311,6 +318,8 @@ void firstFilterTrovix(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         paradox::forgetMemIndexes();
+        if (cold)
+            dropFromPageCache(f.folder);
         state.ResumeTiming();
         std::string error;
         PxTable::IndexUse use = PxTable::IndexUse::None;
@@ -326,7 +335,59 @@ void firstFilterTrovix(benchmark::State &state)
     state.counters["hits"] = double(f.residentServiceHits);
 }
 
-// Another writer appends 100 records between two filters; with `onDisk` the filter is
+// The same question of SQLite, through the indexes it has (its index on BNR and DATUM
+// narrows it to the resident), from a new connection.
+void firstFilterSqlite(benchmark::State &state, bool cold)
+{
+    if (!ready(state))
+        return;
+    const Fixture &f = fixture();
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            dropFromPageCache(f.folder);
+            state.ResumeTiming();
+        }
+        sqlite3 *raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(f.sqlite).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        SqliteDb db(raw);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db.get(), "SELECT * FROM pfl WHERE BNR=?1 AND Lstnr=?2", -1, &stmt, nullptr);
+        sqlite3_bind_int(stmt, 1, f.resident);
+        sqlite3_bind_int(stmt, 2, 100 + f.service);
+        qint64 rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(QDate::fromJulianDay(sqlite3_column_int64(stmt, 2)));
+            benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 6))));
+            ++rows;
+        }
+        sqlite3_finalize(stmt);
+        if (rows != f.residentServiceHits) {
+            state.SkipWithError("SQLite found other rows than were written");
+            break;
+        }
+    }
+    state.counters["hits"] = double(f.residentServiceHits);
+}
+
+QString selfPath;   // this program, run again as the other process
+
+// Another process appends 100 records (entries from `from` on) to the table, or rows to
+// the SQLite database; false with `error` when it did not.
+bool appendInAnotherProcess(bool toSqlite, qint64 from, std::string *error)
+{
+    const Fixture &f = fixture();
+    QProcess child;
+    child.start(selfPath, {toSqlite ? QStringLiteral("--append-sqlite") : QStringLiteral("--append"),
+                           toSqlite ? f.sqlite : f.table, QString::number(from), QString::number(f.count)});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        *error = "the other process did not append: " + child.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// Another process appends 100 records between two filters; with `onDisk` the filter is
 // one the index "IDXDatum" answers (the writer kept it), else one on fields no index
 // covers, whose index in memory reads only the appended records.
 void afterAppendsTrovix(benchmark::State &state, bool onDisk)
@@ -339,26 +400,18 @@ void afterAppendsTrovix(benchmark::State &state, bool onDisk)
     const PxTable::IndexUse expected = onDisk ? PxTable::IndexUse::OnDisk : PxTable::IndexUse::Appended;
     std::string error;
     filteredRows(expression, &error);
-    PxFile other;
-    QString err;
-    if (!other.open(f.table, true, {}, &err)) {
-        state.SkipWithError(err.toStdString().c_str());
-        return;
-    }
-    qint64 next = f.count;
+    static qint64 next = f.count;
     double appendSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QList<Record> batch;
-        for (int i = 0; i < 100; ++i, ++next)
-            batch.append(recordFor(entryAt(next % f.count, f.count), next));
         QElapsedTimer timer;
         timer.start();
-        const bool appended = other.insertMany(batch, &err);
+        const bool appended = appendInAnotherProcess(false, next, &error);
+        next += 100;
         appendSeconds += timer.nsecsElapsed() / 1e9;
         state.ResumeTiming();
         if (!appended) {
-            state.SkipWithError(err.toStdString().c_str());
+            state.SkipWithError(error.c_str());
             break;
         }
         PxTable t;
@@ -375,37 +428,111 @@ void afterAppendsTrovix(benchmark::State &state, bool onDisk)
             break;
         }
     }
-    state.counters["append_batch_ms"] = state.iterations() ? appendSeconds * 1e3 / double(state.iterations()) : 0;
+    state.counters["append_process_ms"] = state.iterations() ? appendSeconds * 1e3 / double(state.iterations()) : 0;
 }
 
-long residentKiB()
+// SQLite's side: another process inserts 100 rows, then the resident's day is asked
+// from a new connection.
+void afterAppendsSqlite(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    const Fixture &f = fixture();
+    static qint64 next = f.count;
+    std::string error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool appended = appendInAnotherProcess(true, next, &error);
+        next += 100;
+        state.ResumeTiming();
+        if (!appended) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        sqlite3 *raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(f.sqlite).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        SqliteDb db(raw);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db.get(), "SELECT * FROM pfl WHERE BNR=?1 AND DATUM=?2", -1, &stmt, nullptr);
+        sqlite3_bind_int(stmt, 1, f.resident);
+        sqlite3_bind_int64(stmt, 2, f.day.toJulianDay());
+        qint64 rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+// "VmRSS" (resident now) or "VmHWM" (the most it has been) of this process, in KiB.
+long memoryKiB(const char *which)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray key = QByteArray(which) + ':';
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
     return -1;
 }
 
 } // namespace
 
 // A terminal with the table open and filtered, in a process of its own: the cursor,
-// its blocks and the index in memory, and no copy of the table.
+// its blocks and whatever index answered, and no copy of the table.
 int openOnly(const QString &folder, const QString &expression)
 {
-    const long before = residentKiB();
+    const long before = memoryKiB("VmRSS");
     PxTable t;
     if (!t.open(folder, QStringLiteral("PD_PFLNachweis.DB")) || !t.setFilter(expression))
         return 1;
     t.setFiltered(true);
     t.first();
     const qsizetype rows = t.recordCount();
-    std::printf("resident memory: %ld KiB before opening, %ld KiB with the table open, filtered (%lld rows) and "
-                "its index in memory\n",
-                before, residentKiB(), qint64(rows));
+    const char *how = t.lastIndexUse() == PxTable::IndexUse::OnDisk ? "the index IDXDatum on disk"
+                      : t.lastIndexUse() == PxTable::IndexUse::Built ? "an index built in memory"
+                                                                      : "no index";
+    std::printf("memory with %s answering (%lld rows): %ld KiB resident before opening, %ld KiB with the table open "
+                "and filtered, %ld KiB at the most\n",
+                how, qint64(rows), before, memoryKiB("VmRSS"), memoryKiB("VmHWM"));
     return 0;
+}
+
+// The other process of the after-appends benchmarks: appends 100 entries from `from` on.
+int appendOnly(bool toSqlite, const QString &path, qint64 from, qint64 total)
+{
+    if (!toSqlite) {
+        PxFile file;
+        QString err;
+        QList<Record> batch;
+        for (qint64 i = from; i < from + 100; ++i)
+            batch.append(recordFor(entryAt(i % total, total), i));
+        if (!file.open(path, true, {}, &err) || !file.insertMany(batch, &err)) {
+            std::fprintf(stderr, "%s\n", qPrintable(err));
+            return 1;
+        }
+        return 0;
+    }
+    sqlite3 *raw = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &raw);
+    SqliteDb db(raw);
+    if (!exec(db.get(), "BEGIN IMMEDIATE"))
+        return 1;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db.get(), "INSERT INTO pfl (BNR, DATUM, Lstnr, LstName) VALUES (?,?,?,?)", -1, &stmt, nullptr);
+    for (qint64 i = from; i < from + 100; ++i) {
+        const Entry e = entryAt(i % total, total);
+        sqlite3_bind_int(stmt, 1, e.bnr);
+        sqlite3_bind_int64(stmt, 2, firstDay().addDays(e.day).toJulianDay());
+        sqlite3_bind_int(stmt, 3, 100 + e.service);
+        sqlite3_bind_text(stmt, 4, "Leistung", -1, SQLITE_STATIC);
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            return 1;
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    return exec(db.get(), "COMMIT") ? 0 : 1;
 }
 
 int main(int argc, char **argv)
@@ -414,6 +541,12 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return openOnly(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    if (argc == 5 && (std::string(argv[1]) == "--append" || std::string(argv[1]) == "--append-sqlite")) {
+        QCoreApplication app(argc, argv);
+        return appendOnly(std::string(argv[1]) == "--append-sqlite", QString::fromLocal8Bit(argv[2]),
+                          std::atoll(argv[3]), std::atoll(argv[4]));
+    }
+    selfPath = QString::fromLocal8Bit(argv[0]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -424,9 +557,13 @@ int main(int argc, char **argv)
     ms(RegisterBenchmark("pfl/resident_day/sqlite_index", sqliteQuery, true));
     ms(RegisterBenchmark("pfl/one_day/trovix", dayTrovix));
     ms(RegisterBenchmark("pfl/one_day/sqlite_index", sqliteQuery, false));
-    ms(RegisterBenchmark("pfl/first_filter_no_index_on_disk/trovix", firstFilterTrovix)->Iterations(5));
-    ms(RegisterBenchmark("pfl/after_100_appends_memory_index/trovix", afterAppendsTrovix, false)->Iterations(10));
-    ms(RegisterBenchmark("pfl/after_100_appends_idxdatum/trovix", afterAppendsTrovix, true)->Iterations(10));
+    ms(RegisterBenchmark("pfl/first_filter_no_index_on_disk_warm/trovix", firstFilterTrovix, false)->Iterations(5)->MeasureProcessCPUTime());
+    ms(RegisterBenchmark("pfl/first_filter_no_index_on_disk_cold/trovix", firstFilterTrovix, true)->Iterations(5)->MeasureProcessCPUTime());
+    ms(RegisterBenchmark("pfl/first_filter_warm/sqlite_index", firstFilterSqlite, false)->Iterations(5)->MeasureProcessCPUTime());
+    ms(RegisterBenchmark("pfl/first_filter_cold/sqlite_index", firstFilterSqlite, true)->Iterations(5)->MeasureProcessCPUTime());
+    ms(RegisterBenchmark("pfl/after_100_appends_by_another_process_memory_index/trovix", afterAppendsTrovix, false)->Iterations(10));
+    ms(RegisterBenchmark("pfl/after_100_appends_by_another_process_idxdatum/trovix", afterAppendsTrovix, true)->Iterations(10));
+    ms(RegisterBenchmark("pfl/after_100_appends_by_another_process/sqlite_index", afterAppendsSqlite)->Iterations(10));
     benchmark::RunSpecifiedBenchmarks();
     const Fixture &f = fixture();
     if (f.error.empty()) {
@@ -434,12 +571,15 @@ int main(int argc, char **argv)
                     "SQLite build and indexes %.1f s\n",
                     f.count, QFileInfo(f.table).size() / 1048576.0, f.buildSeconds, f.indexSeconds, f.sqliteSeconds);
         std::fflush(stdout);
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]),
-                    {QStringLiteral("--open-only"), f.folder,
-                     QStringLiteral("BNR=%1 and DATUM='%2'").arg(f.resident).arg(dayText(f.day))});
-        child.waitForFinished(120000);
+        // Each in a process of its own: the index on disk answers the first, the second
+        // builds one in memory.
+        for (const QString &expression : {QStringLiteral("BNR=%1 and DATUM='%2'").arg(f.resident).arg(dayText(f.day)),
+                                          uncoveredFilter()}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--open-only"), f.folder, expression});
+            child.waitForFinished(120000);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -10,7 +10,9 @@
 //   TROVIX_BENCH_NEIGHBOURS other tables in the append folder (default 300)
 
 #include "data/paradox/pxfile.h"
+#include "data/paradox/pxmemindex.h"
 #include "data/paradox/pxtable.h"
+#include "ondisk.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -361,6 +363,8 @@ bool Tables::build()
         sqliteIndexSeconds = timer.nsecsElapsed() / 1e9;
     }
     sqliteBytes = QFileInfo(sqliteScan).size();
+    if (!syncFolderFiles(appendFolder))
+        return fail(QStringLiteral("cannot put the tables to append to on disk"));
 
     // The resident documented first on the chosen day, so that the filter finds at
     // least one row however few records the table has.
@@ -449,8 +453,10 @@ bool passOverScanTable(const Tables &t, qint64 *count, QString *err, Visit &&vis
     return ok;
 }
 
-// The reader's work: every field of every record decoded into the values the UI gets.
-void scanTrovix(benchmark::State &state)
+// Times passes over the scanned table whose `decode(file, record)` gives each record's
+// BNR: every record seen and their sum right, or the benchmark fails.
+template <typename Decode>
+void timeDecodeScan(benchmark::State &state, Decode decode)
 {
     if (!ready(state))
         return;
@@ -460,12 +466,7 @@ void scanTrovix(benchmark::State &state)
         qint64 count = 0;
         qint64 bnrSum = 0;
         const bool ok = passOverScanTable(t, &count, &err, [&](PxFile &file, const uchar *record) {
-            for (int f = 0; f < kFieldCount; ++f) {
-                Value v = file.decodeField(record, f);
-                if (f == 1)
-                    bnrSum += v.toInt();
-                benchmark::DoNotOptimize(v);
-            }
+            bnrSum += decode(file, record);
         });
         if (!ok || count != t.records || bnrSum != t.bnrSum) {
             state.SkipWithError(ok ? "the scan saw other records than were written" : qPrintable(err));
@@ -474,6 +475,35 @@ void scanTrovix(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * t.records);
     state.SetBytesProcessed(state.iterations() * t.pxBytes);
+}
+
+// The reader's work: every field of every record decoded into the values the UI gets,
+// a record at a time into one row that the next record's values replace.
+void scanTrovix(benchmark::State &state)
+{
+    Record row(kFieldCount);
+    timeDecodeScan(state, [&row](PxFile &file, const uchar *record) {
+        file.decodeRecordInto(record, row.data());
+        for (const Value &v : std::as_const(row))
+            benchmark::DoNotOptimize(v);
+        return row.at(1).toInt();
+    });
+}
+
+// The same, each field asked for on its own: what a caller pays that decodes value by
+// value.
+void scanTrovixPerField(benchmark::State &state)
+{
+    timeDecodeScan(state, [](PxFile &file, const uchar *record) {
+        int bnr = 0;
+        for (int f = 0; f < kFieldCount; ++f) {
+            Value v = file.decodeField(record, f);
+            if (f == 1)
+                bnr = v.toInt();
+            benchmark::DoNotOptimize(v);
+        }
+        return bnr;
+    });
 }
 
 // The walk without decoding: what the block reads and the chain cost on their own.
@@ -691,7 +721,14 @@ void appendSqlite(benchmark::State &state, qint64 size, const char *synchronous)
 
 // --- filter --------------------------------------------------------------------------
 
-void filterTrovix(benchmark::State &state)
+// How the engine answers the filter: the table has no index of BNR or DATUM on disk.
+enum class TrovixFilter {
+    IndexKept,     // the index in memory that an earlier filter of this process built
+    IndexBuilt,    // that index built anew within the time, as by the first filter
+    NoIndex,       // every row tested, as SQLite does NOT INDEXED
+};
+
+void filterTrovix(benchmark::State &state, TrovixFilter how)
 {
     if (!ready(state))
         return;
@@ -699,35 +736,66 @@ void filterTrovix(benchmark::State &state)
     const QString expression = QStringLiteral("BNR=%1 and DATUM='%2'")
                                    .arg(t.filterResident)
                                    .arg(t.filterDay.toString(QStringLiteral("dd.MM.yyyy")));
+    const PxTable::IndexUse expected = how == TrovixFilter::IndexKept    ? PxTable::IndexUse::Current
+                                       : how == TrovixFilter::IndexBuilt ? PxTable::IndexUse::Built
+                                                                         : PxTable::IndexUse::None;
     qint64 hits = 0;
+    bool first = true;
     for (auto _ : state) {
+        if (how == TrovixFilter::IndexBuilt) {
+            state.PauseTiming();
+            trovix::data::paradox::forgetMemIndexes();
+            state.ResumeTiming();
+        }
         PxTable table;
+        table.setIndexUse(how != TrovixFilter::NoIndex);
         bool ok = table.open(t.scanFolder, QStringLiteral("DOKU.DB")) && table.setFilter(expression);
         table.setFiltered(true);
         ok = ok && table.first();
         hits = table.recordCount();
         const std::string err = table.lastError().toStdString();
+        const PxTable::IndexUse use = table.lastIndexUse();
         table.close();
         if (!ok || hits != t.filterHits) {
             state.SkipWithError(err.empty() ? "the filter found other rows than were written" : err.c_str());
             break;
         }
+        // The first pass of the kept index may be the one that builds it.
+        if (use != expected && !(how == TrovixFilter::IndexKept && std::exchange(first, false))) {
+            state.SkipWithError("the filter was answered another way than this benchmark times");
+            break;
+        }
+        first = false;
     }
     state.counters["hits"] = double(hits);
 }
 
-void filterSqlite(benchmark::State &state, bool indexed)
+enum class SqliteFilter {
+    IndexKept,     // the index on (BNR, DATUM) made with the database
+    IndexBuilt,    // an index on (BNR, DATUM) made within the time (and dropped after it)
+    NoIndex,       // NOT INDEXED: every row tested
+};
+
+void filterSqlite(benchmark::State &state, SqliteFilter how)
 {
     if (!ready(state))
         return;
     const Tables &t = tables();
-    const char *sql = indexed
-        ? "SELECT ID, BNR, DATUM, ZEIT, KUERZEL, LEISTUNG, MENGE FROM doku WHERE BNR=?1 AND DATUM=?2"
+    const char *sql = how == SqliteFilter::IndexKept
+        ? "SELECT ID, BNR, DATUM, ZEIT, KUERZEL, LEISTUNG, MENGE FROM doku INDEXED BY doku_bnr_datum WHERE BNR=?1 AND DATUM=?2"
+        : how == SqliteFilter::IndexBuilt
+        ? "SELECT ID, BNR, DATUM, ZEIT, KUERZEL, LEISTUNG, MENGE FROM doku INDEXED BY doku_built WHERE BNR=?1 AND DATUM=?2"
         : "SELECT ID, BNR, DATUM, ZEIT, KUERZEL, LEISTUNG, MENGE FROM doku NOT INDEXED WHERE BNR=?1 AND DATUM=?2";
     std::string error;
     qint64 hits = 0;
     for (auto _ : state) {
         SqliteDb db = openSqlite(t.sqliteScan, false, &error);
+        if (how == SqliteFilter::IndexBuilt
+            && (!db || !exec(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", &error)
+                || !exec(db.get(), "CREATE INDEX doku_built ON doku (BNR, DATUM)", &error))) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
         SqliteStmt stmt = db ? prepare(db.get(), sql, &error) : nullptr;
         if (!stmt) {
             state.SkipWithError(error.c_str());
@@ -738,6 +806,16 @@ void filterSqlite(benchmark::State &state, bool indexed)
         hits = 0;
         while (sqlite3_step(stmt.get()) == SQLITE_ROW)
             ++hits;
+        if (how == SqliteFilter::IndexBuilt) {
+            state.PauseTiming();
+            stmt.reset();
+            const bool dropped = exec(db.get(), "DROP INDEX doku_built", &error);
+            state.ResumeTiming();
+            if (!dropped) {
+                state.SkipWithError(error.c_str());
+                break;
+            }
+        }
         if (hits != t.filterHits) {
             state.SkipWithError("SQLite found other rows than were written");
             break;
@@ -786,7 +864,8 @@ public:
         std::printf("Build: PxFile::insertMany in batches %.1f s (%.1f us each); SQLite one transaction %.1f s\n",
                     t.pxBuildSeconds, t.pxBuildSeconds * 1e6 / std::max<qint64>(t.records, 1), t.sqliteBuildSeconds);
         std::printf("Append folder: %lld other tables; SQLite journal_mode=DELETE, synchronous as named\n", t.neighbours);
-        std::printf("Filter: BNR=%d and DATUM='%s', %lld rows; SQLite without the index (NOT INDEXED) and with it\n",
+        std::printf("Filter: BNR=%d and DATUM='%s', %lld rows; each engine with its index kept from before, with the index "
+                    "built within the time, and testing every row\n",
                     t.filterResident, qPrintable(t.filterDay.toString(QStringLiteral("dd.MM.yyyy"))), t.filterHits);
         QFile loadavg(QStringLiteral("/proc/loadavg"));
         if (loadavg.open(QIODevice::ReadOnly))
@@ -824,9 +903,12 @@ public:
                             verdict(worst < 1e6), big.c_str(), small.c_str(), ratio, verdict(ratio <= 1.5));
             }
         }
-        if (has("filter/trovix"))
-            std::printf("  filter under 50 ms: %s  %s\n", format(m_ns.at("filter/trovix")).c_str(),
-                        verdict(m_ns.at("filter/trovix") < 50e6));
+        // The first filter of a process builds the index in memory: that is the one the
+        // target is about.
+        if (has("filter/trovix_memory_index_built"))
+            std::printf("  first filter (index built) under 50 ms: %s  %s\n",
+                        format(m_ns.at("filter/trovix_memory_index_built")).c_str(),
+                        verdict(m_ns.at("filter/trovix_memory_index_built") < 50e6));
     }
 
 private:
@@ -856,14 +938,18 @@ void registerAll()
 
     ms(RegisterBenchmark("scan/read_bytes", readBytes));
     ms(RegisterBenchmark("scan/trovix", scanTrovix));
+    ms(RegisterBenchmark("scan/trovix_per_field", scanTrovixPerField));
     ms(RegisterBenchmark("scan/trovix_walk_only", scanTrovixWalk));
     ms(RegisterBenchmark("scan/trovix_cursor", scanTrovixCursor));
     ms(RegisterBenchmark("scan/sqlite_native", scanSqlite, false));
     ms(RegisterBenchmark("scan/sqlite_as_values", scanSqlite, true));
 
-    ms(RegisterBenchmark("filter/trovix", filterTrovix));
-    ms(RegisterBenchmark("filter/sqlite_no_index", filterSqlite, false));
-    ms(RegisterBenchmark("filter/sqlite_index", filterSqlite, true));
+    ms(RegisterBenchmark("filter/trovix_memory_index_kept", filterTrovix, TrovixFilter::IndexKept));
+    ms(RegisterBenchmark("filter/trovix_memory_index_built", filterTrovix, TrovixFilter::IndexBuilt)->MeasureProcessCPUTime());
+    ms(RegisterBenchmark("filter/trovix_no_index", filterTrovix, TrovixFilter::NoIndex));
+    ms(RegisterBenchmark("filter/sqlite_index_kept", filterSqlite, SqliteFilter::IndexKept));
+    ms(RegisterBenchmark("filter/sqlite_index_built", filterSqlite, SqliteFilter::IndexBuilt));
+    ms(RegisterBenchmark("filter/sqlite_no_index", filterSqlite, SqliteFilter::NoIndex));
 
     // Appends last: they grow the tables that they write to (never the scanned one).
     std::vector<qint64> sizes{kSmallTable};
@@ -875,6 +961,7 @@ void registerAll()
         us(RegisterBenchmark(("append/trovix_cursor/" + n).c_str(), appendTrovixCursor, size));
         us(RegisterBenchmark(("append/sqlite_sync_off/" + n).c_str(), appendSqlite, size, "OFF"));
         us(RegisterBenchmark(("append/sqlite_sync_normal/" + n).c_str(), appendSqlite, size, "NORMAL"));
+        us(RegisterBenchmark(("append/sqlite_sync_full/" + n).c_str(), appendSqlite, size, "FULL"));
     }
 }
 

@@ -56,6 +56,10 @@ struct TableDef {
     QString fields;
     int keyFields = 0;
     QList<IndexDef> indexes;
+    // 0: Borland's default of 2 KiB. The tables that take records every day get 32 KiB,
+    // the largest block Borland's engine offers: 65,535 blocks of 2 KiB hold about
+    // 262,000 service records, of 32 KiB 4.7 million.
+    int blockSizeKiB = 0;
 };
 
 // Every table's definition lives in exactly one of these; the data that fill the

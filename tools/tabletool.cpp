@@ -32,7 +32,11 @@ const char kUsage[] =
     "\n"
     "commands:\n"
     "  info FILE.DB [--password P]     the header as a JSON object\n"
-    "  dump FILE.DB [--password P]     one JSON object per record, in block order\n"
+    "  dump FILE.DB [--password P] [--binary digest|base64]\n"
+    "                                  one JSON object per record, in block order; BLOb,\n"
+    "                                  graphic, OLE and bytes fields as size and SHA-256\n"
+    "                                  (digest, the default) or as \"base64:...\", which\n"
+    "                                  append takes back\n"
     "  check FILE.DB [--password P]    \"ok\", or one fault per line (exit 1)\n"
     "  create FILE.DB --fields \"NAME:TYPE,...\" [--key N] [--password P] [--codepage 1252]\n"
     "                                  [--sortorder NAME] (default: the code page's, e.g. DBWINUS0)\n"
@@ -103,7 +107,8 @@ bool parseArguments(const QStringList &args, Arguments *out, QString *error)
     static const QStringList known = {QStringLiteral("password"), QStringLiteral("fields"),
                                       QStringLiteral("key"), QStringLiteral("codepage"),
                                       QStringLiteral("sortorder"), QStringLiteral("lock-wait"),
-                                      QStringLiteral("on"), QStringLiteral("name"), QStringLiteral("case")};
+                                      QStringLiteral("on"), QStringLiteral("name"), QStringLiteral("case"),
+                                      QStringLiteral("binary")};
     QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -229,7 +234,7 @@ QString timeText(const QTime &t)
     return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
 
-QByteArray valueText(FieldType type, const Value &v)
+QByteArray valueText(FieldType type, const Value &v, bool binaryInFull)
 {
     if (isNull(v))
         return QByteArrayLiteral("null");
@@ -260,8 +265,10 @@ QByteArray valueText(FieldType type, const Value &v)
     case FieldType::Ole:
     case FieldType::Graphic:
     case FieldType::Bytes: {
-        // Binary contents would flood the output; size and digest are enough to compare.
         const QByteArray bytes = v.toByteArray();
+        if (binaryInFull)
+            return jsonText(QString::fromLatin1("base64:" + bytes.toBase64()));
+        // Binary contents would flood the output; size and digest are enough to compare.
         return "{\"size\":" + QByteArray::number(bytes.size()) + ",\"sha256\":\""
                + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\"}";
     }
@@ -283,10 +290,11 @@ int cmdInfo(const Arguments &args, const QString &path)
     // with the chain walked below should another writer have been at work meanwhile.
     bool headerOk = file.refreshHeader(nullptr, &error);
     qint64 inBlocks = 0;
+    bool countDisagrees = false;
     const bool walked = headerOk && file.forEachRecord([&](qint64, const uchar *) {
         ++inBlocks;
         return true;
-    }, &error);
+    }, &error, &countDisagrees);
     file.unlock();
     if (!headerOk) {
         reportTableError(path, error);
@@ -336,6 +344,10 @@ int cmdInfo(const Arguments &args, const QString &path)
 
 int cmdDump(const Arguments &args, const QString &path)
 {
+    const QString binary = args.options.value(QStringLiteral("binary"), QStringLiteral("digest"));
+    if (binary != QLatin1String("digest") && binary != QLatin1String("base64"))
+        return usageError(QStringLiteral("--binary needs \"digest\" or \"base64\""));
+    const bool binaryInFull = binary == QLatin1String("base64");
     PxFile file;
     if (!openTable(&file, args, false, path))
         return ExitUnusable;
@@ -366,7 +378,7 @@ int cmdDump(const Arguments &args, const QString &path)
             }
             if (i > 0)
                 line += ',';
-            line += keys.at(i) + ':' + valueText(file.fields().at(i).def.type, v);
+            line += keys.at(i) + ':' + valueText(file.fields().at(i).def.type, v, binaryInFull);
         }
         line += "}\n";
         writeOut(line);

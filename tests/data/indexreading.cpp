@@ -264,7 +264,7 @@ void verifyPrimaryIndex(PxFile &table, bool ours)
     QVERIFY2(sound, "an entry above the leaves does not name its block's first key and sum");
     QCOMPARE(leaves.size(), expected.size());
     for (int i = 0; i < leaves.size(); ++i)
-        QVERIFY2(leaves[i] == expected[i], qPrintable(QStringLiteral("leaf entry %1").arg(i + 1)));
+        QVERIFY2(leaves[i] == expected[i], qPrintable(QStringLiteral("leaf entry %1: %2 %3 %4 / %5 %6 %7").arg(i + 1).arg(leaves[i].block).arg(QString::fromLatin1(leaves[i].key.toHex())).arg(leaves[i].count).arg(expected[i].block).arg(QString::fromLatin1(expected[i].key.toHex())).arg(expected[i].count)));
     QCOMPARE(quint32(u16(px, 6) | (u16(px, 8) << 16)), quint32(entries));
 }
 

@@ -113,6 +113,8 @@ private Q_SLOTS:
     void documentationTablesStartEmpty();
     void serviceTablesCarryTheirDateIndex_data();
     void serviceTablesCarryTheirDateIndex();
+    void growingTablesHaveRoom_data();
+    void growingTablesHaveRoom();
     void idleScreenPicturesReadable();
     void helpPagesPresent();
     void demoNotesListTheUsers();
@@ -812,6 +814,44 @@ void TestDemoTree::serviceTablesCarryTheirDateIndex_data()
     for (const char *station : {"station1", "station2"})
         for (const char *table : {"PD_PFLNachweis.DB", "PD_PFLTERMINE.DB"})
             QTest::addRow("%s %s", station, table) << QString::fromLatin1(station) << QString::fromLatin1(table);
+}
+
+void TestDemoTree::growingTablesHaveRoom_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("blockKiB");
+    QTest::addColumn<qint64>("room");      // records the table can take at the least
+    // Ten years of a 200-bed home are some 2,000,000 service records.
+    for (const char *station : {"station1", "station2"}) {
+        const QString s = QString::fromLatin1(station);
+        auto row = [&](const char *table) -> QTestData & { return QTest::newRow(qPrintable(s + QLatin1Char(' ') + QLatin1String(table))); };
+        row("PD_PFLNachweis") << s << "PD_PFLNachweis.DB" << 32 << qint64(4000000);
+        row("PD_PFLTERMINE") << s << "PD_PFLTERMINE.DB" << 32 << qint64(4000000);
+        row("PD_VITAL") << s << "PD_VITAL.DB" << 32 << qint64(4000000);
+        row("PD_Bilanzierung") << s << "PD_Bilanzierung.DB" << 32 << qint64(4000000);
+        row("PD_StornoInfo") << s << "PD_StornoInfo.DB" << 32 << qint64(4000000);
+        row("PD_Leistkatalog keeps Borland's default") << s << "PD_Leistkatalog.DB" << 2 << qint64(0);
+    }
+    QTest::newRow("GP_USER keeps Borland's default") << "program" << "GP_USER.DB" << 2 << qint64(0);
+}
+
+// The tables that take records every day are made with the largest block Borland's
+// engine offers, so that their 65,535 blocks hold years of records.
+void TestDemoTree::growingTablesHaveRoom()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, table);
+    QFETCH(int, blockKiB);
+    QFETCH(qint64, room);
+    const QString path = PxFile::findFile(folder(kind), table);
+    QVERIFY2(!path.isEmpty(), qPrintable(table + QStringLiteral(" is missing")));
+    PxFile file;
+    QString error;
+    QVERIFY2(file.open(path, false, {}, &error), qPrintable(error));
+    QCOMPARE(int(file.header().blockSizeCode), blockKiB);
+    QVERIFY2(qint64(0xFFFF) * file.header().recordsPerBlock() >= room,
+             qPrintable(QStringLiteral("room for %1 records").arg(qint64(0xFFFF) * file.header().recordsPerBlock())));
 }
 
 // The services and the planning transfer open these tables with their index

@@ -146,7 +146,9 @@ void TestPxDamaged::patched_data()
     QTest::newRow("chain leaves the file") << "db/CUSTOMER.DB" << "CUSTOMER.DB" << qint64(0x800) << le16(900) << "outside the file";
     QTest::newRow("first block past the end") << "db/CUSTOMER.DB" << "CUSTOMER.DB" << qint64(0x0E) << le16(300) << "outside the file";
     QTest::newRow("block claims too much") << "db/CUSTOMER.DB" << "CUSTOMER.DB" << qint64(0x800 + 4) << le16(0x7000) << "claims";
-    QTest::newRow("count disagrees") << "db/CUSTOMER.DB" << "CUSTOMER.DB" << qint64(6) << QByteArray("\x99\x00\x00\x00", 4) << "header counts";
+    QTest::newRow("count disagrees") << "db/CUSTOMER.DB" << "CUSTOMER.DB" << qint64(6) << QByteArray("\x13\x00\x00\x00", 4) << "header counts";
+    QTest::newRow("count past what the blocks hold") << "db/CUSTOMER.DB" << "CUSTOMER.DB" << qint64(6) << QByteArray("\x99\x00\x00\x00", 4) << "at most 20";
+    QTest::newRow("count of 4294967295") << "db/CUSTOMER.DB" << "CUSTOMER.DB" << qint64(6) << QByteArray("\xFF\xFF\xFF\xFF", 4) << "at most 20";
     QTest::newRow("blob pointer past the end") << "fields/memo.db" << "memo.db" << qint64(0x800 + 6 + 4 + 240) << QByteArray("\xFF\x00\x00\x7F", 4) << "past the end";
     QTest::newRow("blob pointer to the header block") << "fields/memo.db" << "memo.db" << qint64(0x800 + 6 + 4 + 240) << QByteArray("\xFF\x00\x00\x00", 4) << "type 0";
     QTest::newRow("blob length wrong") << "fields/memo.db" << "memo.db" << qint64(0x800 + 6 + 4 + 244) << QByteArray("\xFF\xFF\x00\x00", 4) << "does not match";

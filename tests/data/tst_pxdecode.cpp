@@ -5,10 +5,13 @@
 
 #include "data/paradox/pxcodec.h"
 #include "data/paradox/pxfile.h"
+#include "data/paradox/pxrowdecoder.h"
 #include "data/paradox/pxtable.h"
 #include "data/paradox/pxtextcache.h"
 
 #include <QDirIterator>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +33,8 @@ private Q_SLOTS:
     void samplesAsPlainlyDecoded_data();
     void samplesAsPlainlyDecoded();
     void textsThatMeetInTheCache();
+    void rowTextsOfEveryShape_data();
+    void rowTextsOfEveryShape();
     void textOutlivesItsThread();
     // Last: it fills the store of lasting texts for the rest of the run.
     void lastingTextsStayBounded();
@@ -205,9 +210,22 @@ void TestPxDecode::everyTypeAsWritten()
     PxFile &file = table.file();
     QVERIFY2(file.lockShared(&error), qPrintable(error));
     int record = 0;
+    Record reused(fields.size());
     QVERIFY2(file.forEachRecord(
                  [&](qint64, const uchar *bytes) {
                      const Record want = expectedAt(record);
+                     // The row decoded whole, into the row the record before it filled.
+                     for (int pass = 0; pass < 3; ++pass) {
+                         file.decodeRecordInto(bytes, reused.data());
+                         for (int f = 0; f < fields.size(); ++f) {
+                             const QString why = differs(reused.at(f), want.at(f));
+                             if (!why.isEmpty()) {
+                                 qWarning("record %d field %s, whole row, pass %d: %s", record,
+                                          qPrintable(fields.at(f).name), pass, qPrintable(why));
+                                 return false;
+                             }
+                         }
+                     }
                      for (int f = 0; f < fields.size(); ++f) {
                          const paradox::PxField &pf = file.fields().at(f);
                          // Three times: the first decodes, the later ones are served
@@ -274,8 +292,10 @@ void TestPxDecode::samplesAsPlainlyDecoded()
     QList<Record> rows;
     QString failure;
     qint64 checked = 0;
+    Record reused(file.fields().size());
     const bool ok = file.forEachRecord(
         [&](qint64, const uchar *bytes) {
+            file.decodeRecordInto(bytes, reused.data());
             Record r;
             for (int f = 0; f < file.fields().size() && failure.isEmpty(); ++f) {
                 const paradox::PxField &pf = file.fields().at(f);
@@ -289,6 +309,9 @@ void TestPxDecode::samplesAsPlainlyDecoded()
                     if (!why.isEmpty())
                         failure = QStringLiteral("record %1 field %2: %3").arg(rows.size()).arg(pf.def.name, why);
                 }
+                const QString whole = differs(reused.at(f), plain);
+                if (!whole.isEmpty())
+                    failure = QStringLiteral("record %1 field %2, whole row: %3").arg(rows.size()).arg(pf.def.name, whole);
                 ++checked;
                 r.append(plain);
             }
@@ -359,6 +382,95 @@ void TestPxDecode::textsThatMeetInTheCache()
     }
     QCOMPARE(paradox::decodeAlpha(cp850, reinterpret_cast<const uchar *>("K\x81hl\0\0\0\0\0\0\0\0"), kSize).toString(),
              QStringLiteral("Kühl"));
+}
+
+void TestPxDecode::rowTextsOfEveryShape_data()
+{
+    QTest::addColumn<int>("size");        // of the alpha field
+    QTest::addColumn<int>("texts");       // distinct texts the records draw from
+    QTest::addColumn<int>("length");      // of each text at most (0: up to the field)
+    QTest::addColumn<QByteArray>("stem"); // what every text begins with
+    QTest::newRow("A1, three letters") << 1 << 3 << 0 << QByteArray();
+    QTest::newRow("A3") << 3 << 20 << 0 << QByteArray();
+    QTest::newRow("A7") << 7 << 20 << 0 << QByteArray();
+    QTest::newRow("A8") << 8 << 20 << 0 << QByteArray();
+    QTest::newRow("A9") << 9 << 20 << 0 << QByteArray();
+    QTest::newRow("A10, staff shorthands") << 10 << 10 << 6 << QByteArray();
+    QTest::newRow("A15") << 15 << 30 << 0 << QByteArray();
+    QTest::newRow("A16") << 16 << 30 << 0 << QByteArray();
+    QTest::newRow("A17") << 17 << 30 << 0 << QByteArray();
+    QTest::newRow("A40, the first 16 bytes alike") << 40 << 16 << 0 << QByteArray("Leistungsnachweis Nr. ");
+    QTest::newRow("A60, services") << 60 << 40 << 30 << QByteArray("Leistung ");
+    QTest::newRow("A64") << 64 << 30 << 0 << QByteArray();
+    QTest::newRow("A65, short texts") << 65 << 30 << 20 << QByteArray();
+    QTest::newRow("A65, texts over 64 bytes") << 65 << 30 << 0 << QByteArray("Bemerkung: ");
+    QTest::newRow("A40, more texts than the cache holds") << 40 << 200 << 0 << QByteArray();
+    QTest::newRow("A40, every text new") << 40 << 100000 << 0 << QByteArray("Bericht ");
+    QTest::newRow("A255, long notes") << 255 << 50 << 0 << QByteArray("Pflegebericht ");
+}
+
+// Records of one text field beside a number, decoded record after record into one row:
+// every text comes back as plainly decoded, blanks as NULL, empty texts as empty,
+// whether the field's texts repeat or not, and whatever their length.
+void TestPxDecode::rowTextsOfEveryShape()
+{
+    QFETCH(int, size);
+    QFETCH(int, texts);
+    QFETCH(int, length);
+    QFETCH(QByteArray, stem);
+    const quint32 seed = qEnvironmentVariableIsSet("TROVIX_DECODE_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("TROVIX_DECODE_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("seed %u (TROVIX_DECODE_SEED repeats it)", seed);
+    QRandomGenerator gen(seed);
+    const CodePage *cp = CodePage::get(1252);
+    QList<paradox::PxField> fields(2);
+    fields[0].def = {QStringLiteral("NR"), FieldType::Long, 0};
+    fields[0].offset = 0;
+    fields[0].bytes = 4;
+    fields[1].def = {QStringLiteral("TEXT"), FieldType::Alpha, size};
+    fields[1].offset = 4;
+    fields[1].bytes = size;
+    const int recordSize = 4 + size;
+    // The texts: the stem, a number, letters (some with umlauts) up to the length.
+    std::vector<QByteArray> pool;
+    for (int i = 0; i < texts; ++i) {
+        QByteArray t = stem + QByteArray::number(i);
+        const int want = length ? std::max<int>(int(t.size()), length) : size;
+        while (t.size() < want)
+            t += char(gen.bounded(6) == 0 ? 0xE4 : 'a' + gen.bounded(26));
+        t.truncate(size);
+        pool.push_back(t);
+    }
+    constexpr int kRecords = 30000;
+    // One buffer of records, as a block holds them: the last field at its very end.
+    QByteArray block(qsizetype(kRecords) * recordSize, '\0');
+    for (int r = 0; r < kRecords; ++r) {
+        uchar *p = reinterpret_cast<uchar *>(block.data()) + qsizetype(r) * recordSize;
+        qToBigEndian<quint32>(quint32(r) ^ 0x80000000u, p);
+        const int pick = gen.bounded(20);
+        if (pick == 0)
+            continue;                                        // blank: NULL
+        if (pick == 1) {
+            p[4 + size - 1] = 'x';                            // nothing before the NUL: ""
+            continue;
+        }
+        const QByteArray &t = texts > 1000 ? pool[size_t(r % texts)] : pool[size_t(gen.bounded(texts))];
+        std::memcpy(p + 4, t.constData(), size_t(t.size()));
+    }
+    paradox::RowDecoder decoder(fields, cp);
+    Record row(2);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < kRecords; ++r) {
+            const uchar *p = reinterpret_cast<const uchar *>(block.constData()) + qsizetype(r) * recordSize;
+            decoder.decodeInto(p, row.data());
+            const QString why = differs(row.at(1), plainDecode(FieldType::Alpha, size, p + 4, cp));
+            if (!why.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("record %1 pass %2: %3").arg(r).arg(pass).arg(why)));
+            if (row.at(0).toInt() != r)
+                QFAIL(qPrintable(QStringLiteral("record %1: number %2").arg(r).arg(row.at(0).toInt())));
+        }
+    }
 }
 
 // A text handed out by a thread that has ended stays intact: the thread's cache goes,

@@ -3,6 +3,7 @@
 // hold nothing but what it left; once the other program has written, its work stays,
 // the journal is kept aside, writes are refused naming the table, and check reports it.
 #include "fixtures.h"
+#include "hookedprocess.h"
 
 #include "data/filelock.h"
 #include "data/paradox/pxcodec.h"
@@ -37,6 +38,9 @@ private Q_SLOTS:
     void killedAppendThenForeignAppend();
     void foreignAppendWhileWriting_data();
     void foreignAppendWhileWriting();
+    void killedWriteThenForeignWrite_data();
+    void killedWriteThenForeignWrite();
+    void foreignMemoInTheSameBlockWhileWriting();
 };
 
 namespace {
@@ -293,6 +297,204 @@ void TestPxForeign::foreignAppendWhileWriting()
         QCOMPARE(keysOf(path), (QList<double>{1.0, 2.0, 3.0}));
     }
     QCOMPARE(f.check(), QStringList());
+}
+
+void TestPxForeign::killedWriteThenForeignWrite_data()
+{
+    QTest::addColumn<bool>("lastBlockFull");   // the killed write starts a new block
+    QTest::addColumn<bool>("blockWritten");    // killed before its header, else before its first table byte
+    QTest::addColumn<QString>("foreign");      // what another program appends meanwhile; empty: nothing
+    QTest::addColumn<bool>("rolledBack");
+    const QString sameIdNoNote = QStringLiteral(R"({"Name":"Mueller"})");
+    const QString otherText = QStringLiteral(R"({"Name":"Maier","Note":"Visite"})");
+    for (bool full : {false, true}) {
+        for (bool written : {false, true}) {
+            const QString where = QStringLiteral("%1, killed before %2")
+                                      .arg(full ? QStringLiteral("a new block") : QStringLiteral("into the last block"),
+                                           written ? QStringLiteral("its header") : QStringLiteral("the table"));
+            QTest::addRow("%s, nobody wrote since: rolled back", qPrintable(where)) << full << written << QString() << true;
+            // Every byte of it one that ours has or had there: the same auto-increment
+            // value, the note left blank where ours had text.
+            QTest::addRow("%s, a foreign append of the same id without the note: kept", qPrintable(where))
+                << full << written << sameIdNoNote << false;
+            QTest::addRow("%s, a foreign append of another name: kept", qPrintable(where))
+                << full << written << otherText << false;
+        }
+    }
+}
+
+// The killed write: {"Name":"Mueller","Note":"Visite"}, auto-increment id. The other
+// program's append is written by this engine on a copy of the table as it was, and its
+// bytes put over the table's: what a program that knows neither our lock nor our
+// journal leaves.
+void TestPxForeign::killedWriteThenForeignWrite()
+{
+    QFETCH(bool, lastBlockFull);
+    QFETCH(bool, blockWritten);
+    QFETCH(QString, foreign);
+    QFETCH(bool, rolledBack);
+    QTemporaryDir dir, theirs;
+    const QString fields = QStringLiteral("ID:+,Name:A20,Note:A20");
+    // 44-byte records: 46 to a 2 KiB block.
+    const int before = lastBlockFull ? 46 : 45;
+    QList<Record> rows;
+    for (int i = 0; i < before; ++i)
+        rows.append({Value(), QStringLiteral("Bewohner %1").arg(i), QString()});
+    QVERIFY(makeTable(dir.path(), QStringLiteral("V.DB"), fields, rows));
+    const QString path = dir.filePath(QStringLiteral("V.DB"));
+    QVERIFY(writeBytes(theirs.filePath(QStringLiteral("V.DB")), readBytes(path)));
+    {
+        PxFile f;
+        QString error;
+        QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+        QCOMPARE(f.header().recordsPerBlock(), 46);
+        QCOMPARE(int(f.header().fileBlocks), 1);
+    }
+    const qint64 sizeBefore = QFileInfo(path).size();
+    const QByteArray ours = R"({"Name":"Mueller","Note":"Visite"})" "\n";
+
+    // Where to cut it off: found from a run to the end on a copy.
+    int killAt = 0;
+    {
+        QTemporaryDir probe;
+        QVERIFY(writeBytes(probe.filePath(QStringLiteral("V.DB")), readBytes(path)));
+        const QString log = probe.filePath(QStringLiteral("calls.log"));
+        int code = 0;
+        QCOMPARE(hooked::run(hooked::Run(tableToolPath(), {QStringLiteral("append"), probe.filePath(QStringLiteral("V.DB"))},
+                                        probe.path()).loggedTo(log).reading(ours), &code), QProcess::NormalExit);
+        QCOMPARE(code, 0);
+        int n = 0;
+        for (const hooked::Call &c : hooked::readLog(log)) {
+            if (!c.changesAFile())
+                continue;
+            ++n;
+            const bool table = c.path.endsWith(QLatin1String("/V.DB")) && c.op == QLatin1String("pwrite");
+            if (table && killAt == 0 && (!blockWritten || c.offset == 0))
+                killAt = n;
+        }
+        QVERIFY(killAt > 0);
+    }
+    int code = 0;
+    QCOMPARE(hooked::run(hooked::Run(tableToolPath(), {QStringLiteral("append"), path}, dir.path()).killedAt(killAt).reading(ours),
+                         &code),
+             QProcess::CrashExit);
+    QVERIFY(QFile::exists(path + QStringLiteral(".TRJ")));
+    if (!foreign.isEmpty()) {
+        QByteArray out;
+        QCOMPARE(runTool(tableToolPath(), {QStringLiteral("append"), theirs.filePath(QStringLiteral("V.DB"))}, &out, nullptr,
+                         foreign.toUtf8() + "\n"), 0);
+        QVERIFY(writeBytes(path, readBytes(theirs.filePath(QStringLiteral("V.DB")))));
+    }
+    const qint64 sizeFound = QFileInfo(path).size();
+
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    const bool written = f.insert({Value(), QStringLiteral("Danach"), QString()}, nullptr, &error);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".TRJ")));
+    const QList<Record> now = readAll(dir.path(), QStringLiteral("V.DB"));
+    if (rolledBack) {
+        QVERIFY2(written, qPrintable(error));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".TRJ.KEPT")));
+        QCOMPARE(now.size(), before + 1);
+        // The id the cut-off write had taken is handed out again: nobody holds it.
+        QCOMPARE(now.last(), (Record{before + 1, QStringLiteral("Danach"), Value()}));
+        QCOMPARE(f.check(), QStringList());
+        return;
+    }
+    QVERIFY(!written);
+    QVERIFY2(error.contains(QLatin1String("writes to this table are stopped")), qPrintable(error));
+    QVERIFY(QFile::exists(path + QStringLiteral(".TRJ.KEPT")));
+    // Nothing put back, nothing cut off: the other program's record is there, under its id.
+    QCOMPARE(QFileInfo(path).size(), sizeFound);
+    QVERIFY(sizeFound > sizeBefore || !lastBlockFull);
+    QCOMPARE(now.size(), before + 1);
+    QCOMPARE(now.last().value(0).toInt(), before + 1);
+    QCOMPARE(now.last().value(1).toString(), foreign.contains(QLatin1String("Maier")) ? QStringLiteral("Maier")
+                                                                                      : QStringLiteral("Mueller"));
+    QVERIFY(f.check().join(u'|').contains(QLatin1String("V.DB.TRJ.KEPT")));
+    // Once someone has looked and removed the kept journal, writes go on with the next id.
+    QVERIFY(QFile::remove(path + QStringLiteral(".TRJ.KEPT")));
+    QVERIFY2(f.insert({Value(), QStringLiteral("Danach"), QString()}, nullptr, &error), qPrintable(error));
+    const QList<Record> later = readAll(dir.path(), QStringLiteral("V.DB"));
+    QCOMPARE(later.size(), before + 2);
+    QCOMPARE(later.last(), (Record{before + 2, QStringLiteral("Danach"), Value()}));
+    QCOMPARE(f.check(), QStringList());
+}
+
+// Another program puts a memo into a free slot of the sub-allocated blob block that our
+// append is about to write, after our write has read that block and before it writes
+// (the blob file's length and the table's header stay as they were): our write finds
+// the block changed and writes nothing; the other memo stays.
+void TestPxForeign::foreignMemoInTheSameBlockWhileWriting()
+{
+    QTemporaryDir dir, theirs, probe;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("W.DB"), QStringLiteral("ID:I,NOTE:M10"),
+                      {{1, QStringLiteral("die erste Notiz, länger als ihr Feld")}}));
+    const QString path = dir.filePath(QStringLiteral("W.DB"));
+    const QString mb = dir.filePath(QStringLiteral("W.MB"));
+    for (const QString &folder : {theirs.path(), probe.path()})
+        for (const QString &name : {QStringLiteral("W.DB"), QStringLiteral("W.MB")})
+            QVERIFY(writeBytes(QDir(folder).filePath(name), readBytes(dir.filePath(name))));
+    // Their memo, written by this engine on a copy: it goes where ours would go.
+    {
+        PxFile f;
+        QString error;
+        QVERIFY2(f.open(theirs.filePath(QStringLiteral("W.DB")), true, {}, &error), qPrintable(error));
+        QVERIFY2(f.insert({2, QStringLiteral("die fremde Notiz im freien Platz")}, nullptr, &error), qPrintable(error));
+    }
+    const QByteArray mbBefore = readBytes(mb), mbTheirs = readBytes(theirs.filePath(QStringLiteral("W.MB")));
+    QCOMPARE(mbTheirs.size(), mbBefore.size());
+    qint64 block = -1;
+    for (qint64 at = 4096; at < mbBefore.size(); at += 4096)
+        if (mbBefore.mid(at, 4096) != mbTheirs.mid(at, 4096)) {
+            QCOMPARE(block, qint64(-1));
+            block = at;
+        }
+    QVERIFY(block > 0);
+    const QByteArray foreignBlock = mbTheirs.mid(block, 4096);
+    const QString blockFile = theirs.filePath(QStringLiteral("block.bin"));
+    QVERIFY(writeBytes(blockFile, foreignBlock));
+    const QByteArray ours = R"({"ID":3,"NOTE":"unsere Notiz, auch länger als ihr Feld"})" "\n";
+
+    // The moment: our write's last read of that block, just before its journal.
+    int runAt = 0;
+    {
+        const QString log = probe.filePath(QStringLiteral("calls.log"));
+        int code = 0;
+        QCOMPARE(hooked::run(hooked::Run(tableToolPath(), {QStringLiteral("append"), probe.filePath(QStringLiteral("W.DB"))},
+                                        probe.path()).loggedTo(log).reading(ours), &code), QProcess::NormalExit);
+        QCOMPARE(code, 0);
+        const QList<hooked::Call> calls = hooked::readLog(log);
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (calls[i].op == QLatin1String("create") && calls[i].path.endsWith(QLatin1String(".TRJ")))
+                break;
+            if (calls[i].op == QLatin1String("pread") && calls[i].path.endsWith(QLatin1String("/W.MB"))
+                && calls[i].offset == block)
+                runAt = int(i + 1);
+        }
+        QVERIFY(runAt > 0);
+    }
+    const QByteArray dbBefore = readBytes(path);
+    hooked::Run run(tableToolPath(), {QStringLiteral("append"), path}, dir.path());
+    run.reading(ours);
+    run.runAt = runAt;
+    run.command = QStringLiteral("dd if='%1' of='%2' bs=4096 seek=%3 conv=notrunc status=none")
+                      .arg(blockFile, mb).arg(block / 4096);
+    int code = 0;
+    QCOMPARE(hooked::run(run, &code), QProcess::NormalExit);
+    QVERIFY2(code != 0, "our append went through over the other program's memo");
+    QCOMPARE(readBytes(mb).mid(block, 4096), foreignBlock);
+    QCOMPARE(readBytes(path), dbBefore);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".TRJ")));
+
+    // Tried again, it writes beside the other memo.
+    QByteArray out, err;
+    QCOMPARE(runTool(tableToolPath(), {QStringLiteral("append"), path}, &out, &err, ours), 0);
+    QVERIFY(readBytes(mb).contains("die fremde Notiz im freien Platz"));
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("W.DB"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.last(), (Record{3, QStringLiteral("unsere Notiz, auch länger als ihr Feld")}));
 }
 
 QTEST_GUILESS_MAIN(TestPxForeign)

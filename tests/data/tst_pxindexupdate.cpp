@@ -32,6 +32,8 @@ private Q_SLOTS:
     void randomWritesKeepIndexes();
     void oneWriteChangesFewBlocks();
     void emptiedIndexBlockGoesToFreeList();
+    void blockTakenAgainElsewhereMovesItsEntry_data();
+    void blockTakenAgainElsewhereMovesItsEntry();
 };
 
 void TestPxIndexUpdate::randomWritesKeepIndexes_data()
@@ -299,6 +301,49 @@ void TestPxIndexUpdate::emptiedIndexBlockGoesToFreeList()
     QVERIFY(chained);
     verifyPrimaryIndex(f);
     verifyAllIndexes(dir.path(), f);
+}
+
+void TestPxIndexUpdate::blockTakenAgainElsewhereMovesItsEntry_data()
+{
+    QTest::addColumn<int>("newKey");
+    QTest::newRow("after a block in the middle") << 45;
+    QTest::newRow("at the end") << 1000;
+}
+
+// A key move empties the record's block, which goes on the free list, and the record's
+// new place needs a new block: the same block, now elsewhere in the chain. Its index
+// entry moves with it.
+void TestPxIndexUpdate::blockTakenAgainElsewhereMovesItsEntry()
+{
+    QFETCH(int, newKey);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ONE.DB"));
+    FieldList fields;
+    QString error;
+    // 1024-byte records: one to a 2 KiB block.
+    QVERIFY(parseFieldList(QStringLiteral("K:I,A:A255,B:A255,C:A255,D:A255"), &fields, &error));
+    CreateOptions options;
+    options.keyFields = 1;
+    QVERIFY2(PxFile::create(path, fields, options, &error), qPrintable(error));
+    PxFile f;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    QCOMPARE(f.header().recordsPerBlock(), 1);
+    for (int key : {10, 20, 30, 40, 50})
+        QVERIFY2(f.insert(Record{key, QStringLiteral("r%1").arg(key)}, nullptr, &error), qPrintable(error));
+    Placed third;
+    for (const Placed &p : placedRecords(f))
+        if (p.values[0].toInt() == 30)
+            third = p;
+    QCOMPARE(third.values.value(0).toInt(), 30);
+    const quint32 block = quint32((third.handle - f.header().headerSize) / f.header().blockSize()) + 1;
+    Record moved = third.values;
+    moved[0] = newKey;
+    qint64 handle = 0;
+    QVERIFY2(f.update(third.handle, third.values, moved, &handle, &error), qPrintable(error));
+    QCOMPARE(quint32((handle - f.header().headerSize) / f.header().blockSize()) + 1, block);
+    verifyPrimaryIndex(f);
+    verifyAllIndexes(dir.path(), f);
+    QCOMPARE(f.check(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPxIndexUpdate)

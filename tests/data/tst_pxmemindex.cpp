@@ -12,10 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+#include <QtEndian>
+#include <QFile>
 
 using namespace trovix::data;
 using trovix::data::paradox::PxFile;
+using trovix::test::readBytes;
 using trovix::test::walk;
+using trovix::test::writeBytes;
 
 namespace {
 
@@ -129,6 +133,8 @@ class TestPxMemIndex : public QObject {
 private Q_SLOTS:
     void orderMatchesScan_data();
     void orderMatchesScan();
+    void inPlaceEditByAnotherProgram_data();
+    void inPlaceEditByAnotherProgram();
 };
 
 void TestPxMemIndex::orderMatchesScan_data()
@@ -231,6 +237,92 @@ void TestPxMemIndex::orderMatchesScan()
     }
     compareAll(QStringLiteral("after appends"));
     QCOMPARE(int(firstUse), updateAfter);
+}
+
+void TestPxMemIndex::inPlaceEditByAnotherProgram_data()
+{
+    QTest::addColumn<bool>("intoTheRange");
+    QTest::addColumn<bool>("soonAfter");     // within the clock tick of the table's last change
+    QTest::newRow("a record moved into the range") << true << false;
+    QTest::newRow("a record moved out of the range") << false << false;
+    QTest::newRow("into the range, in the tick of the index's making") << true << true;
+}
+
+// Another program changes a record's key fields in place and leaves the header as it
+// was (the test writes the bytes itself): the next filter answers from the table as it
+// is now, not from the index in memory as it was.
+void TestPxMemIndex::inPlaceEditByAnotherProgram()
+{
+    QFETCH(bool, intoTheRange);
+    QFETCH(bool, soonAfter);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Shape shape{3000, 6, 20, false, 0, {}};
+    QString error;
+    QVERIFY2(makeTable(dir.path(), shape, &error), qPrintable(error));
+    const QString filter = QStringLiteral("BNR=2 and DATUM='05.03.2024'");
+    auto answer = [&](bool indexUse, PxTable::IndexUse *use) {
+        PxTable t;
+        t.setIndexUse(indexUse);
+        if (!t.open(dir.path(), QStringLiteral("SHAPE.DB")) || !t.setFilter(filter))
+            return QList<Record>();
+        t.setFiltered(true);
+        const QList<Record> rows = walk(t);
+        if (use)
+            *use = t.lastIndexUse();
+        return rows;
+    };
+    PxTable::IndexUse use = PxTable::IndexUse::None;
+    const QList<Record> before = answer(true, &use);
+    QCOMPARE(use, PxTable::IndexUse::Built);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(before, answer(false, nullptr));
+
+    // The record to change: one outside the range, or the first inside it.
+    PxFile f;
+    QVERIFY2(f.open(dir.filePath(QStringLiteral("SHAPE.DB")), false, {}, &error), qPrintable(error));
+    qint64 handle = -1;
+    QVERIFY(f.lockShared(&error));
+    QVERIFY(f.forEachRecord([&](qint64 h, const uchar *r) {
+        const Record rec = f.decodeRecord(r);
+        const bool inside = rec[1] == Value(2) && rec[2] == Value(QDate(2024, 3, 5));
+        if (inside != intoTheRange)
+            handle = h;
+        return handle < 0;
+    }, &error));
+    f.unlock();
+    f.close();
+    QVERIFY(handle > 0);
+    // BNR and DATUM as the table stores them: big-endian with the sign bit flipped.
+    const quint32 bnr = quint32(intoTheRange ? 2 : 5) ^ 0x80000000u;
+    const quint32 day = quint32(QDate(2024, 3, 5).toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1) ^ 0x80000000u;
+    QByteArray bytes(8, Qt::Uninitialized);
+    qToBigEndian(bnr, bytes.data());
+    qToBigEndian(day, bytes.data() + 4);
+    const QString path = dir.filePath(QStringLiteral("SHAPE.DB"));
+    const QByteArray headerBefore = readBytes(path).left(0x800);
+    if (!soonAfter) {
+        // A moment later, as a person at another computer would make the change.
+        QTest::qWait(30);
+    } else {
+        // Changed in the same tick as the filter's index saw the table: the stamps of
+        // the two writes may be equal.
+        const QByteArray whole = readBytes(path);
+        QVERIFY(writeBytes(path, whole));
+        answer(true, &use);
+    }
+    {
+        QFile raw(path);
+        QVERIFY(raw.open(QIODevice::ReadWrite) && raw.seek(handle + 4));
+        QCOMPARE(raw.write(bytes), qint64(8));
+    }
+    QCOMPARE(readBytes(path).left(0x800), headerBefore);
+
+    const QList<Record> expected = answer(false, nullptr);
+    QCOMPARE(expected.size(), before.size() + (intoTheRange ? 1 : -1));
+    const QList<Record> got = answer(true, &use);
+    QCOMPARE(use, PxTable::IndexUse::Built);
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(TestPxMemIndex)

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void interruptedWriteRestoresIndexes();
     void indexLayoutAsBorlandBuildsIt();
     void createdTableStartsInStep();
+    void indexLeftBehindIsBuiltWhole_data();
+    void indexLeftBehindIsBuiltWhole();
 };
 
 void TestPxSecondary::indexesFollowWrites_data()
@@ -463,11 +465,15 @@ void TestPxSecondary::indexLayoutAsBorlandBuildsIt()
     for (int i = 0; i < ours.size(); ++i)
         if (ours[i] != borland[i])
             differing.append(i);
-    // The stamp, the last leaf's count (30 to 31) and the root's sum (8409 to 8410).
+    // The stamp, the index's count of its writes (at 0x49, and in this Paradox 4 index
+    // at 0x2D as well: 1 to 2), the last leaf's count (30 to 31) and the root's sum (8409
+    // to 8410).
     const int lastLeafCount = hs + 4 * bs + 6 + 133 * prs + kl + 3;
     const int rootSum = hs + 2 * bs + 6 + 3 * prs + kl + 3;
-    QCOMPARE(differing, QList<int>({0x2C, rootSum, lastLeafCount}));
+    QCOMPARE(differing, QList<int>({0x2C, 0x2D, 0x49, rootSum, lastLeafCount}));
     QCOMPARE(uchar(ours[0x2C]), uchar(readBytes(path)[0x2D]));
+    QCOMPARE(uchar(ours[0x2D]), uchar(2));
+    QCOMPARE(uchar(ours[0x49]), uchar(2));
 }
 
 void TestPxSecondary::createdTableStartsInStep()
@@ -488,6 +494,64 @@ void TestPxSecondary::createdTableStartsInStep()
     QCOMPARE(uchar(px[0x20]), uchar(1));
 }
 
+
+void TestPxSecondary::indexLeftBehindIsBuiltWhole_data()
+{
+    QTest::addColumn<bool>("append");        // what the other program did: an append, else an edit
+    QTest::addColumn<bool>("stampInStep");   // and whether it then stamped the index in step anyway
+    QTest::newRow("a record missing, stamp behind") << true << false;
+    QTest::newRow("a record missing, stamp in step") << true << true;
+    QTest::newRow("nothing missing, stamp behind") << false << false;
+}
+
+// Another program wrote the table and its primary index but left a secondary index as it
+// was (a non-maintained index, or a writer that does not keep it). Our next write builds
+// that index anew, whole, instead of adding its own change and stamping it in step.
+void TestPxSecondary::indexLeftBehindIsBuiltWhole()
+{
+    QFETCH(bool, append);
+    QFETCH(bool, stampInStep);
+    QTemporaryDir dir;
+    QList<Record> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows.append({i, i % 7, QStringLiteral("r%1").arg(i)});
+    QVERIFY(makeTable(dir.path(), QStringLiteral("S.DB"), QStringLiteral("K:I,DAY:I,NAME:A20"), rows, 1));
+    const QString path = dir.filePath(QStringLiteral("S.DB"));
+    SecondaryIndexOptions index;
+    index.fields = {QStringLiteral("DAY")};
+    QString made, error;
+    QVERIFY2(PxFile::createIndex(path, index, &made, &error), qPrintable(error));
+    const QString x = dir.filePath(QStringLiteral("S.X02")), y = dir.filePath(QStringLiteral("S.Y02"));
+    QCOMPARE(made, x);
+    const QByteArray xBefore = readBytes(x), yBefore = readBytes(y);
+    {
+        // The other program: table and primary index written, the index files untouched.
+        QVERIFY(QFile::rename(x, x + QStringLiteral(".away")) && QFile::rename(y, y + QStringLiteral(".away")));
+        PxFile other;
+        QVERIFY2(other.open(path, true, {}, &error), qPrintable(error));
+        if (append) {
+            QVERIFY2(other.insert({100, 3, QStringLiteral("fremd")}, nullptr, &error), qPrintable(error));
+        } else {
+            const Placed first = placedRecords(other).first();
+            Record after = first.values;
+            after[2] = QStringLiteral("geändert");
+            QVERIFY2(other.update(first.handle, first.values, after, nullptr, &error), qPrintable(error));
+        }
+        other.close();
+        QVERIFY(QFile::rename(x + QStringLiteral(".away"), x) && QFile::rename(y + QStringLiteral(".away"), y));
+        QCOMPARE(readBytes(x), xBefore);
+        QCOMPARE(readBytes(y), yBefore);
+        if (stampInStep) {
+            QByteArray stamped = xBefore;
+            stamped[0x2F] = readBytes(dir.filePath(QStringLiteral("S.PX"))).at(0x2C);
+            QVERIFY(writeBytes(x, stamped));
+        }
+    }
+    PxFile f;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    QVERIFY2(f.insert({200, 5, QStringLiteral("unser")}, nullptr, &error), qPrintable(error));
+    verifyAllIndexes(dir.path(), f);
+}
 
 QTEST_GUILESS_MAIN(TestPxSecondary)
 #include "tst_pxsecondary.moc"

@@ -212,6 +212,9 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void roundTripAllTypesInOneTable();
+    void dumpAppendsBack();
+    void sampleDumpAppendsBack_data();
+    void sampleDumpAppendsBack();
     void encryptedRoundTrip();
     void createFromInfo();
 
@@ -534,6 +537,86 @@ void TestTableTool::roundTripAllTypesInOneTable()
     QCOMPARE(info.value(QStringLiteral("recordsInHeader")).toInt(), 2);
     QCOMPARE(info.value(QStringLiteral("nextAutoInc")).toInt(), 3);
     QCOMPARE(info.value(QStringLiteral("keyFields")).toArray().size(), 0);
+}
+
+// What dump prints of a table, appended to a new table of the same fields, dumps the
+// same: every field type, Borland's BCD digits and pictures included.
+static void dumpAppendsBackFrom(const QString &source)
+{
+    QByteArray first, err;
+    QCOMPARE(runTable({QStringLiteral("dump"), source, QStringLiteral("--binary"), QStringLiteral("base64")}, &first, &err), 0);
+    QVERIFY2(err.isEmpty(), err.constData());
+    QVERIFY(!lines(first).isEmpty());
+    const QJsonObject info = infoOf(source);
+    QStringList fieldList;
+    for (const QJsonValue &v : info.value(QStringLiteral("fields")).toArray()) {
+        const QJsonObject f = v.toObject();
+        const QString type = f.value(QStringLiteral("type")).toString();
+        const int size = f.value(QStringLiteral("size")).toInt();
+        // A BCD field's size is its decimals, and "#" alone means two.
+        fieldList.append(f.value(QStringLiteral("name")).toString() + QLatin1Char(':') + type
+                         + (size || type == QLatin1String("#") ? QString::number(size) : QString()));
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("KOPIE.DB"));
+    QCOMPARE(createTable(copy, fieldList.join(QLatin1Char(',')),
+                         {QStringLiteral("--key"), QString::number(info.value(QStringLiteral("keyFields")).toArray().size())}),
+             0);
+    QByteArray out;
+    QCOMPARE(runTable({QStringLiteral("append"), copy}, &out, &err, first), 0);
+    QVERIFY2(err.isEmpty(), err.constData());
+    QCOMPARE(out.trimmed().toInt(), int(lines(first).size()));
+    QByteArray second;
+    QCOMPARE(runTable({QStringLiteral("dump"), copy, QStringLiteral("--binary"), QStringLiteral("base64")}, &second, &err), 0);
+    QCOMPARE(lines(second), lines(first));
+    QByteArray digestsBefore, digestsAfter;
+    QCOMPARE(runTable({QStringLiteral("dump"), source}, &digestsBefore, &err), 0);
+    QCOMPARE(runTable({QStringLiteral("dump"), copy}, &digestsAfter, &err), 0);
+    QCOMPARE(lines(digestsAfter), lines(digestsBefore));
+    QCOMPARE(checkTable(copy, &out), 0);
+}
+
+void TestTableTool::dumpAppendsBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = dir.filePath(QStringLiteral("ALLE.DB"));
+    QCOMPARE(createTable(table, QStringLiteral("Nr:I,A:A20,D:D,S:S,I:I,C:$,N:N,L:L,M:M10,F:F10,B:B10,G:G10,O:O10,"
+                                               "T:T,TS:@,AI:+,B2:#2,B0:#0,B32:#32,Y:Y6"),
+                         {QStringLiteral("--key"), QStringLiteral("1")}),
+             0);
+    QByteArray picture("BM");
+    for (int i = 0; i < 3000; ++i)
+        picture.append(char(i * 7));
+    const QByteArray rows =
+        "{\"Nr\":1,\"A\":\"M\xc3\xbcller\",\"D\":\"2024-02-29\",\"S\":-12,\"I\":123456,\"C\":12.25,\"N\":-0.1,"
+        "\"L\":true,\"M\":\"Bericht: ruhig geschlafen, zweimal Getr\xc3\xa4nke angeboten\",\"F\":\"formatiert\",\"B\":\"base64:AAEC/w==\","
+        "\"G\":\"base64:" + picture.toBase64() + "\",\"O\":\"base64:AAEC\",\"T\":\"07:08:09.123\","
+        "\"TS\":\"2023-12-31T23:59:58.500\",\"AI\":7,\"B2\":\"-1.23\",\"B0\":\"-1\",\"B32\":\"0.5\",\"Y\":\"base64:AAECAwQF\"}\n"
+        "{\"Nr\":2,\"B2\":\"0\",\"B32\":\"-0.122999999999999998\"}\n"
+        "{\"Nr\":3,\"B0\":\"99999999999999999999999999999999\",\"B2\":\"123456789012345678901234567890.12\"}\n";
+    QByteArray out, err;
+    QCOMPARE(runTable({QStringLiteral("append"), table}, &out, &err, rows), 0);
+    QVERIFY2(err.isEmpty(), err.constData());
+    dumpAppendsBackFrom(table);
+}
+
+void TestTableTool::sampleDumpAppendsBack_data()
+{
+    TROVIX_NEED_FIXTURES();
+    QTest::addColumn<QString>("sample");
+    for (const char *sample : {"fields/bcd.db", "fields/graphic.db", "fields/graphic240.db", "fields/bytes.db",
+                               "fields/ole.db", "fields/fmemo.db", "fields/memo.db", "fields/timestamp.db",
+                               "fields/time.db", "fields/date7.db", "fields/logical.db", "fields/long.db",
+                               "db/CUSTOMER.DB", "db/ORDERS.DB", "db/DECIMAL.DB"})
+        QTest::newRow(sample) << QString::fromLatin1(sample);
+}
+
+void TestTableTool::sampleDumpAppendsBack()
+{
+    QFETCH(QString, sample);
+    dumpAppendsBackFrom(fixturePath(sample));
 }
 
 void TestTableTool::encryptedRoundTrip()

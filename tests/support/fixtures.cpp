@@ -92,11 +92,10 @@ bool makeTable(const QString &folder, const QString &fileName, const QString &fi
         qWarning("open: %s", qPrintable(error));
         return false;
     }
-    for (const data::Record &row : rows) {
-        if (!file.insert(row, nullptr, &error)) {
-            qWarning("insert: %s", qPrintable(error));
-            return false;
-        }
+    // In one write: each write waits for the disk, and tests make tables of thousands.
+    if (!file.insertMany(rows, &error)) {
+        qWarning("insert: %s", qPrintable(error));
+        return false;
     }
     return true;
 }

@@ -26,7 +26,8 @@ TableDef pdPflTermine()
                         QStringLiteral("LSTNAME:A60,SCHICHT:A40,SCHICHTCOLOR:A30,SCHICHTIDX:A2,VERKNUEPF:A40"),
                         QStringLiteral("BEGINN:T,Dauer:I,Individual:M50,Grad:I,KBZ:A40,SELECTED:L")}),
             1,
-            {{QStringLiteral("IDXDatum"), {QStringLiteral("DATUM")}}}};
+            {{QStringLiteral("IDXDatum"), {QStringLiteral("DATUM")}}},
+            32};
 }
 
 } // namespace tables

@@ -168,13 +168,13 @@ TableDef pdVital()
     return {QStringLiteral("PD_VITAL.DB"),
             joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,Temp:N,Gewicht:N,Puls:I,BZ:I,HZ:A10"),
                         QStringLiteral("LiSys:I,LiDias:I,ReSys:I,ReDias:I,REIN:I,RAUS:I,STORNOID:A12")}),
-            1};
+            1, {}, 32};
 }
 
 TableDef pdBilanzierung()
 {
     return {QStringLiteral("PD_Bilanzierung.DB"),
-            QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,Einfuhr:I,Ausfuhr:I,STORNOID:A12"), 1};
+            QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,Einfuhr:I,Ausfuhr:I,STORNOID:A12"), 1, {}, 32};
 }
 
 } // namespace tables

@@ -84,6 +84,7 @@ bool createTable(const QString &folder, const TableDef &def, const QList<NamedRo
     }
     data::paradox::CreateOptions create;
     create.keyFields = def.keyFields;
+    create.blockSizeKiB = def.blockSizeKiB;
     create.codePage = 1252;
     create.password = options.password;
     if (!data::PxTable::create(folder, def.fileName, fields, create, &why))

@@ -216,13 +216,14 @@ TableDef pdPflNachweis()
                         QStringLiteral("LKZ:A1,LoeschVon:A3,LoeschGrund:A40,INTLSTNR:I,SchichtIDX:A2,KBZ:A40"),
                         QStringLiteral("Individual:M50,Grad:I,STORNOID:A12")}),
             1,
-            {{QStringLiteral("IDXDatum"), {QStringLiteral("DATUM")}}}};
+            {{QStringLiteral("IDXDatum"), {QStringLiteral("DATUM")}}},
+            32};
 }
 
 TableDef pdStornoInfo()
 {
     return {QStringLiteral("PD_StornoInfo.DB"), QStringLiteral("INTNR:+,Datum:D,PGMName:A40,Kuerzel:A40,Grund:A40"),
-            1};
+            1, {}, 32};
 }
 
 } // namespace tables

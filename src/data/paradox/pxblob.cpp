@@ -1,6 +1,7 @@
 #include "data/paradox/pxfile_p.h"
 #include "data/paradox/pxcrypt.h"
 #include "data/paradox/pxfmemo.h"
+#include "data/paradox/pxgraphic.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,6 +103,11 @@ bool PxFile::Impl::readBlob(const PxField &f, const uchar *rec, Value *out, QStr
         if (formattedMemoText(data, &text))
             data = text;
     }
+    if (f.def.type == FieldType::Graphic) {
+        QByteArray picture;
+        if (graphicPicture(data, &picture))
+            data = picture;
+    }
     if (isTextType(f.def.type))
         *out = cp->decode(data.constData(), f.def.type != FieldType::Alpha ? qstrnlen(data.constData(), data.size()) : data.size());
     else
@@ -169,11 +175,23 @@ QByteArray *Txn::mbBlockRef(qint64 at, QString *error)
     // A file may end inside its last block (Borland writes a blob only as far as its
     // data goes); the rest of the block reads as zeros.
     const qint64 inFile = mbOrigSize < 0 ? 0 : std::clamp<qint64>(mbOrigSize - at, 0, kMbBlock);
-    if (inFile > 0 && !d.readMb(at, inFile, &data, error))
+    if (inFile > 0 && (!mbRemember(at, error) || !d.readMb(at, inFile, &data, error)))
         return nullptr;
     data.append(QByteArray(kMbBlock - inFile, '\0'));
     mbOriginal.insert(at);
     return &mbBlocks.emplace(at, data).first->second;
+}
+
+bool Txn::mbRemember(qint64 at, QString *error)
+{
+    const qint64 inFile = mbOrigSize < 0 ? 0 : std::clamp<qint64>(mbOrigSize - at, 0, kMbBlock);
+    if (inFile == 0 || mbRead.count(at))
+        return true;
+    QByteArray raw(inFile, Qt::Uninitialized);
+    if (d.mbFd < 0 || !preadAll(d.mbFd, raw.data(), raw.size(), at))
+        return d.fail(error, QStringLiteral("cannot read the blob file: %1; nothing was written").arg(sysError()));
+    mbRead.emplace(at, raw);
+    return true;
 }
 
 quint16 Txn::nextModNumber(QString *error)
@@ -194,15 +212,20 @@ quint16 Txn::nextModNumber(QString *error)
     return mod;
 }
 
-bool Txn::writeBlob(const PxField &f, const QByteArray &data, uchar *rec, QString *error)
+bool Txn::writeBlob(const PxField &f, const QByteArray &value, uchar *rec, QString *error)
 {
     uchar *leader = rec + f.offset;
     uchar *ref = leader + f.def.size;
     std::memset(leader, 0, f.bytes);
-    if (data.isEmpty())
+    if (value.isEmpty())
         return true;
-    std::memcpy(leader, data.constData(), std::min<qsizetype>(data.size(), f.def.size));
-    if (data.size() <= f.def.size) {
+    std::memcpy(leader, value.constData(), std::min<qsizetype>(value.size(), f.def.size));
+    // Borland's pictures lie in the blob file behind their header, the leader showing the
+    // picture's first bytes. No sample shows a picture kept in the record alone, so none
+    // of ours is.
+    const bool graphic = f.def.type == FieldType::Graphic;
+    const QByteArray data = graphic ? graphicBlob(value) : value;
+    if (!graphic && data.size() <= f.def.size) {
         put32(ref + 4, quint32(data.size()));
         return true;
     }
@@ -234,8 +257,11 @@ bool Txn::writeBlob(const PxField &f, const QByteArray &data, uchar *rec, QStrin
             return false;
         if (mbWalk > 0)
             mbMap[at].length = quint32(data.size());
-        for (qint64 i = 0; i < nBlocks; ++i)
+        for (qint64 i = 0; i < nBlocks; ++i) {
+            if (!mbRemember(at + i * kMbBlock, error))
+                return false;
             mbBlocks[at + i * kMbBlock] = blk.mid(i * kMbBlock, kMbBlock);
+        }
         where = quint32(at) | 0xFF;
     }
     put32(ref, where);

@@ -236,6 +236,8 @@ qint64 Txn::takeBlocks(quint32 count, quint8 type, QString *error)
                 QByteArray free(kMbBlock, '\0');
                 free[0] = 4;
                 put16(reinterpret_cast<uchar *>(free.data()) + 1, rest);
+                if (!mbRemember(restAt, error))
+                    return -1;
                 mbBlocks[restAt] = free;
                 MbSpan s;
                 s.type = 4;
@@ -275,6 +277,8 @@ bool Txn::subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QStri
         QByteArray blk(kMbBlock, '\0');
         blk[0] = 3;
         blk[1] = 1;
+        if (!mbRemember(at, error))
+            return false;
         mbBlocks[at] = blk;
     }
     QByteArray *blk = mbBlockRef(at, error);
@@ -335,8 +339,11 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
         // The freed text goes with its space: notes about residents do not linger in
         // free blocks.
         const qint64 used = (qint64(length) + 9 + kMbBlock - 1) / kMbBlock;
-        for (qint64 i = 0; i < used; ++i)
+        for (qint64 i = 0; i < used; ++i) {
+            if (!mbRemember(blockAt + i * kMbBlock, error))
+                return false;
             mbBlocks[blockAt + i * kMbBlock] = QByteArray(kMbBlock, '\0');
+        }
         QByteArray &first = mbBlocks[blockAt];
         first[0] = 4;
         put16(reinterpret_cast<uchar *>(first.data()) + 1, s.count);

@@ -406,6 +406,19 @@ QList<IndexTree::Change> blockChanges(const QList<quint32> &touched, const std::
             }
             c.previous = p;
         }
+        // A block that follows another block now may have left its place in the chain
+        // (emptied, freed and taken again by the same write): its entry is taken out
+        // and put in after its new predecessor's.
+        const bool relinked = c.oldCount > 0 && c.newCount > 0
+                              && le16(reinterpret_cast<const uchar *>(was->second.constData()) + 2) != le16(now + 2);
+        if (relinked) {
+            IndexTree::Change gone = c;
+            gone.newCount = 0;
+            gone.newKey.clear();
+            out.append(gone);
+            c.oldCount = 0;
+            c.oldKey.clear();
+        }
         if (c.oldCount != c.newCount || c.oldKey != c.newKey)
             out.append(c);
     }

@@ -188,15 +188,15 @@ int recordBytes(FieldType type, int declaredSize)
 }
 
 
-namespace {
-
-bool allZero(const uchar *p, int size)
+bool isBlank(const uchar *p, int size)
 {
     for (int i = 0; i < size; ++i)
         if (p[i])
             return false;
     return true;
 }
+
+namespace {
 
 void writeBig(uchar *p, int size, quint64 v)
 {
@@ -256,7 +256,7 @@ Value decodeFixed(FieldType type, int declaredSize, const uchar *p, const CodePa
         break;
     }
     const int size = recordBytes(type, declaredSize);
-    if (allZero(p, size))
+    if (isBlank(p, size))
         return {};
     switch (type) {
     case FieldType::Timestamp: {
@@ -377,33 +377,57 @@ bool encodeFixed(FieldType type, int declaredSize, const Value &value, uchar *p,
     }
 }
 
-// Byte 0: bit 7 set for a positive value; a negative value has all 17 bytes inverted. 32 digits follow, the last `decimals` after the point.
-// Borland leaves stray nibbles outside the digits a value needs; reading outward from
-// the decimal point and stopping at the first nibble that is no digit skips them.
+// Byte 0: bit 7 set for a value of zero or more, bit 6 always, the field's decimals in
+// the low six bits; 32 digits follow, the last `decimals` after the point. A negative
+// value has its digits inverted, never byte 0 (Borland's fields/bcd.db: -1.23 is 0x42,
+// -1 is 0x40). Tables written before we knew that invert byte 0 as well; bit 7 tells
+// the sign either way.
+//
+// Borland converts through the x87's packed decimal, which holds 18 digits: where the
+// field has room for more, the nibbles after them are left as they were in memory, and
+// need not be digits (fields/bcd.db holds 0.9999 as 999900000000000011 and then
+// 8a 00 e0 ..). Reading outward from the point stops at the first nibble that is no
+// digit, and where there is such a nibble, after 18 significant digits.
 QString decodeBcd(const uchar *raw, int fieldDecimals)
 {
-    uchar p[17];
+    constexpr int kPackedDigits = 18;
     const bool negative = !(raw[0] & 0x80);
-    for (int i = 0; i < 17; ++i)
-        p[i] = negative ? uchar(~raw[i]) : raw[i];
-    const int decimals = qBound(0, fieldDecimals, 32);
-    auto nibble = [&](int i) { return (p[1 + i / 2] >> (i % 2 ? 0 : 4)) & 0x0F; };
-    const int point = 32 - decimals;
-    QString intPart;
-    for (int i = point - 1; i >= 0 && nibble(i) <= 9; --i)
-        intPart.prepend(QChar(u'0' + nibble(i)));
-    QString frac;
-    for (int i = point; i < 32 && nibble(i) <= 9; ++i)
-        frac.append(QChar(u'0' + nibble(i)));
-    while (intPart.size() > 1 && intPart.startsWith(u'0'))
-        intPart.remove(0, 1);
-    if (intPart.isEmpty())
-        intPart = QStringLiteral("0");
-    while (frac.endsWith(u'0'))
-        frac.chop(1);
-    QString out = intPart;
-    if (!frac.isEmpty())
-        out += u'.' + frac;
+    uchar nibbles[32];
+    bool stray = false;
+    for (int i = 0; i < 16; ++i) {
+        const uchar b = negative ? uchar(~raw[1 + i]) : raw[1 + i];
+        nibbles[2 * i] = b >> 4;
+        nibbles[2 * i + 1] = b & 0x0F;
+        stray = stray || nibbles[2 * i] > 9 || nibbles[2 * i + 1] > 9;
+    }
+    const int point = 32 - qBound(0, fieldDecimals, 32);
+    int first = point;
+    while (first > 0 && nibbles[first - 1] <= 9)
+        --first;
+    while (first < point && nibbles[first] == 0)
+        ++first;
+    int end = point;
+    while (end < 32 && nibbles[end] <= 9)
+        ++end;
+    if (stray) {
+        int lead = first;
+        while (lead < end && nibbles[lead] == 0)
+            ++lead;
+        end = std::min(end, std::max(point, lead + kPackedDigits));
+    }
+    while (end > point && nibbles[end - 1] == 0)
+        --end;
+    QString out;
+    out.reserve(36);
+    if (first == point)
+        out += u'0';
+    for (int i = first; i < point; ++i)
+        out += QChar(u'0' + nibbles[i]);
+    if (end > point) {
+        out += u'.';
+        for (int i = point; i < end; ++i)
+            out += QChar(u'0' + nibbles[i]);
+    }
     if (negative && out != QLatin1String("0"))
         out.prepend(u'-');
     return out;
@@ -438,21 +462,22 @@ bool encodeBcd(const QString &decimal, int decimals, uchar *p, QString *error)
         return false;
     }
     frac = frac.leftJustified(decimals, u'0');
-    while (intPart.size() > 1 && intPart.startsWith(u'0'))
+    // A leading zero is no digit the field must hold: a field of 32 decimals has no
+    // room before the point, and 0.5 fits it.
+    while (!intPart.isEmpty() && intPart.startsWith(u'0'))
         intPart.remove(0, 1);
-    const QString digits = intPart + frac;
-    if (digits.size() > 32) {
-        *error = QStringLiteral("'%1' has too many digits").arg(decimal);
+    if (intPart.size() > 32 - decimals) {
+        *error = QStringLiteral("'%1' has more than %2 digits before the decimal point").arg(decimal).arg(32 - decimals);
         return false;
     }
-    const QString all = digits.rightJustified(32, u'0');
-    p[0] = uchar(0x80 | 0x40 | decimals);
-    for (int i = 0; i < 16; ++i)
-        p[1 + i] = uchar(((all[2 * i].unicode() - '0') << 4) | (all[2 * i + 1].unicode() - '0'));
-    bool zero = all.count(u'0') == 32;
-    if (negative && !zero)
-        for (int i = 0; i < 17; ++i)
-            p[i] = uchar(~p[i]);
+    const QString all = (intPart + frac).rightJustified(32, u'0');
+    const bool zero = all.count(u'0') == 32;
+    const bool inverted = negative && !zero;
+    p[0] = uchar((inverted ? 0x00 : 0x80) | 0x40 | decimals);
+    for (int i = 0; i < 16; ++i) {
+        const uchar b = uchar(((all[2 * i].unicode() - '0') << 4) | (all[2 * i + 1].unicode() - '0'));
+        p[1 + i] = inverted ? uchar(~b) : b;
+    }
     return true;
 }
 

@@ -30,6 +30,9 @@ private:
 // sort order name or number.
 int codePageForSortOrder(const QByteArray &sortOrderId, quint8 sortOrder);
 
+// Whether a field's bytes are all zero: a blank (NULL) field.
+bool isBlank(const uchar *p, int size);
+
 // Bytes a field takes in a record.
 int recordBytes(FieldType type, int declaredSize);
 

@@ -193,7 +193,7 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return fail(QStringLiteral("cannot create: %1").arg(out.errorString()));
     made << path;
-    if (out.write(head) != head.size() || !out.flush())
+    if (out.write(head) != head.size() || !out.flush() || !syncData(out.handle()))
         return undo(QStringLiteral("cannot write: %1").arg(out.errorString()));
     out.close();
     // Borland creates the blob file with the table; other programs expect it there.
@@ -206,7 +206,7 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
         if (!mb.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return undo(QStringLiteral("cannot create the blob file: %1").arg(mb.errorString()));
         made << mb.fileName();
-        if (mb.write(mbHead) != mbHead.size() || !mb.flush())
+        if (mb.write(mbHead) != mbHead.size() || !mb.flush() || !syncData(mb.handle()))
             return undo(QStringLiteral("cannot write the blob file: %1").arg(mb.errorString()));
     }
     if (options.keyFields > 0) {
@@ -222,6 +222,9 @@ bool PxFile::create(const QString &path, const FieldList &fields, const CreateOp
         if (!ok)
             return undo(indexError.section(QStringLiteral(": "), 1));
     }
+    // The new names on the disk too: a table the tool said it made is there after a power cut.
+    if (!syncFolder(folder))
+        return undo(QStringLiteral("cannot put the new table on the disk: %1").arg(sysError()));
     return true;
 }
 

@@ -303,7 +303,8 @@ bool lookupDiskIndex(PxFile &file, const PxIndexPlan &plan, std::vector<qint64> 
     handles->clear();
     const PxHeader &h = file.header();
     const QList<PxField> &fields = file.fields();
-    if (!h.keyFields || h.encryption || plan.bounds.empty())
+    // The indexes and blocks are read from the files as they are.
+    if (!h.keyFields || h.encryption || plan.bounds.empty() || file.readsAroundJournal())
         return false;
     const int bs = h.blockSize();
     const int rs = h.recordSize;

@@ -112,9 +112,16 @@ public:
     void close();
     bool isOpen() const;
     bool isWritable() const;
+    // While it reads the table as it was before an interrupted write (a reader that may
+    // not roll it back, under lockShared()): the files' bytes as they are are not that
+    // table, and only this open's own reads see it.
+    bool readsAroundJournal() const;
     QString path() const;
 
     const PxHeader &header() const;
+    // The records the header counts, but never more than the blocks the file holds can
+    // take: what may be reserved ahead of a read.
+    qint64 recordCountHint() const;
     const QList<PxField> &fields() const;
     FieldList fieldDefs() const;
     const CodePage *codePage() const;
@@ -132,14 +139,19 @@ public:
     void unlockRecord(qint64 id);
 
     // Reading, under lockShared(). Records come in the order of the block chain; the
-    // handle of a record is its byte offset in the .DB.
+    // handle of a record is its byte offset in the .DB. A walk to the end that finds
+    // another number of records than the header counts fails (the table is damaged),
+    // unless `countDisagrees` is given to be told instead.
     using RecordVisitor = std::function<bool(qint64 handle, const uchar *record)>;
-    bool forEachRecord(const RecordVisitor &visit, QString *error);
+    bool forEachRecord(const RecordVisitor &visit, QString *error, bool *countDisagrees = nullptr);
     // `fresh` bypasses the read-ahead: an edit must see what other writers changed in
     // place since the block was read.
     bool readRecord(qint64 handle, QByteArray *record, QString *error, bool fresh = false);
     Value decodeField(const uchar *record, int field, QString *error = nullptr);
     Record decodeRecord(const uchar *record, QString *error = nullptr);
+    // Every field of `record` into row[0 .. fields().size()), replacing what was there:
+    // the way to decode many records, one pass over the fields for each.
+    void decodeRecordInto(const uchar *record, Value *row, QString *error = nullptr);
 
     // The read-ahead that holds the block of `handle`, for a cursor that serves the
     // rows of those blocks without locking for each (under lockShared()). Blocks are

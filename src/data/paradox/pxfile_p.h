@@ -37,6 +37,13 @@ bool preadAll(int fd, void *buf, qint64 size, qint64 offset);
 // Up to `size` bytes at `offset`; fewer where the file ends first or a read fails.
 qint64 preadUpTo(int fd, void *buf, qint64 size, qint64 offset);
 bool pwriteAll(int fd, const void *buf, qint64 size, qint64 offset);
+// Durability after a power cut, in the order SQLite keeps by default: the journal and
+// its name in the folder on the disk before the first byte of the table changes, every
+// file of the table on the disk before the journal goes, and the folder synced where a
+// file was made or removed. syncData waits for a file's bytes and length, syncFolder
+// for a folder's names.
+bool syncData(int fd);
+bool syncFolder(const QString &folder);
 qint64 fileSize(int fd);
 // The name of a table's companion file (".MB", ".PX"): a table NAME.DB has NAME.MB, as
 // Borland names them; a table file with another ending (PLAN.BAK) has PLAN.BAK.MB, so
@@ -79,6 +86,8 @@ QByteArray buildIndexFile(QByteArray head, const QList<IndexLeaf> &leaves, int k
 // them; false when its blocks do not list exactly those data blocks in that order.
 bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, int keyLength, QByteArray *out);
 void encodeShortIndexValue(uchar *p, quint32 v);
+// Counts one more write that changed an index file (.PX, .Xnn, .Ynn) in its header.
+void countIndexWrite(uchar *head);
 quint32 decodeShortIndexValue(const uchar *p);
 
 // What a write changes in one file beside the table: runs of bytes as the file held
@@ -149,6 +158,7 @@ struct PxFile::Impl {
     QByteArray headerBytes;
     QList<PxField> fields;
     std::vector<bool> blobField;  // isBlobType() of each field, asked once per header
+    std::unique_ptr<class RowDecoder> rowDecoder;   // made on first use for the fields as they are
     const CodePage *cp = nullptr;
     int lockDepth = 0;
     bool lockExclusive = false;
@@ -176,6 +186,13 @@ struct PxFile::Impl {
     bool readAt(int file, int fd, void *buf, qint64 size, qint64 offset) const;
     // The whole primary index as this reader sees it; false when it is missing.
     bool readIndexFile(QByteArray *out, QString *error) const;
+    // The secondary index files are part of that view: an index the interrupted write
+    // changed is read as it was, one it made is not there. The journal's number of such
+    // a file (-1: read as it is).
+    int furtherFileOf(const QString &path) const;
+    bool furtherExisted(const QString &path) const { const int f = furtherFileOf(path); return f < 0 || before.sizeBefore(f) >= 0; }
+    // Up to `limit` bytes of the file from its start and its whole length, as this reader sees it.
+    bool readFurther(const QString &path, qint64 limit, QByteArray *out, qint64 *size, QString *error) const;
 
     // Read-ahead of consecutive data blocks, decrypted.
     QByteArray cache;
@@ -201,6 +218,10 @@ struct PxFile::Impl {
     bool adoptHeader(const QByteArray &raw, qint64 size, QString *error);
 
     bool loadHeader(QString *error);
+    // A header that counts more records than its own blocks can hold is damaged: every
+    // size taken from the count would be a lie.
+    QString recordCountFault() const;
+    qint64 recordCountHint() const;
 
     // --- blocks -------------------------------------------------------------------
 
@@ -238,7 +259,8 @@ struct PxFile::Impl {
     // program wrote to them since, leaves them as they are and keeps the journal aside
     // (true: the table can be read as it is; writes refuse while the journal is kept).
     bool rollBack(QString *error);
-    bool rollBackFurther(const Journal &j, QString *error);
+    // `removed` is set when it removed a file the write had made.
+    bool rollBackFurther(const Journal &j, bool *removed, QString *error);
     QString keptJournalPath() const { return keptJournalPathFor(path); }
     bool keptJournalExists() const;
     // The refusal of every write while an interrupted write's journal is kept aside.
@@ -267,6 +289,11 @@ struct Txn {
     qint64 mbSize = 0;
     std::map<qint64, QByteArray> mbBlocks;  // 4 KiB-aligned plaintext blocks to write
     QSet<qint64> mbOriginal;                // those read from the file
+    // What the file held in each block this write overwrites, as stored, when the write
+    // first took it: found unchanged just before the write, or another program has put
+    // something there meanwhile (a memo in a free slot of the same block).
+    std::map<qint64, QByteArray> mbRead;
+    bool mbRemember(qint64 at, QString *error);
 
     bool pxTouched = false;
     QByteArray pxNew;             // a .PX built anew; unused where pxFile is changed in place
@@ -380,6 +407,12 @@ struct Txn {
     // `keepFrom` lends the blob references of fields whose value did not change.
     bool encode(const Record &values, QByteArray *out, QString *error, const Record *unchanged = nullptr,
                 const uchar *keepFrom = nullptr);
+    // An auto-increment value given by the caller: positive and in no record yet, the
+    // header's counter raised past it. Borland's engine never hands out another.
+    bool takeAutoIncrement(const PxField &f, qint64 value, QString *error);
+    QSet<qint64> autoIncPlaced;             // the values this write has put into records
+    std::vector<quint32> autoIncOnDisk;     // the field's raw values in the file, sorted, once asked
+    int autoIncOnDiskField = -1;            // the offset of that field; -1 not read yet
 
     int keyLen() const { return keyLength(h, d.fields); }
 

@@ -298,6 +298,18 @@ bool updateIndexInPlace(const QByteArray &file, const QList<IndexLeaf> &leaves, 
     return true;
 }
 
+// Borland's index files count the writes that changed them at 0x49, where Paradox 3
+// tables kept their own count: 2 in every index made and never written since, one more
+// for each record added (joins/C: three inserts, .PX and both .Y at 5, both .X at 3).
+// Its .PX files of Paradox 3 and 4 hold the same count at 0x2D as well.
+void countIndexWrite(uchar *head)
+{
+    const quint32 was = le32(head + 0x49);
+    if (head[4] == 1 && was != 0 && head[0x2D] == uchar(was))
+        head[0x2D] = uchar(was + 1);
+    put32(head + 0x49, was + 1);
+}
+
 QByteArray Txn::existingIndexHeader()
 {
     const QString px = existingCompanion(QStringLiteral(".PX"));
@@ -341,6 +353,8 @@ QByteArray Txn::existingIndexHeader()
     // Where the used header ends: Borland's name field is 261 bytes from version 7 on.
     put16(p + 0x51, quint16(pos + (h.version >= 12 ? 261 : 79)));
     put16(p + 0x12, 4);
+    // The write that builds it counts the second.
+    put32(p + 0x49, 1);
     return head;
 }
 

@@ -41,6 +41,23 @@ QList<QByteArray> rawFieldNames(const QByteArray &head, const PxHeader &h)
     return out;
 }
 
+// The number at 0x12 after the highest that the table's files carry: a runtime value of
+// the program that last wrote each file (the .DB's and .PX's of ours are 3 and 4).
+quint16 nextFileNumber(const PxFile::Impl &d, const QList<QPair<QString, QString>> &indexes)
+{
+    quint16 highest = le16(reinterpret_cast<const uchar *>(d.headerBytes.constData()) + 0x12);
+    QStringList paths{PxFile::companion(d.path, QStringLiteral(".PX"))};
+    for (const auto &[x, y] : indexes)
+        paths << x << y;
+    for (const QString &path : std::as_const(paths)) {
+        QFile f(path);
+        uchar word[2];
+        if (!path.isEmpty() && f.open(QIODevice::ReadOnly) && f.seek(0x12) && f.read(reinterpret_cast<char *>(word), 2) == 2)
+            highest = std::max(highest, le16(word));
+    }
+    return quint16(std::min<int>(highest + 1, 0xFFFE));
+}
+
 // The name a named index carries after its sort order; empty for an unnamed one or
 // a header that does not reach so far.
 QString storedIndexName(const QByteArray &xHead, const PxHeader &xh)
@@ -241,8 +258,11 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
     put16(p + 2, quint16(headerSize));
     p[4] = named ? 8 : 5; // kept up to date by every write
     p[5] = h.blockSizeCode;
-    // Never written back since the file was made, as in a table of ours.
-    put16(p + 0x12, 3);
+    // Borland numbers the files of a table as it writes them, each apart (joins/C: the
+    // .DB 3, the .PX 4, the two .X/.Y 6/7 and 8/9; fk4: 3, 4, 5, 6): the index takes
+    // the next two after the table's files.
+    const quint16 fileNumber = nextFileNumber(d, existing);
+    put16(p + 0x12, fileNumber);
     p[0x15] = uchar(numbers.first());
     put16(p + 0x21, quint16(n));
     put16(p + 0x23, quint16(n - 1));
@@ -307,7 +327,9 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
         if ((kib * 1024 - 6) / (keyBytes + 6) >= 3)
             break;
     }
-    put16(yp + 0x12, 4);
+    put16(yp + 0x12, quint16(fileNumber + 1));
+    // Made and not written since: every such .Y of Borland's holds 2.
+    put32(yp + 0x49, 2);
     put16(yp + 0x21, quint16(n - 1));
     yp[0x29] = h.sortOrder;
     yp[0x39] = h.version;
@@ -349,9 +371,9 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
         at += ix.xFields[i].bytes;
     }
     QByteArray packed;
-    packed.reserve(qsizetype(h.numRecords) * keyBytes);
+    packed.reserve(qsizetype(d.recordCountHint()) * keyBytes);
     std::vector<quint32> blockOf;
-    blockOf.reserve(h.numRecords);
+    blockOf.reserve(size_t(d.recordCountHint()));
     const bool walked = d.walkChain(
         [&](quint32 b, const uchar *blk, int count) {
             for (int r = 0; r < count; ++r) {
@@ -397,11 +419,7 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
         QFile::remove(yTemp);
         return fail(QStringLiteral("cannot put the index in place: %1").arg(why));
     }
-    const int dirFd = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolder(folder.path());
     if (made)
         *made = xPath;
     return true;

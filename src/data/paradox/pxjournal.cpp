@@ -175,14 +175,14 @@ bool writeChanged(const QString &path, const QByteArray &was, const QByteArray &
 
 qint64 PxFile::Impl::sizeOf(int file, int fd) const
 {
-    return overlay ? before.sizes[file] : fileSize(fd);
+    return overlay && file >= 0 ? before.sizeBefore(file) : fileSize(fd);
 }
 
 bool PxFile::Impl::readAt(int file, int fd, void *buf, qint64 size, qint64 offset) const
 {
-    if (!overlay)
+    if (!overlay || file < 0)
         return preadAll(fd, buf, size, offset);
-    if (offset < 0 || size < 0 || offset + size > before.sizes[file])
+    if (offset < 0 || size < 0 || offset + size > before.sizeBefore(file))
         return false;
     // What the interrupted write appended is not there; what it overwrote is in the
     // journal. The rest of the file is as it was.
@@ -197,6 +197,39 @@ bool PxFile::Impl::readAt(int file, int fd, void *buf, qint64 size, qint64 offse
         if (from < to)
             std::memcpy(out + (from - offset), r.bytes.constData() + (from - r.offset), size_t(to - from));
     }
+    return true;
+}
+
+int PxFile::Impl::furtherFileOf(const QString &path) const
+{
+    if (!overlay)
+        return -1;
+    const QString name = QFileInfo(path).fileName();
+    for (qsizetype i = 0; i < before.further.size(); ++i)
+        if (before.further[i].fileName == name)
+            return int(3 + i);
+    return -1;
+}
+
+bool PxFile::Impl::readFurther(const QString &path, qint64 limit, QByteArray *out, qint64 *size, QString *error) const
+{
+    const int file = furtherFileOf(path);
+    const int f = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const qint64 length = f < 0 ? -1 : sizeOf(file, f);
+    bool ok = length >= 0;
+    if (ok) {
+        out->resize(std::min(limit, length));
+        ok = readAt(file, f, out->data(), out->size(), 0);
+    }
+    if (f >= 0)
+        ::close(f);
+    if (!ok) {
+        out->clear();
+        *error = QStringLiteral("cannot read %1: %2")
+                     .arg(QFileInfo(path).fileName(), f >= 0 && length < 0 ? QStringLiteral("the file is missing") : sysError());
+        return false;
+    }
+    *size = length;
     return true;
 }
 
@@ -220,13 +253,13 @@ bool PxFile::Impl::readIndexFile(QByteArray *out, QString *error) const
 }
 
 // The secondary indexes a write replaced, put back as they were.
-bool PxFile::Impl::rollBackFurther(const Journal &j, QString *error)
+bool PxFile::Impl::rollBackFurther(const Journal &j, bool *removed, QString *error)
 {
     const QDir folder = QFileInfo(path).dir();
     for (qsizetype i = 0; i < j.further.size(); ++i) {
         const QString p = folder.filePath(j.further[i].fileName);
         if (j.further[i].size < 0) {
-            QFile::remove(p);
+            *removed = QFile::remove(p) || *removed;
             continue;
         }
         const int f = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
@@ -236,7 +269,7 @@ bool PxFile::Impl::rollBackFurther(const Journal &j, QString *error)
         for (const Journal::Region &r : j.regions)
             if (r.file == 3 + i)
                 ok = ok && pwriteAll(f, r.bytes.constData(), r.bytes.size(), r.offset);
-        ok = ok && ::ftruncate(f, j.further[i].size) == 0;
+        ok = ok && ::ftruncate(f, j.further[i].size) == 0 && syncData(f);
         ::close(f);
         if (!ok)
             return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
@@ -338,6 +371,10 @@ void journalEdit(Journal &j, quint8 file, const FileEdit &e)
                 j.regions.append({file, offset + at, was.mid(at, length)});
             j.written.append({file, offset + at, now.mid(at, length)});
         }
+        // An index built anew may be shorter: the part the write cuts off goes back too.
+        const qint64 tail = std::min<qint64>(was.size(), e.sizeBefore - offset);
+        if (tail > now.size())
+            j.regions.append({file, offset + now.size(), was.mid(now.size(), tail - now.size())});
     }
 }
 
@@ -347,12 +384,17 @@ bool applyEdit(const FileEdit &e, const OpenEdits *opened)
     const int fd = kept >= 0 ? kept : ::open(QFile::encodeName(e.path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0)
         return false;
-    bool ok = true;
+    bool ok = true, wrote = false;
     for (const auto &[offset, run] : e.runs)
-        for (const auto &[at, length] : changedRanges(run.first, run.second))
+        for (const auto &[at, length] : changedRanges(run.first, run.second)) {
             ok = ok && pwriteAll(fd, run.second.constData() + at, length, offset + at);
-    if (ok && fileSize(fd) != e.sizeAfter)
+            wrote = true;
+        }
+    if (ok && fileSize(fd) != e.sizeAfter) {
         ok = ::ftruncate(fd, e.sizeAfter) == 0;
+        wrote = true;
+    }
+    ok = ok && (!wrote || syncData(fd));
     if (fd != kept)
         ::close(fd);
     return ok;
@@ -366,9 +408,11 @@ bool Txn::commit(QString *error)
     // The primary index carries the change count of the data it was built from.
     if (pxTouched && pxFile) {
         pxFile->head[0x2C] = header.at(0x2D);
+        countIndexWrite(reinterpret_cast<uchar *>(pxFile->head.data()));
         pxEdit = pxFile->edit();
-    } else if (pxTouched && pxNew.size() > 0x2C) {
+    } else if (pxTouched && pxNew.size() > 0x58) {
         pxNew[0x2C] = header.at(0x2D);
+        countIndexWrite(reinterpret_cast<uchar *>(pxNew.data()));
     }
     finishSecondary();
     const QString pxPath = pxTouched ? [&] {
@@ -425,6 +469,10 @@ bool Txn::commit(QString *error)
             QByteArray orig(std::min<qint64>(kMbBlock, mbOrigSize - at), Qt::Uninitialized);
             if (!preadAll(d.mbFd, orig.data(), orig.size(), at))
                 return d.fail(error, sysError());
+            // As for the table's blocks: every block overwritten must be as it was read.
+            const auto was = mbRead.find(at);
+            if (was == mbRead.end() || was->second != orig)
+                return changedMeanwhile(error, QStringLiteral("the blob file"));
             j.regions.append({1, at, orig});
         }
         j.sizesAfter[1] = mbAfter;
@@ -480,6 +528,10 @@ bool Txn::commit(QString *error)
     }
     if (::unlink(d.journalFile.constData()) != 0)
         return d.fail(error, QStringLiteral("cannot remove the journal: %1").arg(sysError()));
+    // Else a power cut could bring the journal back, and the next writer would roll
+    // this finished write back. Should the disk refuse, the write is done all the same:
+    // to report it as failed would have it made a second time.
+    syncFolder(QFileInfo(d.path).path());
     // The header on disk is now the one just written; take it from memory.
     QString reloadError;
     d.adoptHeader(header, dbOrigSize, &reloadError);
@@ -534,11 +586,12 @@ bool Txn::writeJournal(const QByteArray &bytes, QString *error)
     const int fd = ::open(d.journalFile.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
     if (fd < 0)
         return d.fail(error, QStringLiteral("cannot write the journal: %1").arg(sysError()));
-    const bool ok = pwriteAll(fd, bytes.constData(), bytes.size(), 0);
+    const bool ok = pwriteAll(fd, bytes.constData(), bytes.size(), 0) && syncData(fd);
     ::close(fd);
-    if (!ok) {
+    if (!ok || !syncFolder(QFileInfo(d.path).path())) {
+        const QString why = sysError();
         ::unlink(d.journalFile.constData());
-        return d.fail(error, QStringLiteral("cannot write the journal: %1").arg(sysError()));
+        return d.fail(error, QStringLiteral("cannot write the journal: %1; nothing was written").arg(why));
     }
     return true;
 }
@@ -584,6 +637,17 @@ bool Txn::apply(const QString &pxPath, QString *error)
     }
     if (!pwriteAll(d.fd, header.constData(), header.size(), 0)) {
         *error = QStringLiteral("cannot write the header: %1").arg(sysError());
+        return false;
+    }
+    if (!syncData(d.fd) || (mbTouched && !mbBlocks.empty() && !syncData(d.mbFd))) {
+        *error = QStringLiteral("cannot put the table on the disk: %1").arg(sysError());
+        return false;
+    }
+    bool made = (mbTouched && mbOrigSize < 0) || (pxTouched && pxEdit.sizeBefore < 0);
+    for (const FileEdit &f : std::as_const(furtherEdits))
+        made = made || f.sizeBefore < 0;
+    if (made && !syncFolder(QFileInfo(d.path).path())) {
+        *error = QStringLiteral("cannot put the table's new files on the disk: %1").arg(sysError());
         return false;
     }
     return true;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <cerrno>
 #include <thread>
@@ -277,10 +279,51 @@ qint64 PxMemIndex::memoryBytes() const
     return qint64((m_entries.capacity() + m_appended.capacity()) * sizeof(Entry)) + m_tailRecords.capacity();
 }
 
+PxMemIndex::FileStamp PxMemIndex::stampOf(const PxFile &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file.path()).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+PxMemIndex::FileStamp PxMemIndex::settledStampOf(const PxFile &file)
+{
+    // The times a file carries move by the system's clock tick (a few milliseconds): a
+    // second write in the tick of the one the stamp shows would leave the same times.
+    // Once the tick is over, any write after the stamp shows in the next one. A file
+    // whose times lie far ahead of this clock (a share's server) is not waited for.
+    FileStamp stamp = stampOf(file);
+    for (int waited = 0; waited < 50; ++waited) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+        const qint64 latest = std::max(stamp.modified, stamp.changed);
+        if (latest < nowNs || latest > nowNs + 1000000000)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stamp = stampOf(file);
+    }
+    return stamp;
+}
+
 bool PxMemIndex::update(PxFile &file, QString *error)
 {
+    // Taken before anything is read: a write while the index is brought up to date
+    // leaves another stamp, and the next use looks again.
+    const FileStamp stamp = settledStampOf(file);
+    const bool ok = updateFrom(file, stamp, error);
+    if (ok)
+        m_stamp = stamp;
+    return ok;
+}
+
+bool PxMemIndex::updateFrom(PxFile &file, const FileStamp &stamp, QString *error)
+{
     const PxHeader &h = file.header();
-    if (m_valid && h.numRecords == m_seen.numRecords && h.changeCount == m_seen.changeCount
+    if (m_valid && stamp == m_stamp && stamp.inode >= 0 && h.numRecords == m_seen.numRecords && h.changeCount == m_seen.changeCount
         && h.firstBlock == m_seen.firstBlock && h.lastBlock == m_seen.lastBlock && h.fileBlocks == m_seen.fileBlocks
         && h.usedBlocks == m_seen.usedBlocks && h.firstFreeBlock == m_seen.firstFreeBlock
         && h.autoInc == m_seen.autoInc && h.recordSize == m_seen.recordSize && h.headerSize == m_seen.headerSize) {
@@ -309,7 +352,7 @@ bool PxMemIndex::build(PxFile &file, QString *error)
     if (!collectFast(file, error, &tooLarge) && !tooLarge) {
         // The walk every scan takes, which names what is wrong with the table.
         Entries walked;
-        walked.reserve(file.header().numRecords);
+        walked.reserve(size_t(file.recordCountHint()));
         KeySpread spread;
         quint32 ordinal = 0;
         const bool ok = file.forEachRecord(
@@ -358,7 +401,8 @@ bool PxMemIndex::collectFast(PxFile &file, QString *error, bool *tooLarge)
     const int bs = h.blockSize();
     const int rs = h.recordSize;
     const int perBlock = h.recordsPerBlock();
-    if (h.encryption || bs <= 0 || rs <= 0 || perBlock <= 0 || !file.isOpen())
+    // The file's bytes as they are; the walk reads what the open sees.
+    if (h.encryption || bs <= 0 || rs <= 0 || perBlock <= 0 || !file.isOpen() || file.readsAroundJournal())
         return false;
     if (h.blockOffset(quint32(h.fileBlocks) + 1) > qint64(0xFFFFFFFFu)) {
         *tooLarge = true;

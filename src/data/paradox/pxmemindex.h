@@ -20,6 +20,11 @@ namespace trovix::data::paradox {
 // under the table's lock by reading only the records appended since, when the header
 // shows that appends are all that happened (as many new records as writes, the chain
 // unchanged up to its old end). Anything else builds it anew.
+//
+// A header whose counters are unchanged proves nothing alone: a program may change a
+// record in place and leave the header as it was (Borland's engine raises the change
+// count on an edit: fields/ole.db counts two writes for its one record, its .PX one).
+// So the .DB's identity, length and change times must be unchanged as well.
 class PxMemIndex {
 public:
     struct Part {
@@ -88,6 +93,14 @@ private:
     // The table as the index last saw it.
     bool m_valid = false;
     PxHeader m_seen;
+    struct FileStamp {
+        qint64 device = -1, inode = -1, size = -1, modified = -1, changed = -1;
+        bool operator==(const FileStamp &) const = default;
+    };
+    static FileStamp stampOf(const PxFile &file);
+    static FileStamp settledStampOf(const PxFile &file);
+    bool updateFrom(PxFile &file, const FileStamp &stamp, QString *error);
+    FileStamp m_stamp;
     quint32 m_tailBlock = 0;
     QByteArray m_tailRecords;             // the last block's records
 };

@@ -2,6 +2,7 @@
 #include "data/paradox/pxcrypt.h"
 #include "data/filelock.h"
 #include "data/paradox/pxfielddecode.h"
+#include "data/paradox/pxrowdecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -151,7 +152,8 @@ bool PxFile::Impl::adoptHeader(const QByteArray &raw, qint64 size, QString *erro
         h.firstFreeBlock = le16(p + 0x4D);
         headerBytes = raw;
         dropCache();
-        return true;
+        const QString fault = recordCountFault();
+        return fault.isEmpty() || fail(error, fault);
     }
     PxHeader nh;
     QList<PxField> nf;
@@ -167,13 +169,31 @@ bool PxFile::Impl::adoptHeader(const QByteArray &raw, qint64 size, QString *erro
         return fail(error, QStringLiteral("code page %1 is not available").arg(cpNumber));
     h = nh;
     fields = nf;
+    rowDecoder.reset();
     blobField.assign(size_t(fields.size()), false);
     for (qsizetype i = 0; i < fields.size(); ++i)
         blobField[size_t(i)] = isBlobType(fields[i].def.type);
     headerBytes = raw;
     cp = page;
     dropCache();
-    return true;
+    const QString fault = recordCountFault();
+    return fault.isEmpty() || fail(error, fault);
+}
+
+QString PxFile::Impl::recordCountFault() const
+{
+    const quint64 room = quint64(h.fileBlocks) * quint64(h.recordsPerBlock());
+    if (h.numRecords <= room)
+        return {};
+    return QStringLiteral("damaged table header: it counts %1 records; its blocks (%2) hold at most %3")
+        .arg(h.numRecords).arg(h.fileBlocks).arg(room);
+}
+
+qint64 PxFile::Impl::recordCountHint() const
+{
+    const qint64 size = fd >= 0 ? sizeOf(0, fd) : 0;
+    const qint64 blocksInFile = size > h.headerSize ? (size - h.headerSize + h.blockSize() - 1) / h.blockSize() : 0;
+    return std::min<qint64>(h.numRecords, std::min<qint64>(blocksInFile, h.fileBlocks) * h.recordsPerBlock());
 }
 
 bool PxFile::Impl::loadHeader(QString *error)
@@ -321,9 +341,11 @@ QString PxFile::companion(const QString &tablePath, const QString &extension)
 }
 
 bool PxFile::isOpen() const { return d->fd >= 0; }
+bool PxFile::readsAroundJournal() const { return d->overlay; }
 bool PxFile::isWritable() const { return d->writable; }
 QString PxFile::path() const { return d->path; }
 const PxHeader &PxFile::header() const { return d->h; }
+qint64 PxFile::recordCountHint() const { return d->recordCountHint(); }
 const QList<PxField> &PxFile::fields() const { return d->fields; }
 const CodePage *PxFile::codePage() const { return d->cp; }
 
@@ -405,13 +427,17 @@ bool PxFile::refreshHeader(bool *changed, QString *error)
     return true;
 }
 
-bool PxFile::forEachRecord(const RecordVisitor &visit, QString *error)
+bool PxFile::forEachRecord(const RecordVisitor &visit, QString *error, bool *countDisagrees)
 {
+    if (countDisagrees)
+        *countDisagrees = false;
     const int rs = d->h.recordSize;
     bool stopped = false;
-    return d->walkChain(
+    quint64 walked = 0;
+    const bool ok = d->walkChain(
         [&](quint32 b, const uchar *blk, int n) {
             const qint64 base = d->h.blockOffset(b) + 6;
+            walked += quint64(n);
             for (int i = 0; i < n; ++i)
                 if (!visit(base + qint64(i) * rs, blk + 6 + i * rs)) {
                     stopped = true;
@@ -420,6 +446,19 @@ bool PxFile::forEachRecord(const RecordVisitor &visit, QString *error)
             return true;
         },
         error);
+    if (!ok || stopped || walked == d->h.numRecords)
+        return ok;
+    // Another program that does not take our lock may be adding a record right now;
+    // only a header that still says what it said before the walk tells of damage.
+    QByteArray now(d->headerBytes.size(), Qt::Uninitialized);
+    if (!d->readAt(0, d->fd, now.data(), now.size(), 0) || now != d->headerBytes)
+        return true;
+    if (countDisagrees) {
+        *countDisagrees = true;
+        return true;
+    }
+    return d->fail(error, QStringLiteral("the header counts %1 records, the blocks hold %2; the table is damaged")
+                              .arg(d->h.numRecords).arg(walked));
 }
 
 bool PxFile::readRecord(qint64 handle, QByteArray *record, QString *error, bool fresh)
@@ -471,11 +510,21 @@ Value PxFile::decodeField(const uchar *record, int field, QString *error)
 
 Record PxFile::decodeRecord(const uchar *record, QString *error)
 {
-    Record out;
-    out.reserve(d->fields.size());
-    for (int i = 0; i < d->fields.size(); ++i)
-        out.append(decodeField(record, i, error));
+    Record out(d->fields.size());
+    decodeRecordInto(record, out.data(), error);
     return out;
+}
+
+void PxFile::decodeRecordInto(const uchar *record, Value *row, QString *error)
+{
+    if (!d->rowDecoder)
+        d->rowDecoder = std::make_unique<RowDecoder>(d->fields, d->cp);
+    d->rowDecoder->decodeInto(record, row);
+    if (!d->rowDecoder->hasBlobs())
+        return;
+    for (int i = 0; i < d->fields.size(); ++i)
+        if (d->blobField[size_t(i)])
+            row[i] = decodeField(record, i, error);
 }
 
 } // namespace trovix::data::paradox

@@ -19,34 +19,31 @@ namespace {
 
 const char *const kFileNames[3] = {"table", "blob file", "primary index"};
 
-// The bytes of `size` at `offset` as they were before the write: what the journal
-// holds, zero beyond the old end. `known` tells where the journal had nothing.
-void composeBefore(const Journal &j, int file, qint64 offset, qint64 size, QByteArray *bytes, QByteArray *known)
+// The bytes of `size` at `offset` as they were before the write, from the journal's
+// regions; false where the journal does not hold them all.
+bool composeBefore(const Journal &j, int file, qint64 offset, qint64 size, QByteArray *bytes)
 {
     bytes->fill('\0', size);
-    known->fill('\0', size);
-    const qint64 oldEnd = std::max<qint64>(j.sizeBefore(file), 0);
-    for (qint64 i = std::max<qint64>(0, oldEnd - offset); i < size; ++i)
-        (*known)[i] = 1;
+    QByteArray known(size, '\0');
     for (const Journal::Region &r : j.regions) {
         if (r.file != file)
             continue;
         const qint64 from = std::max(offset, r.offset);
         const qint64 to = std::min(offset + size, r.offset + qint64(r.bytes.size()));
-        for (qint64 p = from; p < to; ++p) {
-            (*bytes)[p - offset] = r.bytes[p - r.offset];
-            (*known)[p - offset] = 1;
-        }
+        if (from >= to)
+            continue;
+        std::memcpy(bytes->data() + (from - offset), r.bytes.constData() + (from - r.offset), size_t(to - from));
+        std::memset(known.data() + (from - offset), 1, size_t(to - from));
     }
+    return !known.contains('\0');
 }
 
-// What the write put at `pos` in any of its regions (it writes some places twice).
-bool anyWrittenByteIs(const Journal &j, int file, qint64 pos, char value)
+bool allZero(const QByteArray &bytes, qint64 from = 0)
 {
-    for (const Journal::Region &r : j.written)
-        if (r.file == file && pos >= r.offset && pos < r.offset + r.bytes.size() && r.bytes[pos - r.offset] == value)
-            return true;
-    return false;
+    for (qint64 i = from; i < bytes.size(); ++i)
+        if (bytes[i])
+            return false;
+    return true;
 }
 
 } // namespace
@@ -56,6 +53,13 @@ QString keptJournalPathFor(const QString &tablePath)
     return journalPathFor(tablePath) + QStringLiteral(".KEPT");
 }
 
+// Region by region, not byte by byte: a foreign record can consist of bytes that ours
+// would have written (the same auto-increment value, a field left blank where ours had
+// text) and would pass a test of each byte. Each region the write put down in one
+// piece must hold all of what was there before or all of what the write put there;
+// past the file's old end "before" is nothing, or the zeros of a gap, and a rollback
+// cut off before it shortened the file leaves the old part put back and the new part
+// beyond it. Anything else is another program's work.
 QString Journal::differences(const QString paths[3]) const
 {
     const QDir folder = QFileInfo(paths[0]).dir();
@@ -78,30 +82,71 @@ QString Journal::differences(const QString paths[3]) const
             return QStringLiteral("the %1 holds %2 bytes; the interrupted write left between %3 and %4")
                 .arg(what).arg(now).arg(std::max<qint64>(low, 0)).arg(std::max<qint64>(high, 0));
         }
+        if (fd < 0)
+            continue;
+        auto readNow = [&](qint64 offset, qint64 size, QByteArray *out) {
+            out->resize(std::max<qint64>(0, std::min(offset + size, now) - offset));
+            return out->isEmpty() || preadAll(fd, out->data(), out->size(), offset);
+        };
+        const qint64 oldEnd = std::max<qint64>(before, 0);
+        QString fault;
+        QList<QPair<qint64, qint64>> covered;
         for (const Region &r : written) {
-            if (r.file != i || fd < 0 || r.offset >= now)
+            if (r.file != i || !fault.isEmpty())
                 continue;
-            const qint64 size = std::min<qint64>(r.bytes.size(), now - r.offset);
-            QByteArray current(size, Qt::Uninitialized);
-            if (!preadAll(fd, current.data(), size, r.offset)) {
-                ::close(fd);
-                return QStringLiteral("the %1 cannot be read: %2").arg(what, sysError());
+            const qint64 size = r.bytes.size();
+            covered.append({r.offset, r.offset + size});
+            QByteArray current;
+            if (!readNow(r.offset, size, &current)) {
+                fault = QStringLiteral("the %1 cannot be read: %2").arg(what, sysError());
+                break;
             }
-            if (std::memcmp(current.constData(), r.bytes.constData(), size_t(size)) == 0)
+            if (current == r.bytes)
                 continue;
-            QByteArray old, known;
-            composeBefore(*this, i, r.offset, size, &old, &known);
-            for (qint64 k = 0; k < size; ++k) {
-                const char c = current[k];
-                if (c == r.bytes[k] || (known[k] && c == old[k]) || anyWrittenByteIs(*this, i, r.offset + k, c))
-                    continue;
-                ::close(fd);
-                return QStringLiteral("byte %1 of the %2 is neither what was there nor what the interrupted write put there")
-                    .arg(r.offset + k).arg(what);
-            }
+            // Before the file's old end the old bytes, after it nothing, zeros, or (a
+            // rollback not yet cut short) the new bytes.
+            const qint64 inOld = std::clamp<qint64>(oldEnd - r.offset, 0, size);
+            QByteArray old;
+            const bool oldKnown = composeBefore(*this, i, r.offset, inOld, &old);
+            const bool oldPart = oldKnown && current.size() >= inOld && current.left(inOld) == old;
+            const bool restPart = allZero(current, inOld)
+                                  || (current.size() == size && current.mid(inOld) == r.bytes.mid(inOld));
+            if (oldPart && restPart)
+                continue;
+            fault = QStringLiteral("bytes %1 to %2 of the %3 hold neither what was there before the interrupted write "
+                                   "nor what it put there")
+                        .arg(r.offset).arg(r.offset + size - 1).arg(what);
         }
-        if (fd >= 0)
-            ::close(fd);
+        // A file the write shortens still holds, until it is cut, what was there.
+        for (const Region &r : regions) {
+            const qint64 from = std::max(r.offset, after), to = std::min(r.offset + qint64(r.bytes.size()), now);
+            if (r.file != i || !fault.isEmpty() || after < 0 || from >= to)
+                continue;
+            QByteArray current;
+            if (!readNow(from, to - from, &current) || current != r.bytes.mid(from - r.offset, to - from))
+                fault = QStringLiteral("bytes %1 to %2 of the %3, which the interrupted write cut off, are not what was there")
+                            .arg(from).arg(to - 1).arg(what);
+        }
+        // A rollback cuts the file back to its old end: nothing but the write's own
+        // regions, or the zeros between them, may lie beyond it.
+        if (fault.isEmpty() && now > oldEnd) {
+            std::sort(covered.begin(), covered.end());
+            qint64 at = oldEnd;
+            auto gapIsZero = [&](qint64 from, qint64 to) {
+                QByteArray gap;
+                return from >= to || (readNow(from, to - from, &gap) && allZero(gap));
+            };
+            for (const auto &[from, to] : std::as_const(covered)) {
+                if (from > at && !gapIsZero(at, std::min(from, now)))
+                    break;
+                at = std::max(at, to);
+            }
+            if (!gapIsZero(at, now))
+                fault = QStringLiteral("the %1 holds bytes past its old end that the interrupted write did not put there").arg(what);
+        }
+        ::close(fd);
+        if (!fault.isEmpty())
+            return fault;
     }
     return {};
 }
@@ -145,15 +190,17 @@ bool PxFile::Impl::rollBack(QString *error)
                 kept = keptJournalPath() + QString::number(n);
             if (::rename(journalFile.constData(), QFile::encodeName(kept).constData()) != 0)
                 return fail(error, QStringLiteral("cannot keep the journal aside: %1").arg(sysError()));
+            syncFolder(QFileInfo(path).path());
             journalConflict = differs;
             dropCache();
             return true;
         }
+        bool removed = false;
         for (int i = 0; i < 3; ++i) {
             const QString p = found[i].isEmpty() ? fallback[i] : found[i];
             if (j.sizes[i] < 0) {
                 if (i > 0)
-                    QFile::remove(p);
+                    removed = QFile::remove(p) || removed;
                 continue;
             }
             const int f = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
@@ -164,17 +211,22 @@ bool PxFile::Impl::rollBack(QString *error)
                     ::close(f);
                     return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
                 }
-            if (::ftruncate(f, j.sizes[i]) != 0) {
+            // On the disk before the journal goes.
+            if (::ftruncate(f, j.sizes[i]) != 0 || !syncData(f)) {
                 ::close(f);
                 return fail(error, QStringLiteral("cannot repair %1: %2").arg(p, sysError()));
             }
             ::close(f);
         }
-        if (!rollBackFurther(j, error))
+        if (!rollBackFurther(j, &removed, error))
             return false;
+        // Files the write had made are gone from the folder on the disk too.
+        if (removed && !syncFolder(QFileInfo(path).path()))
+            return fail(error, QStringLiteral("cannot repair the table's folder: %1").arg(sysError()));
     }
     if (!QFile::remove(journalPath))
         return fail(error, QStringLiteral("cannot remove the journal"));
+    syncFolder(QFileInfo(path).path());
     if (mbFd >= 0) {
         ::close(mbFd);
         mbFd = -1;

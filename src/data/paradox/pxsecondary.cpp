@@ -7,13 +7,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace trovix::data::paradox {
 
 namespace {
 
-QByteArray readWhole(const QString &path, QString *error)
+QByteArray readWhole(const QString &path, const PxFile::Impl *view, QString *error)
 {
+    if (view) {
+        QByteArray out;
+        qint64 size = 0;
+        view->readFurther(path, std::numeric_limits<qint64>::max(), &out, &size, error);
+        return out;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), f.errorString());
@@ -24,8 +31,16 @@ QByteArray readWhole(const QString &path, QString *error)
 
 // A file's header (its length at 0x02, at least `minimum` bytes) and the file's size:
 // judging an index needs no more, and its files grow with the table.
-QByteArray readHead(const QString &path, int minimum, qint64 *size, QString *error)
+QByteArray readHead(const QString &path, int minimum, qint64 *size, const PxFile::Impl *view, QString *error)
 {
+    if (view) {
+        QByteArray start, out;
+        if (!view->readFurther(path, 4, &start, size, error))
+            return {};
+        const int hs = start.size() == 4 ? le16(reinterpret_cast<const uchar *>(start.constData()) + 2) : 0;
+        view->readFurther(path, std::max(hs, minimum), &out, size, error);
+        return out;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), f.errorString());
@@ -40,11 +55,12 @@ QByteArray readHead(const QString &path, int minimum, qint64 *size, QString *err
 
 } // namespace
 
-void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields)
+void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields,
+                        const PxFile::Impl *view)
 {
     QString error;
     qint64 xSize = 0, ySize = 0;
-    const QByteArray x = readHead(ix.xPath, 0x78, &xSize, &error);
+    const QByteArray x = readHead(ix.xPath, 0x78, &xSize, view, &error);
     if (!error.isEmpty()) {
         ix.damaged = true;
         ix.fault = error;
@@ -55,7 +71,7 @@ void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<P
         ix.fault = QStringLiteral("its partner file (.Y) is missing");
         return;
     }
-    const QByteArray y = readHead(ix.yPath, 0x58, &ySize, &error);
+    const QByteArray y = readHead(ix.yPath, 0x58, &ySize, view, &error);
     if (!error.isEmpty()) {
         ix.damaged = true;
         ix.fault = error;
@@ -197,14 +213,16 @@ QList<QPair<QString, QString>> secondaryIndexFiles(const QString &tablePath)
 }
 
 QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHeader &table,
-                                           const QList<PxField> &tableFields)
+                                           const QList<PxField> &tableFields, const PxFile::Impl *view)
 {
     QList<SecondaryIndex> out;
     for (const auto &[xPath, yPath] : secondaryIndexFiles(tablePath)) {
+        if (view && !view->furtherExisted(xPath))
+            continue;
         SecondaryIndex ix;
         ix.xPath = xPath;
-        ix.yPath = yPath;
-        loadSecondaryIndex(ix, table, tableFields);
+        ix.yPath = !view || view->furtherExisted(yPath) ? yPath : QString();
+        loadSecondaryIndex(ix, table, tableFields, view);
         out.append(ix);
     }
     return out;
@@ -301,7 +319,7 @@ void buildSecondaryFiles(const SecondaryIndex &ix, const QByteArray &sorted, con
 }
 
 QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
-                                quint8 indexStamp)
+                                quint8 indexStamp, const PxFile::Impl *view)
 {
     QStringList faults;
     const QString name = ix.name();
@@ -309,8 +327,8 @@ QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table,
     QString error;
     if (!secondaryRecords(ix, table, records, &expectedFlat, &error))
         return {error.section(QStringLiteral("; nothing"), 0, 0)};
-    const QByteArray x = readWhole(ix.xPath, &error);
-    const QByteArray y = error.isEmpty() ? readWhole(ix.yPath, &error) : QByteArray();
+    const QByteArray x = readWhole(ix.xPath, view, &error);
+    const QByteArray y = error.isEmpty() ? readWhole(ix.yPath, view, &error) : QByteArray();
     if (!error.isEmpty())
         return {error};
     const auto *xp = reinterpret_cast<const uchar *>(x.constData());
@@ -492,11 +510,21 @@ bool Txn::rebuildSecondary(QString *error)
     }
     QList<PlacedRecord> records;
     bool haveRecords = false;
+    // The table as this write found it: the primary index's stamp (the table's change
+    // count where there is none) and its records. An index that another program left
+    // behind it (a non-maintained one, or one its writer did not keep) would be patched
+    // with this write's change and stamped in step while still missing what it missed:
+    // it is built anew, whole.
+    const auto *found = reinterpret_cast<const uchar *>(headerRead.constData());
+    const quint8 stampFound = pxHeadRead.size() > 0x2C ? quint8(pxHeadRead.at(0x2C)) : found[0x2D];
+    const quint32 recordsFound = le32(found + 6);
     for (const SecondaryIndex &ix : std::as_const(work->indexes)) {
         auto x = std::make_shared<BlockFile>();
         auto y = std::make_shared<BlockFile>();
         QString ignored;
-        bool inPlace = x->open(ix.xPath, 0x78, &ignored) && y->open(ix.yPath, 0x58, &ignored);
+        const auto *xh = reinterpret_cast<const uchar *>(ix.xHead.constData());
+        const bool inStep = xh[0x2F] == stampFound && le32(xh + 6) == recordsFound;
+        bool inPlace = inStep && x->open(ix.xPath, 0x78, &ignored) && y->open(ix.yPath, 0x58, &ignored);
         if (inPlace) {
             const int kl = ix.keyLength();
             KeyedIndexFile file(*x, *y, ix.xh.recordSize, kl, indexOrder(ix));
@@ -569,12 +597,16 @@ void Txn::finishSecondary()
             hp[0x2E] = tp[0x2E];
             hp[0x2F] = tp[0x2D];
             y.head[0x2C] = char(hp[0x2D]);
+            countIndexWrite(hp);
+            countIndexWrite(reinterpret_cast<uchar *>(y.head.data()));
             furtherEdits.append(x.edit());
             furtherEdits.append(y.edit());
             continue;
         }
         QByteArray x, y;
         buildSecondaryFiles(ix, secondary->sorted[i], header, &x, &y);
+        countIndexWrite(reinterpret_cast<uchar *>(x.data()));
+        countIndexWrite(reinterpret_cast<uchar *>(y.data()));
         for (const auto &[path, bytes] : {std::make_pair(ix.xPath, x), std::make_pair(ix.yPath, y)}) {
             FileEdit e{path, -1, bytes.size(), {}, true};
             QFile old(path);
@@ -595,7 +627,9 @@ namespace trovix::data::paradox {
 
 void checkSecondaryIndexes(PxFile::Impl &d, QStringList *faults)
 {
-    const QList<SecondaryIndex> indexes = findSecondaryIndexes(d.path, d.h, d.fields);
+    // As this reader sees the table: around the journal of an interrupted write, the
+    // indexes as they were with the data as it was.
+    const QList<SecondaryIndex> indexes = findSecondaryIndexes(d.path, d.h, d.fields, &d);
     if (indexes.isEmpty())
         return;
     QList<QByteArray> copies;
@@ -624,7 +658,7 @@ void checkSecondaryIndexes(PxFile::Impl &d, QStringList *faults)
                 faults->append(QStringLiteral("%1: %2").arg(ix.name(), ix.fault));
             continue;
         }
-        *faults += checkSecondaryIndex(ix, d.h, records, stamp);
+        *faults += checkSecondaryIndex(ix, d.h, records, stamp, &d);
     }
 }
 

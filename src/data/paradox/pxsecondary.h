@@ -37,9 +37,12 @@ struct SecondaryIndex {
 // without regard to case.
 QList<QPair<QString, QString>> secondaryIndexFiles(const QString &tablePath);
 // Reads and judges the .X/.Y pair that `ix` names; `ix.fault` says why it cannot be kept.
-void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields);
+// With `view`, the files as that open of the table reads them (around the journal of an
+// interrupted write), else as they are.
+void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields,
+                        const PxFile::Impl *view = nullptr);
 QList<SecondaryIndex> findSecondaryIndexes(const QString &tablePath, const PxHeader &table,
-                                           const QList<PxField> &tableFields);
+                                           const QList<PxField> &tableFields, const PxFile::Impl *view = nullptr);
 
 // A record of the table and the data block holding it.
 struct PlacedRecord {
@@ -60,7 +63,7 @@ void buildSecondaryFiles(const SecondaryIndex &ix, const QByteArray &sorted, con
 // Faults of one index against the table's records, empty when it lists them
 // exactly.
 QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table, const QList<PlacedRecord> &records,
-                                quint8 indexStamp);
+                                quint8 indexStamp, const PxFile::Impl *view = nullptr);
 
 // Adds the faults of every secondary index beside the table (under the caller's
 // lock).

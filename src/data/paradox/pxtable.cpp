@@ -227,16 +227,8 @@ bool PxTable::storeRead(RowId row, Record *out)
                 const qsizetype n = m_file.fields().size();
                 if (out->size() == n && out->isDetached()) {
                     // Each value made in its slot: assigning a returned one copied it
-                    // through the stack, which cost more than decoding it; the one it
-                    // replaces is let go without the variant's out-of-line destructor.
-                    Value *slots = out->data();
-                    const paradox::CodePage *page = m_file.codePage();
-                    const paradox::PxField *fields = m_file.fields().constData();
-                    for (qsizetype i = 0; i < n; ++i) {
-                        const paradox::PxField &f = fields[i];
-                        paradox::clearValue(slots + i);
-                        ::new (slots + i) Value(paradox::decodeFieldValue(f.def.type, f.def.size, record + f.offset, page));
-                    }
+                    // through the stack, which cost more than decoding it.
+                    m_file.decodeRecordInto(record, out->data(), &decodeError);
                 } else {
                     *out = m_file.decodeRecord(record, &decodeError);
                 }

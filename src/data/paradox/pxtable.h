@@ -55,7 +55,7 @@ protected:
     bool storeLock(RowId row) override;
     void storeUnlock(RowId row) override;
     bool storeStale() override;
-    qsizetype storeRowCountHint() const override { return qsizetype(m_file.header().numRecords); }
+    qsizetype storeRowCountHint() const override { return qsizetype(m_file.recordCountHint()); }
 
 private:
     qint64 lockId(RowId row);

@@ -4,6 +4,7 @@
 #include "data/paradox/pxvalueslot.h"
 
 #include <QMutex>
+#include <QSet>
 #include <QtEndian>
 
 #include <array>
@@ -26,13 +27,17 @@ constexpr qsizetype kLastingChars = 1024 * 1024; // 2 MiB of texts at most, ever
 // are handed out as ordinary strings.
 class LastingStore {
 public:
-    // A string over the kept copy of `text`, or a null one when the store is full.
+    // A string over the kept copy of `text`, or a null one when the store is full. A
+    // text is kept once, however many caches ask for it.
     QString keep(const QString &text)
     {
         const qsizetype n = text.size();
         if (n <= 0)
             return {};
         QMutexLocker lock(&m_mutex);
+        const auto known = m_kept.constFind(text);
+        if (known != m_kept.constEnd())
+            return *known;
         if (m_used + n > kLastingChars)
             return {};
         if (m_chunkLeft < n) {
@@ -46,7 +51,9 @@ public:
         m_chunkLeft -= n;
         m_used += n;
         m_usedSeen.store(m_used, std::memory_order_relaxed);
-        return QString::fromRawData(reinterpret_cast<const QChar *>(at), n);
+        const QString kept = QString::fromRawData(reinterpret_cast<const QChar *>(at), n);
+        m_kept.insert(kept);
+        return kept;
     }
     qsizetype used() const { return m_usedSeen.load(std::memory_order_relaxed); }
 
@@ -57,6 +64,7 @@ private:
     qsizetype m_chunkLeft = 0;
     qsizetype m_used = 0;
     std::atomic<qsizetype> m_usedSeen{0};
+    QSet<QString> m_kept;
 };
 
 LastingStore &lastingStore()
@@ -108,14 +116,6 @@ bool sameKey(const uchar *a, const uchar *b, int n)
     return i == n || load64(a + n - 8) == load64(b + n - 8);
 }
 
-bool allZero(const uchar *p, int size)
-{
-    for (int i = 0; i < size; ++i)
-        if (p[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 Value decodeAlpha(const CodePage *codePage, const uchar *p, int size)
@@ -123,7 +123,7 @@ Value decodeAlpha(const CodePage *codePage, const uchar *p, int size)
     if (size <= 0)
         return {};
     if (p[0] == 0) {
-        if (allZero(p, size))
+        if (isBlank(p, size))
             return {};
         return valueInPlace(codePage->decode(reinterpret_cast<const char *>(p), 0));
     }
@@ -170,6 +170,8 @@ Value decodeAlpha(const CodePage *codePage, const uchar *p, int size)
     std::memcpy(slot.bytes, p, size_t(keyLength));
     return valueInPlace(QString(slot.text));
 }
+
+QString keepLasting(const QString &text) { return lastingStore().keep(text); }
 
 qsizetype lastingTextCapacity() { return kLastingChars; }
 qsizetype lastingTextUsed() { return lastingStore().used(); }

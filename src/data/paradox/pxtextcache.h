@@ -17,6 +17,10 @@ class CodePage;
 // a reference count, so that neither making nor dropping one touches shared memory.
 Value decodeAlpha(const CodePage *codePage, const uchar *p, int size);
 
+// A copy of `text` that lives as long as the program, in the bounded store the cache
+// keeps its repeated texts in; null when the store is full.
+QString keepLasting(const QString &text);
+
 // Characters the lasting store holds at most, and holds now (for tests and reports).
 qsizetype lastingTextCapacity();
 qsizetype lastingTextUsed();

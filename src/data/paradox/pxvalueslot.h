@@ -33,6 +33,46 @@ inline Value valueInPlace(T &&x)
     return v;
 }
 
+inline void clearValue(Value *slot);
+
+namespace detail {
+inline quintptr typeWord(const Value *slot)
+{
+    quintptr word;
+    std::memcpy(&word, reinterpret_cast<const char *>(&slot->data_ptr()) + sizeof slot->data_ptr().data, sizeof word);
+    return word;
+}
+// The word of a NULL value: no type, the null flag (bit 1) set.
+constexpr quintptr kNullWord = 2;
+} // namespace detail
+
+// Puts `x` in `slot` in place of what it held. A row decoded record after record holds
+// the same type in a slot each time: then only that type's own destructor runs (none
+// for numbers, dates and times), without looking up the type's.
+template <typename T>
+inline void replaceInPlace(Value *slot, T &&x)
+{
+    using V = std::decay_t<T>;
+    static_assert(Value::Private::CanUseInternalSpace<V>, "the type does not fit a variant's own storage");
+    Value::Private &d = slot->data_ptr();
+    const quintptr word = quintptr(QMetaType::fromType<V>().iface());
+    if (detail::typeWord(slot) == word) {
+        if constexpr (!std::is_trivially_destructible_v<V>)
+            reinterpret_cast<V *>(&d.data.data)->~V();
+    } else {
+        clearValue(slot);
+    }
+    new (&d.data.data) V(std::forward<T>(x));
+    std::memcpy(reinterpret_cast<char *>(&d) + sizeof d.data, &word, sizeof word);
+}
+
+// Makes `slot` NULL, at no cost where it is NULL already.
+inline void replaceWithNull(Value *slot)
+{
+    if (detail::typeWord(slot) != detail::kNullWord)
+        clearValue(slot);
+}
+
 // Makes `slot` NULL again. Values of a row are replaced at every step of a cursor;
 // the types that need no destructor (numbers, dates, times) and texts are let go
 // here without the variant's out-of-line destructor.
@@ -41,9 +81,7 @@ inline void clearValue(Value *slot)
     Value::Private &d = slot->data_ptr();
     const auto reset = [&d] {
         std::memset(static_cast<void *>(&d.data), 0, sizeof d.data);
-        d.is_shared = false;
-        d.is_null = true;
-        d.packedType = 0;
+        std::memcpy(reinterpret_cast<char *>(&d) + sizeof d.data, &detail::kNullWord, sizeof detail::kNullWord);
     };
     if (!d.is_shared) {
         const QtPrivate::QMetaTypeInterface *iface = d.typeInterface();

@@ -4,6 +4,8 @@
 #include "data/paradox/pxfolderlist.h"
 #include "data/paradox/pxvalidity.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -152,7 +154,10 @@ quint32 Txn::newBlock(QString *error)
         h.firstFreeBlock = quint16(next(blocks[b]));
     } else {
         if (h.fileBlocks == 0xFFFF) {
-            d.fail(error, QStringLiteral("the table is full (65535 blocks)"));
+            // Block numbers are 16 bits wide in the header, the chain and every index.
+            d.fail(error, QStringLiteral("the table is full: it has the 65535 blocks of %1 KiB a Paradox table can have, "
+                                         "room for at most %2 records of %3 bytes; nothing was written")
+                              .arg(h.blockSizeCode).arg(qint64(0xFFFF) * h.recordsPerBlock()).arg(h.recordSize));
             return 0;
         }
         b = ++h.fileBlocks;
@@ -281,6 +286,53 @@ bool Txn::chain(QList<quint32> *out, QString *error)
     if (out->isEmpty() ? h.lastBlock != 0 : out->last() != h.lastBlock)
         return refuse(error, QStringLiteral("the chain ends at block %1, the header says %2")
                                  .arg(out->isEmpty() ? 0 : out->last()).arg(h.lastBlock));
+    quint64 records = 0;
+    for (quint32 b : std::as_const(*out))
+        records += quint64(count(blocks[b], rs()));
+    if (records != h.numRecords)
+        return refuse(error, QStringLiteral("the header counts %1 records, the blocks hold %2").arg(h.numRecords).arg(records));
+    return true;
+}
+
+bool Txn::takeAutoIncrement(const PxField &f, qint64 value, QString *error)
+{
+    if (value < 1)
+        return d.fail(error, QStringLiteral("field %1: an auto-increment value is 1 or more, not %2; nothing was written")
+                                 .arg(f.def.name).arg(value));
+    if (value > 2147483647)
+        return d.fail(error, QStringLiteral("field %1: %2 is out of range for an auto-increment field; nothing was written")
+                                 .arg(f.def.name).arg(value));
+    bool inUse = autoIncPlaced.contains(value);
+    // Above the counter no record of Borland's or ours can hold it; at or below, the
+    // records on disk are looked through, once for the whole write (those of this
+    // write are in the set).
+    if (!inUse && quint64(value) <= h.autoInc) {
+        if (autoIncOnDiskField != f.offset) {
+            autoIncOnDisk.clear();
+            QString walkError;
+            const bool walked = d.walkChain(
+                [&](quint32, const uchar *blk, int n) {
+                    for (int i = 0; i < n; ++i)
+                        autoIncOnDisk.push_back(qFromBigEndian<quint32>(blk + 6 + i * rs() + f.offset));
+                    return true;
+                },
+                &walkError);
+            if (!walked)
+                return d.fail(error, walkError + QStringLiteral("; nothing was written"));
+            std::sort(autoIncOnDisk.begin(), autoIncOnDisk.end());
+            autoIncOnDiskField = f.offset;
+        }
+        uchar wanted[4];
+        QString ignored;
+        encodeFixed(FieldType::AutoInc, 0, int(value), wanted, d.cp, &ignored);
+        inUse = std::binary_search(autoIncOnDisk.begin(), autoIncOnDisk.end(), qFromBigEndian<quint32>(wanted));
+    }
+    if (inUse)
+        return d.fail(error, QStringLiteral("field %1: the auto-increment value %2 is in use; nothing was written")
+                                 .arg(f.def.name).arg(value));
+    if (quint64(value) > h.autoInc)
+        h.autoInc = quint32(value);
+    autoIncPlaced.insert(value);
     return true;
 }
 
@@ -294,10 +346,12 @@ bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Re
         Value v = i < values.size() ? values[i] : Value();
         QString err;
         if (f.def.type == FieldType::AutoInc) {
+            const bool kept = unchanged && i < unchanged->size() && !isNull(v) && compareValues(v, unchanged->at(i)) == 0;
             if (isNull(v)) {
                 v = int(++h.autoInc);
-            } else if (quint32(v.toInt()) > h.autoInc && v.toInt() > 0) {
-                h.autoInc = quint32(v.toInt());
+                autoIncPlaced.insert(h.autoInc);
+            } else if (!kept && !takeAutoIncrement(f, v.toLongLong(), error)) {
+                return false;
             }
         }
         if (isBlobType(f.def.type)) {
@@ -433,7 +487,9 @@ bool Txn::insertRecord(const QByteArray &record, qint64 *handle, QString *error)
         return false;
     int n = count(*blk, rs());
     if (n >= h.recordsPerBlock()) {
-        const bool atEnd = next(*blk) == 0 && pos == n;
+        // A record after every record of the block starts the new block alone: a half
+        // moved over would leave it no room where a block holds a single record.
+        const bool atEnd = pos == n;
         const quint32 nb = linkNewBlockAfter(target, error);
         if (!nb)
             return false;
