@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace trovix::richtext {
 
@@ -47,9 +50,11 @@ struct FontEntry {
 };
 
 // Words that carry nothing the control shows, or only what it takes by default.
-const QSet<QByteArray> &harmlessWords()
+using WordSet = std::unordered_set<std::string_view>;
+
+const WordSet &harmlessWords()
 {
-    static const QSet<QByteArray> words = {
+    static const WordSet words = {
         "rtf", "ansi", "ansicpg", "deff", "deflang", "deflangfe", "deftab", "lang", "langfe",
         "langnp", "langfenp", "noproof", "viewkind", "viewscale", "nowidctlpar", "widctlpar",
         "ltrpar", "ltrch", "loch", "hich", "dbch", "nouicompat", "adeflang", "adeff", "stshfdbch",
@@ -61,16 +66,16 @@ const QSet<QByteArray> &harmlessWords()
 }
 
 // Destinations whose text is not part of the body and whose loss changes nothing shown.
-const QSet<QByteArray> &harmlessDestinations()
+const WordSet &harmlessDestinations()
 {
-    static const QSet<QByteArray> words = {"generator", "panose", "falt", "fname"};
+    static const WordSet words = {"generator", "panose", "falt", "fname"};
     return words;
 }
 
 // Destinations whose text is not part of the body: skipped, and noted.
-const QSet<QByteArray> &skippedDestinations()
+const WordSet &skippedDestinations()
 {
-    static const QSet<QByteArray> words = {
+    static const WordSet words = {
         "stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf", "footer",
         "footerl", "footerr", "footerf", "footnote", "annotation", "atnid", "atnauthor",
         "listtable", "listoverridetable", "revtbl", "rsidtbl", "filetbl", "fldinst",
@@ -82,14 +87,25 @@ const QSet<QByteArray> &skippedDestinations()
     return words;
 }
 
-char16_t namedCharacter(QByteArrayView word)
+char16_t namedCharacter(std::string_view word)
 {
-    static const QHash<QByteArray, char16_t> chars = {
+    static const std::unordered_map<std::string_view, char16_t> chars = {
         {"emdash", 0x2014}, {"endash", 0x2013}, {"bullet", 0x2022}, {"lquote", 0x2018},
         {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
         {"emspace", 0x2003}, {"enspace", 0x2002}, {"qmspace", 0x2005}, {"zwj", 0x200D},
         {"zwnj", 0x200C}, {"ltrmark", 0x200E}, {"rtlmark", 0x200F}};
-    return chars.value(word.toByteArray(), 0);
+    const auto it = chars.find(word);
+    return it == chars.end() ? 0 : it->second;
+}
+
+QString latin1(std::string_view name)
+{
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+QString word(std::string_view name)
+{
+    return QLatin1Char('\\') + latin1(name);
 }
 
 int hexValue(unsigned c)
@@ -180,12 +196,33 @@ private:
         default:
             if (c < 0x20)
                 return i + 1;
+            if (c < 0x7F && m_state.dest == Dest::Body && m_skip == 0 && m_pending.isEmpty())
+                return plainRun(i);
             if (c < 0x80 || kBytes)
                 textByte(static_cast<unsigned char>(c));
             else
                 textChar(char16_t(c));
             return i + 1;
         }
+    }
+
+    // Printable ASCII up to the next character RTF gives a meaning, in one piece: most of
+    // a body is such text.
+    qsizetype plainRun(qsizetype i)
+    {
+        qsizetype end = i;
+        while (end < m_in.size()) {
+            const unsigned c = at(end);
+            if (c < 0x20 || c >= 0x7F || c == '\\' || c == '{' || c == '}')
+                break;
+            ++end;
+        }
+        syncRun();
+        if constexpr (kBytes)
+            m_runText.append(QLatin1StringView(m_in.data() + i, end - i));
+        else
+            m_runText.append(m_in.mid(i, end - i));
+        return end;
     }
 
     void openGroup()
@@ -321,11 +358,11 @@ private:
         while (i < m_in.size() && isLetter(at(i)))
             ++i;
         // Names are at most 32 letters; a longer one is unknown all the same.
-        QByteArray name;
-        const qsizetype nameLength = std::min<qsizetype>(i - nameStart, 33);
-        name.resize(nameLength);
+        char buffer[33];
+        const qsizetype nameLength = std::min<qsizetype>(i - nameStart, qsizetype(sizeof buffer));
         for (qsizetype k = 0; k < nameLength; ++k)
-            name[k] = char(at(nameStart + k));
+            buffer[k] = char(at(nameStart + k));
+        const std::string_view name(buffer, size_t(nameLength));
 
         bool hasParam = false;
         bool negative = false;
@@ -346,7 +383,7 @@ private:
         if (value > INT_MAX)
             overflow = true;
         if (overflow) {
-            damage(QStringLiteral("\\%1 with a parameter out of range").arg(QString::fromLatin1(name)));
+            damage(QStringLiteral("\\%1 with a parameter out of range").arg(latin1(name)));
             value = INT_MAX;
         }
         if (i < m_in.size() && at(i) == ' ')
@@ -384,7 +421,7 @@ private:
         return true;
     }
 
-    void handleWord(const QByteArray &name, bool hasParam, int param)
+    void handleWord(std::string_view name, bool hasParam, int param)
     {
         const bool ignorable = m_state.ignorable;
         m_state.ignorable = false;
@@ -414,10 +451,10 @@ private:
             || headerWord(name, param) || specialWord(name))
             return;
         if (!harmlessWords().contains(name))
-            notUnderstood(QLatin1Char('\\') + QString::fromLatin1(name));
+            notUnderstood(word(name));
     }
 
-    bool destination(const QByteArray &name, bool ignorable)
+    bool destination(std::string_view name, bool ignorable)
     {
         if (name == "fonttbl") {
             m_state.dest = Dest::FontTable;
@@ -435,23 +472,23 @@ private:
         }
         if (name == "field" || name == "pntext" || name == "fldrslt") {
             if (name != "fldrslt")
-                notUnderstood(QLatin1Char('\\') + QString::fromLatin1(name));
+                notUnderstood(word(name));
             return true;
         }
         if (name == "object" || skippedDestinations().contains(name)) {
-            notUnderstood(QLatin1Char('\\') + QString::fromLatin1(name));
+            notUnderstood(word(name));
             m_state.dest = Dest::Skip;
             return true;
         }
         if (ignorable) {
-            notUnderstood(QStringLiteral("\\*\\") + QString::fromLatin1(name));
+            notUnderstood(QStringLiteral("\\*\\") + latin1(name));
             m_state.dest = Dest::Skip;
             return true;
         }
         return false;
     }
 
-    void fontTableWord(const QByteArray &name, bool hasParam, int param)
+    void fontTableWord(std::string_view name, bool hasParam, int param)
     {
         if (name == "f" && hasParam) {
             finishFontEntry();
@@ -462,7 +499,7 @@ private:
         }
     }
 
-    void colorTableWord(const QByteArray &name, int param)
+    void colorTableWord(std::string_view name, int param)
     {
         const quint8 v = quint8(std::clamp(param, 0, 255));
         if (name == "red")
@@ -476,7 +513,7 @@ private:
         m_colorHasValue = true;
     }
 
-    bool charWord(const QByteArray &name, bool hasParam, int param)
+    bool charWord(std::string_view name, bool hasParam, int param)
     {
         CharProps &p = m_state.chars;
         const bool on = !hasParam || param != 0;
@@ -506,23 +543,23 @@ private:
             // Their zero is the default the editor shows anyway.
             const bool neutral = name == "charscalex" ? param == 100 : (hasParam && param == 0);
             if (!neutral)
-                notUnderstood(QLatin1Char('\\') + QString::fromLatin1(name));
+                notUnderstood(word(name));
         } else if (name == "ulc") {
             notUnderstood(QStringLiteral("\\ulc"));
-        } else if (name.startsWith("ul")) {
+        } else if (name.starts_with("ul")) {
             // Dotted, double, wavy, word underline: underlined, of another kind.
             p.underline = on;
-            notUnderstood(QLatin1Char('\\') + QString::fromLatin1(name));
+            notUnderstood(word(name));
         } else if (name == "striked") {
             p.strikeOut = on;
-            notUnderstood(QLatin1Char('\\') + QString::fromLatin1(name));
+            notUnderstood(word(name));
         } else {
             return false;
         }
         return true;
     }
 
-    bool paragraphWord(const QByteArray &name, bool hasParam, int param)
+    bool paragraphWord(std::string_view name, bool hasParam, int param)
     {
         ParagraphFormat &f = m_state.para;
         if (name == "par") {
@@ -560,7 +597,7 @@ private:
             textChar(u'\t');
         } else if (name == "row" || name == "nestrow" || name == "page" || name == "sect"
                    || name == "column") {
-            notUnderstood(QLatin1Char('\\') + QString::fromLatin1(name));
+            notUnderstood(word(name));
             paragraph();
         } else {
             return false;
@@ -568,7 +605,7 @@ private:
         return true;
     }
 
-    bool headerWord(const QByteArray &name, int param)
+    bool headerWord(std::string_view name, int param)
     {
         if (name == "ansicpg")
             m_ansiCodePage = param;
@@ -587,7 +624,7 @@ private:
         return true;
     }
 
-    bool specialWord(const QByteArray &name)
+    bool specialWord(std::string_view name)
     {
         const char16_t c = namedCharacter(name);
         if (c == 0)

@@ -237,6 +237,7 @@ void TestRtf::codePages_data()
                                                           << QStringLiteral("Grüße") << true;
     QTest::newRow("undefined 1252 bytes pass through") << control("\\'81\\'8d\\par") << QStringLiteral("\u0081\u008D")
                                                        << true;
+    QTest::newRow("DEL among plain text") << control("a\x7f" "b\x7f\\par") << QStringLiteral("a\u007Fb\u007F") << true;
     QTest::newRow("unknown code page reads as 1252")
         << QByteArray("{\\rtf1\\ansi\\ansicpg4711 \\'e4\\par}") << QStringLiteral("ä") << false;
     QTest::newRow("unknown character set reads as 1252")
