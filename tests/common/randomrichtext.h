@@ -10,6 +10,16 @@
 // beyond it and beyond the BMP, tabs and line breaks, empty paragraphs.
 namespace trovix::test {
 
+// The seed of a test's random inputs: TROVIX_SEED when set, to repeat a failed run,
+// otherwise a new one. Printed either way.
+inline quint32 randomSeed()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("TROVIX_SEED") ? quint32(qEnvironmentVariableIntValue("TROVIX_SEED"))
+                                                                  : QRandomGenerator::global()->generate();
+    qInfo("random seed %u (set TROVIX_SEED to repeat)", seed);
+    return seed;
+}
+
 
 inline QString randomText(QRandomGenerator &rng)
 {

@@ -42,9 +42,7 @@ private:
 
 void TestRichTextConvert::initTestCase()
 {
-    m_seed = qEnvironmentVariableIsSet("TROVIX_SEED") ? quint32(qEnvironmentVariableIntValue("TROVIX_SEED"))
-                                                     : QRandomGenerator::global()->generate();
-    qInfo("random seed %u (set TROVIX_SEED to repeat)", m_seed);
+    m_seed = trovix::test::randomSeed();
 }
 
 void TestRichTextConvert::documentSurvivesTheEditor_data()

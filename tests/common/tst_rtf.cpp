@@ -52,9 +52,7 @@ private:
 
 void TestRtf::initTestCase()
 {
-    m_seed = qEnvironmentVariableIsSet("TROVIX_SEED") ? quint32(qEnvironmentVariableIntValue("TROVIX_SEED"))
-                                                     : QRandomGenerator::global()->generate();
-    qInfo("random seed %u (set TROVIX_SEED to repeat)", m_seed);
+    m_seed = trovix::test::randomSeed();
 }
 
 void TestRtf::readsControlOutput_data()

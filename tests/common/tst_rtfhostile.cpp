@@ -1,3 +1,4 @@
+#include "randomrichtext.h"
 #include "richtextdescribe.h"
 
 #include "common/rtfreader.h"
@@ -33,9 +34,7 @@ private:
 
 void TestRtfHostile::initTestCase()
 {
-    m_seed = qEnvironmentVariableIsSet("TROVIX_SEED") ? quint32(qEnvironmentVariableIntValue("TROVIX_SEED"))
-                                                     : QRandomGenerator::global()->generate();
-    qInfo("random seed %u (set TROVIX_SEED to repeat)", m_seed);
+    m_seed = trovix::test::randomSeed();
 }
 
 void TestRtfHostile::damagedInputKeepsItsText_data()
