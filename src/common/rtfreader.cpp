@@ -834,8 +834,8 @@ private:
 
     void finish()
     {
-        if (m_overflow > 0 || !m_stack.isEmpty())
-            damage(QStringLiteral("%1 groups not closed").arg(m_overflow + m_stack.size()));
+        if (const qsizetype open = m_overflow + m_stack.size(); open > 0)
+            damage(open == 1 ? QStringLiteral("1 group not closed") : QStringLiteral("%1 groups not closed").arg(open));
         closeParagraph(false);
         m_doc.normalize();
         m_result.document = std::move(m_doc);

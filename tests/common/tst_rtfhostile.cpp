@@ -45,7 +45,7 @@ void TestRtfHostile::damagedInputKeepsItsText_data()
 
     QTest::newRow("not closed") << QByteArray("{\\rtf1\\ansi Hallo {\\b Welt") << QStringLiteral("Hallo Welt")
                                 << QStringLiteral("2 groups not closed");
-    QTest::newRow("only the magic") << QByteArray("{\\rtf") << QString() << QStringLiteral("1 groups not closed");
+    QTest::newRow("only the magic") << QByteArray("{\\rtf") << QString() << QStringLiteral("1 group not closed");
     QTest::newRow("closed too early")
         << QByteArray("{\\rtf1 eins}} zwei") << QStringLiteral("eins\r\n} zwei")
         << QStringLiteral("text after the end of the document");
