@@ -1,0 +1,25 @@
+#include "printing/bands.h"
+
+namespace trovix::printing {
+
+Dyn<QString> field(const QString &name)
+{
+    return [name](const Scope &scope) { return scope.row.text(name); };
+}
+
+Dyn<QVariant> key(const QString &name)
+{
+    return [name](const Scope &scope) { return scope.row.value(name); };
+}
+
+Dyn<QString> pageNumbers(const QString &pattern)
+{
+    return [pattern](const Scope &scope) { return pattern.arg(scope.page).arg(scope.pageCount); };
+}
+
+QSizeF PageSetup::size() const
+{
+    return orientation == Orientation::Portrait ? QSizeF(210, 297) : QSizeF(297, 210);
+}
+
+} // namespace trovix::printing

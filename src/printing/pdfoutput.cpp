@@ -1,0 +1,79 @@
+#include "printing/pdfoutput.h"
+
+#include "printing/layout.h"
+#include "printing/pagepainter.h"
+#include "printing/textmeasure.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace trovix::printing {
+
+namespace {
+
+// Fine enough that rounding to device pixels moves nothing by a visible amount.
+constexpr int Resolution = 1200;
+
+PdfResult failed(const QString &why)
+{
+    PdfResult result;
+    result.error = why;
+    return result;
+}
+
+} // namespace
+
+PdfResult writePdf(const Report &report, const DataSource &source, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
+    QPdfWriter writer(&file);
+    const auto orientation =
+        report.page.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(), QPageLayout::Millimeter));
+    writer.setResolution(Resolution);
+    writer.setTitle(report.title);
+    writer.setCreator(QStringLiteral("Trovix"));
+
+    const TextMeasurer measurer(&writer);
+    const Layout layout = layOut(report, source, measurer);
+    if (!layout.error.isEmpty()) {
+        file.cancelWriting();
+        return failed(QStringLiteral("cannot lay out %1: %2").arg(path, layout.error));
+    }
+    if (layout.pages.empty()) {
+        file.cancelWriting();
+        if (QFile::exists(path) && !QFile::remove(path))
+            return failed(QStringLiteral("cannot remove the earlier %1").arg(path));
+        PdfResult result;
+        result.ok = true;
+        return result;
+    }
+
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        file.cancelWriting();
+        return failed(QStringLiteral("cannot start the document %1").arg(path));
+    }
+    for (int i = 0; i < int(layout.pages.size()); ++i) {
+        if (i > 0 && !writer.newPage()) {
+            painter.end();
+            file.cancelWriting();
+            return failed(QStringLiteral("cannot add page %1 to %2").arg(i + 1).arg(path));
+        }
+        paintPage(painter, layout, i, measurer);
+    }
+    painter.end();
+    if (!file.commit())
+        return failed(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    PdfResult result;
+    result.ok = true;
+    result.pageCount = int(layout.pages.size());
+    return result;
+}
+
+} // namespace trovix::printing

@@ -1,0 +1,111 @@
+#include "printing/textmeasure.h"
+
+#include <QPaintDevice>
+#include <QTextLayout>
+
+namespace trovix::printing {
+
+namespace {
+
+bool isBreak(QChar c)
+{
+    return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
+TextMeasurer::TextMeasurer(QPaintDevice *device)
+    : m_device(device), m_xPerMm(device->logicalDpiX() / 25.4), m_yPerMm(device->logicalDpiY() / 25.4)
+{
+}
+
+QFont TextMeasurer::font(const Font &spec) const
+{
+    const QString id = QStringLiteral("%1|%2|%3|%4").arg(spec.family).arg(spec.points).arg(spec.bold).arg(spec.italic);
+    auto it = m_fonts.constFind(id);
+    if (it != m_fonts.constEnd())
+        return *it;
+    QFont font(spec.family);
+    font.setPointSizeF(spec.points > 0 ? spec.points : 1);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    // Unhinted metrics scale linearly, so a line measured here is as wide on the page.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    m_fonts.insert(id, font);
+    return font;
+}
+
+MeasuredText TextMeasurer::measure(const QString &text, const Font &spec, double width, Qt::Alignment align,
+                                   bool wrap) const
+{
+    MeasuredText out;
+    out.text = text;
+    if (text.isEmpty())
+        return out;
+    const QFont qfont = font(spec);
+    const double widthPx = std::max(width, 0.0) * m_xPerMm;
+    int start = 0;
+    for (;;) {
+        int end = start;
+        while (end < text.size() && !isBreak(text.at(end)))
+            ++end;
+        int length = end - start;
+        if (length > 0 && text.at(end - 1) == u'\r')
+            --length;
+        measureParagraph(out, start, length, qfont, widthPx, align, wrap);
+        if (end >= text.size())
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
+void TextMeasurer::measureParagraph(MeasuredText &out, int start, int length, const QFont &font, double widthPx,
+                                    Qt::Alignment align, bool wrap) const
+{
+    QTextLayout layout(out.text.mid(start, length), font, m_device);
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    bool any = false;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(widthPx);
+        any = true;
+        TextLineBox box;
+        box.start = start + line.textStart();
+        box.length = line.textLength();
+        box.width = line.naturalTextWidth() / m_xPerMm;
+        box.height = line.height() / m_yPerMm;
+        box.ascent = line.ascent() / m_yPerMm;
+        box.y = out.height;
+        const double spare = widthPx / m_xPerMm - box.width;
+        if (align & Qt::AlignRight)
+            box.x = spare;
+        else if (align & Qt::AlignHCenter)
+            box.x = spare / 2;
+        out.height += box.height;
+        out.lines.push_back(box);
+    }
+    layout.endLayout();
+    if (!any) {
+        // An empty paragraph is a blank line of the font's height.
+        QTextLayout blank(QStringLiteral(" "), font, m_device);
+        blank.beginLayout();
+        QTextLine line = blank.createLine();
+        blank.endLayout();
+        TextLineBox box;
+        box.start = start;
+        box.height = line.height() / m_yPerMm;
+        box.ascent = line.ascent() / m_yPerMm;
+        box.y = out.height;
+        out.height += box.height;
+        out.lines.push_back(box);
+    }
+}
+
+} // namespace trovix::printing
