@@ -68,6 +68,14 @@ PdfResult writePdf(const Report &report, const DataSource &source, const QString
         paintPage(painter, layout, i, measurer);
     }
     painter.end();
+    // A write that failed while the device flushed its buffer leaves QSaveFile's own
+    // record of write errors clean, and commit() would then rename a torn file into
+    // place: ask the device itself.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return failed(QStringLiteral("cannot write %1 (is the disk full?): %2").arg(path, why));
+    }
     if (!file.commit())
         return failed(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     PdfResult result;
