@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 namespace trovix::test {
 
@@ -63,6 +64,35 @@ QStringList pdfFonts(const QString &path)
         return {};
     QStringList rows = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
     return rows.mid(2);
+}
+
+QList<PdfWord> pdfWords(const QString &path)
+{
+    QByteArray out;
+    if (runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, &out) != 0)
+        return {};
+    constexpr double mmPerPoint = 25.4 / 72;
+    QList<PdfWord> words;
+    QXmlStreamReader xml(out);
+    int page = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"page") {
+            ++page;
+        } else if (xml.name() == u"word") {
+            const auto a = xml.attributes();
+            PdfWord word;
+            word.page = page;
+            word.left = a.value(QStringLiteral("xMin")).toDouble() * mmPerPoint;
+            word.top = a.value(QStringLiteral("yMin")).toDouble() * mmPerPoint;
+            word.right = a.value(QStringLiteral("xMax")).toDouble() * mmPerPoint;
+            word.bottom = a.value(QStringLiteral("yMax")).toDouble() * mmPerPoint;
+            word.text = xml.readElementText();
+            words.append(word);
+        }
+    }
+    return words;
 }
 
 QString squeezed(const QString &text)

@@ -25,6 +25,15 @@ QImage pdfPageImage(const QString &path, int page, int dpi);
 QString pdfInfo(const QString &path, const QString &key);
 // The rows of `pdffonts`, one per font, without the two heading lines.
 QStringList pdfFonts(const QString &path);
+// A word on a page as `pdftotext -bbox` places it, in millimetres from the page's top
+// left corner.
+struct PdfWord {
+    int page = 0;
+    QString text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+QList<PdfWord> pdfWords(const QString &path);
+
 // All pages' text with the page breaks and the layout's runs of blanks and line
 // breaks taken out, for checking that a text went through whole.
 QString squeezed(const QString &text);
