@@ -61,9 +61,11 @@ double measureText(const Text &t, const Scope &scope, const TextMeasurer &measur
         return 0;
     const bool grows = t.grows && !t.late;
     const double inner = t.width - 2 * t.padding;
-    out.text = measurer.measure(t.text(scope), t.font, inner, t.align, grows || t.wraps);
+    out.text = t.rich ? measurer.measureRich(t.text(scope), t.font, inner, t.align)
+                      : measurer.measure(t.text(scope), t.font, inner, t.align, grows || t.wraps);
     out.textTop = t.top + t.padding;
     if (!grows) {
+        out.text.truncate(t.height - 2 * t.padding);
         out.textTop += verticalOffset(t.align, t.height - 2 * t.padding, out.text.height);
         return 0;
     }

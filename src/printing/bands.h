@@ -99,9 +99,14 @@ struct Text {
     // Wraps at word boundaries and makes the band as tall as its lines need; a band
     // taller than a page is split between two lines of such a text.
     bool grows = false;
-    // Without `grows`: wraps inside the box (what does not fit is cut off) or keeps
-    // each paragraph on one line.
+    // Without `grows`: wraps inside the box (lines below it are left out, the first
+    // line always shows) or keeps each paragraph on one line.
     bool wraps = true;
+    // The text is Qt rich text (the HTML subset of QTextDocument): paragraphs, bold,
+    // italic, underline, colours, sizes, lists. `font` is its default font, `color`
+    // the colour of text that sets none. A split falls between lines in the order of
+    // the document, so tables side by side inside it do not split well.
+    bool rich = false;
     // Worked out when the page is painted, when Scope::pageCount is known ("Seite x
     // von y"). Keeps its box; never grows.
     bool late = false;

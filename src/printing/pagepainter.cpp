@@ -1,6 +1,10 @@
 #include "printing/pagepainter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace trovix::printing {
 
@@ -31,6 +35,7 @@ private:
     void fill(const QRectF &pageBox, const QColor &color);
     void frame(const QRectF &pageBox, const Frame &frame, unsigned sides);
     void text(const Text &text, const PlacedElement &placed);
+    void richText(const PlacedElement &placed, const ElementPart &part, double left);
     void line(const Line &line, const PlacedElement &placed);
     void box(const Box &box, const PlacedElement &placed);
     void image(const Image &image, const PlacedElement &placed);
@@ -129,9 +134,13 @@ void PagePainter::text(const Text &text, const PlacedElement &measured)
     frame(box, text.frame, sides);
     if (part.firstLine >= part.endLine)
         return;
+    const double left = m_left + placed.box.left() + text.padding;
+    if (placed.text.document) {
+        richText(placed, part, left);
+        return;
+    }
     m_painter.setFont(m_measurer.font(text.font));
     m_painter.setPen(placed.color);
-    const double left = m_left + placed.box.left() + text.padding;
     for (int i = part.firstLine; i < part.endLine; ++i) {
         const TextLineBox &line = lines[i];
         if (line.length == 0)
@@ -139,6 +148,31 @@ void PagePainter::text(const Text &text, const PlacedElement &measured)
         m_painter.drawText(toDevice(left + line.x, onPageY(placed.textTop + line.y + line.ascent)),
                            placed.text.text.mid(line.start, line.length));
     }
+}
+
+void PagePainter::richText(const PlacedElement &placed, const ElementPart &part, double left)
+{
+    const auto &lines = placed.text.lines;
+    QTextDocument &document = *placed.text.document;
+    m_painter.save();
+    m_painter.translate(toDevice(left, onPageY(placed.textTop)));
+    if (part.firstLine == 0 && part.endLine == int(lines.size())) {
+        // Whole: the document draws itself, with list marks and paragraph backgrounds.
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, placed.color);
+        document.documentLayout()->draw(&m_painter, context);
+    } else {
+        // A part: only its own lines go into the page, so that no line is on two pages,
+        // not even hidden under a clip where a text extractor would still find it.
+        m_painter.setPen(placed.color);
+        for (int i = part.firstLine; i < part.endLine; ++i) {
+            const QTextBlock block = document.findBlockByNumber(lines[i].block);
+            const QTextLayout *layout = block.layout();
+            if (layout)
+                layout->lineAt(lines[i].lineInBlock).draw(&m_painter, layout->position());
+        }
+    }
+    m_painter.restore();
 }
 
 void PagePainter::line(const Line &line, const PlacedElement &placed)

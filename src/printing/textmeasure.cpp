@@ -1,6 +1,9 @@
 #include "printing/textmeasure.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
 namespace trovix::printing {
@@ -58,6 +61,56 @@ MeasuredText TextMeasurer::measure(const QString &text, const Font &spec, double
         start = end + 1;
     }
     return out;
+}
+
+MeasuredText TextMeasurer::measureRich(const QString &html, const Font &spec, double width, Qt::Alignment align) const
+{
+    MeasuredText out;
+    out.text = html;
+    if (html.isEmpty())
+        return out;
+    auto document = std::make_shared<QTextDocument>();
+    document->documentLayout()->setPaintDevice(m_device);
+    document->setDocumentMargin(0);
+    document->setDefaultFont(font(spec));
+    QTextOption option(align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
+    document->setHtml(html);
+    document->setTextWidth(std::max(width, 0.0) * m_xPerMm);
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        const QRectF where = layout->blockBoundingRect(block);
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            TextLineBox box;
+            box.start = block.position() + line.textStart();
+            box.length = line.textLength();
+            box.x = (where.left() + line.x()) / m_xPerMm;
+            box.y = (where.top() + line.y()) / m_yPerMm;
+            box.width = line.naturalTextWidth() / m_xPerMm;
+            box.height = line.height() / m_yPerMm;
+            box.ascent = line.ascent() / m_yPerMm;
+            box.block = block.blockNumber();
+            box.lineInBlock = i;
+            out.lines.push_back(box);
+        }
+    }
+    out.height = layout->documentSize().height() / m_yPerMm;
+    out.document = std::move(document);
+    return out;
+}
+
+void MeasuredText::truncate(double limit)
+{
+    size_t keep = 0;
+    while (keep < lines.size() && (keep == 0 || lines[keep].bottom() <= limit + 1e-4))
+        ++keep;
+    if (keep == lines.size())
+        return;
+    lines.resize(keep);
+    height = lines.back().bottom();
 }
 
 void TextMeasurer::measureParagraph(MeasuredText &out, int start, int length, const QFont &font, double widthPx,

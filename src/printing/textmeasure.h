@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QPaintDevice;
+class QTextDocument;
 
 namespace trovix::printing {
 
@@ -17,6 +19,8 @@ namespace trovix::printing {
 struct TextLineBox {
     int start = 0, length = 0;
     double x = 0, y = 0, width = 0, height = 0, ascent = 0;
+    // Rich text: the paragraph of the document and the line in it.
+    int block = -1, lineInBlock = -1;
     double bottom() const { return y + height; }
 };
 
@@ -24,6 +28,11 @@ struct MeasuredText {
     QString text;
     std::vector<TextLineBox> lines;
     double height = 0;
+    // Rich text: the laid-out document, painted as it is; `lines` tell where its
+    // lines lie, for breaking it over pages.
+    std::shared_ptr<QTextDocument> document;
+    // Keeps the lines that end within `height` millimetres, and the first line always.
+    void truncate(double height);
 };
 
 // Breaks texts into lines with the metrics of the device they will be painted on, so
@@ -37,6 +46,8 @@ public:
     // height of one line.
     MeasuredText measure(const QString &text, const Font &font, double width, Qt::Alignment align,
                          bool wrap) const;
+    // The same for rich text; `align` is the default alignment of its paragraphs.
+    MeasuredText measureRich(const QString &html, const Font &font, double width, Qt::Alignment align) const;
     QFont font(const Font &font) const;
 
     QPaintDevice *device() const { return m_device; }

@@ -97,7 +97,7 @@ ColourCase cellBackgrounds()
     c.rows.append({{u"state1"_s, 0}, {u"state2"_s, 1}, {u"state3"_s, 2}});
     const QList<QColor> expected{LightRed, White, Green, White, Green, LightRed};
     for (int i = 0; i < expected.size(); ++i)
-        c.samples.append({1, 10 + 40 * (i % 3) + 35, ListTop + 10 * (i / 3) + 8, expected[i]});
+        c.samples.append({1, 10.0 + 40 * (i % 3) + 35, ListTop + 10 * (i / 3) + 8, expected[i]});
     // Between and beside the cells, the band's own background.
     c.samples.append({1, 180, ListTop + 5, Silver});
     return c;

@@ -82,6 +82,16 @@ GeometryCase wrappedInsideItsBox()
     return c;
 }
 
+GeometryCase richTextWrappedInsideItsBox()
+{
+    GeometryCase c = wrappedInsideItsBox();
+    Text &text = std::get<Text>(c.report.detail[0].elements[0]);
+    text.rich = true;
+    c.rows = RowList();
+    c.rows.append({{u"text"_s, u"<p>"_s + prose(100, u"q"_s) + u"</p><p><b>"_s + prose(100, u"q"_s) + u"</b></p>"_s}});
+    return c;
+}
+
 GeometryCase alignments()
 {
     GeometryCase c;
@@ -120,6 +130,22 @@ GeometryCase continuedBelowThePageHeader()
     c.checks = {{u"zeile"_s, 1, Edge::Top, 20, 279},        {u"zeile"_s, 1, Edge::Bottom, 20, 279},
                 {u"zeile"_s, 2, Edge::Bottom, 20, 279},     {u"zeile"_s, 2, Edge::Top, 20 - Slack, 21.5, true},
                 {u"Seite"_s, 1, Edge::Top, 279, 287}, {u"Seite"_s, 2, Edge::Bottom, 279, 287}};
+    return c;
+}
+
+// The same lines as one rich paragraph: the part on page 2 is drawn line by line.
+GeometryCase richContinuedBelowThePageHeader()
+{
+    GeometryCase c = continuedBelowThePageHeader();
+    std::get<Text>(c.report.detail[0].elements[0]).rich = true;
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << u"zeile%1"_s.arg(i);
+    c.rows = RowList();
+    c.rows.append({{u"text"_s, u"<p style=\"margin:0\">"_s + lines.join(u"<br>"_s) + u"</p>"_s}});
+    // And at the left edge of its box, as on page 1.
+    c.checks.append({u"zeile"_s, 2, Edge::Left, 10.5 - Slack, 10.5 + Slack});
+    c.checks.append({u"zeile"_s, 1, Edge::Left, 10.5 - Slack, 10.5 + Slack});
     return c;
 }
 
@@ -177,8 +203,10 @@ void BandGeometry::geometry_data()
 {
     QTest::addColumn<MakeGeometryCase>("make");
     QTest::newRow("wrapped inside its box") << MakeGeometryCase(wrappedInsideItsBox);
+    QTest::newRow("rich text wrapped inside its box") << MakeGeometryCase(richTextWrappedInsideItsBox);
     QTest::newRow("right, centred and bottom alignment") << MakeGeometryCase(alignments);
     QTest::newRow("continued below the page header") << MakeGeometryCase(continuedBelowThePageHeader);
+    QTest::newRow("rich text continued below the page header") << MakeGeometryCase(richContinuedBelowThePageHeader);
     QTest::newRow("anchored below the growth") << MakeGeometryCase(anchoredBelowTheGrowth);
 }
 

@@ -20,6 +20,7 @@ namespace {
 struct Case {
     Report report = framedReport();
     RowList rows;
+    // 0: more than one page, as many as the fonts make of it.
     int pages = 1;
     // Per page: texts it shows, in this order from top to bottom.
     QList<QStringList> inOrder;
@@ -294,6 +295,42 @@ Case splitBesideFixedFields()
     return c;
 }
 
+// Rich text: one paragraph a word without paragraph spacing, every tenth bold, split
+// over pages like plain text.
+Case richTextSplitWhole()
+{
+    Case c;
+    Band band = textBand(u"row"_s, 10, field(u"text"_s), true);
+    std::get<Text>(band.elements[0]).rich = true;
+    c.report.detail.push_back(band);
+    c.report.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
+    QString html;
+    const QStringList list = wordList(180, u"w"_s);
+    for (int i = 0; i < list.size(); ++i)
+        html += (i % 10 == 0 ? u"<p style=\"margin:0\"><b>%1</b></p>"_s : u"<p style=\"margin:0\">%1</p>"_s).arg(list[i]);
+    c.rows.append({{u"text"_s, html}});
+    c.pages = 3;
+    c.inOrder = {{u"w0001"_s}, {}, {u"w0180"_s, u"SUMME"_s}};
+    c.once = list;
+    c.absent = {{u"<p>"_s, u"<b>"_s}};
+    return c;
+}
+
+// One long rich paragraph, broken over pages between two of its lines.
+Case richParagraphSplitWhole()
+{
+    Case c;
+    Band band = textBand(u"row"_s, 10, field(u"text"_s), true);
+    std::get<Text>(band.elements[0]).rich = true;
+    c.report.detail.push_back(band);
+    const QStringList list = wordList(1500, u"w"_s);
+    c.rows.append({{u"text"_s, u"<p>"_s + list.mid(0, 700).join(u' ') + u" <i>"_s + list.mid(700).join(u' ')
+                                   + u"</i></p>"_s}});
+    c.pages = 0;
+    c.once = list;
+    return c;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(MakeCase)
@@ -325,6 +362,8 @@ void BandPages::pages_data()
     QTest::newRow("detail taller than the rest moves whole") << MakeCase(tallDetailMovesWhole);
     QTest::newRow("detail longer than a page is split") << MakeCase(detailLongerThanPages);
     QTest::newRow("split beside fixed fields") << MakeCase(splitBesideFixedFields);
+    QTest::newRow("rich text split whole") << MakeCase(richTextSplitWhole);
+    QTest::newRow("rich paragraph split whole") << MakeCase(richParagraphSplitWhole);
 }
 
 namespace {
@@ -370,11 +409,14 @@ void BandPages::pages()
     const QString path = dir.filePath(u"list.pdf"_s);
     const PdfResult result = writePdf(c.report, c.rows, path);
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(result.pageCount, c.pages);
+    if (c.pages > 0)
+        QCOMPARE(result.pageCount, c.pages);
+    else
+        QVERIFY2(result.pageCount > 1, qPrintable(QString::number(result.pageCount)));
     const QStringList pages = pdfPages(path);
-    QCOMPARE(pages.size(), c.pages);
-    for (int i = 0; i < c.pages; ++i) {
-        const QString number = u"Seite %1 von %2"_s.arg(i + 1).arg(c.pages);
+    QCOMPARE(pages.size(), result.pageCount);
+    for (int i = 0; i < result.pageCount; ++i) {
+        const QString number = u"Seite %1 von %2"_s.arg(i + 1).arg(result.pageCount);
         QVERIFY2(pages[i].contains(number), qPrintable(u"page %1 lacks \"%2\":\n%3"_s.arg(i + 1).arg(number, pages[i])));
     }
     for (int i = 0; i < c.inOrder.size(); ++i) {

@@ -121,12 +121,18 @@ void PdfOutput::fontsAreEmbedded()
     std::get<Text>(styled.elements[0]).font.bold = true;
     std::get<Text>(styled.elements[0]).font.italic = true;
     report.summary.push_back(styled);
+    Band rich = textBand(u"rich"_s, 8, u"<p>normal <b>fett</b> <i>kursiv</i> <b><i>beides</i></b></p>"_s);
+    std::get<Text>(rich.elements[0]).rich = true;
+    report.summary.push_back(rich);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
     const RowList rows = numberedRows(2);
     QVERIFY(writePdf(report, rows, path).ok);
     const QStringList fonts = pdfFonts(path);
-    QVERIFY2(fonts.size() >= 2, qPrintable(fonts.join(u'\n')));
+    // Plain, bold, oblique, bold oblique: each a font of its own.
+    QVERIFY2(fonts.size() >= 4, qPrintable(fonts.join(u'\n')));
+    for (const QString &style : {u"Bold"_s, u"Oblique"_s, u"BoldOblique"_s})
+        QVERIFY2(fonts.join(u'\n').contains(u"DejaVuSans-"_s + style), qPrintable(style + u" missing:\n"_s + fonts.join(u'\n')));
     for (const QString &font : fonts) {
         // name type encoding emb sub uni object ID
         const QStringList columns = font.split(u' ', Qt::SkipEmptyParts);
