@@ -140,33 +140,45 @@ void LayOutReportList(benchmark::State &state)
     }
 }
 
-void WriteReportList(benchmark::State &state)
-{
+// The list and a place to write it, made before the timing starts.
+struct ListRun {
     const Report report = reportList();
     const RowList rows = reportRows();
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
-    for (auto _ : state) {
-        const PdfResult result = writePdf(report, rows, path);
+    PdfResult result;
+
+    // Writes the list; false, with the benchmark stopped, when it could not.
+    bool write(benchmark::State &state)
+    {
+        result = writePdf(report, rows, path);
         if (!result.ok) {
             state.SkipWithError(qPrintable(result.error));
-            return;
+            return false;
         }
         state.counters["pages"] = result.pageCount;
+        return true;
+    }
+};
+
+void WriteReportList(benchmark::State &state)
+{
+    ListRun run;
+    for (auto _ : state) {
+        if (!run.write(state))
+            return;
     }
 }
 
 void WriteAndShowReportList(benchmark::State &state)
 {
-    const Report report = reportList();
-    const RowList rows = reportRows();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"list.pdf"_s);
+    ListRun run;
     for (auto _ : state) {
-        const PdfResult result = writePdf(report, rows, path);
+        if (!run.write(state))
+            return;
         QPdfDocument document;
-        if (!result.ok || document.load(path) != QPdfDocument::Error::None || document.pageCount() != result.pageCount) {
-            state.SkipWithError("the list was not written or could not be shown");
+        if (document.load(run.path) != QPdfDocument::Error::None || document.pageCount() != run.result.pageCount) {
+            state.SkipWithError("the written list could not be shown");
             return;
         }
         const QSizeF points = document.pagePointSize(0);
@@ -175,7 +187,6 @@ void WriteAndShowReportList(benchmark::State &state)
             state.SkipWithError("the first page did not render");
             return;
         }
-        state.counters["pages"] = result.pageCount;
     }
 }
 

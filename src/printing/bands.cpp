@@ -17,6 +17,13 @@ Dyn<QString> pageNumbers(const QString &pattern)
     return [pattern](const Scope &scope) { return pattern.arg(scope.page).arg(scope.pageCount); };
 }
 
+QColor colorFromNumber(qint64 number)
+{
+    if (number < 0 || number > 0xFFFFFF)
+        return {};
+    return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
+}
+
 QSizeF PageSetup::size() const
 {
     return orientation == Orientation::Portrait ? QSizeF(210, 297) : QSizeF(297, 210);

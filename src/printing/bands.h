@@ -71,6 +71,11 @@ Dyn<QVariant> key(const QString &name);
 // page count: pageNumbers(u"Seite %1 von %2"_s).
 Dyn<QString> pageNumbers(const QString &pattern);
 
+// A colour as the shared tables store it: a Windows colour number with red in the low
+// byte, then green, then blue (16777215 white, 8093433 light red). Negative numbers
+// (system colours) and numbers above 0xFFFFFF give an invalid colour.
+QColor colorFromNumber(qint64 number);
+
 struct Font {
     QString family = QStringLiteral("DejaVu Sans");
     double points = 9;

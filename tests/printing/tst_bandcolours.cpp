@@ -207,6 +207,8 @@ private Q_SLOTS:
     void colours_data();
     void colours();
     void shadingContinuesIntoTheNextPrint();
+    void storedColourNumbers_data();
+    void storedColourNumbers();
 };
 
 void BandColours::colours_data()
@@ -248,6 +250,27 @@ void BandColours::shadingContinuesIntoTheNextPrint()
     QVERIFY(writePdf(report, rows, path).ok);
     checkSamples(path, rowSamples({Silver, White, Silver}));
     QCOMPARE(shading->count(), 6);
+}
+
+void BandColours::storedColourNumbers_data()
+{
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("white") << qint64(16777215) << White;
+    QTest::newRow("green") << qint64(5364602) << Green;
+    QTest::newRow("light red") << qint64(8093433) << LightRed;
+    QTest::newRow("pure red in the low byte") << qint64(0x0000FF) << QColor(255, 0, 0);
+    QTest::newRow("pure blue in the high byte") << qint64(0xFF0000) << QColor(0, 0, 255);
+    QTest::newRow("black") << qint64(0) << QColor(0, 0, 0);
+    QTest::newRow("system colour") << qint64(-16777201) << QColor();
+    QTest::newRow("too large") << qint64(0x1000000) << QColor();
+}
+
+void BandColours::storedColourNumbers()
+{
+    QFETCH(qint64, number);
+    QFETCH(QColor, color);
+    QCOMPARE(colorFromNumber(number), color);
 }
 
 QTEST_MAIN(BandColours)

@@ -295,14 +295,20 @@ Case splitBesideFixedFields()
     return c;
 }
 
+// A growing rich text field "text".
+Band richBand()
+{
+    Band band = textBand(u"row"_s, 10, field(u"text"_s), true);
+    std::get<Text>(band.elements[0]).rich = true;
+    return band;
+}
+
 // Rich text: one paragraph a word without paragraph spacing, every tenth bold, split
 // over pages like plain text.
 Case richTextSplitWhole()
 {
     Case c;
-    Band band = textBand(u"row"_s, 10, field(u"text"_s), true);
-    std::get<Text>(band.elements[0]).rich = true;
-    c.report.detail.push_back(band);
+    c.report.detail.push_back(richBand());
     c.report.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
     QString html;
     const QStringList list = wordList(180, u"w"_s);
@@ -320,9 +326,7 @@ Case richTextSplitWhole()
 Case richParagraphSplitWhole()
 {
     Case c;
-    Band band = textBand(u"row"_s, 10, field(u"text"_s), true);
-    std::get<Text>(band.elements[0]).rich = true;
-    c.report.detail.push_back(band);
+    c.report.detail.push_back(richBand());
     const QStringList list = wordList(1500, u"w"_s);
     c.rows.append({{u"text"_s, u"<p>"_s + list.mid(0, 700).join(u' ') + u" <i>"_s + list.mid(700).join(u' ')
                                    + u"</i></p>"_s}});
