@@ -38,6 +38,11 @@ struct Measure {
         out.box = QRectF(b.left, b.top, b.width, b.height);
         out.background = b.fill(scope);
     }
+    void operator()(const TQRCheckBox &c) const
+    {
+        out.box = QRectF(c.left, c.top, c.width, c.height);
+        out.checked = c.Checked(scope);
+    }
     void operator()(const Image &i) const
     {
         out.box = QRectF(i.left, i.top, i.width, i.height);

@@ -20,6 +20,7 @@ struct PlacedElement {
     bool anchored = false;    // keeps its distance to the band's bottom edge
     QColor color, background;
     QImage image;
+    bool checked = false;     // check boxes
 };
 
 // A band measured for one row: its height and every visible element with the values

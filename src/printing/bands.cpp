@@ -24,6 +24,18 @@ QColor colorFromNumber(qint64 number)
     return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
 }
 
+std::optional<CheckBoxTick> tickStyleFrom(int value)
+{
+    switch (value) {
+    case 0:
+        return CheckBoxTick::tsCross;
+    case 1:
+        return CheckBoxTick::tsTick;
+    default:
+        return std::nullopt;
+    }
+}
+
 QSizeF PageSetup::size() const
 {
     return orientation == Orientation::Portrait ? QSizeF(210, 297) : QSizeF(297, 210);

@@ -16,6 +16,7 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -89,6 +90,7 @@ struct Frame {
     unsigned sides = NoSides;
     double width = 0.2;
     QColor color = QColor(Qt::black);
+    Qt::PenStyle style = Qt::SolidLine;
 };
 
 struct Text {
@@ -145,7 +147,27 @@ struct Image {
     Dyn<bool> visible = true;
 };
 
-using Element = std::variant<Text, Line, Box, Image>;
+// The printable check box of the lists. Its frame lies one unit inside the box; a
+// checked box shows a cross (both diagonals) or a tick drawn with a pen one unit
+// wider than the frame. One unit is CheckBoxUnit millimetres.
+enum class CheckBoxTick { tsCross, tsTick };
+// A tick style from a stored number (0 cross, 1 tick); none for any other number.
+std::optional<CheckBoxTick> tickStyleFrom(int value);
+constexpr double CheckBoxUnit = 0.25;
+
+struct TQRCustomCheckBox {
+    double left = 0, top = 0, width = 4, height = 4;
+    Frame frame{AllSides};
+    bool anchorBottom = false;
+    Dyn<bool> visible = true;
+};
+
+struct TQRCheckBox : TQRCustomCheckBox {
+    Dyn<bool> Checked = false;
+    CheckBoxTick TickStyle = CheckBoxTick::tsCross;
+};
+
+using Element = std::variant<Text, Line, Box, Image, TQRCheckBox>;
 
 // Alternating row backgrounds. Every printed instance of a band that holds it takes
 // the next colour: 1st, 3rd, ... `odd`, 2nd, 4th, ... `even`. The count lives as long

@@ -39,6 +39,7 @@ private:
     void line(const Line &line, const PlacedElement &placed);
     void box(const Box &box, const PlacedElement &placed);
     void image(const Image &image, const PlacedElement &placed);
+    void checkBox(const TQRCheckBox &box, const PlacedElement &placed);
 
     QPainter &m_painter;
     const TextMeasurer &m_measurer;
@@ -71,6 +72,8 @@ void PagePainter::paint(const Slice &slice)
                     line(element, placed);
                 else if constexpr (std::is_same_v<E, Box>)
                     box(element, placed);
+                else if constexpr (std::is_same_v<E, TQRCheckBox>)
+                    checkBox(element, placed);
                 else
                     image(element, placed);
             },
@@ -89,7 +92,7 @@ void PagePainter::frame(const QRectF &r, const Frame &frame, unsigned sides)
 {
     if (sides == NoSides)
         return;
-    m_painter.setPen(QPen(frame.color, penWidth(frame.width), Qt::SolidLine, Qt::SquareCap));
+    m_painter.setPen(QPen(frame.color, penWidth(frame.width), frame.style, Qt::SquareCap));
     if (sides & TopSide)
         m_painter.drawLine(toDevice(r.left(), r.top()), toDevice(r.right(), r.top()));
     if (sides & BottomSide)
@@ -187,6 +190,28 @@ void PagePainter::box(const Box &box, const PlacedElement &placed)
     const QRectF r = onPage(placed.box);
     fill(r, placed.background);
     frame(r, box.frame, box.frame.sides);
+}
+
+void PagePainter::checkBox(const TQRCheckBox &box, const PlacedElement &placed)
+{
+    constexpr double u = CheckBoxUnit;
+    const QRectF r = onPage(placed.box).adjusted(u, u, -u, -u);
+    frame(r, box.frame, box.frame.sides);
+    if (!placed.checked)
+        return;
+    if (box.TickStyle == CheckBoxTick::tsCross) {
+        m_painter.setPen(QPen(box.frame.color, penWidth(box.frame.width), Qt::SolidLine, Qt::FlatCap));
+        m_painter.drawLine(toDevice(r.left(), r.top()), toDevice(r.right(), r.bottom()));
+        m_painter.drawLine(toDevice(r.left(), r.bottom()), toDevice(r.right(), r.top()));
+        return;
+    }
+    // On paper the tick keeps three units from the edges, where the screen keeps two.
+    const QRectF outer = onPage(placed.box);
+    const QPointF points[] = {toDevice(outer.left() + 3 * u, outer.top() + outer.height() * 2 / 3),
+                              toDevice(outer.left() + outer.width() / 3, outer.bottom() - 3 * u),
+                              toDevice(outer.right() - 3 * u, outer.top() + 3 * u)};
+    m_painter.setPen(QPen(box.frame.color, penWidth(box.frame.width + u), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    m_painter.drawPolyline(points, 3);
 }
 
 void PagePainter::image(const Image &image, const PlacedElement &placed)

@@ -199,6 +199,7 @@ void checkSamples(const QString &path, const QList<Sample> &samples)
 } // namespace
 
 Q_DECLARE_METATYPE(MakeColourCase)
+Q_DECLARE_METATYPE(CheckBoxTick)
 
 class BandColours : public QObject {
     Q_OBJECT
@@ -207,6 +208,10 @@ private Q_SLOTS:
     void colours_data();
     void colours();
     void shadingContinuesIntoTheNextPrint();
+    void checkBoxes_data();
+    void checkBoxes();
+    void tickStyleFromNumber_data();
+    void tickStyleFromNumber();
     void storedColourNumbers_data();
     void storedColourNumbers();
 };
@@ -250,6 +255,82 @@ void BandColours::shadingContinuesIntoTheNextPrint()
     QVERIFY(writePdf(report, rows, path).ok);
     checkSamples(path, rowSamples({Silver, White, Silver}));
     QCOMPARE(shading->count(), 6);
+}
+
+void BandColours::checkBoxes_data()
+{
+    QTest::addColumn<CheckBoxTick>("style");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("centreInked");
+    QTest::addColumn<bool>("tickInked");
+    QTest::newRow("cross, checked") << CheckBoxTick::tsCross << true << true << false;
+    QTest::newRow("cross, not checked") << CheckBoxTick::tsCross << false << false << false;
+    QTest::newRow("tick, checked") << CheckBoxTick::tsTick << true << false << true;
+    QTest::newRow("tick, not checked") << CheckBoxTick::tsTick << false << false << false;
+}
+
+// A 10 mm box at 30/22 mm on the page: its frame a unit inside, the diagonals
+// through its centre, the tick's first stroke through 31.4/29.3 mm.
+void BandColours::checkBoxes()
+{
+    TROVIX_NEED_POPPLER();
+    QFETCH(CheckBoxTick, style);
+    QFETCH(bool, checked);
+    QFETCH(bool, centreInked);
+    QFETCH(bool, tickInked);
+    Report report = framedReport();
+    Band band;
+    band.height = 14;
+    TQRCheckBox box;
+    box.left = 20;
+    box.top = 2;
+    box.width = box.height = 10;
+    box.TickStyle = style;
+    box.Checked = [](const Scope &s) { return s.row.value(u"on"_s).toBool(); };
+    band.elements.push_back(box);
+    report.detail.push_back(band);
+    RowList rows;
+    rows.append({{u"on"_s, checked}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"list.pdf"_s);
+    QVERIFY(writePdf(report, rows, path).ok);
+    constexpr int dpi = 150;
+    const QImage page = pdfPageImage(path, 1, dpi);
+    QVERIFY(!page.isNull());
+    // Thin lines: the darkest pixel around the point.
+    auto inked = [&](double x, double y) {
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                darkest = std::min(darkest, qGray(page.pixel(int(x * dpi / 25.4) + dx, int(y * dpi / 25.4) + dy)));
+        return darkest < 128;
+    };
+    QVERIFY2(inked(30.25, 27) && inked(39.75, 27) && inked(35, 22.25) && inked(35, 31.75), "frame missing");
+    QVERIFY(!inked(30.25 - 1, 27));
+    QCOMPARE(inked(35, 27), centreInked);
+    QCOMPARE(inked(31.40, 29.31), tickInked);
+}
+
+void BandColours::tickStyleFromNumber_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<CheckBoxTick>("style");
+    QTest::newRow("0 cross") << 0 << true << CheckBoxTick::tsCross;
+    QTest::newRow("1 tick") << 1 << true << CheckBoxTick::tsTick;
+    QTest::newRow("2 refused") << 2 << false << CheckBoxTick::tsCross;
+    QTest::newRow("-1 refused") << -1 << false << CheckBoxTick::tsCross;
+}
+
+void BandColours::tickStyleFromNumber()
+{
+    QFETCH(int, number);
+    QFETCH(bool, known);
+    QFETCH(CheckBoxTick, style);
+    const std::optional<CheckBoxTick> got = tickStyleFrom(number);
+    QCOMPARE(got.has_value(), known);
+    if (known)
+        QCOMPARE(*got, style);
 }
 
 void BandColours::storedColourNumbers_data()
