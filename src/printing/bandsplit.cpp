@@ -105,6 +105,7 @@ std::optional<BandPart> BandSplitter::next(double room, bool force)
             return std::nullopt;
         // A line taller than the page: shown cut off rather than never.
         take(firstWithLines, nextLine[firstWithLines] + 1);
+        linesTaken = true;
         part.clipped = true;
     }
 

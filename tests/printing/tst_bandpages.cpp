@@ -335,6 +335,23 @@ Case richParagraphSplitWhole()
     return c;
 }
 
+// Letters in a font whose line (288 mm) is taller than the 259 mm of a page: cut off
+// at the foot, but each one printed once with its baseline on the page, and the
+// layout goes on instead of waiting for a page that is tall enough.
+Case lineTallerThanAPage()
+{
+    Case c;
+    Band band = textBand(u"row"_s, 10, field(u"text"_s), true);
+    std::get<Text>(band.elements[0]).font.points = 700;
+    std::get<Text>(band.elements[0]).width = 190;
+    c.report.detail.push_back(band);
+    c.report.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
+    c.rows.append({{u"text"_s, u"Q\nW\nZ"_s}});
+    c.pages = 0;
+    c.once = {u"Q"_s, u"W"_s, u"Z"_s, u"SUMME"_s};
+    return c;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(MakeCase)
@@ -368,6 +385,7 @@ void BandPages::pages_data()
     QTest::newRow("split beside fixed fields") << MakeCase(splitBesideFixedFields);
     QTest::newRow("rich text split whole") << MakeCase(richTextSplitWhole);
     QTest::newRow("rich paragraph split whole") << MakeCase(richParagraphSplitWhole);
+    QTest::newRow("line taller than a page") << MakeCase(lineTallerThanAPage);
 }
 
 namespace {
