@@ -65,9 +65,9 @@ Text cell(double left, double width, Dyn<QString> text, double top = 0, bool bol
     return t;
 }
 
-Report reportList()
+Printout reportList()
 {
-    Report report;
+    Printout report;
     report.title = u"Berichte der letzten 7 Tage"_s;
     Band header;
     header.height = 24;
@@ -126,7 +126,7 @@ Report reportList()
 
 void LayOutReportList(benchmark::State &state)
 {
-    const Report report = reportList();
+    const Printout report = reportList();
     const RowList rows = reportRows();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -142,7 +142,7 @@ void LayOutReportList(benchmark::State &state)
 
 // The list and a place to write it, made before the timing starts.
 struct ListRun {
-    const Report report = reportList();
+    const Printout report = reportList();
     const RowList rows = reportRows();
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);

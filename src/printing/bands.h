@@ -111,7 +111,7 @@ struct Text {
     bool wraps = true;
     // The text is Qt rich text (the HTML subset of QTextDocument): paragraphs, bold,
     // italic, underline, colours, sizes, lists. `font` is its default font, `color`
-    // the colour of text that sets none. A split falls between lines in the order of
+    // the colour of text that sets none. A split falls between lines as they follow in
     // the document, so tables side by side inside it do not split well.
     bool rich = false;
     // Worked out when the page is painted, when Scope::pageCount is known ("Seite x
@@ -236,7 +236,7 @@ enum class WhenEmpty {
     NoPages,
 };
 
-struct Report {
+struct Printout {
     // The document's title in the PDF's information.
     QString title;
     PageSetup page;
@@ -245,7 +245,7 @@ struct Report {
     std::vector<Band> pageHeader;
     // Outermost first.
     std::vector<Group> groups;
-    // Per row, in this order; each band's printIf decides for itself.
+    // Per row, one after the other; each band's printIf decides for itself.
     std::vector<Band> detail;
     // Once, after the last row's group footers.
     std::vector<Band> summary;

@@ -25,7 +25,7 @@ struct BandPart {
     double height = 0;
     // Forced onto a page too short for it: what reaches below `height` is cut off.
     bool clipped = false;
-    // One per element of the band instance, in the same order.
+    // One per element of the band instance, at the same index.
     std::vector<ElementPart> elements;
 };
 

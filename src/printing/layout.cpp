@@ -6,15 +6,15 @@ namespace {
 
 // Less room than this below the page bands, and no list could make progress.
 constexpr double MinimumRoom = 2.0;
-// A report that runs past this many pages is taken for a description that never ends.
+// A printout that runs past this many pages is taken for a description that never ends.
 constexpr int MaximumPages = 100000;
 
 using Instance = std::shared_ptr<BandInstance>;
 
 class Paginator {
 public:
-    Paginator(const Report &report, const DataSource &source, const TextMeasurer &measurer)
-        : m_report(report), m_source(source), m_measurer(measurer)
+    Paginator(const Printout &printout, const DataSource &source, const TextMeasurer &measurer)
+        : m_printout(printout), m_source(source), m_measurer(measurer)
     {
     }
 
@@ -38,7 +38,7 @@ private:
     void printRow(int row, int level);
     bool headersFitWith(double headersHeight, const Instance &firstDetail) const;
 
-    const Report &m_report;
+    const Printout &m_printout;
     const DataSource &m_source;
     const TextMeasurer &m_measurer;
     Layout m_layout;
@@ -92,27 +92,27 @@ void Paginator::fail(const QString &why)
 void Paginator::openPage()
 {
     if (int(m_layout.pages.size()) >= MaximumPages) {
-        fail(QStringLiteral("the report runs past %1 pages").arg(MaximumPages));
+        fail(QStringLiteral("the printout runs past %1 pages").arg(MaximumPages));
         return;
     }
     Page page;
     page.number = int(m_layout.pages.size()) + 1;
     m_layout.pages.push_back(page);
     m_pageOpen = true;
-    m_y = m_report.page.top;
+    m_y = m_printout.page.top;
     const Scope scope = scopeFor(m_pageRow);
     if (page.number == 1) {
-        for (const Instance &inst : measureAll(m_report.titleBands, scope))
+        for (const Instance &inst : measureAll(m_printout.titleBands, scope))
             addWhole(inst, BandRole::Title);
     }
-    for (const Instance &inst : measureAll(m_report.pageHeader, scope))
+    for (const Instance &inst : measureAll(m_printout.pageHeader, scope))
         addWhole(inst, BandRole::PageHeader);
-    m_footers = measureAll(m_report.pageFooter, scope);
-    m_limit = m_report.page.size().height() - m_report.page.bottom;
+    m_footers = measureAll(m_printout.pageFooter, scope);
+    m_limit = m_printout.page.size().height() - m_printout.page.bottom;
     for (const Instance &inst : m_footers)
         m_limit -= inst->height;
     for (int g = 0; g < m_openGroups; ++g) {
-        const Group &group = m_report.groups[g];
+        const Group &group = m_printout.groups[g];
         if (!group.repeatOnNewPage)
             continue;
         const std::vector<Band> &bands = group.continuation.empty() ? group.header : group.continuation;
@@ -192,7 +192,7 @@ void Paginator::closeGroups(int level, int row)
 {
     m_pageRow = row;
     for (int g = m_openGroups - 1; g >= level && !m_failed; --g) {
-        placeAll(measureAll(m_report.groups[g].footer, scopeFor(row)), BandRole::GroupFooter);
+        placeAll(measureAll(m_printout.groups[g].footer, scopeFor(row)), BandRole::GroupFooter);
         m_openGroups = g;
     }
 }
@@ -217,23 +217,23 @@ bool Paginator::headersFitWith(double headersHeight, const Instance &firstDetail
 void Paginator::printRow(int row, int level)
 {
     m_pageRow = row;
-    const int groups = int(m_report.groups.size());
+    const int groups = int(m_printout.groups.size());
     bool freshPageWanted = false;
     for (int g = level; g < groups; ++g)
-        freshPageWanted = freshPageWanted || m_report.groups[g].startsNewPage;
+        freshPageWanted = freshPageWanted || m_printout.groups[g].startsNewPage;
     if (freshPageWanted && !m_fresh)
         newPage();
 
     std::vector<std::vector<Instance>> headers;
     double headersHeight = 0;
     for (int g = level; g < groups; ++g) {
-        headers.push_back(measureAll(m_report.groups[g].header, scopeFor(row)));
+        headers.push_back(measureAll(m_printout.groups[g].header, scopeFor(row)));
         for (const Instance &inst : headers.back())
             headersHeight += inst->height;
     }
     Scope detailScope = scopeFor(row);
     detailScope.groupStart = level < groups ? level : -1;
-    const std::vector<Instance> details = measureAll(m_report.detail, detailScope);
+    const std::vector<Instance> details = measureAll(m_printout.detail, detailScope);
 
     if (!m_fresh && headersHeight > 0 && !headersFitWith(headersHeight, details.empty() ? nullptr : details.front()))
         newPage();
@@ -246,18 +246,18 @@ void Paginator::printRow(int row, int level)
 
 Layout Paginator::run()
 {
-    m_layout.page = m_report.page;
+    m_layout.page = m_printout.page;
     const int rows = m_source.rowCount();
-    if (rows == 0 && m_report.whenEmpty == WhenEmpty::NoPages)
+    if (rows == 0 && m_printout.whenEmpty == WhenEmpty::NoPages)
         return m_layout;
-    const int groups = int(m_report.groups.size());
+    const int groups = int(m_printout.groups.size());
     m_pageRow = rows > 0 ? 0 : -1;
     openPage();
     std::vector<QVariant> previous;
     for (int row = 0; row < rows && !m_failed; ++row) {
         std::vector<QVariant> keys;
         const Scope scope = scopeFor(row);
-        for (const Group &group : m_report.groups)
+        for (const Group &group : m_printout.groups)
             keys.push_back(group.key(scope));
         int level = row == 0 ? 0 : groups;
         for (int g = 0; row > 0 && g < groups; ++g) {
@@ -274,7 +274,7 @@ Layout Paginator::run()
     if (rows > 0)
         closeGroups(0, rows - 1);
     m_pageRow = rows - 1;
-    placeAll(measureAll(m_report.summary, scopeFor(rows - 1)), BandRole::Summary);
+    placeAll(measureAll(m_printout.summary, scopeFor(rows - 1)), BandRole::Summary);
     closePage();
     if (m_failed)
         m_layout.pages.clear();
@@ -283,9 +283,9 @@ Layout Paginator::run()
 
 } // namespace
 
-Layout layOut(const Report &report, const DataSource &source, const TextMeasurer &measurer)
+Layout layOut(const Printout &printout, const DataSource &source, const TextMeasurer &measurer)
 {
-    return Paginator(report, source, measurer).run();
+    return Paginator(printout, source, measurer).run();
 }
 
 } // namespace trovix::printing

@@ -37,13 +37,13 @@ struct Page {
 struct Layout {
     PageSetup page;
     std::vector<Page> pages;
-    // Empty when the layout succeeded; otherwise why the report could not be laid out.
+    // Empty when the layout succeeded; otherwise why the printout could not be laid out.
     QString error;
 };
 
-// Lays out every band of `report` over the rows of `source` and breaks it into
+// Lays out every band of `printout` over the rows of `source` and breaks it into
 // pages. Texts are measured on `measurer`'s device, which must be the one the pages
 // are painted on.
-Layout layOut(const Report &report, const DataSource &source, const TextMeasurer &measurer);
+Layout layOut(const Printout &printout, const DataSource &source, const TextMeasurer &measurer);
 
 } // namespace trovix::printing

@@ -26,21 +26,21 @@ PdfResult failed(const QString &why)
 
 } // namespace
 
-PdfResult writePdf(const Report &report, const DataSource &source, const QString &path)
+PdfResult writePdf(const Printout &printout, const DataSource &source, const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
     QPdfWriter writer(&file);
     const auto orientation =
-        report.page.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+        printout.page.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(), QPageLayout::Millimeter));
     writer.setResolution(Resolution);
-    writer.setTitle(report.title);
+    writer.setTitle(printout.title);
     writer.setCreator(QStringLiteral("Trovix"));
 
     const TextMeasurer measurer(&writer);
-    const Layout layout = layOut(report, source, measurer);
+    const Layout layout = layOut(printout, source, measurer);
     if (!layout.error.isEmpty()) {
         file.cancelWriting();
         return failed(QStringLiteral("cannot lay out %1: %2").arg(path, layout.error));

@@ -22,30 +22,30 @@ TextMeasurer::TextMeasurer(QPaintDevice *device)
 {
 }
 
-QFont TextMeasurer::font(const Font &spec) const
+QFont TextMeasurer::font(const Font &wanted) const
 {
-    const QString id = QStringLiteral("%1|%2|%3|%4").arg(spec.family).arg(spec.points).arg(spec.bold).arg(spec.italic);
+    const QString id = QStringLiteral("%1|%2|%3|%4").arg(wanted.family).arg(wanted.points).arg(wanted.bold).arg(wanted.italic);
     auto it = m_fonts.constFind(id);
     if (it != m_fonts.constEnd())
         return *it;
-    QFont font(spec.family);
-    font.setPointSizeF(spec.points > 0 ? spec.points : 1);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    QFont font(wanted.family);
+    font.setPointSizeF(wanted.points > 0 ? wanted.points : 1);
+    font.setBold(wanted.bold);
+    font.setItalic(wanted.italic);
     // Unhinted metrics scale linearly, so a line measured here is as wide on the page.
     font.setHintingPreference(QFont::PreferNoHinting);
     m_fonts.insert(id, font);
     return font;
 }
 
-MeasuredText TextMeasurer::measure(const QString &text, const Font &spec, double width, Qt::Alignment align,
+MeasuredText TextMeasurer::measure(const QString &text, const Font &wanted, double width, Qt::Alignment align,
                                    bool wrap) const
 {
     MeasuredText out;
     out.text = text;
     if (text.isEmpty())
         return out;
-    const QFont qfont = font(spec);
+    const QFont qfont = font(wanted);
     const double widthPx = std::max(width, 0.0) * m_xPerMm;
     int start = 0;
     for (;;) {
@@ -63,7 +63,7 @@ MeasuredText TextMeasurer::measure(const QString &text, const Font &spec, double
     return out;
 }
 
-MeasuredText TextMeasurer::measureRich(const QString &html, const Font &spec, double width, Qt::Alignment align) const
+MeasuredText TextMeasurer::measureRich(const QString &html, const Font &wanted, double width, Qt::Alignment align) const
 {
     MeasuredText out;
     out.text = html;
@@ -72,7 +72,7 @@ MeasuredText TextMeasurer::measureRich(const QString &html, const Font &spec, do
     auto document = std::make_shared<QTextDocument>();
     document->documentLayout()->setPaintDevice(m_device);
     document->setDocumentMargin(0);
-    document->setDefaultFont(font(spec));
+    document->setDefaultFont(font(wanted));
     QTextOption option(align & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);

@@ -3,7 +3,7 @@
 // lines, and the background of a band split over two pages.
 
 #include "pdftools.h"
-#include "testreport.h"
+#include "testprintout.h"
 
 #include "printing/pdfoutput.h"
 
@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int Dpi = 50;
-// framedReport(): 10 mm margin and a 10 mm page header above the first band.
+// framedPrintout(): 10 mm margin and a 10 mm page header above the first band.
 constexpr double ListTop = 20;
 
 const QColor White(255, 255, 255);
@@ -33,7 +33,7 @@ struct Sample {
 };
 
 struct ColourCase {
-    Report report = framedReport();
+    Printout printout = framedPrintout();
     RowList rows;
     QList<Sample> samples;
 };
@@ -53,7 +53,7 @@ ColourCase alternatingShading()
     ColourCase c;
     Band row = textBand(u"row"_s, 10, field(u"id"_s));
     row.shading = std::make_shared<Shading>(White, Silver);
-    c.report.detail.push_back(row);
+    c.printout.detail.push_back(row);
     c.rows = numberedRows(5);
     c.samples = rowSamples({White, Silver, White, Silver, White});
     return c;
@@ -65,7 +65,7 @@ ColourCase suppressedRowsTakeNoColour()
     Band row = textBand(u"row"_s, 10, field(u"id"_s));
     row.shading = std::make_shared<Shading>(White, Silver);
     row.printIf = [](const Scope &s) { return s.row.value(u"show"_s).toBool(); };
-    c.report.detail.push_back(row);
+    c.printout.detail.push_back(row);
     c.rows = numberedRows(6, [](int i, QVariantHash &r) { r[u"show"_s] = i != 1 && i != 2; });
     c.samples = rowSamples({White, Silver, White, Silver});
     return c;
@@ -92,7 +92,7 @@ ColourCase cellBackgrounds()
         label.background = [name](const Scope &s) { return stateColor(s.row.value(name).toInt()); };
         row.elements.push_back(label);
     }
-    c.report.detail.push_back(row);
+    c.printout.detail.push_back(row);
     c.rows.append({{u"state1"_s, 2}, {u"state2"_s, 0}, {u"state3"_s, 1}});
     c.rows.append({{u"state1"_s, 0}, {u"state2"_s, 1}, {u"state3"_s, 2}});
     const QList<QColor> expected{LightRed, White, Green, White, Green, LightRed};
@@ -136,7 +136,7 @@ ColourCase boxesPicturesAndLines()
     rule.width = 1;
     rule.color = QColor(0, 0, 255);
     row.elements.push_back(rule);
-    c.report.detail.push_back(row);
+    c.printout.detail.push_back(row);
     c.rows.append({{u"signal"_s, u"#ff0000"_s}});
     c.samples = {{1, 10 + 14, ListTop + 6, QColor(255, 0, 0)},
                  {1, 10 + 34, ListTop + 6, QColor(255, 128, 0)},
@@ -150,7 +150,7 @@ ColourCase splitBandKeepsItsBackground()
     ColourCase c;
     Band row = textBand(u"row"_s, 10, field(u"text"_s), true);
     row.background = QColor(255, 255, 160);
-    c.report.detail.push_back(row);
+    c.printout.detail.push_back(row);
     QStringList lines;
     for (int i = 0; i < 120; ++i)
         lines << u"Zeile %1"_s.arg(i);
@@ -233,7 +233,7 @@ void BandColours::colours()
     const ColourCase c = make();
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
-    const PdfResult result = writePdf(c.report, c.rows, path);
+    const PdfResult result = writePdf(c.printout, c.rows, path);
     QVERIFY2(result.ok, qPrintable(result.error));
     checkSamples(path, c.samples);
 }
@@ -243,16 +243,16 @@ void BandColours::shadingContinuesIntoTheNextPrint()
 {
     TROVIX_NEED_POPPLER();
     const auto shading = std::make_shared<Shading>(White, Silver);
-    Report report = framedReport();
+    Printout printout = framedPrintout();
     Band row = textBand(u"row"_s, 10, field(u"id"_s));
     row.shading = shading;
-    report.detail.push_back(row);
+    printout.detail.push_back(row);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
     const RowList rows = numberedRows(3);
-    QVERIFY(writePdf(report, rows, path).ok);
+    QVERIFY(writePdf(printout, rows, path).ok);
     checkSamples(path, rowSamples({White, Silver, White}));
-    QVERIFY(writePdf(report, rows, path).ok);
+    QVERIFY(writePdf(printout, rows, path).ok);
     checkSamples(path, rowSamples({Silver, White, Silver}));
     QCOMPARE(shading->count(), 6);
 }
@@ -278,7 +278,7 @@ void BandColours::checkBoxes()
     QFETCH(bool, checked);
     QFETCH(bool, centreInked);
     QFETCH(bool, tickInked);
-    Report report = framedReport();
+    Printout printout = framedPrintout();
     Band band;
     band.height = 14;
     TQRCheckBox box;
@@ -288,12 +288,12 @@ void BandColours::checkBoxes()
     box.TickStyle = style;
     box.Checked = [](const Scope &s) { return s.row.value(u"on"_s).toBool(); };
     band.elements.push_back(box);
-    report.detail.push_back(band);
+    printout.detail.push_back(band);
     RowList rows;
     rows.append({{u"on"_s, checked}});
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
-    QVERIFY(writePdf(report, rows, path).ok);
+    QVERIFY(writePdf(printout, rows, path).ok);
     constexpr int dpi = 150;
     const QImage page = pdfPageImage(path, 1, dpi);
     QVERIFY(!page.isNull());

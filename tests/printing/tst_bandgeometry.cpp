@@ -3,7 +3,7 @@
 // split texts, footers and anchored elements stand where the layout put them.
 
 #include "pdftools.h"
-#include "testreport.h"
+#include "testprintout.h"
 
 #include "printing/pdfoutput.h"
 
@@ -34,7 +34,7 @@ struct Below {
 };
 
 struct GeometryCase {
-    Report report = framedReport();
+    Printout printout = framedPrintout();
     RowList rows;
     QList<Check> checks;
     QList<Below> below;
@@ -76,7 +76,7 @@ GeometryCase wrappedInsideItsBox()
     GeometryCase c;
     Text text = textAt(20, 40, 5, field(u"text"_s));
     text.grows = true;
-    c.report.detail.push_back(bandWith(text, 5));
+    c.printout.detail.push_back(bandWith(text, 5));
     c.rows.append({{u"text"_s, prose(200, u"q"_s)}});
     c.checks = {{u"q"_s, 1, Edge::Left, 30.5 - Slack, 70}, {u"q"_s, 1, Edge::Right, 30.5, 69.5 + Slack}};
     return c;
@@ -85,7 +85,7 @@ GeometryCase wrappedInsideItsBox()
 GeometryCase richTextWrappedInsideItsBox()
 {
     GeometryCase c = wrappedInsideItsBox();
-    Text &text = std::get<Text>(c.report.detail[0].elements[0]);
+    Text &text = std::get<Text>(c.printout.detail[0].elements[0]);
     text.rich = true;
     c.rows = RowList();
     c.rows.append({{u"text"_s, u"<p>"_s + prose(100, u"q"_s) + u"</p><p><b>"_s + prose(100, u"q"_s) + u"</b></p>"_s}});
@@ -106,7 +106,7 @@ GeometryCase alignments()
     Band band;
     band.height = 32;
     band.elements = {right, centre, bottom};
-    c.report.detail.push_back(band);
+    c.printout.detail.push_back(band);
     c.rows = numberedRows(1);
     // The list starts at 20 mm: the bottom-aligned box ends at 20 + 32 - 0.5 padding.
     c.checks = {{u"RECHTS"_s, 1, Edge::Right, 199.5 - Slack, 199.5 + Slack},
@@ -120,7 +120,7 @@ GeometryCase continuedBelowThePageHeader()
     GeometryCase c;
     Text text = textAt(0, 100, 5, field(u"text"_s));
     text.grows = true;
-    c.report.detail.push_back(bandWith(text, 5));
+    c.printout.detail.push_back(bandWith(text, 5));
     QStringList lines;
     for (int i = 0; i < 100; ++i)
         lines << u"zeile%1"_s.arg(i);
@@ -137,7 +137,7 @@ GeometryCase continuedBelowThePageHeader()
 GeometryCase richContinuedBelowThePageHeader()
 {
     GeometryCase c = continuedBelowThePageHeader();
-    std::get<Text>(c.report.detail[0].elements[0]).rich = true;
+    std::get<Text>(c.printout.detail[0].elements[0]).rich = true;
     QStringList lines;
     for (int i = 0; i < 100; ++i)
         lines << u"zeile%1"_s.arg(i);
@@ -161,8 +161,8 @@ GeometryCase anchoredBelowTheGrowth()
     after.anchorBottom = true;
     Text beside = textAt(100, 60, 5, u"DANEBEN"_s);
     band.elements = {body, after, beside};
-    c.report.detail.push_back(band);
-    c.report.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
+    c.printout.detail.push_back(band);
+    c.printout.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
     c.rows.append({{u"text"_s, prose(60, u"k"_s)}});
     c.below = {{u"k"_s, u"DANACH"_s}, {u"DANACH"_s, u"SUMME"_s}};
     // The fixed field beside the text stays at the top of the band.
@@ -217,7 +217,7 @@ void BandGeometry::geometry()
     const GeometryCase c = make();
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
-    const PdfResult result = writePdf(c.report, c.rows, path);
+    const PdfResult result = writePdf(c.printout, c.rows, path);
     QVERIFY2(result.ok, qPrintable(result.error));
     const QList<PdfWord> words = pdfWords(path);
     QVERIFY(!words.isEmpty());

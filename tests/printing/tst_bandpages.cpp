@@ -2,7 +2,7 @@
 // order, repeated group lines, page breaks at the edges, long texts split whole.
 
 #include "pdftools.h"
-#include "testreport.h"
+#include "testprintout.h"
 
 #include "printing/pdfoutput.h"
 
@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Case {
-    Report report = framedReport();
+    Printout printout = framedPrintout();
     RowList rows;
     // 0: more than one page, as many as the fonts make of it.
     int pages = 1;
@@ -78,7 +78,7 @@ QStringList ids(int from, int to)
 Case pageNumbersOnEveryPage()
 {
     Case c;
-    c.report.detail.push_back(textBand(u"row"_s, 10, field(u"id"_s)));
+    c.printout.detail.push_back(textBand(u"row"_s, 10, field(u"id"_s)));
     c.rows = numberedRows(60);
     c.pages = 3; // 25 rows of 10 mm fit into 259 mm
     c.inOrder = {QStringList{u"KOPF"_s} + ids(1, 25), QStringList{u"KOPF"_s} + ids(26, 50),
@@ -90,12 +90,12 @@ Case pageNumbersOnEveryPage()
 Case bandOrder()
 {
     Case c;
-    c.report.titleBands.push_back(textBand(u"title"_s, 8, u"TITEL"_s));
+    c.printout.titleBands.push_back(textBand(u"title"_s, 8, u"TITEL"_s));
     Group group = groupBy(u"g"_s, u"GRUPPE "_s);
     group.footer.push_back(textBand(u"group footer"_s, 6, labelled(u"ENDE "_s, u"g"_s)));
-    c.report.groups.push_back(group);
-    c.report.detail.push_back(textBand(u"row"_s, 6, field(u"id"_s)));
-    c.report.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
+    c.printout.groups.push_back(group);
+    c.printout.detail.push_back(textBand(u"row"_s, 6, field(u"id"_s)));
+    c.printout.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
     c.rows = numberedRows(3, [](int i, QVariantHash &row) { row[u"g"_s] = i < 2 ? u"A"_s : u"B"_s; });
     c.inOrder = {{u"TITEL"_s, u"KOPF"_s, u"GRUPPE A"_s, rowId(0), rowId(1), u"ENDE A"_s, u"GRUPPE B"_s, rowId(2),
                   u"ENDE B"_s, u"SUMME"_s, u"Seite 1 von 1"_s}};
@@ -109,8 +109,8 @@ Case groupLineRepeated(bool ownContinuation)
     group.repeatOnNewPage = true;
     if (ownContinuation)
         group.continuation.push_back(textBand(u"continuation"_s, 6, labelled(u"WEITER "_s, u"g"_s)));
-    c.report.groups.push_back(group);
-    c.report.detail.push_back(textBand(u"row"_s, 10, field(u"id"_s)));
+    c.printout.groups.push_back(group);
+    c.printout.detail.push_back(textBand(u"row"_s, 10, field(u"id"_s)));
     c.rows = numberedRows(60, [](int, QVariantHash &row) { row[u"g"_s] = u"A"_s; });
     // 6 mm of group line and 25 rows on page 1; each later page: 6 mm of
     // continuation and 25 rows.
@@ -126,7 +126,7 @@ Case groupLineRepeated(bool ownContinuation)
 Case exactlyFullPage(int rows)
 {
     Case c;
-    c.report.detail.push_back(textBand(u"row"_s, FrameRoom / 7, field(u"id"_s)));
+    c.printout.detail.push_back(textBand(u"row"_s, FrameRoom / 7, field(u"id"_s)));
     c.rows = numberedRows(rows);
     c.pages = rows <= 7 ? 1 : 2;
     c.inOrder = {ids(1, 7)};
@@ -143,8 +143,8 @@ Case groupFooterThatDoesNotFit()
     group.repeatOnNewPage = true;
     group.continuation.push_back(textBand(u"continuation"_s, 6, labelled(u"WEITER "_s, u"g"_s)));
     group.footer.push_back(textBand(u"group footer"_s, 6, labelled(u"ENDE "_s, u"g"_s)));
-    c.report.groups.push_back(group);
-    c.report.detail.push_back(textBand(u"row"_s, FrameRoom / 7, field(u"id"_s)));
+    c.printout.groups.push_back(group);
+    c.printout.detail.push_back(textBand(u"row"_s, FrameRoom / 7, field(u"id"_s)));
     c.rows = numberedRows(7, [](int, QVariantHash &row) { row[u"g"_s] = u"A"_s; });
     c.pages = 2;
     c.inOrder = {ids(1, 7), {u"KOPF"_s, u"WEITER A"_s, u"ENDE A"_s, u"Seite 2 von 2"_s}};
@@ -155,9 +155,9 @@ Case groupFooterThatDoesNotFit()
 Case noRows()
 {
     Case c;
-    c.report.titleBands.push_back(textBand(u"title"_s, 8, u"TITEL"_s));
-    c.report.groups.push_back(groupBy(u"g"_s, u"GRUPPE "_s));
-    c.report.detail.push_back(textBand(u"row"_s, 6, field(u"id"_s)));
+    c.printout.titleBands.push_back(textBand(u"title"_s, 8, u"TITEL"_s));
+    c.printout.groups.push_back(groupBy(u"g"_s, u"GRUPPE "_s));
+    c.printout.detail.push_back(textBand(u"row"_s, 6, field(u"id"_s)));
     c.inOrder = {{u"TITEL"_s, u"KOPF"_s, u"Seite 1 von 1"_s}};
     c.absent = {{u"GRUPPE"_s, u"ROW"_s}};
     return c;
@@ -168,8 +168,8 @@ Case groupsOnNewPages()
     Case c;
     Group group = groupBy(u"g"_s, u"GRUPPE "_s);
     group.startsNewPage = true;
-    c.report.groups.push_back(group);
-    c.report.detail.push_back(textBand(u"row"_s, 6, field(u"id"_s)));
+    c.printout.groups.push_back(group);
+    c.printout.detail.push_back(textBand(u"row"_s, 6, field(u"id"_s)));
     c.rows = numberedRows(5, [](int i, QVariantHash &row) { row[u"g"_s] = QString(QChar(u'A' + i / 2)); });
     c.pages = 3;
     c.inOrder = {{u"GRUPPE A"_s, rowId(0), rowId(1)}, {u"GRUPPE B"_s, rowId(2), rowId(3)}, {u"GRUPPE C"_s, rowId(4)}};
@@ -182,10 +182,10 @@ Case suppressedPerRecord()
     Case c;
     Band row = textBand(u"row"_s, 6, field(u"id"_s));
     row.printIf = [](const Scope &s) { return s.row.value(u"show"_s).toBool(); };
-    c.report.detail.push_back(row);
+    c.printout.detail.push_back(row);
     Band note = textBand(u"note"_s, 6, labelled(u"NOTIZ "_s, u"id"_s));
     note.printIf = [](const Scope &s) { return !s.row.value(u"show"_s).toBool(); };
-    c.report.detail.push_back(note);
+    c.printout.detail.push_back(note);
     c.rows = numberedRows(4, [](int i, QVariantHash &r) { r[u"show"_s] = i % 2 == 0; });
     c.inOrder = {{rowId(0), u"NOTIZ "_s + rowId(1), rowId(2), u"NOTIZ "_s + rowId(3)}};
     c.absent = {{u"NOTIZ "_s + rowId(0), u"NOTIZ "_s + rowId(2)}};
@@ -195,9 +195,9 @@ Case suppressedPerRecord()
 Case groupHeaderKeptWithItsRow()
 {
     Case c;
-    c.report.groups.push_back(groupBy(u"g"_s, u"GRUPPE "_s));
+    c.printout.groups.push_back(groupBy(u"g"_s, u"GRUPPE "_s));
     Band row = textBand(u"row"_s, 40, field(u"id"_s));
-    c.report.detail.push_back(row);
+    c.printout.detail.push_back(row);
     // Group A: 6 mm header and six rows of 40 mm leave 13 mm: room for the header of
     // B, not for its first row.
     c.rows = numberedRows(7, [](int i, QVariantHash &r) { r[u"g"_s] = i < 6 ? u"A"_s : u"B"_s; });
@@ -213,8 +213,8 @@ Case nestedGroups()
     Group outer = groupBy(u"outer"_s, u"AUSSEN "_s);
     outer.repeatOnNewPage = true;
     Group inner = groupBy(u"inner"_s, u"INNEN "_s);
-    c.report.groups = {outer, inner};
-    c.report.detail.push_back(textBand(u"row"_s, 10, field(u"id"_s)));
+    c.printout.groups = {outer, inner};
+    c.printout.detail.push_back(textBand(u"row"_s, 10, field(u"id"_s)));
     // R1/A, R1/B (x30: runs onto page 2), R2/B: the inner header prints again at the
     // change of the outer group although its own key stays the same.
     c.rows = numberedRows(33, [](int i, QVariantHash &r) {
@@ -234,7 +234,7 @@ Case tallDetailMovesWhole()
 {
     Case c;
     Band band = textBand(u"row"_s, 10, field(u"text"_s), true);
-    c.report.detail.push_back(band);
+    c.printout.detail.push_back(band);
     c.rows.append({{u"text"_s, lines(40, u"a"_s)}});
     c.rows.append({{u"text"_s, lines(55, u"b"_s)}});
     c.pages = 2;
@@ -247,7 +247,7 @@ Case tallDetailMovesWhole()
 Case detailLongerThanPages()
 {
     Case c;
-    c.report.detail.push_back(textBand(u"row"_s, 10, field(u"text"_s), true));
+    c.printout.detail.push_back(textBand(u"row"_s, 10, field(u"text"_s), true));
     c.rows.append({{u"text"_s, lines(180)}});
     c.pages = 3;
     c.inOrder = {{u"w0001"_s}, {}, {u"w0180"_s}};
@@ -283,8 +283,8 @@ Case splitBesideFixedFields()
     rule.x2 = 190;
     rule.anchorBottom = true;
     band.elements.push_back(rule);
-    c.report.detail.push_back(band);
-    c.report.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
+    c.printout.detail.push_back(band);
+    c.printout.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
     c.rows = numberedRows(1, [](int, QVariantHash &r) {
         r[u"text"_s] = lines(150);
         r[u"other"_s] = lines(60, u"x"_s);
@@ -308,8 +308,8 @@ Band richBand()
 Case richTextSplitWhole()
 {
     Case c;
-    c.report.detail.push_back(richBand());
-    c.report.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
+    c.printout.detail.push_back(richBand());
+    c.printout.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
     QString html;
     const QStringList list = wordList(180, u"w"_s);
     for (int i = 0; i < list.size(); ++i)
@@ -326,7 +326,7 @@ Case richTextSplitWhole()
 Case richParagraphSplitWhole()
 {
     Case c;
-    c.report.detail.push_back(richBand());
+    c.printout.detail.push_back(richBand());
     const QStringList list = wordList(1500, u"w"_s);
     c.rows.append({{u"text"_s, u"<p>"_s + list.mid(0, 700).join(u' ') + u" <i>"_s + list.mid(700).join(u' ')
                                    + u"</i></p>"_s}});
@@ -344,8 +344,8 @@ Case lineTallerThanAPage()
     Band band = textBand(u"row"_s, 10, field(u"text"_s), true);
     std::get<Text>(band.elements[0]).font.points = 700;
     std::get<Text>(band.elements[0]).width = 190;
-    c.report.detail.push_back(band);
-    c.report.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
+    c.printout.detail.push_back(band);
+    c.printout.summary.push_back(textBand(u"summary"_s, 6, u"SUMME"_s));
     c.rows.append({{u"text"_s, u"Q\nW\nZ"_s}});
     c.pages = 0;
     c.once = {u"Q"_s, u"W"_s, u"Z"_s, u"SUMME"_s};
@@ -429,7 +429,7 @@ void BandPages::pages()
         qInfo("%s", qPrintable(dir.path()));
     }
     const QString path = dir.filePath(u"list.pdf"_s);
-    const PdfResult result = writePdf(c.report, c.rows, path);
+    const PdfResult result = writePdf(c.printout, c.rows, path);
     QVERIFY2(result.ok, qPrintable(result.error));
     if (c.pages > 0)
         QCOMPARE(result.pageCount, c.pages);
@@ -470,17 +470,17 @@ void BandPages::randomTextsComeThroughWhole()
     qInfo("seed %u (set TROVIX_PRINT_SEED to repeat)", seed);
     QRandomGenerator random(seed);
     for (int round = 0; round < 4; ++round) {
-        Report report = framedReport();
+        Printout printout = framedPrintout();
         Group group;
         group.key = key(u"g"_s);
         group.repeatOnNewPage = true;
         group.header.push_back(textBand(u"group"_s, 1 + random.bounded(20), u"GRUPPE"_s));
         group.footer.push_back(textBand(u"footer"_s, 1 + random.bounded(30), u"ENDE"_s));
-        report.groups.push_back(group);
+        printout.groups.push_back(group);
         Band band = textBand(u"row"_s, 2 + random.bounded(40), field(u"text"_s), true);
         std::get<Text>(band.elements[0]).font.points = 6 + random.bounded(10);
         std::get<Text>(band.elements[0]).width = 20 + random.bounded(170);
-        report.detail.push_back(band);
+        printout.detail.push_back(band);
         RowList rows;
         QString all;
         const int count = 1 + random.bounded(12);
@@ -492,7 +492,7 @@ void BandPages::randomTextsComeThroughWhole()
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(u"random.pdf"_s);
-        const PdfResult result = writePdf(report, rows, path);
+        const PdfResult result = writePdf(printout, rows, path);
         QVERIFY2(result.ok, qPrintable(result.error));
         const QStringList pages = pdfPages(path);
         QCOMPARE(pages.size(), result.pageCount);

@@ -1,8 +1,8 @@
 // What the callbacks of each kind of band see: which row, which page, the page
 // count for late texts, where groups start. Lists build their texts and conditions
-// on this, so it is checked as a table of what one report's callbacks were told.
+// on this, so it is checked as a table of what one printout's callbacks were told.
 
-#include "testreport.h"
+#include "testprintout.h"
 
 #include "printing/pdfoutput.h"
 
@@ -29,15 +29,15 @@ Band logging(const QString &what, QStringList *log)
 
 // 60 rows of 10 mm, 25 to a page: rows 0-24, 25-49 and 50-59. Outer group A for
 // rows 0-39 and B after; inner group by tens.
-QStringList runLoggingReport()
+QStringList runLoggingPrintout()
 {
     static QStringList log;
     if (!log.isEmpty())
         return log;
-    Report report = framedReport();
-    report.titleBands.push_back(logging(u"title"_s, &log));
-    report.pageHeader.push_back(logging(u"header"_s, &log));
-    report.pageFooter.push_back(logging(u"footer"_s, &log));
+    Printout printout = framedPrintout();
+    printout.titleBands.push_back(logging(u"title"_s, &log));
+    printout.pageHeader.push_back(logging(u"header"_s, &log));
+    printout.pageFooter.push_back(logging(u"footer"_s, &log));
     Band late;
     Text number;
     number.late = true;
@@ -46,7 +46,7 @@ QStringList runLoggingReport()
         return QString();
     };
     late.elements.push_back(number);
-    report.pageFooter.push_back(late);
+    printout.pageFooter.push_back(late);
     Group outer;
     outer.key = key(u"outer"_s);
     outer.repeatOnNewPage = true;
@@ -56,22 +56,22 @@ QStringList runLoggingReport()
     Group inner;
     inner.key = key(u"inner"_s);
     inner.footer.push_back(logging(u"inner footer"_s, &log));
-    report.groups = {outer, inner};
+    printout.groups = {outer, inner};
     Band row = textBand(u"row"_s, 10, field(u"id"_s));
     row.printIf = [](const Scope &s) {
         log.append(u"detail row=%1 start=%2"_s.arg(s.row.index()).arg(s.groupStart));
         return true;
     };
-    report.detail.push_back(row);
-    report.summary.push_back(logging(u"summary"_s, &log));
+    printout.detail.push_back(row);
+    printout.summary.push_back(logging(u"summary"_s, &log));
     const RowList rows = numberedRows(60, [](int i, QVariantHash &r) {
         r[u"outer"_s] = i < 40 ? u"A"_s : u"B"_s;
         r[u"inner"_s] = i / 10;
     });
     QTemporaryDir dir;
-    const PdfResult result = writePdf(report, rows, dir.filePath(u"list.pdf"_s));
+    const PdfResult result = writePdf(printout, rows, dir.filePath(u"list.pdf"_s));
     if (!result.ok || result.pageCount != 3)
-        log = QStringList{u"the report did not come out as three pages: "_s + result.error};
+        log = QStringList{u"the printout did not come out as three pages: "_s + result.error};
     return log;
 }
 
@@ -118,7 +118,7 @@ void BandScopes::seen()
 {
     QFETCH(QString, entry);
     QFETCH(bool, expected);
-    const QStringList log = runLoggingReport();
+    const QStringList log = runLoggingPrintout();
     const bool found = std::any_of(log.begin(), log.end(), [&](const QString &line) { return line.startsWith(entry); });
     QVERIFY2(found == expected, qPrintable((expected ? u"missing: "_s : u"unexpected: "_s) + entry + u"\n"_s
                                            + log.join(u'\n')));
@@ -127,12 +127,12 @@ void BandScopes::seen()
 void BandScopes::emptySource()
 {
     QStringList log;
-    Report report = framedReport();
-    report.pageHeader.push_back(logging(u"header"_s, &log));
-    report.summary.push_back(logging(u"summary"_s, &log));
+    Printout printout = framedPrintout();
+    printout.pageHeader.push_back(logging(u"header"_s, &log));
+    printout.summary.push_back(logging(u"summary"_s, &log));
     QTemporaryDir dir;
     const RowList none;
-    const PdfResult result = writePdf(report, none, dir.filePath(u"list.pdf"_s));
+    const PdfResult result = writePdf(printout, none, dir.filePath(u"list.pdf"_s));
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.pageCount, 1);
     QCOMPARE(log, (QStringList{u"header page=1 row=-1 start=-1"_s, u"summary page=1 row=-1 start=-1"_s}));

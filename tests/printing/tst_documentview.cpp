@@ -35,11 +35,11 @@ void DocumentView::titleLine_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("line");
     // A blank, a dash, two blanks, then the bracket.
-    QTest::newRow("first of three") << 1 << 3 << u"Berichte"_s + u' ' + u'-' + u' ' + u' ' + u"(Seite 1 von 3)"_s;
-    QTest::newRow("after next page") << 2 << 3 << u"Berichte -  (Seite 2 von 3)"_s;
-    QTest::newRow("single page") << 1 << 1 << u"Berichte -  (Seite 1 von 1)"_s;
-    QTest::newRow("no pages") << 0 << 0 << u"Berichte - Keine Daten für Ansicht vorhanden."_s;
-    QTest::newRow("negative count") << 1 << -1 << u"Berichte - Keine Daten für Ansicht vorhanden."_s;
+    QTest::newRow("first of three") << 1 << 3 << u"Dokument"_s + u' ' + u'-' + u' ' + u' ' + u"(Seite 1 von 3)"_s;
+    QTest::newRow("after next page") << 2 << 3 << u"Dokument -  (Seite 2 von 3)"_s;
+    QTest::newRow("single page") << 1 << 1 << u"Dokument -  (Seite 1 von 1)"_s;
+    QTest::newRow("no pages") << 0 << 0 << u"Dokument - Keine Daten für Ansicht vorhanden."_s;
+    QTest::newRow("negative count") << 1 << -1 << u"Dokument - Keine Daten für Ansicht vorhanden."_s;
 }
 
 void DocumentView::titleLine()
@@ -47,7 +47,7 @@ void DocumentView::titleLine()
     QFETCH(int, page);
     QFETCH(int, count);
     QFETCH(QString, line);
-    QCOMPARE(documentTitleLine(u"Berichte"_s, page, count), line);
+    QCOMPARE(documentTitleLine(u"Dokument"_s, page, count), line);
 }
 
 void DocumentView::lineScroll_data()

@@ -2,7 +2,7 @@
 // can fail reported as a failure that leaves the earlier document as it was.
 
 #include "pdftools.h"
-#include "testreport.h"
+#include "testprintout.h"
 
 #include "fixtures.h"
 #include "printing/pdfoutput.h"
@@ -22,12 +22,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Report simpleReport()
+Printout simplePrintout()
 {
-    Report report = framedReport();
-    report.title = u"Testliste"_s;
-    report.detail.push_back(textBand(u"row"_s, 8, field(u"id"_s)));
-    return report;
+    Printout printout = framedPrintout();
+    printout.title = u"Testliste"_s;
+    printout.detail.push_back(textBand(u"row"_s, 8, field(u"id"_s)));
+    return printout;
 }
 
 // Lets writes to files grow to `bytes` and no further while it lives, as a full disk
@@ -74,7 +74,7 @@ private Q_SLOTS:
     void unwritablePlace();
     void diskFull_data();
     void diskFull();
-    void reportThatCannotBeLaidOut();
+    void printoutThatCannotBeLaidOut();
     void noPagesRemovesTheEarlierDocument();
 };
 
@@ -91,22 +91,22 @@ void PdfOutput::pageSize()
     TROVIX_NEED_POPPLER();
     QFETCH(Orientation, orientation);
     QFETCH(QString, size);
-    Report report = simpleReport();
-    report.page.orientation = orientation;
+    Printout printout = simplePrintout();
+    printout.page.orientation = orientation;
     // A band as wide as the page is in this orientation, right-aligned text at its end.
     Band wide;
     wide.height = 8;
     Text end;
-    end.width = report.page.contentWidth();
+    end.width = printout.page.contentWidth();
     end.height = 8;
     end.align = Qt::AlignRight;
     end.text = u"RECHTS"_s;
     wide.elements.push_back(end);
-    report.detail = {wide};
+    printout.detail = {wide};
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
     const RowList rows = numberedRows(1);
-    const PdfResult result = writePdf(report, rows, path);
+    const PdfResult result = writePdf(printout, rows, path);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(pdfInfo(path, u"Page size"_s), size);
     QCOMPARE(pdfInfo(path, u"Title"_s), u"Testliste"_s);
@@ -116,18 +116,18 @@ void PdfOutput::pageSize()
 void PdfOutput::fontsAreEmbedded()
 {
     TROVIX_NEED_POPPLER();
-    Report report = simpleReport();
+    Printout printout = simplePrintout();
     Band styled = textBand(u"styled"_s, 8, u"fett kursiv"_s);
     std::get<Text>(styled.elements[0]).font.bold = true;
     std::get<Text>(styled.elements[0]).font.italic = true;
-    report.summary.push_back(styled);
+    printout.summary.push_back(styled);
     Band rich = textBand(u"rich"_s, 8, u"<p>normal <b>fett</b> <i>kursiv</i> <b><i>beides</i></b></p>"_s);
     std::get<Text>(rich.elements[0]).rich = true;
-    report.summary.push_back(rich);
+    printout.summary.push_back(rich);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
     const RowList rows = numberedRows(2);
-    QVERIFY(writePdf(report, rows, path).ok);
+    QVERIFY(writePdf(printout, rows, path).ok);
     const QStringList fonts = pdfFonts(path);
     // Plain, bold, oblique, bold oblique: each a font of its own.
     QVERIFY2(fonts.size() >= 4, qPrintable(fonts.join(u'\n')));
@@ -147,9 +147,9 @@ void PdfOutput::replacesTheEarlierDocument()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
     const RowList five = numberedRows(5);
-    QVERIFY(writePdf(simpleReport(), five, path).ok);
+    QVERIFY(writePdf(simplePrintout(), five, path).ok);
     const RowList one = numberedRows(1);
-    const PdfResult result = writePdf(simpleReport(), one, path);
+    const PdfResult result = writePdf(simplePrintout(), one, path);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.pageCount, 1);
     const QString text = pdfPages(path).value(0);
@@ -174,7 +174,7 @@ void PdfOutput::unwritablePlace()
     QVERIFY(QDir(dir.path()).mkdir(u"afolder"_s));
     const QString path = dir.filePath(relative);
     const RowList rows = numberedRows(2);
-    const PdfResult result = writePdf(simpleReport(), rows, path);
+    const PdfResult result = writePdf(simplePrintout(), rows, path);
     QVERIFY(!result.ok);
     QCOMPARE(result.pageCount, 0);
     QVERIFY2(result.error.contains(path), qPrintable(result.error));
@@ -197,32 +197,32 @@ void PdfOutput::diskFull()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
     const RowList rows = numberedRows(400);
-    QVERIFY(writePdf(simpleReport(), rows, path).ok);
+    QVERIFY(writePdf(simplePrintout(), rows, path).ok);
     const qint64 needed = QFileInfo(path).size();
     QVERIFY(writeBytes(path, "the earlier document"));
     PdfResult result;
     {
         FileSizeLimit limit(rlim_t(std::max<qint64>(qint64(needed * share) - 1, 0)));
         QVERIFY(limit.ok());
-        result = writePdf(simpleReport(), rows, path);
+        result = writePdf(simplePrintout(), rows, path);
     }
     QVERIFY2(!result.ok, qPrintable(u"written: %1 bytes"_s.arg(QFileInfo(path).size())));
     QVERIFY2(!result.error.isEmpty(), "a failed write without a reason");
     QCOMPARE(readBytes(path), QByteArray("the earlier document"));
     QCOMPARE(filesIn(dir.path()), QStringList{u"list.pdf"_s});
     // The same list writes once there is room again.
-    QVERIFY(writePdf(simpleReport(), rows, path).ok);
+    QVERIFY(writePdf(simplePrintout(), rows, path).ok);
 }
 
-void PdfOutput::reportThatCannotBeLaidOut()
+void PdfOutput::printoutThatCannotBeLaidOut()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
     QVERIFY(writeBytes(path, "the earlier document"));
-    Report report = simpleReport();
-    report.pageHeader.push_back(textBand(u"huge header"_s, 280, u"ZU GROSS"_s));
+    Printout printout = simplePrintout();
+    printout.pageHeader.push_back(textBand(u"huge header"_s, 280, u"ZU GROSS"_s));
     const RowList rows = numberedRows(2);
-    const PdfResult result = writePdf(report, rows, path);
+    const PdfResult result = writePdf(printout, rows, path);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(u"no room"_s), qPrintable(result.error));
     QCOMPARE(readBytes(path), QByteArray("the earlier document"));
@@ -234,10 +234,10 @@ void PdfOutput::noPagesRemovesTheEarlierDocument()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"list.pdf"_s);
     QVERIFY(writeBytes(path, "the earlier document"));
-    Report report = simpleReport();
-    report.whenEmpty = WhenEmpty::NoPages;
+    Printout printout = simplePrintout();
+    printout.whenEmpty = WhenEmpty::NoPages;
     const RowList none;
-    const PdfResult result = writePdf(report, none, path);
+    const PdfResult result = writePdf(printout, none, path);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.pageCount, 0);
     QVERIFY(!QFile::exists(path));

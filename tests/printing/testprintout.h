@@ -32,14 +32,14 @@ inline Band textBand(const QString &name, double height, Dyn<QString> text, bool
 // "Seite x von y". A4 portrait with 10 mm margins leaves 259 mm for the list.
 constexpr double FrameRoom = 297 - 10 - 10 - 10 - 8;
 
-inline Report framedReport()
+inline Printout framedPrintout()
 {
-    Report report;
-    report.pageHeader.push_back(textBand(QStringLiteral("header"), 10, QStringLiteral("KOPF")));
+    Printout printout;
+    printout.pageHeader.push_back(textBand(QStringLiteral("header"), 10, QStringLiteral("KOPF")));
     Band footer = textBand(QStringLiteral("footer"), 8, pageNumbers(QStringLiteral("Seite %1 von %2")));
     std::get<Text>(footer.elements[0]).late = true;
-    report.pageFooter.push_back(std::move(footer));
-    return report;
+    printout.pageFooter.push_back(std::move(footer));
+    return printout;
 }
 
 inline QString rowId(int row)
