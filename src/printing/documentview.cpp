@@ -1,6 +1,10 @@
 #include "printing/documentview.h"
 
+#include "printing/pdfoutput.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +14,66 @@ namespace trovix::printing {
 QString temporaryDocumentPath(const QString &workFolder, const QString &loginName)
 {
     return QDir(workFolder).filePath(loginName + QStringLiteral("554732134453.PDF"));
+}
+
+bool removeTemporaryDocument(const QString &path)
+{
+    // Asked again afterwards: whatever stands in the way (a file that cannot be removed,
+    // a folder of that name) leaves no room for the new document.
+    QFile::remove(path);
+    return !QFileInfo::exists(path);
+}
+
+namespace {
+
+shell::Message errorMessage(const QString &text, int closeMs)
+{
+    return {text, shell::MessageKind::Error, shell::NoResult, closeMs, shell::Button::Ok};
+}
+
+} // namespace
+
+RenderedDocument renderDocument(const Printout &printout, const DataSource &rows, const QString &path)
+{
+    RenderedDocument rendered;
+    if (!removeTemporaryDocument(path)) {
+        rendered.message = errorMessage(QStringLiteral("Temporäre Datei (PDF) konnte nicht gelöscht/erstellt werden!"), 5000);
+        rendered.detail = QStringLiteral("cannot remove the earlier document %1").arg(path);
+        return rendered;
+    }
+    const PdfResult written = writePdf(printout, rows, path);
+    if (!written.ok) {
+        rendered.message = errorMessage(
+            QStringLiteral("Fehler! Das Dokument konnte nicht erstellt werden. Dokument kann nicht angezeigt werden!"),
+            10000);
+        rendered.detail = written.error;
+        return rendered;
+    }
+    rendered.ok = true;
+    rendered.pageCount = written.pageCount;
+    return rendered;
+}
+
+shell::Message documentFaultMessage(DocumentFault fault, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QString why;
+    switch (fault) {
+    case DocumentFault::Missing:
+        why = QStringLiteral("Das Dokument (%1) wurde nicht gefunden.");
+        break;
+    case DocumentFault::Damaged:
+        why = QStringLiteral("Das Dokument (%1) ist beschädigt oder kein PDF-Dokument.");
+        break;
+    case DocumentFault::Protected:
+        why = QStringLiteral("Das Dokument (%1) ist geschützt.");
+        break;
+    case DocumentFault::Unreadable:
+        why = QStringLiteral("Das Dokument (%1) konnte nicht gelesen werden.");
+        break;
+    }
+    return errorMessage(QStringLiteral("Fehler! ") + why.arg(name) + QStringLiteral(" Dokument kann nicht angezeigt werden!"),
+                        10000);
 }
 
 QString documentTitleLine(const QString &title, int page, int pageCount)

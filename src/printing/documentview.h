@@ -4,13 +4,39 @@
 // its title line, its zoom buttons, its line scroll buttons and its paging buttons.
 // The page itself only forwards its buttons here and applies what comes back.
 
+#include "shell/messages.h"
+
 #include <QSizeF>
 #include <QString>
 
 namespace trovix::printing {
 
+class DataSource;
+struct Printout;
+
 // One document per user, replaced by that user's next one.
 QString temporaryDocumentPath(const QString &workFolder, const QString &loginName);
+
+// Takes the earlier document at `path` away before the next one is written, so that
+// an old list is never shown as the new one; false when it is still there.
+bool removeTemporaryDocument(const QString &path);
+
+// What came of writing a list as the temporary document.
+struct RenderedDocument {
+    bool ok = false;
+    int pageCount = 0;        // 0: the list had no pages and no file was written
+    shell::Message message;   // for the user, when not `ok`
+    QString detail;           // for the log, when not `ok`
+};
+
+// Removes the earlier document at `path`, then lays out `printout` over `rows` and
+// writes it there.
+RenderedDocument renderDocument(const Printout &printout, const DataSource &rows, const QString &path);
+
+// Why a written document cannot be shown; the message names the file for whoever has
+// to look after it.
+enum class DocumentFault { Missing, Damaged, Protected, Unreadable };
+shell::Message documentFaultMessage(DocumentFault fault, const QString &path);
 
 // "title -  (Seite 2 von 3)"; with no pages, "title - Keine Daten für Ansicht vorhanden.".
 QString documentTitleLine(const QString &title, int page, int pageCount);
