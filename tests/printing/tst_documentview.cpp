@@ -1,8 +1,14 @@
 // The rules of the document page as tables of cases: title line, line scrolling,
-// paging, zoom steps and fitted zooms, the temporary document of each user.
+// paging, zoom steps and fitted zooms, the temporary document of each user, writing
+// it and what the user is told when that or showing it fails.
 
+#include "fixtures.h"
 #include "printing/documentview.h"
+#include "testprintout.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace trovix::printing;
@@ -10,6 +16,7 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(Zoom)
 Q_DECLARE_METATYPE(ViewGeometry)
+Q_DECLARE_METATYPE(DocumentFault)
 
 class DocumentView : public QObject {
     Q_OBJECT
@@ -27,6 +34,10 @@ private Q_SLOTS:
     void fittedZoom();
     void temporaryDocument_data();
     void temporaryDocument();
+    void renderedDocument_data();
+    void renderedDocument();
+    void faultMessages_data();
+    void faultMessages();
 };
 
 void DocumentView::titleLine_data()
@@ -202,5 +213,88 @@ void DocumentView::temporaryDocument()
     QCOMPARE(temporaryDocumentPath(u"/work/"_s, login), path);
 }
 
-QTEST_APPLESS_MAIN(DocumentView)
+void DocumentView::renderedDocument_data()
+{
+    QTest::addColumn<QString>("before");   // what stands at the path: "", "file", "folder"
+    QTest::addColumn<bool>("folderMissing");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("closeMs");
+    const QString blocked = u"Temporäre Datei (PDF) konnte nicht gelöscht/erstellt werden!"_s;
+    const QString notWritten = u"Fehler! Das Dokument konnte nicht erstellt werden. Dokument kann nicht angezeigt werden!"_s;
+    QTest::newRow("first document") << QString() << false << 3 << true << 3 << QString() << 0;
+    QTest::newRow("replaces the earlier") << u"file"_s << false << 1 << true << 1 << QString() << 0;
+    QTest::newRow("a folder in the way") << u"folder"_s << false << 2 << false << 0 << blocked << 5000;
+    QTest::newRow("work folder missing") << QString() << true << 2 << false << 0 << notWritten << 10000;
+    QTest::newRow("no pages, earlier gone") << u"file"_s << false << 0 << true << 0 << QString() << 0;
+}
+
+void DocumentView::renderedDocument()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, folderMissing);
+    QFETCH(int, rows);
+    QFETCH(bool, ok);
+    QFETCH(int, pages);
+    QFETCH(QString, message);
+    QFETCH(int, closeMs);
+    QTemporaryDir dir;
+    const QString folder = folderMissing ? dir.filePath(u"fehlt"_s) : dir.path();
+    const QString path = temporaryDocumentPath(folder, u"SB"_s);
+    if (before == u"file")
+        QVERIFY(trovix::test::writeBytes(path, "%PDF-1.4 ein alter Stand"));
+    else if (before == u"folder")
+        QVERIFY(QDir().mkpath(QDir(path).filePath(u"darin"_s)));
+
+    Printout printout = trovix::test::framedPrintout();
+    printout.whenEmpty = WhenEmpty::NoPages;
+    printout.detail.push_back(trovix::test::textBand(u"row"_s, 200, field(u"id"_s)));
+    const RenderedDocument rendered = renderDocument(printout, trovix::test::numberedRows(rows), path);
+    QCOMPARE(rendered.ok, ok);
+    QCOMPARE(rendered.pageCount, pages);
+    QCOMPARE(rendered.message.text, message);
+    QCOMPARE(rendered.detail.isEmpty(), ok);
+    if (!ok) {
+        QCOMPARE(rendered.message.kind, trovix::shell::MessageKind::Error);
+        QCOMPARE(rendered.message.closeMs, closeMs);
+        QCOMPARE(rendered.message.buttons, trovix::shell::Buttons(trovix::shell::Button::Ok));
+    }
+    // Never an old document left where the new one should be.
+    if (pages > 0)
+        QVERIFY(trovix::test::readBytes(path).startsWith("%PDF") && QFileInfo(path).size() > 1000);
+    else if (before == u"folder")
+        QVERIFY(QFileInfo(path).isDir());
+    else
+        QVERIFY(!QFileInfo::exists(path));
+}
+
+void DocumentView::faultMessages_data()
+{
+    QTest::addColumn<DocumentFault>("fault");
+    QTest::addColumn<QString>("text");
+    const QString end = u" Dokument kann nicht angezeigt werden!"_s;
+    QTest::newRow("missing") << DocumentFault::Missing
+                             << u"Fehler! Das Dokument (SB554732134453.PDF) wurde nicht gefunden."_s + end;
+    QTest::newRow("damaged") << DocumentFault::Damaged
+                             << u"Fehler! Das Dokument (SB554732134453.PDF) ist beschädigt oder kein PDF-Dokument."_s + end;
+    QTest::newRow("protected") << DocumentFault::Protected
+                               << u"Fehler! Das Dokument (SB554732134453.PDF) ist geschützt."_s + end;
+    QTest::newRow("unreadable") << DocumentFault::Unreadable
+                                << u"Fehler! Das Dokument (SB554732134453.PDF) konnte nicht gelesen werden."_s + end;
+}
+
+void DocumentView::faultMessages()
+{
+    QFETCH(DocumentFault, fault);
+    QFETCH(QString, text);
+    const trovix::shell::Message message = documentFaultMessage(fault, temporaryDocumentPath(u"/tmp/TOUCHTMP"_s, u"SB"_s));
+    QCOMPARE(message.text, text);
+    QCOMPARE(message.kind, trovix::shell::MessageKind::Error);
+    QCOMPARE(message.closeMs, 10000);
+}
+
+// Writing a document needs the fonts of a GUI application.
+QTEST_MAIN(DocumentView)
 #include "tst_documentview.moc"

@@ -177,6 +177,8 @@ private Q_SLOTS:
     void fittedPages_data();
     void fittedPages();
     void fittedPageFollowsTheRoom();
+    void fittedWhenShownAfterwards_data();
+    void fittedWhenShownAfterwards();
     void eachUserHasOwnDocument();
     void leavingAndLogout();
     void blockedTemporaryDocument();
@@ -393,6 +395,36 @@ void TestPdfPage::fittedPageFollowsTheRoom()
     h.host.resize(h.host.width() - 300, h.host.height());
     QTRY_COMPARE(h.page->view()->viewport()->width(), after.width() - 300);
     QCOMPARE(h.page->view()->zoomFactor(), 1.0);
+}
+
+void TestPdfPage::fittedWhenShownAfterwards_data()
+{
+    QTest::addColumn<Zoom>("fit");
+    QTest::newRow("page width") << zoom::pageWidth();
+    QTest::newRow("whole page") << zoom::wholePage();
+}
+
+// A list writes its document while the page it was started from is still shown; the
+// page host brings the document page up afterwards, and only then is there room to
+// fit the page into.
+void TestPdfPage::fittedWhenShownAfterwards()
+{
+    QFETCH(Zoom, fit);
+    Harness h;
+    QSignalSpy opened(h.page, &PDFTabSheet::opened);
+    QVERIFY(h.showPages(3, fit));
+    QCOMPARE(opened.count(), 1);
+    QVERIFY(!h.page->isVisible());
+    h.showOn(1280);
+    QPdfView *view = h.page->view();
+    auto expected = [&] {
+        return fit.mode == ZoomMode::PageWidth ? pageWidthFactor(view->viewport()->size())
+                                               : wholePageFactor(view->viewport()->size());
+    };
+    QTRY_VERIFY2(qAbs(view->zoomFactor() - expected()) < 1e-6,
+                 qPrintable(u"%1 instead of %2"_s.arg(view->zoomFactor()).arg(expected())));
+    QVERIFY(view->viewport()->width() > 1000);
+    QCOMPARE(h.page->titleLine()->text(), u"Liste -  (Seite 1 von 3)"_s);
 }
 
 // Each user on the terminal gets a document of his own login name; the next list of
