@@ -94,7 +94,11 @@ struct Harness {
     bool showPages(int pages, const Zoom &fit = zoom::pageWidth(), Orientation orientation = Orientation::Portrait,
                    const QString &title = u"Liste"_s)
     {
-        return page->renderAndShow(pagedList(orientation), test::numberedRows(pages), title, fit);
+        const bool shown = page->renderAndShow(pagedList(orientation), test::numberedRows(pages), title, fit);
+        // The title line may have taken another number of lines: the room of the view
+        // is measured after the layout has followed.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return shown;
     }
 
     void touch(const QString &name)
