@@ -76,6 +76,7 @@ void TestCaptionFit::compoundJoints_data()
     QTest::newRow("Schichtübergabe") << QStringLiteral("Schichtübergabe") << QStringLiteral("Schicht|übergabe");
     QTest::newRow("Ernährungsprotokoll") << QStringLiteral("Ernährungsprotokoll")
                                          << QStringLiteral("Ernährungs|protokoll");
+    QTest::newRow("Seitenbreite") << QStringLiteral("Seitenbreite") << QStringLiteral("Seiten|breite");
     QTest::newRow("part inside a longer part") << QStringLiteral("Medikamentenübergabe")
                                                << QStringLiteral("Medikamenten|übergabe");
     QTest::newRow("part at the start is no joint") << QStringLiteral("Protokoll") << QStringLiteral("Protokoll");

@@ -100,13 +100,6 @@ void verifyNothingInTheMargins(QWidget *button, const QRect &captionArea, int fr
                                 .arg(r.height())));
 }
 
-void saveScreen(QWidget *widget, const QString &name)
-{
-    const QByteArray folder = qgetenv("TROVIX_SCREENSHOTS");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
-}
-
 // The main window on one of the screens, with its options page and the look of the
 // standard scheme.
 struct Screen {
@@ -264,7 +257,7 @@ void TestTouchScreens::programCaptionsFit()
     ButtonPage *page = qobject_cast<ButtonPage *>(s.window->page(s.window->currentPage()));
     QVERIFY(page);
     QTest::qWait(1);
-    saveScreen(s.window.get(), QStringLiteral("%1-%2").arg(page->objectName()).arg(width));
+    test::saveScreen(s.window.get(), QStringLiteral("%1-%2").arg(page->objectName()).arg(width));
     for (QPushButton *b : page->buttons()) {
         auto *button = qobject_cast<ProgramButtonWidget *>(b);
         QVERIFY(button);
@@ -298,7 +291,7 @@ void TestTouchScreens::gridCaptionsFit()
         engine.addItem(grids::Range::Services, area, QString::number(key++), caption, caption);
     QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN4")));
     QTest::qWait(1);
-    saveScreen(s.window.get(), QStringLiteral("grid-%1").arg(width));
+    test::saveScreen(s.window.get(), QStringLiteral("grid-%1").arg(width));
     for (int n = 0; n < engine.counter(grids::Range::Services); ++n) {
         grids::ui::GridButton *button = engine.button(grids::Range::Services, n);
         const QRect captionArea = button->captionArea();
@@ -328,7 +321,7 @@ void TestTouchScreens::optionCaptionsFit()
     QVERIFY(options);
     options->showPage(subPage);
     QTest::qWait(1);
-    saveScreen(s.window.get(), QStringLiteral("options%1-%2").arg(subPage).arg(width));
+    test::saveScreen(s.window.get(), QStringLiteral("options%1-%2").arg(subPage).arg(width));
     auto *pages = options->findChild<QStackedWidget *>(QStringLiteral("OptionsPages"));
     QWidget *shown = pages->currentWidget();
     const QList<QAbstractButton *> controls = shown->findChildren<QAbstractButton *>();
@@ -394,7 +387,7 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     QTest::mouseClick(dialog.shortSignField(), Qt::LeftButton);
     QTRY_VERIFY(*ran);
     QTRY_VERIFY(!dialogUnder.isNull());
-    saveScreen(&dialog, QStringLiteral("login-under-cover-1280"));
+    test::saveScreen(&dialog, QStringLiteral("login-under-cover-1280"));
 
     // Nothing of it is a window of its own that a compositor would have to blend.
     QCOMPARE(coverWindows, 0);
@@ -452,7 +445,7 @@ void TestTouchScreens::windowsDrawTheirFrameAndTitle()
     }
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    saveScreen(dialog.get(), QStringLiteral("framed-%1").arg(kind));
+    test::saveScreen(dialog.get(), QStringLiteral("framed-%1").arg(kind));
     verifyFrameAndTitle(dialog.get());
     dialog->hide();
 }
@@ -559,7 +552,7 @@ void TestTouchScreens::everyTargetOfTheDialogsIsLargeEnough()
     }
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    saveScreen(dialog.get(), QStringLiteral("targets-%1-%2").arg(kind).arg(width));
+    test::saveScreen(dialog.get(), QStringLiteral("targets-%1-%2").arg(kind).arg(width));
     verifyTouchTargets(dialog.get(), QString::fromLatin1(QTest::currentDataTag()));
     dialog->hide();
 }
@@ -600,7 +593,7 @@ void TestTouchScreens::mailboxStandsBesideItsCaption()
     QVERIFY2(!icon.intersects(caption), "the picture lies under the caption");
     QVERIFY(button->fittedCaption().fits);
     const QImage image = button->grab().toImage();
-    saveScreen(button, QStringLiteral("mailbox-%1").arg(width));
+    test::saveScreen(button, QStringLiteral("mailbox-%1").arg(width));
     // The picture is drawn, and only where it belongs.
     const QRect red = boundingBox(image, isRed);
     QVERIFY(!red.isEmpty());
@@ -632,8 +625,8 @@ void TestTouchScreens::disabledButtonsLookDisabled()
     QTest::qWait(1);
     const QImage on = enabled->grab().toImage();
     const QImage off = disabled->grab().toImage();
-    saveScreen(enabled, QStringLiteral("enabled-%1").arg(scheme));
-    saveScreen(disabled, QStringLiteral("disabled-%1").arg(scheme));
+    test::saveScreen(enabled, QStringLiteral("enabled-%1").arg(scheme));
+    test::saveScreen(disabled, QStringLiteral("disabled-%1").arg(scheme));
     // The face: a point beside the caption, clear of the border.
     const QPoint face(8, on.height() / 2);
     const QColor faceOff = off.pixelColor(face);

@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QTableView>
 #include <QImage>
@@ -76,6 +77,15 @@ inline QRect showOnScreen(shell::ui::MainWindow *window, int width)
     if (!QTest::qWaitForWindowExposed(window))
         qWarning("window not exposed");
     return geometry;
+}
+
+// With TROVIX_SCREENSHOTS set to a folder, the widget as drawn goes there as `name`.png,
+// for looking at the layouts by eye.
+inline void saveScreen(QWidget *widget, const QString &name)
+{
+    const QByteArray folder = qgetenv("TROVIX_SCREENSHOTS");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
 }
 
 // Lightest and darkest grey of an area: text shows as a spread between the two.
