@@ -1,5 +1,6 @@
 #include "data/paradox/pxcollation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace trovix::data::paradox {
@@ -94,8 +95,11 @@ KeyCollation::Result compareKeys(const KeyCollation &collation, const QList<KeyP
             r = collation.compareAlpha(a + p.offset, b + p.offset, p.bytes);
         else
             r = sign(std::memcmp(a + p.offset, b + p.offset, size_t(p.bytes)));
-        if (r != KeyCollation::Equal)
-            return r;
+        if (r == KeyCollation::Equal)
+            continue;
+        if (p.descending && r != KeyCollation::Unknown)
+            r = r == KeyCollation::Less ? KeyCollation::Greater : KeyCollation::Less;
+        return r;
     }
     return KeyCollation::Equal;
 }
@@ -114,6 +118,11 @@ bool hasAlphaPart(const QList<KeyPart> &parts)
         if (p.alpha)
             return true;
     return false;
+}
+
+bool hasDescendingPart(const QList<KeyPart> &parts)
+{
+    return std::any_of(parts.begin(), parts.end(), [](const KeyPart &p) { return p.descending; });
 }
 
 } // namespace trovix::data::paradox
