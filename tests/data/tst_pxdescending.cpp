@@ -152,6 +152,8 @@ private Q_SLOTS:
     void refusedLayouts();
     void refusedOnOlderTables();
     void tableToolMakesOne();
+    void rangesOfADescendingOrder_data();
+    void rangesOfADescendingOrder();
 };
 
 void TestPxDescending::keptByRandomWrites_data()
@@ -585,6 +587,75 @@ void TestPxDescending::tableToolMakesOne()
              qPrintable(error));
     verifyAllIndexes(dir.path(), f);
     QCOMPARE(runTool(tableToolPath(), {QStringLiteral("check"), path}, &out, &err), 0);
+}
+
+void TestPxDescending::rangesOfADescendingOrder_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<Record>("from");           // as given to setRange
+    QTest::addColumn<Record>("to");
+    const QStringList byDate{QStringLiteral("Datum")};
+    const QStringList byDateAndTime{QStringLiteral("Datum"), QStringLiteral("Uhrzeit")};
+    QTest::newRow("by date, from the later day") << byDate << Record{QDate(2024, 2, 10)} << Record{QDate(2024, 2, 1)};
+    QTest::newRow("by date, from the earlier day") << byDate << Record{QDate(2024, 2, 1)} << Record{QDate(2024, 2, 10)};
+    QTest::newRow("one day") << byDate << Record{QDate(2024, 2, 3)} << Record{QDate(2024, 2, 3)};
+    QTest::newRow("one day, its afternoon")
+        << byDateAndTime << Record{QDate(2024, 2, 3), QTime(18, 0)} << Record{QDate(2024, 2, 3), QTime(12, 0)};
+    QTest::newRow("days apart, times at their ends")
+        << byDateAndTime << Record{QDate(2024, 2, 9), QTime(10, 0)} << Record{QDate(2024, 2, 2), QTime(15, 0)};
+}
+
+// A view ordered downwards by date, cut to a range: the rows the scan gives, newest
+// first, and the range handed to the descending index on disk.
+void TestPxDescending::rangesOfADescendingOrder()
+{
+    QFETCH(QStringList, order);
+    QFETCH(Record, from);
+    QFETCH(Record, to);
+    QTemporaryDir dir;
+    QList<Record> rows;
+    for (int i = 1; i <= 2000; ++i)
+        rows.append(Record{i, QStringLiteral("U"), QDate(2024, 1, 1).addDays((i * 7919) % 60), QTime(7 + (i / 3) % 12, (i * 13) % 60)});
+    QVERIFY(makeTable(dir.path(), QString::fromLatin1(kTable), QStringLiteral("INTNR:I,ART:A1,Datum:D,Uhrzeit:T"),
+                      rows, 1));
+    const QString path = PxFile::findFile(dir.path(), QString::fromLatin1(kTable));
+    QString error;
+    QVERIFY2(makeIndex(path, order, QStringLiteral("Down"), false, true, &error), qPrintable(error));
+    IndexOptions down;
+    down.descending = true;
+    PxTable withIndex, scan;
+    QVERIFY(withIndex.open(dir.path(), QString::fromLatin1(kTable)));
+    QVERIFY(scan.open(dir.path(), QString::fromLatin1(kTable)));
+    scan.setIndexUse(false);
+    for (PxTable *t : {&withIndex, &scan}) {
+        t->addIndex(QStringLiteral("Datum_Down"), order, down);
+        QVERIFY(t->setIndexName(QStringLiteral("Datum_Down")));
+        QVERIFY2(t->setRange(from, to), qPrintable(t->lastError()));
+    }
+    const QList<Record> a = walk(withIndex), b = walk(scan);
+    // Done here: the rows between the bounds, newest first.
+    auto keyOf = [&](const Record &r) {
+        Record k;
+        for (const QString &f : order)
+            k.append(r[f == QLatin1String("Datum") ? 2 : 3]);
+        return k;
+    };
+    const Record low = compareRecords(from, to) <= 0 ? from : to, high = compareRecords(from, to) <= 0 ? to : from;
+    QList<Record> expected;
+    for (const Record &r : std::as_const(rows))
+        if (compareRecords(keyOf(r), low) >= 0 && compareRecords(keyOf(r), high) <= 0)
+            expected.append(r);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const Record &x, const Record &y) { return compareRecords(keyOf(x), keyOf(y)) > 0; });
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(a, b);
+    QCOMPARE(b.size(), expected.size());
+    QCOMPARE(a.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(keyOf(b[i]), keyOf(expected[i]));
+        QCOMPARE(keyOf(a[i]), keyOf(expected[i]));
+    }
+    QCOMPARE(withIndex.lastIndexUse(), PxTable::IndexUse::OnDisk);
 }
 
 QTEST_GUILESS_MAIN(TestPxDescending)
