@@ -1,6 +1,5 @@
 #include "data/paradox/pxcollation.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace trovix::data::paradox {
@@ -118,11 +117,6 @@ bool hasAlphaPart(const QList<KeyPart> &parts)
         if (p.alpha)
             return true;
     return false;
-}
-
-bool hasDescendingPart(const QList<KeyPart> &parts)
-{
-    return std::any_of(parts.begin(), parts.end(), [](const KeyPart &p) { return p.descending; });
 }
 
 } // namespace trovix::data::paradox

@@ -53,6 +53,5 @@ KeyCollation::Result compareKeys(const KeyCollation &collation, const QList<KeyP
 // The parts of a table's primary key, at their record offsets.
 QList<KeyPart> primaryKeyParts(const PxHeader &h, const QList<PxField> &fields);
 bool hasAlphaPart(const QList<KeyPart> &parts);
-bool hasDescendingPart(const QList<KeyPart> &parts);
 
 } // namespace trovix::data::paradox

@@ -47,7 +47,7 @@ struct SecondaryIndex {
 // with it (Borland's one descending sample, an index of a number, holds 0x11), and 0x20
 // and up for unique indexes. Each index field's number in the table, in the list after
 // the field names, has its top bit (0x8000) set when that field runs downwards
-// (Borland's sample: 0x8001); the table's key after them has it clear. An index whose
+// (Borland's sample: 0x8001); the fields after them have it clear. An index whose
 // fields run both ways, or whose fields' marks and 0x55 disagree, is refused: neither
 // the notes nor a sample show how Borland's engine orders one.
 struct IndexLayout {
