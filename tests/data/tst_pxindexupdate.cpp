@@ -99,9 +99,9 @@ void TestPxIndexUpdate::randomWritesKeepIndexes()
         path = copyWithoutValidity(sample, dir.path());
     }
     QString error;
-    for (const QString &spec : descending.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &wanted : descending.split(u';', Qt::SkipEmptyParts)) {
         SecondaryIndexOptions o;
-        QString on = spec;
+        QString on = wanted;
         o.caseInsensitive = on.endsWith(QLatin1String("/i"));
         if (o.caseInsensitive)
             on.chop(2);
