@@ -402,6 +402,10 @@ void TestPxDescending::headerMarkedAsBorlandMarksIt()
     const QByteArray ourY = readBytes(PxFile::findFile(down.path(), QStringLiteral("indexed.YG0")));
     QCOMPARE(uchar(theirY[0x55]), uchar(0));
     QCOMPARE(uchar(ourY[0x55]), uchar(0));
+    // Its header is the ascending one's: the direction lies in the .X alone.
+    const QByteArray ascendingY = readBytes(PxFile::findFile(up.path(), QStringLiteral("indexed.YG0")));
+    const int yhs = u16(ourY, 2);
+    QCOMPARE(ourY.left(yhs), ascendingY.left(yhs));
     PxFile f;
     QVERIFY2(f.open(PxFile::findFile(down.path(), QStringLiteral("indexed.db")), false, {}, &error), qPrintable(error));
     verifyAllIndexes(down.path(), f);
