@@ -49,6 +49,7 @@ QString stationFolder(const QString &root, int enr, int inr);
 struct IndexDef {
     QString name;
     QStringList fields;
+    bool descending = false;   // every field from the highest value down
 };
 
 struct TableDef {

@@ -113,6 +113,7 @@ bool createTable(const QString &folder, const TableDef &def, const QList<NamedRo
             data::paradox::SecondaryIndexOptions o;
             o.name = index.name;
             o.fields = index.fields;
+            o.descending = index.descending;
             if (!data::paradox::PxFile::createIndex(path, o, nullptr, &why))
                 return fail(error, why);
         }
