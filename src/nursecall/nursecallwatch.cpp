@@ -70,6 +70,7 @@ void NurseCallWatch::start()
     m_checkTimer.stop();
     m_queued = nullptr;
     m_paused = false;
+    m_inspecting = false;
     if (!displayOn()) {
         m_state = State::Off;
         return;
@@ -98,6 +99,11 @@ void NurseCallWatch::resume()
     if (!m_paused)
         return;
     m_paused = false;
+    // The search for the file has not come back yet: its answer sets the watch up.
+    if (m_inspecting) {
+        m_state = State::Starting;
+        return;
+    }
     if (!displayOn() || m_watchFolder.isEmpty()) {
         if (m_state == State::Paused)
             m_state = State::NotWatching;
@@ -116,6 +122,7 @@ void NurseCallWatch::stop()
     m_noAnswerTimer.stop();
     m_queued = nullptr;
     m_paused = false;
+    m_inspecting = false;
     m_state = State::Off;
 }
 
@@ -154,6 +161,7 @@ void NurseCallWatch::runQueued()
 
 void NurseCallWatch::inspect(bool forResume)
 {
+    m_inspecting = true;
     if (waitForWorker([this, forResume] { inspect(forResume); }))
         return;
     const quint64 generation = m_generation;
@@ -176,7 +184,10 @@ void NurseCallWatch::inspect(bool forResume)
 
 void NurseCallWatch::inspected(quint64 generation, bool forResume, const Inspection &result)
 {
-    if (generation != m_generation || (m_state != State::Starting && m_state != State::Paused))
+    if (generation != m_generation)
+        return;
+    m_inspecting = false;
+    if (m_state != State::Starting && m_state != State::Paused)
         return;
     if (!forResume) {
         if (result.found.outcome != Outcome::Found) {
@@ -190,12 +201,13 @@ void NurseCallWatch::inspected(quint64 generation, bool forResume, const Inspect
     if (m_paused)
         return;
     activate(result.network);
-    if (forResume) {
-        // What came while the login dialog was open is not missed.
-        check();
-    } else if (m_state == State::Watching) {
+    if (m_state == State::Watching && result.found.outcome == Outcome::Found)
         followFile(result.found.path);
-    }
+    // One look now that the watch is set: a call written between the search for the
+    // file and the watch, while someone was logged in, or while the login dialog was
+    // open, would otherwise wait for the next change. The size test keeps a call shown
+    // before from being shown again.
+    check();
 }
 
 void NurseCallWatch::check()
@@ -206,13 +218,17 @@ void NurseCallWatch::check()
         return;
     const quint64 generation = m_generation;
     const QString path = m_currentPath;
-    const qint64 lastKnown = m_lastKnownSize;
+    // The size was another file's (yesterday's, before midnight): this one is read
+    // whatever its size, or a new day's file as long as the old one would be missed.
+    constexpr qint64 kNoSizeKnown = -2;
+    const bool sameFile = m_lastKnownPath.isEmpty() || m_lastKnownPath == path;
+    const qint64 lastKnown = sameFile ? m_lastKnownSize : kNoSizeKnown;
     const FileCheck checkFile = m_options.checkFile;
     submit(
         [this, generation, path, lastKnown, checkFile]() -> std::function<void()> {
             const ProtocolCheck result = checkFile(path, lastKnown);
-            return [this, generation, result] {
-                took(generation, result);
+            return [this, generation, path, result] {
+                took(generation, path, result);
                 runQueued();
             };
         },
@@ -222,18 +238,22 @@ void NurseCallWatch::check()
 // ---------------------------------------------------------------------------------
 // Answers
 
-void NurseCallWatch::took(quint64 generation, const ProtocolCheck &result)
+void NurseCallWatch::took(quint64 generation, const QString &path, const ProtocolCheck &result)
 {
     if (generation != m_generation)
         return;
     m_lastOutcome = result.outcome;
+    const auto know = [this, &path](qint64 size) {
+        m_lastKnownSize = size;
+        m_lastKnownPath = path;
+    };
     switch (result.outcome) {
     case Outcome::Found:
     case Outcome::Unchanged:
         break;
     case Outcome::FolderMissing:
     case Outcome::FileMissing:
-        m_lastKnownSize = -1;
+        know(-1);
         reportFault(result);
         break;
     case Outcome::Unreadable:
@@ -246,11 +266,11 @@ void NurseCallWatch::took(quint64 generation, const ProtocolCheck &result)
             m_checkTimer.start();
         break;
     case Outcome::CutShort:
-        m_lastKnownSize = result.size;
+        know(result.size);
         reportFault(result);
         break;
     case Outcome::Record: {
-        m_lastKnownSize = result.size;
+        know(result.size);
         const CallReading reading = readCall(result.record);
         switch (reading.kind) {
         case CallReading::Kind::Cleared:
@@ -332,7 +352,13 @@ void NurseCallWatch::activate(bool network)
 
 void NurseCallWatch::deactivate()
 {
-    delete m_watcher;
+    // Later: the watch may be given up from within its own notification, and the
+    // watcher still reads its events after handing one over.
+    if (m_watcher) {
+        m_watcher->disconnect(this);
+        m_watcher->deleteLater();
+        m_watcher = nullptr;
+    }
     m_pollTimer.stop();
 }
 

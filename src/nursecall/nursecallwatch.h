@@ -66,7 +66,8 @@ public:
     State state() const { return m_state; }
     // The display flag: the settings' LRUse as it stands now.
     bool displayOn() const;
-    // Bytes; 0 at program start, -1 for a missing file. Kept for the whole run.
+    // Bytes; 0 at program start, -1 for a missing file. Kept for the whole run, with
+    // the file it belongs to: the first look at another file (the next day's) reads it.
     qint64 lastKnownSize() const { return m_lastKnownSize; }
     // The file of the last notification (or start).
     QString currentPath() const { return m_currentPath; }
@@ -95,7 +96,7 @@ private:
     void inspect(bool forResume);
     void inspected(quint64 generation, bool forResume, const Inspection &result);
     void check();
-    void took(quint64 generation, const ProtocolCheck &result);
+    void took(quint64 generation, const QString &path, const ProtocolCheck &result);
     void activate(bool network);
     void deactivate();
     void notified();
@@ -116,7 +117,9 @@ private:
     State m_state = State::Off;
     quint64 m_generation = 0;         // answers of an earlier start are dropped
     bool m_paused = false;
+    bool m_inspecting = false;        // a search for the file is on its way
     qint64 m_lastKnownSize = 0;
+    QString m_lastKnownPath;          // the file that size is of
     QString m_currentPath;
     QString m_watchFolder;
     ProtocolCheck::Outcome m_lastOutcome = ProtocolCheck::Outcome::Unchanged;

@@ -57,13 +57,16 @@ struct IdleFixture {
         s.useMovingLogo = false;
         return s;
     }
-    // Shows the idle screen on today's file with one cleared call and waits for the watch.
+    // Shows the idle screen on today's file with one cleared call and waits for the
+    // watch and its first look.
     bool showWatching()
     {
         if (!test::writeFile(lr.file(), callLine(3, '0')))
             return false;
         idle->show();
-        return QTest::qWaitFor([this] { return display->watch().state() == State::Watching; }, 5000);
+        return QTest::qWaitFor(
+            [this] { return display->watch().state() == State::Watching && !display->watch().checkPending(); },
+            5000);
     }
     NurseCallWatch &watch() { return display->watch(); }
     CallLabel *label() const { return display->label(); }

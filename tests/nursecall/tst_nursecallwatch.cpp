@@ -41,12 +41,15 @@ private Q_SLOTS:
     void resumeWatchesTheFolderLastGiven();
     void resumeWithoutAFolderWatchesNothing();
     void lastKnownSizeSurvivesALogin();
+    void callWrittenDuringALoginShowsAtTheNextIdleScreen();
     void faultsAreLoggedOncePerHour_data();
     void faultsAreLoggedOncePerHour();
     void lockedRecordIsReadOnceItIsFree();
     void fileBeyondFourGigabytes();
     void shareThatStopsAnsweringFreezesNothing();
     void shareThatHangsAtTheStart();
+    void loginDialogWhileTheFileIsSought_data();
+    void loginDialogWhileTheFileIsSought();
 };
 
 void TestNurseCallWatch::callAppendedShowsWithinTwoSeconds()
@@ -119,6 +122,8 @@ void TestNurseCallWatch::dayChangeFollowsTheNewFileAtTheNextNotification()
     QSignalSpy cleared(&watch, &NurseCallWatch::callCleared);
     watch.start();
     QTRY_COMPARE(watch.state(), State::Watching);
+    QTRY_VERIFY(!watch.checkPending());
+    cleared.clear();
 
     // Midnight passes: the clock alone starts no check.
     lr.clock().set(QDateTime(QDate(2013, 3, 6), QTime(0, 0, 10)));
@@ -126,7 +131,9 @@ void TestNurseCallWatch::dayChangeFollowsTheNewFileAtTheNextNotification()
     QVERIFY(!watch.checkPending());
     QCOMPARE(watch.currentPath(), lr.file());
 
+    // Of the size of yesterday's file: the size alone would not tell them apart.
     const QString next = lr.file(QStringLiteral("130306.log"));
+    QCOMPARE(watch.lastKnownSize(), qint64(35));
     QVERIFY(test::writeFile(next, callLine(7)));
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 2000);
     QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("7"));
@@ -158,12 +165,15 @@ void TestNurseCallWatch::displaySwitchedOnWhileNobodyWatches()
     QCOMPARE(watch.state(), State::Off);
     QVERIFY(!watch.checkPending());
 
+    // The next idle screen: the call still open shows, and what follows does too.
     watch.stop();
     watch.start();
-    QTRY_COMPARE(watch.state(), State::Watching);
-    QVERIFY(test::appendTo(lr.file(), callLine(14)));
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 2000);
-    QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("14"));
+    QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("12"));
+    QCOMPARE(watch.state(), State::Watching);
+    QVERIFY(test::appendTo(lr.file(), callLine(14)));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 2000);
+    QCOMPARE(opened.at(1).at(0).toString(), QStringLiteral("14"));
 }
 
 // A folder on a share (here: said to be one) is polled; a call shows within 2 s.
@@ -239,10 +249,12 @@ void TestNurseCallWatch::fileMissingAtTheStartWatchesNothing()
     QVERIFY(!watch.checkPending());
     QCOMPARE(watch.state(), State::NotWatching);
 
+    // The next idle screen watches it, and shows the call it holds.
     watch.stop();
     watch.start();
-    QTRY_COMPARE(watch.state(), State::Watching);
-    QCOMPARE(opened.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 2000);
+    QCOMPARE(watch.state(), State::Watching);
+    QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("12"));
 }
 
 void TestNurseCallWatch::pauseStopsHearingResumeCatchesUp()
@@ -313,11 +325,29 @@ void TestNurseCallWatch::lastKnownSizeSurvivesALogin()
 
     run.watch.start();
     QTRY_COMPARE(run.watch.state(), State::Watching);
-    QVERIFY(!run.watch.checkPending());
+    QTRY_VERIFY(!run.watch.checkPending());
+    QCOMPARE(run.watch.lastOutcome(), ProtocolCheck::Outcome::Unchanged);
     QCOMPARE(run.opened.count(), 1);
     QVERIFY(test::appendTo(lr.file(), callLine(12, '0')));
     QTRY_COMPARE_WITH_TIMEOUT(run.cleared.count(), 1, 2000);
     QCOMPARE(run.watch.lastKnownSize(), qint64(105));
+}
+
+// A call that came while someone was logged in and is still open shows as soon as the
+// idle screen is back, not only at the next change of the file.
+void TestNurseCallWatch::callWrittenDuringALoginShowsAtTheNextIdleScreen()
+{
+    test::ProtocolFolder lr;
+    test::RunningWatch run(lr.options());
+    QVERIFY(run.start(lr));
+    QCOMPARE(run.watch.lastKnownSize(), qint64(35));
+    run.watch.stop();
+    QVERIFY(test::appendTo(lr.file(), callLine(44)));
+    QCoreApplication::processEvents();
+    QCOMPARE(run.opened.count(), 0);
+    run.watch.start();
+    QTRY_COMPARE_WITH_TIMEOUT(run.opened.count(), 1, 2000);
+    QCOMPARE(run.room(0), QStringLiteral("44"));
 }
 
 // Each kind of fault: no call, the display as it was, one line in the log however
@@ -435,7 +465,7 @@ void TestNurseCallWatch::lockedRecordIsReadOnceItIsFree()
     QCOMPARE(::fcntl(writer, F_OFD_SETLK, &lock), 0);
     QVERIFY(test::appendTo(lr.file(), callLine(12)));
     QTRY_COMPARE_WITH_TIMEOUT(lr.logged(QStringLiteral("Lichtruf: Protokolldatei gesperrt (")), 1, 2000);
-    QCOMPARE(run.watch.lastKnownSize(), qint64(0));
+    QCOMPARE(run.watch.lastKnownSize(), qint64(35));
     QCOMPARE(run.opened.count(), 0);
     ::close(writer);
     QTRY_COMPARE_WITH_TIMEOUT(run.opened.count(), 1, 2000);
@@ -460,7 +490,7 @@ namespace {
 // file waits for a release. Shared, so that a look still waiting when the test ends
 // finds it alive.
 struct SlowShare {
-    std::atomic<bool> hold{true};
+    std::atomic<bool> hold{false};
     std::atomic<int> calls{0};
     QSemaphore released;
 };
@@ -486,11 +516,13 @@ void TestNurseCallWatch::shareThatStopsAnsweringFreezesNothing()
     NurseCallWatch watch(options);
     QSignalSpy opened(&watch, &NurseCallWatch::callOpened);
     watch.start();
-    QTRY_COMPARE(watch.state(), State::Watching);
+    QTRY_VERIFY(watch.state() == State::Watching && !watch.checkPending());
+    QCOMPARE(share->calls.load(), 1);
+    share->hold = true;
     QVERIFY(test::appendTo(lr.file(), callLine(12)));
     QTRY_COMPARE_WITH_TIMEOUT(lr.logged(kNoAnswer), 1, 3000);
     QCOMPARE(lr.lines.first(), kNoAnswer + QStringLiteral(" (") + lr.file() + u')');
-    QCOMPARE(share->calls.load(), 1);
+    QCOMPARE(share->calls.load(), 2);
 
     // The window's timers still run.
     bool ticked = false;
@@ -506,13 +538,13 @@ void TestNurseCallWatch::shareThatStopsAnsweringFreezesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 2000);
     QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("12"));
     QTRY_COMPARE(watch.state(), State::Watching);
-    QTRY_COMPARE(share->calls.load(), 2);   // the resume's own look, once it could go
+    QTRY_COMPARE(share->calls.load(), 3);   // the resume's own look, once it could go
     QCOMPARE(lr.logged(kNoAnswer), 1);
 
     // Silent again, and then the login: stop does not wait, the answer is dropped.
     share->hold = true;
     QVERIFY(test::appendTo(lr.file(), callLine(13)));
-    QTRY_COMPARE_WITH_TIMEOUT(share->calls.load(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(share->calls.load(), 4, 2000);
     QElapsedTimer stopping;
     stopping.start();
     watch.stop();
@@ -524,12 +556,15 @@ void TestNurseCallWatch::shareThatStopsAnsweringFreezesNothing()
     QCOMPARE(opened.count(), 1);
     QCOMPARE(watch.lastKnownSize(), qint64(70));
 
-    // The next idle screen works as before.
+    // The next idle screen works as before: the call whose answer was dropped is still
+    // open and shows, and so does the next.
     watch.start();
-    QTRY_COMPARE(watch.state(), State::Watching);
-    QVERIFY(test::appendTo(lr.file(), callLine(14)));
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 2000);
-    QCOMPARE(opened.at(1).at(0).toString(), QStringLiteral("14"));
+    QCOMPARE(opened.at(1).at(0).toString(), QStringLiteral("13"));
+    QCOMPARE(watch.state(), State::Watching);
+    QVERIFY(test::appendTo(lr.file(), callLine(14)));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 3, 2000);
+    QCOMPARE(opened.at(2).at(0).toString(), QStringLiteral("14"));
 }
 
 // A share that hangs on the first question: the watch can be stopped and even
@@ -557,6 +592,46 @@ void TestNurseCallWatch::shareThatHangsAtTheStart()
     watch.reset();
     QVERIFY(gone.elapsed() < 50);
     share->released.release();
+}
+
+void TestNurseCallWatch::loginDialogWhileTheFileIsSought_data()
+{
+    QTest::addColumn<bool>("answerWhilePaused");
+    QTest::newRow("answer after the dialog") << false;
+    QTest::newRow("answer while the dialog is open") << true;
+}
+
+// The login dialog opens and closes while the share still looks for the file: the
+// watch is set up all the same once the answer is in and the dialog is gone.
+void TestNurseCallWatch::loginDialogWhileTheFileIsSought()
+{
+    QFETCH(bool, answerWhilePaused);
+    test::ProtocolFolder lr;
+    QVERIFY(test::writeFile(lr.file(), callLine(3, '0')));
+    auto share = std::make_shared<SlowShare>();
+    NurseCallWatch::Options options = lr.options();
+    options.isNetworkMount = [share](const QString &) {
+        ++share->calls;
+        share->released.acquire();
+        return false;
+    };
+    NurseCallWatch watch(options);
+    watch.start();
+    QTRY_COMPARE(share->calls.load(), 1);
+    watch.pause();
+    QCOMPARE(watch.state(), State::Paused);
+    if (answerWhilePaused) {
+        share->released.release();
+        QTRY_COMPARE(watch.watchedFolder(), lr.folder());
+        QCOMPARE(watch.state(), State::Paused);
+        share->released.release();   // for the resume's own search
+    }
+    watch.resume();
+    QCOMPARE(watch.state(), State::Starting);
+    if (!answerWhilePaused)
+        share->released.release();
+    QTRY_COMPARE(watch.state(), State::Watching);
+    QCOMPARE(share->calls.load(), answerWhilePaused ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestNurseCallWatch)

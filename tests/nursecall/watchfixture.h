@@ -71,14 +71,20 @@ struct RunningWatch {
     }
 
     // Puts one cleared call into today's file, starts the watch and waits until it is
-    // in `state`; false when it does not get there.
+    // in `state` and has taken its first look; false when it does not get there. The
+    // signals of that first look are not kept.
     bool start(const ProtocolFolder &lr,
                nursecall::NurseCallWatch::State state = nursecall::NurseCallWatch::State::Watching)
     {
         if (!writeFile(lr.file(), callLine(3, '0')))
             return false;
         watch.start();
-        return QTest::qWaitFor([&] { return watch.state() == state; }, 5000);
+        if (!QTest::qWaitFor([&] { return watch.state() == state && !watch.checkPending(); }, 5000))
+            return false;
+        opened.clear();
+        cleared.clear();
+        checked.clear();
+        return true;
     }
     QString room(int call) const { return opened.at(call).at(0).toString(); }
 
