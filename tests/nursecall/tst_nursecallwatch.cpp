@@ -37,6 +37,8 @@ private Q_SLOTS:
     void folderGoneWhileWatchedIsPolled();
     void fileMissingAtTheStartWatchesNothing_data();
     void fileMissingAtTheStartWatchesNothing();
+    void nothingConfiguredWatchesNothing_data();
+    void nothingConfiguredWatchesNothing();
     void pauseStopsHearingResumeCatchesUp();
     void resumeWatchesTheFolderLastGiven();
     void resumeWithoutAFolderWatchesNothing();
@@ -255,6 +257,35 @@ void TestNurseCallWatch::fileMissingAtTheStartWatchesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 2000);
     QCOMPARE(watch.state(), State::Watching);
     QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("12"));
+}
+
+void TestNurseCallWatch::nothingConfiguredWatchesNothing_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("fileUse");
+    QTest::addColumn<QString>("fixedName");
+    QTest::newRow("no folder") << "" << 1 << "";
+    QTest::newRow("fixed name, none given") << "folder" << 0 << "";
+}
+
+// Without a folder or a name there is no file to look for: nothing is watched, and
+// nothing goes into the log as if a file had gone missing.
+void TestNurseCallWatch::nothingConfiguredWatchesNothing()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, fileUse);
+    QFETCH(QString, fixedName);
+    test::ProtocolFolder lr;
+    QVERIFY(test::writeFile(lr.file(), callLine(3, '0')));
+    lr.settings.folder = folder.isEmpty() ? QString() : lr.folder();
+    lr.settings.fileUse = fileUse;
+    lr.settings.fixedName = fixedName;
+    NurseCallWatch watch(lr.options());
+    watch.start();
+    QCOMPARE(watch.state(), State::NotWatching);
+    QVERIFY(!watch.checkPending());
+    QCOMPARE(watch.currentPath(), QString());
+    QVERIFY(lr.lines.isEmpty());
 }
 
 void TestNurseCallWatch::pauseStopsHearingResumeCatchesUp()
