@@ -4,6 +4,9 @@
 #include "calendar/ui/calendarinstaller.h"
 #include "common/clock.h"
 #include "grids/ui/buttongrid.h"
+#include "nursecall/faultlog.h"
+#include "nursecall/nursecallsettings.h"
+#include "nursecall/ui/nursecalldisplay.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentcontrols.h"
 #include "residents/ui/residentsinstaller.h"
@@ -342,7 +345,16 @@ void Terminal::buildIdleScreen()
             m_reader.startPolling();
     };
     hooks.showMailbox = [this](const QPixmap &picture) { showMailbox(picture); };
+
+    // The settings are asked anew at every start of the watch: the options page changes
+    // them in place.
+    nursecall::NurseCallWatch::Options nurseCall;
+    nurseCall.settings = [this] { return nursecall::nurseCallSettings(m_settings); };
+    nurseCall.log = nursecall::programFolderLog(m_context.programFolder, m_context.versionText, m_context.terminalId);
+    m_nurseCall = std::make_unique<nursecall::ui::NurseCallDisplay>(nurseCall);
+    m_nurseCall->fillHooks(hooks);
     m_idle = std::make_unique<shell::ui::IdleScreen>(m_window->idleCover(), hooks);
+    m_nurseCall->attach(m_idle.get());
 }
 
 void Terminal::showIdleScreen()

@@ -41,6 +41,10 @@ namespace trovix::users {
 class LoginFlow;
 }
 
+namespace trovix::nursecall::ui {
+class NurseCallDisplay;
+}
+
 namespace trovix::app {
 
 // The whole terminal process: it owns the context, settings, event log, database
@@ -74,6 +78,8 @@ public:
     const data::DatabaseSession &session() const { return m_session; }
     shell::ui::MainWindow *window() const { return m_window.get(); }
     shell::ui::IdleScreen *idleScreen() const { return m_idle.get(); }
+    // Open nurse calls on the idle screen; it watches only while the idle screen shows.
+    nursecall::ui::NurseCallDisplay *nurseCallDisplay() const { return m_nurseCall.get(); }
     users::KeyReader &keyReader() { return m_reader; }
     users::LoginFlow &loginFlow() { return *m_flow; }
     // Every page stamps its new documentation records through this: day, minute,
@@ -142,6 +148,7 @@ private:
     data::RecordStamper m_stamper;
 
     std::unique_ptr<shell::ui::MainWindow> m_window;
+    std::unique_ptr<nursecall::ui::NurseCallDisplay> m_nurseCall;   // before the idle screen: its hooks call it
     std::unique_ptr<shell::ui::IdleScreen> m_idle;
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
     std::unique_ptr<residents::ResidentList> m_residents;
