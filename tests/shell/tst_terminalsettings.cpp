@@ -87,6 +87,7 @@ QList<Expected> expectedKeys()
         {"Interface", "UseOldKeyboard", "0", "0"},
         {"Interface", "UseAnimatedKeyboard", "1", "1"},
         {"Interface", "UseTransKeyboard", "1", "1"},
+        {"Interface", "AutoLogoutMin", "0", kAbsent},
         {"AfterLogin", "Show_Nach", "0", "0"},
         {"AfterLogin", "Show_NachPerm", "0", "0"},
         {"AfterLogin", "Show_Term", "0", "0"},

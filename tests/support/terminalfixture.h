@@ -63,6 +63,9 @@ public:
     bool logInByKey(const QString &key = nurseKey());
     // The key taken off: until nobody is logged in.
     bool logOutByKey();
+    // Tablet mode: the idle screen tapped, short sign and password typed into the login
+    // dialog and "Fertig" touched; true when the login went through.
+    bool logInByDialog(const QString &shortSign = QStringLiteral("SB"), const QString &password = QStringLiteral("rose"));
 
     app::Terminal &terminal() const { return *m_terminal; }
     shell::ui::MainWindow *window() const;

@@ -71,6 +71,8 @@ QList<TerminalSettingKey> buildKeys()
             QStringLiteral("virtuelle Tastatur: Tastendruck animieren")),
         key("Interface", "UseTransKeyboard", &S::useTransKeyboard,
             QStringLiteral("Programmbereich bei sichtbarer Tastatur transparent abdecken")),
+        key("Interface", "AutoLogoutMin", &S::autoLogoutMin,
+            QStringLiteral("Automatisch abmelden nach ... Minuten ohne Eingabe (Tablet-Modus; 0 = nie)"), NF::NotWritten),
 
         key("AfterLogin", "Show_Nach", &S::showNach,
             QStringLiteral("Hinweis zu evtl. vorhandenen Nachrichten nach dem Anmelden anzeigen")),
@@ -267,6 +269,10 @@ void TerminalSettings::readFrom(const IniFile &ini)
         terminalId = m_generatedId;
     }
 
+    // A time below nothing is no time: never, as 0.
+    if (autoLogoutMin < 0)
+        autoLogoutMin = 0;
+
     if (useExternalKeyboard) {
         useOldKeyboard = false;
         useAnimatedKeyboard = false;
@@ -381,6 +387,7 @@ OptionsEnabled OptionsRules::enabled(const TerminalSettings &s, bool tabletMode)
     e.lrGroup = s.lrUse;
     e.lrFixedName = s.lrFileUse == 0;
     e.lrVariableName = s.lrFileUse == 1;
+    e.autoLogout = tabletMode;
     return e;
 }
 
@@ -489,6 +496,14 @@ QStringList OptionsRules::pollItems()
     QStringList out;
     for (int ms : {50, 100, 200, 250, 500, 750, 1000, 1250, 1500})
         out.append(QString::number(ms));
+    return out;
+}
+
+QStringList OptionsRules::autoLogoutItems()
+{
+    QStringList out;
+    for (int minutes : {0, 1, 2, 3, 5, 10, 15, 20, 30, 45, 60})
+        out.append(QString::number(minutes));
     return out;
 }
 

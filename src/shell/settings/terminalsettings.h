@@ -76,6 +76,10 @@ struct TerminalSettings {
     bool useOldKeyboard = false;
     bool useAnimatedKeyboard = true;
     bool useTransKeyboard = true;
+    // Tablet mode: minutes without a touch after which the login ends by itself (with a
+    // warning first); 0 = never. Not in a new file, so that an installation only gets
+    // it by asking for it.
+    int autoLogoutMin = 0;
 
     // [AfterLogin]
     bool showNach = false;
@@ -168,6 +172,7 @@ struct OptionsEnabled {
     bool lrGroup = true;           // folder group, folder field and name-kind radios
     bool lrFixedName = true;
     bool lrVariableName = true;
+    bool autoLogout = false;       // only a tablet logs out by itself: a key stays on its reader
 };
 
 // The rules between the controls of the options page.
@@ -208,6 +213,7 @@ public:
     static QStringList parityItems();
     static QStringList stopBitItems();
     static QStringList pollItems();
+    static QStringList autoLogoutItems();    // AutoLogoutMin, minutes; 0 = never
 };
 
 // How text is typed at this terminal: the keyboard switches of the settings file, with
