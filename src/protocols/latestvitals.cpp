@@ -25,7 +25,9 @@ bool isPending(const Dataset &t)
 
 bool filled(const Value &v)
 {
-    return !data::isNull(v) && !v.toString().trimmed().isEmpty();
+    if (data::isNull(v))
+        return false;
+    return v.typeId() != QMetaType::QString || !v.toString().trimmed().isEmpty();
 }
 
 // The value of a group in the current record of `vital`, NULL when blank.
