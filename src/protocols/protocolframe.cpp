@@ -241,6 +241,12 @@ int ProtocolFrame::tagOf(QStringView field) const
     return 0;
 }
 
+bool ProtocolFrame::isTimeField(QStringView field) const
+{
+    return std::any_of(m_desc.timeFields.cbegin(), m_desc.timeFields.cend(),
+                       [&](const QString &f) { return QStringView(f).compare(field, Qt::CaseInsensitive) == 0; });
+}
+
 QString ProtocolFrame::captionOf(QStringView field) const
 {
     for (const FrameField &f : m_desc.fields)
@@ -402,6 +408,14 @@ shell::PendingChanges ProtocolFrame::AskSaveChanges(const QList<ProtocolFrame *>
                                                close ? std::function<void(data::Dataset &)>(closeTable)
                                                      : std::function<void(data::Dataset &)>(),
                                                post);
+    } else {
+        // Nobody to ask: what an unattended terminal answers, keep the changes.
+        for (data::Dataset *t : tables)
+            if (!post(*t))
+                outcome = shell::PendingChanges::SaveFailed;
+        if (close && outcome != shell::PendingChanges::SaveFailed)
+            for (data::Dataset *t : tables)
+                closeTable(*t);
     }
     for (ProtocolFrame *f : frames)
         if (f && !f->isEditing())

@@ -177,6 +177,8 @@ public:
     bool energyVisible() const;
     int rightLevel() const;
     QString captionOf(QStringView field) const;
+    // A field edited with timeEditMask() and shown as timeDisplayFormat().
+    bool isTimeField(QStringView field) const;
     // The table, for a history grid that reads it; never moved or written through here.
     data::Dataset *table() const;
     // The table's field list is known: the field exists.

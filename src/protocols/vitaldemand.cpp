@@ -14,12 +14,6 @@ namespace trovix::protocols {
 
 namespace {
 
-QString cap(const shell::ClientSettings *client, int n)
-{
-    const QString text = client ? client->cap(n) : QString();
-    return text.isEmpty() ? shell::ClientSettings::defaultCaps().value(n) : text;
-}
-
 QString missingPrefix()
 {
     return QStringLiteral("Berechnung nicht möglich! Folgender Parameter fehlt: ");
@@ -40,6 +34,12 @@ QString wholeNumber(double v)
 }
 
 } // namespace
+
+QString clientTerm(const shell::ClientSettings *client, int number)
+{
+    const QString text = client ? client->cap(number) : QString();
+    return text.isEmpty() ? shell::ClientSettings::defaultCaps().value(number) : text;
+}
 
 QStringList activityNames()
 {
@@ -75,20 +75,20 @@ QString demandRefusal(const DemandInput &input, const shell::ClientSettings *cli
         return missingPrefix() + QStringLiteral("temporäre DB nicht geöffnet.");
     const QString sex = input.person.sex.trimmed().toUpper();
     if (sex != QLatin1String("M") && sex != QLatin1String("W"))
-        return missingPrefix() + cap(client, 10) + QStringLiteral("-> Geschlecht");
+        return missingPrefix() + clientTerm(client, 10) + QStringLiteral("-> Geschlecht");
     bool known = false;
     const int age = input.person.ageText.trimmed().toInt(&known);
     if (!known)
-        return missingPrefix() + cap(client, 10) + QStringLiteral("-> Geburtsdatum");
+        return missingPrefix() + clientTerm(client, 10) + QStringLiteral("-> Geburtsdatum");
     if (age < 60)
-        return QStringLiteral("Der ") + cap(client, 4)
+        return QStringLiteral("Der ") + clientTerm(client, 4)
                + QStringLiteral(" ist jünger als 60 Jahre. Die Berechnung funktioniert nur für Senioren ab 60 Jahren!");
     const std::optional<double> weight = numberOf(input.weight);
     if (!weight)
         return missingPrefix() + QStringLiteral("Vitalwerte -> Gewicht");
     if (*weight < 20)
-        return QStringLiteral("Der ") + cap(client, 4)
-               + QStringLiteral(" wiegt weniger als 20 kg. Die Berechnung funktioniert nur für ") + cap(client, 4)
+        return QStringLiteral("Der ") + clientTerm(client, 4)
+               + QStringLiteral(" wiegt weniger als 20 kg. Die Berechnung funktioniert nur für ") + clientTerm(client, 4)
                + QStringLiteral(", die schwerer sind!");
     if (!numberOf(input.height))
         return missingPrefix() + QStringLiteral("Vitalwerte -> Körpergröße in cm");
@@ -118,7 +118,7 @@ QString fluidText(double ml)
 
 QString activityMissingText(const shell::ClientSettings *client)
 {
-    return QStringLiteral("Bitte zur Berechnung die \"Aktivität\" des ") + cap(client, 5) + QStringLiteral(" auswählen.");
+    return QStringLiteral("Bitte zur Berechnung die \"Aktivität\" des ") + clientTerm(client, 5) + QStringLiteral(" auswählen.");
 }
 
 DemandInput demandInput(const data::MemTable &latest, const DemandPerson &person)

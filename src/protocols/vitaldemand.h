@@ -19,6 +19,9 @@ struct ClientSettings;
 
 namespace trovix::protocols {
 
+// The client's term `Cap<number>` (its default without client settings).
+QString clientTerm(const shell::ClientSettings *client, int number);
+
 // The daily energy and fluid demand of a resident aged 60 or more, estimated from the
 // latest weight and the activity the nurse chooses. Nothing of it is stored.
 enum class Activity { Immobil, Leicht, Mittel, Stark };

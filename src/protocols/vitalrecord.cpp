@@ -2,6 +2,7 @@
 
 #include "protocols/fieldtext.h"
 #include "protocols/protocolframe.h"
+#include "protocols/vitaldemand.h"
 #include "protocols/vitalranges.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
@@ -27,12 +28,6 @@ std::optional<double> number(const data::Value &v)
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-}
-
-QString cap(const shell::ClientSettings *client, int n)
-{
-    const QString text = client ? client->cap(n) : QString();
-    return text.isEmpty() ? shell::ClientSettings::defaultCaps().value(n) : text;
 }
 
 // "Neu" on the vital page: the height and weight of the record shown, or the height of
@@ -120,7 +115,7 @@ QString takeOverPreviousText()
 
 QString takeOverMasterHeightText(const shell::ClientSettings *client)
 {
-    return QStringLiteral("Möchten Sie die Körpergröße des ") + cap(client, 5)
+    return QStringLiteral("Möchten Sie die Körpergröße des ") + clientTerm(client, 5)
            + QStringLiteral(" aus den Stammdaten übernehmen?");
 }
 

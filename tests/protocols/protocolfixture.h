@@ -27,6 +27,27 @@
 
 namespace trovix::test {
 
+// A record by its field names in upper case.
+using TableRow = QHash<QString, data::Value>;
+
+// Every record of a table, in natural order.
+inline QList<TableRow> tableRows(const QString &folder, const QString &fileName)
+{
+    QList<TableRow> out;
+    data::PxTable t;
+    if (!t.open(folder, fileName)) {
+        qWarning("%s", qPrintable(t.lastError()));
+        return out;
+    }
+    for (bool more = t.first(); more; more = t.next()) {
+        TableRow row;
+        for (int i = 0; i < t.fields().size(); ++i)
+            row.insert(t.fields().at(i).name.toUpper(), t.value(i));
+        out << row;
+    }
+    return out;
+}
+
 inline const QDateTime kProtocolNow(QDate(2026, 3, 10), QTime(9, 15, 42));
 
 class ProtocolFixture {
@@ -103,23 +124,7 @@ public:
         return env;
     }
 
-    // Every record of a station table, in natural order, with the field names.
-    QList<QHash<QString, data::Value>> rows(const QString &fileName)
-    {
-        QList<QHash<QString, data::Value>> out;
-        data::PxTable t;
-        if (!t.open(stationFolder(), fileName)) {
-            qWarning("%s", qPrintable(t.lastError()));
-            return out;
-        }
-        for (bool more = t.first(); more; more = t.next()) {
-            QHash<QString, data::Value> row;
-            for (int i = 0; i < t.fields().size(); ++i)
-                row.insert(t.fields().at(i).name.toUpper(), t.value(i));
-            out << row;
-        }
-        return out;
-    }
+    QList<TableRow> rows(const QString &fileName) { return tableRows(stationFolder(), fileName); }
 
     // Another terminal: our engine, with its record locks, on a table of its own.
     bool otherTerminalEdits(const QString &fileName, int intnr, const QString &field, const data::Value &value)

@@ -1,6 +1,8 @@
 // The protocols part of the demo tree: what a person clicking through the vital page
 // finds there, read back through the same logic the pages use.
 
+#include "protocolfixture.h"
+
 #include "common/clock.h"
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
@@ -9,7 +11,6 @@
 #include "protocols/vitaldemand.h"
 #include "protocols/vitalrecord.h"
 #include "residents/residentlist.h"
-#include "scriptedprompter.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
 
@@ -45,7 +46,7 @@ private Q_SLOTS:
     void vitalPageOpensOnTodaysTemperature();
 
 private:
-    QList<QHash<QString, data::Value>> rows(const QString &fileName);
+    QList<test::TableRow> rows(const QString &fileName);
     DemandPerson person(int intnr);
 
     QTemporaryDir m_dir;
@@ -75,19 +76,9 @@ void TestProtocolsDemo::cleanupTestCase()
     Clock::install(nullptr);
 }
 
-QList<QHash<QString, data::Value>> TestProtocolsDemo::rows(const QString &fileName)
+QList<test::TableRow> TestProtocolsDemo::rows(const QString &fileName)
 {
-    QList<QHash<QString, data::Value>> out;
-    data::PxTable t;
-    if (!t.open(demo::stationFolder(m_dir.path(), 1, 1), fileName))
-        return out;
-    for (bool more = t.first(); more; more = t.next()) {
-        QHash<QString, data::Value> row;
-        for (int i = 0; i < t.fields().size(); ++i)
-            row.insert(t.fields().at(i).name.toUpper(), t.value(i));
-        out << row;
-    }
-    return out;
+    return test::tableRows(demo::stationFolder(m_dir.path(), 1, 1), fileName);
 }
 
 DemandPerson TestProtocolsDemo::person(int intnr)
@@ -149,7 +140,7 @@ void TestProtocolsDemo::someResidentsOnlyHaveTemperatures()
 
 void TestProtocolsDemo::cancelledMeasurementsPointAtTheirCancellation()
 {
-    QHash<QString, QHash<QString, data::Value>> entries;
+    QHash<QString, test::TableRow> entries;
     for (const auto &e : rows(QStringLiteral("PD_StornoInfo.DB")))
         entries.insert(e.value(QStringLiteral("INTNR")).toString(), e);
     int cancelled = 0;

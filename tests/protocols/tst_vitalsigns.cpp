@@ -11,6 +11,8 @@
 #include "protocols/vitalrecord.h"
 #include "protocols/vitalsigns.h"
 
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 using namespace trovix;
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void latestValues();
     void latestValuesUpTo();
     void latestValuesKeepThePosition();
+    void latestValuesMatchAPlainReading();
     void trendImage_data();
     void trendImage();
     void trendMarksOverTheRecords();
@@ -345,6 +348,75 @@ void TestVitalSigns::latestValuesKeepThePosition()
     QVERIFY(frame.setText(QStringLiteral("TEMP"), QStringLiteral("36,5")));
     QVERIFY(!BuildLatestVitals(*frame.table(), latest));
     QVERIFY(frame.isEditing());
+}
+
+// Random measurements, some signs missing from many of them: the walk gives each sign
+// the value of the newest record that has one, and height and BMI only from the records
+// it reached before the eleven other signs were all filled.
+void TestVitalSigns::latestValuesMatchAPlainReading()
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u", seed);
+    QRandomGenerator random(seed);
+    const QList<VitalGroup> &groups = vitalGroups();
+    for (int round = 0; round < 20; ++round) {
+        VitalFixture f;
+        QList<demo::NamedRow> rows;
+        const int count = 1 + int(random.bounded(40));
+        for (int i = 0; i < count; ++i) {
+            Fields values;
+            for (const VitalGroup &g : groups) {
+                if (g.source == QLatin1String("BMI") || random.bounded(100) >= 35)
+                    continue;
+                if (g.type == data::FieldType::Alpha)
+                    values.append({g.source, QStringLiteral("v%1").arg(i)});
+                else if (g.type == data::FieldType::Long)
+                    values.append({g.source, int(60 + random.bounded(100))});
+                else
+                    values.append({g.source, double(30 + random.bounded(150))});
+            }
+            rows << measurement(7, f.today().addDays(i - count), QStringLiteral("U%1").arg(i), values);
+        }
+        QVERIFY(f.writeVital(rows));
+        data::PxTable vital;
+        QVERIFY(vital.open(f.stationFolder(), vital::fileName()));
+        data::MemTable latest;
+        QVERIFY(BuildLatestVitals(vital, latest));
+
+        auto has = [&](int row, const QString &field) {
+            for (const auto &[name, value] : rows.at(row))
+                if (name == field)
+                    return value;
+            return data::Value();
+        };
+        // Where the walk stops: the newest record after which the eleven signs are filled.
+        int stop = 0;
+        QSet<QString> filled;
+        for (int row = count - 1; row >= 0; --row) {
+            for (const VitalGroup &g : groups)
+                if (g.prefix != QLatin1String("Groesse") && g.prefix != QLatin1String("BMI") && has(row, g.source).isValid())
+                    filled.insert(g.prefix);
+            if (filled.size() == 11) {
+                stop = row;
+                break;
+            }
+        }
+        for (const VitalGroup &g : groups) {
+            data::Value expected;
+            for (int row = count - 1; row >= stop && !expected.isValid(); --row) {
+                if (g.source == QLatin1String("BMI")) {
+                    if (const auto b = vital::bmi(has(row, QStringLiteral("GEWICHT")), has(row, QStringLiteral("Groesse"))))
+                        expected = *b;
+                } else {
+                    expected = has(row, g.source);
+                }
+            }
+            const LatestSign sign = latestSign(latest, g.prefix);
+            QVERIFY2(sign.value == expected || (sign.value.isValid() && expected.isValid()
+                                                && sign.value.toDouble() == expected.toDouble()),
+                     qPrintable(QStringLiteral("seed %1 round %2 %3").arg(seed).arg(round).arg(g.prefix)));
+        }
+    }
 }
 
 void TestVitalSigns::trendImage_data()
