@@ -79,6 +79,9 @@ bool ProtocolFrame::open(int rightLevel)
 {
     if (m_env.idleScreenShown && m_env.idleScreenShown())
         return false;
+    // Opened again over an unsaved record: it is written first, or the page stays as it is.
+    if (m_open && !post())
+        return false;
     if (m_env.setDocumentationPage)
         m_env.setDocumentationPage(true);
     m_rightLevel = rightLevel;

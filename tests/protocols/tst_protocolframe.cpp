@@ -115,6 +115,7 @@ private Q_SLOTS:
     void fertigAndAbbruch_data();
     void fertigAndAbbruch();
     void twoTablesOnOnePage();
+    void openedAgainOverAnUnsavedRecord();
 };
 
 void TestProtocolFrame::opensOnTheResidentsLastRecord()
@@ -860,6 +861,23 @@ void TestProtocolFrame::twoTablesOnOnePage()
     QCOMPARE(f.rows(second.fileName).size(), 6);
     QCOMPARE(f.rows(second.fileName).at(4).value(QStringLiteral("EINFUHR")).toInt(), 270);
     QCOMPARE(einfuhrOf(f, 5), 260);
+}
+
+void TestProtocolFrame::openedAgainOverAnUnsavedRecord()
+{
+    ProtocolFixture f;
+    QVERIFY(f.write(drinkingTable(), twoResidents(f.today())));
+    ProtocolDescription d = drinking();
+    d.beforePost = [](ProtocolFrame &frame) { return frame.value(u"Einfuhr").toInt() < 5000; };
+    ProtocolFrame frame(f.environment(), d);
+    QVERIFY(frame.open(3));
+    QVERIFY(frame.setValue(QStringLiteral("Einfuhr"), 7000));
+    QVERIFY(!frame.open(3));
+    QCOMPARE(frame.value(u"Einfuhr").toInt(), 7000);
+    QVERIFY(frame.setValue(QStringLiteral("Einfuhr"), 300));
+    QVERIFY(frame.open(3));
+    QCOMPARE(einfuhrOf(f, 5), 300);
+    QCOMPARE(f.events.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestProtocolFrame)
