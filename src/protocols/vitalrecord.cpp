@@ -159,7 +159,8 @@ ProtocolDescription description()
         {QStringLiteral("RAUS"), QStringLiteral("Ausfuhr")},
         {QStringLiteral("BEMERK"), QStringLiteral("Bemerkung")},
     };
-    // The Part gives these drop-downs no design number: they keep their own items.
+    // These drop-downs have no design number: they keep their own items, and no client's
+    // selection list meant for another drop-down can replace them.
     d.comboLists = {
         {QStringLiteral("Vital_Gemessen"), 0, {QStringLiteral("axillar"), QStringLiteral("rectal")}},
         {QStringLiteral("Vital_PulsR"), 0, {QStringLiteral("rhythmisch"), QStringLiteral("arhythmisch")}},
