@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocols/framepagehost.h"
 #include "protocols/protocoldescription.h"
 #include "residents/residentlist.h"
 #include "services/storno.h"
@@ -34,7 +35,7 @@ struct FrameEnvironment {
     data::DatabaseSession *session = nullptr;
     shell::Messages *messages = nullptr;
     const data::RecordStamper *stamper = nullptr;      // the shift and author of a new record
-    shell::PageProtocol *protocol = nullptr;           // "PGM_Start: ", tabs, right level; may be null
+    FramePageHost *host = nullptr;                     // "PGM_Start: ", tabs, right level; may be null
     services::Storno *storno = nullptr;                // cancel button and Info; may be null
     const shell::ClientSettings *client = nullptr;     // UseEnergie, terms, units; null: the defaults
     std::function<residents::CurrentResident()> resident;

@@ -118,7 +118,7 @@ public:
         env.session = &session;
         env.messages = &messages;
         env.stamper = &stamper;
-        env.protocol = &protocol;
+        env.host = &host;
         env.storno = storno.get();
         env.client = &client;
         env.resident = [this] { return resident; };
@@ -182,6 +182,7 @@ public:
     shell::Messages messages;
     QStringList events;
     shell::PageProtocol protocol;
+    protocols::PageProtocolHost host{protocol};
     data::DatabaseSession session;
     data::RecordStamper stamper;
     std::unique_ptr<services::Storno> storno;
