@@ -197,40 +197,41 @@ void ProtocolBinding::bindTrackBar(QSlider *bar, const QString &field, QLineEdit
 
 QWidget *ProtocolBinding::createRecordBar(QWidget *parent, const RecordBarNames &names)
 {
-    auto *bar = new QWidget(parent);
-    bar->setObjectName(names.indicator + QStringLiteral("Bar"));
-    auto *row = new QHBoxLayout(bar);
+    RecordBar b;
+    b.bar = new QWidget(parent);
+    b.bar->setObjectName(names.indicator + QStringLiteral("Bar"));
+    auto *row = new QHBoxLayout(b.bar);
     row->setContentsMargins(0, 2, 0, 2);
-    m_new = barButton(QStringLiteral("NewBTN"), QStringLiteral("Neu"), bar, kBarButtonWidth);
-    m_storno = barButton(QStringLiteral("StornoBTN"), QStringLiteral("Stornieren"), bar, kBarButtonWidth);
-    m_mail = barButton(QStringLiteral("MailBTN"), QStringLiteral("Weitergeben"), bar, kBarButtonWidth);
-    m_indicator = new QLabel(bar);
-    m_indicator->setObjectName(names.indicator);
-    m_indicator->setAlignment(Qt::AlignCenter);
-    m_indicator->setWordWrap(true);
-    m_first = barButton(names.first, QStringLiteral("|<"), bar, kNavigatorWidth);
-    m_prior = barButton(names.prior, QStringLiteral("<"), bar, kNavigatorWidth);
-    m_next = barButton(names.next, QStringLiteral(">"), bar, kNavigatorWidth);
-    m_last = barButton(names.last, QStringLiteral(">|"), bar, kNavigatorWidth);
-    for (QWidget *w : {static_cast<QWidget *>(m_new), static_cast<QWidget *>(m_storno), static_cast<QWidget *>(m_mail)})
-        row->addWidget(w);
-    row->addWidget(m_indicator, 1);
-    for (QPushButton *b : {m_first, m_prior, m_next, m_last})
-        row->addWidget(b);
-    connect(m_new, &QPushButton::clicked, this, &ProtocolBinding::NewBTNClick);
-    connect(m_storno, &QPushButton::clicked, this, &ProtocolBinding::StornoBTNClick);
-    connect(m_mail, &QPushButton::clicked, this, [this] {
+    b.newButton = barButton(names.newButton, QStringLiteral("Neu"), b.bar, kBarButtonWidth);
+    b.storno = barButton(names.stornoButton, QStringLiteral("Stornieren"), b.bar, kBarButtonWidth);
+    b.mail = barButton(names.mailButton, QStringLiteral("Weitergeben"), b.bar, kBarButtonWidth);
+    b.indicator = new QLabel(b.bar);
+    b.indicator->setObjectName(names.indicator);
+    b.indicator->setAlignment(Qt::AlignCenter);
+    b.indicator->setWordWrap(true);
+    b.first = barButton(names.first, QStringLiteral("|<"), b.bar, kNavigatorWidth);
+    b.prior = barButton(names.prior, QStringLiteral("<"), b.bar, kNavigatorWidth);
+    b.next = barButton(names.next, QStringLiteral(">"), b.bar, kNavigatorWidth);
+    b.last = barButton(names.last, QStringLiteral(">|"), b.bar, kNavigatorWidth);
+    for (QPushButton *button : {b.newButton, b.storno, b.mail})
+        row->addWidget(button);
+    row->addWidget(b.indicator, 1);
+    for (QPushButton *button : {b.first, b.prior, b.next, b.last})
+        row->addWidget(button);
+    connect(b.newButton, &QPushButton::clicked, this, &ProtocolBinding::NewBTNClick);
+    connect(b.storno, &QPushButton::clicked, this, &ProtocolBinding::StornoBTNClick);
+    connect(b.mail, &QPushButton::clicked, this, [this] {
         if (m_env.forward && commitPending())
             m_env.forward();
         refresh();
     });
-    connect(m_first, &QPushButton::clicked, this, [this] { MoveTable(QStringLiteral("FIRST")); });
-    connect(m_prior, &QPushButton::clicked, this, [this] { MoveTable(QStringLiteral("PRIOR")); });
-    connect(m_next, &QPushButton::clicked, this, [this] { MoveTable(QStringLiteral("NEXT")); });
-    connect(m_last, &QPushButton::clicked, this, [this] { MoveTable(QStringLiteral("LAST")); });
-    m_bar = bar;
+    connect(b.first, &QPushButton::clicked, this, [this] { MoveTable(QStringLiteral("FIRST")); });
+    connect(b.prior, &QPushButton::clicked, this, [this] { MoveTable(QStringLiteral("PRIOR")); });
+    connect(b.next, &QPushButton::clicked, this, [this] { MoveTable(QStringLiteral("NEXT")); });
+    connect(b.last, &QPushButton::clicked, this, [this] { MoveTable(QStringLiteral("LAST")); });
+    m_bars.append(b);
     showBar();
-    return bar;
+    return b.bar;
 }
 
 void ProtocolBinding::setRecordBarShown(bool shown)
@@ -339,21 +340,22 @@ void ProtocolBinding::showBound(Bound &b)
 
 void ProtocolBinding::showBar()
 {
-    if (!m_bar)
-        return;
     const FrameState &s = m_frame.state();
-    m_bar->setVisible(m_barShown);
-    m_new->setVisible(s.newVisible || !m_frame.isOpen());
-    m_new->setEnabled(s.newEnabled);
-    m_storno->setVisible(!m_frame.description().stornoProgram.isEmpty());
-    m_storno->setEnabled(s.stornoEnabled);
-    m_mail->setVisible(bool(m_env.forward));
-    m_mail->setEnabled(s.mailEnabled);
-    m_indicator->setText(s.recordIndicator);
-    m_first->setEnabled(s.navigator.first);
-    m_prior->setEnabled(s.navigator.prior);
-    m_next->setEnabled(s.navigator.next);
-    m_last->setEnabled(s.navigator.last);
+    for (const RecordBar &b : std::as_const(m_bars)) {
+        if (!b.bar)
+            continue;
+        b.bar->setVisible(m_barShown);
+        b.newButton->setEnabled(s.newEnabled);
+        b.storno->setVisible(!m_frame.description().stornoProgram.isEmpty());
+        b.storno->setEnabled(s.stornoEnabled);
+        b.mail->setVisible(bool(m_env.forward));
+        b.mail->setEnabled(s.mailEnabled);
+        b.indicator->setText(s.recordIndicator);
+        b.first->setEnabled(s.navigator.first);
+        b.prior->setEnabled(s.navigator.prior);
+        b.next->setEnabled(s.navigator.next);
+        b.last->setEnabled(s.navigator.last);
+    }
 }
 
 void ProtocolBinding::showRecordMarks()

@@ -30,14 +30,18 @@ namespace trovix::protocols::ui {
 // How a field is entered on the touch screen. Auto takes it from the table's field type.
 enum class Entry { Auto, Text, MultiLine, Number, WholeNumber, Time };
 
-// The names of a page's record indicator and navigator ("DBStatusLabel4",
-// "Vital_FirstBTN1" ...).
+// The names of a record bar's indicator and navigator ("DBStatusLabel4",
+// "Vital_FirstBTN1" ...); a history page's bar names its buttons apart from the entry
+// page's ("NewBTN2").
 struct RecordBarNames {
     QString indicator;
     QString first;
     QString prior;
     QString next;
     QString last;
+    QString newButton = QStringLiteral("NewBTN");
+    QString stornoButton = QStringLiteral("StornoBTN");
+    QString mailButton = QStringLiteral("MailBTN");
 };
 
 // The widget side of the protocol record frame, once for every protocol page: it binds
@@ -96,13 +100,10 @@ public:
                       std::function<bool(int position)> moved = {});
 
     // "Neu", "Stornieren", the message button, the record indicator and the navigator
-    // in one row.
+    // in one row; the entry page and its history page each have one.
     QWidget *createRecordBar(QWidget *parent, const RecordBarNames &names);
+    // The bars are left out where the page shows no record (a summary).
     void setRecordBarShown(bool shown);
-    QPushButton *newButton() const { return m_new; }
-    QPushButton *stornoButton() const { return m_storno; }
-    QPushButton *mailButton() const { return m_mail; }
-    QLabel *recordIndicator() const { return m_indicator; }
 
     // --- what the page calls --------------------------------------------------------
     // The frame's opening; a page whose logic opens the frame passes that as `opener`.
@@ -170,15 +171,18 @@ private:
     QList<Bound> m_bound;
     QList<QPointer<QWidget>> m_guarded;
     QList<QPointer<QWidget>> m_shown;
-    QPointer<QWidget> m_bar;
-    QPushButton *m_new = nullptr;
-    QPushButton *m_storno = nullptr;
-    QPushButton *m_mail = nullptr;
-    QLabel *m_indicator = nullptr;
-    QPushButton *m_first = nullptr;
-    QPushButton *m_prior = nullptr;
-    QPushButton *m_next = nullptr;
-    QPushButton *m_last = nullptr;
+    struct RecordBar {
+        QPointer<QWidget> bar;
+        QPushButton *newButton = nullptr;
+        QPushButton *storno = nullptr;
+        QPushButton *mail = nullptr;
+        QLabel *indicator = nullptr;
+        QPushButton *first = nullptr;
+        QPushButton *prior = nullptr;
+        QPushButton *next = nullptr;
+        QPushButton *last = nullptr;
+    };
+    QList<RecordBar> m_bars;
     bool m_barShown = true;
     bool m_committing = false;
     QPointer<shell::EmbeddedKeyboard> m_keys;

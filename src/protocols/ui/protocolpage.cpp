@@ -10,13 +10,19 @@ ProtocolPage::ProtocolPage(ProtocolFrame &frame, ProtocolBinding::Environment en
     setStyleSheet(QStringLiteral("QPushButton:checked { background: #3d5f94; color: white; border: 2px solid #22385c; }"));
 }
 
-shell::ui::PageSetup protocolPageSetup(ProtocolPage *page, shell::ui::MainWindow &window, std::function<void()> opening)
+shell::ui::PageSetup protocolHistorySetup(ProtocolPage *page)
 {
     shell::ui::PageSetup setup;
     setup.handlers.save = [page] { return page->finish(); };
     setup.handlers.discard = [page] { page->cancel(); };
     setup.handlers.info = [page] { page->InfoBTNClick(); };
     setup.handlers.residentFilter = [page](int) { page->residentChanged(); };
+    return setup;
+}
+
+shell::ui::PageSetup protocolPageSetup(ProtocolPage *page, shell::ui::MainWindow &window, std::function<void()> opening)
+{
+    shell::ui::PageSetup setup = protocolHistorySetup(page);
     setup.opened = [&window, page, opening = std::move(opening)](const shell::ProgramButton &, int rightLevel) {
         if (opening)
             opening();

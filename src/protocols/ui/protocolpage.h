@@ -39,5 +39,8 @@ private:
 // page reads of the login). A page that cannot open ends as by "Abbruch".
 shell::ui::PageSetup protocolPageSetup(ProtocolPage *page, shell::ui::MainWindow &window,
                                        std::function<void()> opening = {});
+// The same for the page's history tab, which the page opens itself: "Fertig",
+// "Abbruch", "Info" and the resident filter act there as on the entry page.
+shell::ui::PageSetup protocolHistorySetup(ProtocolPage *page);
 
 } // namespace trovix::protocols::ui
