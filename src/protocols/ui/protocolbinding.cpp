@@ -188,6 +188,9 @@ void ProtocolBinding::bindTrackBar(QSlider *bar, const QString &field, QLineEdit
             return;
         const QString field = b->field;
         const std::function<bool(int)> rule = b->moved;
+        // What the field showed while dragging was no entry: the position is entered once.
+        if (b->shownIn)
+            b->shownIn->setText(m_frame.text(field));
         run([this, field, rule, position] {
             return rule ? rule(position) : m_frame.setText(field, QString::number(position));
         });
