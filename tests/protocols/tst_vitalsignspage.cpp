@@ -442,6 +442,28 @@ private Q_SLOTS:
         QVERIFY(!view->isVisible());
     }
 
+    void cancelledMeasurementLeavesThePage()
+    {
+        VitalPageFixture f;
+        QVERIFY(f.writeStornoInfo());
+        start(f, {vitalMeasurement(7, f.today().addDays(-1), QStringLiteral("MK"), {{QStringLiteral("TEMP"), 36.9}}),
+                  vitalMeasurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 3.7}})});
+        QCOMPARE(text(f, QStringLiteral("Vital_Temp")), QStringLiteral("3,7"));
+        f.prompter.answers = {shell::ResultYes};
+        touch(f, QStringLiteral("StornoBTN"));
+        QCOMPARE(f.prompter.texts(), QStringList{services::Storno::confirmOneText()});
+        const auto stored = f.rows(QStringLiteral("PD_VITAL.DB"));
+        QCOMPARE(stored.last().value(QStringLiteral("STORNOID")).toString(), QStringLiteral("1"));
+        QCOMPARE(f.rows(QStringLiteral("PD_StornoInfo.DB")).first().value(QStringLiteral("PGMNAME")).toString(),
+                 QStringLiteral("Vitalwerte"));
+        // The page shows valid measurements only: the cancelled one counts nowhere.
+        touch(f, QStringLiteral("VitalPage3TabBTN"));
+        QCOMPARE(text(f, QStringLiteral("Vital_Temp_Value")), QStringLiteral("36,9"));
+        touch(f, QStringLiteral("VitalPage1TabBTN"));
+        QCOMPARE(text(f, QStringLiteral("DBStatusLabel4")), QStringLiteral("Datensatz 1 von 1"));
+        QCOMPARE(text(f, QStringLiteral("Vital_Temp")), QStringLiteral("36,9"));
+    }
+
     void changedElsewhereWhileOnScreen_data()
     {
         QTest::addColumn<bool>("mainProgram");
