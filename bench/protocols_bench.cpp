@@ -7,13 +7,19 @@
 //   - the latest-values summary: the latest value of each sign and the trend marks over
 //     all of the resident's measurements;
 //   - DemandForDay for today and for a day five years back: a table of its own, the
-//     latest values up to that day, the checks and both figures.
+//     latest values up to that day, the checks and both figures;
+//   - the page with its widgets: "Vitalwerte" opened for a resident with every field
+//     shown, and the summary's charts of the last 12 months.
 
 #include "common/clock.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
 #include "protocols/protocolframe.h"
+#include "protocols/ui/vitalchartview.h"
+#include "protocols/ui/vitalsignspage.h"
+#include "protocols/ui/vitalsummaryview.h"
+#include "protocols/vitalcharts.h"
 #include "protocols/vitaldemand.h"
 #include "protocols/vitalrecord.h"
 #include "protocols/vitalsigns.h"
@@ -21,7 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -300,6 +307,53 @@ void demandForDay(benchmark::State &state, bool today)
     }
 }
 
+// What the nurse waits for after touching "Vitalwerte": the frame opened and every
+// control of the page showing the resident's last measurement.
+void openPageWithWidgets(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    Terminal terminal;
+    VitalSigns vital(terminal.environment());
+    ui::VitalSignsPage page(vital, {});
+    auto *author = page.findChild<QLabel *>(QStringLiteral("Vital_Kuerzel"));
+    int next = 0;
+    for (auto _ : state) {
+        terminal.resident = 1 + (next++ * 37) % kResidents;
+        std::string error;
+        if (!page.open(3) || !checkOpened(vital.frame(), terminal.resident, &error)
+            || !author || author->text() != vital.frame().text(u"KUERZEL")) {
+            state.SkipWithError(error.empty() ? "the page did not show the resident's last measurement" : error.c_str());
+            break;
+        }
+        state.PauseTiming();
+        page.cancel();
+        state.ResumeTiming();
+    }
+}
+
+// The summary's charts of twelve months: one walk over the resident's ten years.
+void charts12Months(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    Terminal terminal;
+    terminal.resident = 8;
+    VitalSigns vital(terminal.environment());
+    if (!vital.PgmBTN14Click(3)) {
+        state.SkipWithError("the vital page did not open");
+        return;
+    }
+    for (auto _ : state) {
+        const VitalCharts charts = buildVitalCharts(*vital.frame().table(), kToday, ChartPeriod::Months12, nullptr);
+        // 52 or 53 weeks of the last year hold measurements of every sign charted.
+        if (charts.charts.first().series.first().points.size() < 52 || charts.charts.at(6).isEmpty()) {
+            state.SkipWithError("the charts lack weeks that were written");
+            break;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -307,13 +361,18 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    QCoreApplication app(argc, argv);
+    // The page is measured without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     using benchmark::RegisterBenchmark;
     auto ms = [](benchmark::internal::Benchmark *b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
     ms(RegisterBenchmark("vital_1460000/open_page_for_resident", openVitalPage));
     ms(RegisterBenchmark("vital_1460000/latest_values_summary", latestValuesSummary));
     ms(RegisterBenchmark("vital_1460000/demand_for_day/today", demandForDay, true));
     ms(RegisterBenchmark("vital_1460000/demand_for_day/five_years_back", demandForDay, false));
+    ms(RegisterBenchmark("vital_1460000/open_page_with_its_widgets", openPageWithWidgets));
+    ms(RegisterBenchmark("vital_1460000/charts_12_months", charts12Months));
     benchmark::RunSpecifiedBenchmarks();
     const Fixture &f = fixture();
     if (f.error.empty())
