@@ -48,6 +48,20 @@ inline QList<TableRow> tableRows(const QString &folder, const QString &fileName)
     return out;
 }
 
+// A vital measurement of resident `bnr` as the page or the main program stores it.
+using VitalValues = QList<QPair<QString, data::Value>>;
+inline demo::NamedRow vitalMeasurement(int bnr, const QDate &day, const QString &author, const VitalValues &values,
+                                       const QTime &time = QTime(7, 30))
+{
+    demo::NamedRow row{{QStringLiteral("BNR"), bnr}, {QStringLiteral("Zeit"), time}};
+    if (day.isValid())
+        row.append({QStringLiteral("DATUM"), day});
+    if (!author.isEmpty())
+        row.append({QStringLiteral("KUERZEL"), author});
+    row += values;
+    return row;
+}
+
 inline const QDateTime kProtocolNow(QDate(2026, 3, 10), QTime(9, 15, 42));
 
 class ProtocolFixture {

@@ -12,20 +12,6 @@
 
 namespace trovix::test {
 
-using VitalValues = QList<QPair<QString, data::Value>>;
-
-inline demo::NamedRow vitalMeasurement(int bnr, const QDate &day, const QString &author, const VitalValues &values,
-                                       const QTime &time = QTime(7, 30))
-{
-    demo::NamedRow row{{QStringLiteral("BNR"), bnr}, {QStringLiteral("Zeit"), time}};
-    if (day.isValid())
-        row.append({QStringLiteral("DATUM"), day});
-    if (!author.isEmpty())
-        row.append({QStringLiteral("KUERZEL"), author});
-    row += values;
-    return row;
-}
-
 class VitalPageFixture : public ProtocolWindow {
 public:
     // The window holds the page, and the page the logic below: the window goes first.

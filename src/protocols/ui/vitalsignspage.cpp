@@ -71,6 +71,16 @@ QWidget *dropDownPair(ProtocolBinding &binding, const QString &name, const QStri
     return pair;
 }
 
+// The fields of an inner page in rows as close as fingers allow: both pages must fit
+// between the tabs and the record bar of an 800 x 600 screen.
+QGridLayout *fieldGrid(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    return grid;
+}
+
 QPushButton *innerTab(const QString &name, QWidget *parent)
 {
     auto *tab = new shell::ui::ProgramButtonWidget(QString(), parent);
@@ -156,9 +166,7 @@ QWidget *VitalSignsPage::buildValues1()
 {
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("VitalPage1"));
-    auto *grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(2);
+    QGridLayout *grid = fieldGrid(page);
 
     auto *temp = entryField(QStringLiteral("Vital_Temp"), page);
     grid->addWidget(caption(QStringLiteral("Temperatur in °C"), page), 0, 0);
@@ -206,9 +214,7 @@ QWidget *VitalSignsPage::buildValues2()
 {
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("VitalPage2"));
-    auto *grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(2);
+    QGridLayout *grid = fieldGrid(page);
 
     auto *bz = entryField(QStringLiteral("Vital_BZ"), page);
     auto *hz = entryField(QStringLiteral("Vital_HZ"), page);
