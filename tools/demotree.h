@@ -103,6 +103,7 @@ TableDef pdPflNachweis();
 TableDef pdStornoInfo();
 TableDef pdBtrLeistKat();
 TableDef pdVital();
+TableDef pdAnamnese3();
 TableDef pdBilanzierung();
 TableDef pdBtrLeisZeit();
 TableDef pdPflTermine();

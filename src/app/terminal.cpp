@@ -7,6 +7,7 @@
 #include "nursecall/faultlog.h"
 #include "nursecall/nursecallsettings.h"
 #include "nursecall/ui/nursecalldisplay.h"
+#include "protocols/ui/protocolsinstaller.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentcontrols.h"
 #include "residents/ui/residentsinstaller.h"
@@ -320,6 +321,7 @@ void Terminal::installPages()
     m_residents->environment().attendance = attendanceFromCalendar(calendar->presence);
     m_installed.push_back(std::move(calendar));
     m_installed.push_back(services::ui::installServicePages(*m_pages));
+    m_installed.push_back(protocols::ui::installProtocolPages(*m_pages));
 }
 
 void Terminal::setAttendanceSource(residents::AttendanceSource source)

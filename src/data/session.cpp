@@ -223,6 +223,16 @@ DatabaseSession::InitResult DatabaseSession::initialise()
     return InitResult::Ready;
 }
 
+bool DatabaseSession::isRecordChanged(const QString &engineError)
+{
+    return engineError.contains(QLatin1String("changed or deleted by another user"));
+}
+
+bool DatabaseSession::isRecordLocked(const QString &engineError)
+{
+    return engineError.contains(QLatin1String("locked by another user"));
+}
+
 QString DatabaseSession::userText(const QString &engineError)
 {
     const qsizetype colon = engineError.indexOf(QLatin1String(": "));

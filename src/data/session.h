@@ -70,6 +70,11 @@ public:
     // What a nurse is told about an engine error (which goes to the event log as it is):
     // German, naming the table, saying what to do.
     static QString userText(const QString &engineError);
+    // Whether a write was refused because another writer changed or removed the record
+    // since it was read (the caller reads it again instead of retrying), or because
+    // another user holds the record's lock right now.
+    static bool isRecordChanged(const QString &engineError);
+    static bool isRecordLocked(const QString &engineError);
     void setMessageSink(MessageSink sink) { m_sink = std::move(sink); }
     void setEngineLog(EngineLog log) { m_engineLog = std::move(log); }
 

@@ -528,7 +528,8 @@ void PageProtocol::write(const QString &text) const
 QString saveChangesQuestion() { return QStringLiteral("Änderungen speichern?          "); }
 
 PendingChanges resolvePendingChanges(Messages &messages, const QList<data::Dataset *> &tables, QString *error,
-                                     const std::function<void(data::Dataset &)> &close)
+                                     const std::function<void(data::Dataset &)> &close,
+                                     const std::function<bool(data::Dataset &)> &post)
 {
     auto editing = [](const data::Dataset *t) {
         return t && (t->state() == data::Dataset::State::Edit || t->state() == data::Dataset::State::Insert);
@@ -542,7 +543,7 @@ PendingChanges resolvePendingChanges(Messages &messages, const QList<data::Datas
                 continue;
             if (!save) {
                 t->cancel();
-            } else if (!t->post()) {
+            } else if (!(post ? post(*t) : t->post())) {
                 if (error && outcome != PendingChanges::SaveFailed)
                     *error = t->lastError();
                 outcome = PendingChanges::SaveFailed;

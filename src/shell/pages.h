@@ -259,10 +259,13 @@ QString saveChangesQuestion();   // "Änderungen speichern?" and ten blanks
 // Asks once whether the edits of the tables being edited are kept (unanswered: yes),
 // then posts or cancels each of them. A table that cannot be posted stays in edit and
 // the result is SaveFailed with the table's error in `error`: nothing typed is lost.
-// `close`, when given, is called for every table afterwards.
+// `close`, when given, is called for every table afterwards. `post`, when given, saves a
+// table instead of its own post(): an owner that checks a record before it is written
+// (and tells the user itself why it is not) passes its own.
 PendingChanges resolvePendingChanges(Messages &messages, const QList<data::Dataset *> &tables,
                                      QString *error = nullptr,
-                                     const std::function<void(data::Dataset &)> &close = {});
+                                     const std::function<void(data::Dataset &)> &close = {},
+                                     const std::function<bool(data::Dataset &)> &post = {});
 
 // "FIRST", "PRIOR", "NEXT" or "LAST" in any case; false when the command is none of
 // them or the table cannot move.

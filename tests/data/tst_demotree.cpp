@@ -513,22 +513,27 @@ void TestDemoTree::residentsAreBelievable()
     QVERIFY(residents.size() >= 12);
     QCOMPARE(column(residents, "INTNR").size(), int(residents.size()));
     QCOMPARE(column(residents, "BNR").size(), int(residents.size()));
-    int inactive = 0, everywhere = 0, withoutBirthday = 0;
+    int inactive = 0, everywhere = 0, withoutBirthday = 0, withoutSex = 0, younger = 0;
     QHash<int, int> activePerStation;
     for (const Row &r : residents) {
         QVERIFY(num(r, "INTNR") != num(r, "BNR"));
         QVERIFY(QSet<int>({0, 1, 2}).contains(num(r, "STATION")));
         QVERIFY(!str(r, "NAME").isEmpty() && !str(r, "Vorname").isEmpty() && !str(r, "KBZ").isEmpty());
-        QVERIFY(QStringList({QStringLiteral("W"), QStringLiteral("M")}).contains(str(r, "GESCHLECHT")));
+        // One resident of station 1 lacks the sex in the master data: the demand estimate says so.
+        if (str(r, "GESCHLECHT").isEmpty())
+            ++withoutSex;
+        else
+            QVERIFY(QStringList({QStringLiteral("W"), QStringLiteral("M")}).contains(str(r, "GESCHLECHT")));
         const QDate admitted = r.value(QStringLiteral("EDAT")).toDate();
         // Admitted already, or booked for later this month (the move-in on the 15th).
         QVERIFY(admitted.isValid()
                 && (admitted <= kToday || (admitted.year() == kToday.year() && admitted.month() == kToday.month())));
         const QDate born = r.value(QStringLiteral("GEBDAT")).toDate();
-        if (born.isValid())
-            QVERIFY(born.daysTo(kToday) / 365.25 > 60);
-        else
+        // All are older than 60 but one of station 1, for whom no demand is estimated.
+        if (!born.isValid())
             ++withoutBirthday;
+        else if (born.daysTo(kToday) / 365.25 <= 60)
+            ++younger;
         QVERIFY(r.value(QStringLiteral("AKTIV")).typeId() == QMetaType::Bool);
         if (!flag(r, "AKTIV")) {
             ++inactive;
@@ -545,6 +550,8 @@ void TestDemoTree::residentsAreBelievable()
     QVERIFY(inactive >= 2);
     QVERIFY(everywhere >= 1);
     QVERIFY(withoutBirthday >= 1);
+    QCOMPARE(withoutSex, 1);
+    QCOMPARE(younger, 1);
     QVERIFY(activePerStation.value(1) >= 4);
     QVERIFY(activePerStation.value(2) >= 2);
     // Names with umlauts and ß come back as written (code page 1252).
@@ -796,10 +803,13 @@ void TestDemoTree::everyServiceHasADurationToday()
 void TestDemoTree::documentationTablesStartEmpty()
 {
     for (int inr : {1, 2}) {
-        for (const char *table : {"PD_PFLNachweis.DB", "PD_StornoInfo.DB"}) {
+        // Station 1's cancellations are those of its mistyped vital records.
+        const QStringList tables = inr == 1 ? QStringList{QStringLiteral("PD_PFLNachweis.DB")}
+                                            : QStringList{QStringLiteral("PD_PFLNachweis.DB"), QStringLiteral("PD_StornoInfo.DB")};
+        for (const QString &table : tables) {
             PxFile file;
             QString error;
-            QVERIFY2(file.open(PxFile::findFile(demo::stationFolder(m_root, 1, inr), QString::fromLatin1(table)), false,
+            QVERIFY2(file.open(PxFile::findFile(demo::stationFolder(m_root, 1, inr), table), false,
                                {}, &error),
                      qPrintable(error));
             QCOMPARE(file.header().numRecords, quint32(0));
@@ -983,9 +993,10 @@ void TestDemoTree::secondBuildRefusedUnlessReplacing()
     QCOMPARE(readRows(client, QStringLiteral("GP_BTRSTAMM.DB")).size(),
              readRows(folder(QStringLiteral("client")), QStringLiteral("GP_BTRSTAMM.DB")).size());
     // All but DEMO.txt, the stand-in main program, the installation settings, the
-    // pictures and the help pages.
+    // pictures, the help pages and the selection lists.
     const qsizetype pictures = std::count_if(created.cbegin(), created.cend(), [](const QString &path) {
-        return path.contains(QLatin1String("/Bilder/")) || path.contains(QLatin1String("/Hilfe/"));
+        return path.contains(QLatin1String("/Bilder/")) || path.contains(QLatin1String("/Hilfe/"))
+               || path.endsWith(QLatin1String(".CBO"));
     });
     QVERIFY(pictures >= 3);
     QCOMPARE(demo::existingTables(dir.path()).size(), created.size() - 3 - pictures);

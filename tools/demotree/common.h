@@ -89,6 +89,10 @@ QList<NamedRow> moreOptionRows();
 QList<NamedRow> morePriceRows(const QDate &today);
 bool buildCatalogueTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
                           QStringList *created);
+// The care protocols of a station: vital signs, the anamnesis with the diet forms, and
+// (with the first station) the client's selection lists.
+bool buildProtocolTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
+                         QStringList *created);
 // The care plan: catalogue rows with a Master appended to the resident catalogues,
 // their time rules and planned services (station 1 has a care plan, the others
 // empty tables). Runs after buildCatalogueTables.
