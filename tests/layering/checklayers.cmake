@@ -12,6 +12,7 @@
 # the including file first ("../services/catalogue.h" from src/residents is services/),
 # and steps back are taken out ("data/../services/catalogue.h" is services/ too).
 cmake_policy(SET CMP0057 NEW)   # if(... IN_LIST ...)
+cmake_policy(SET CMP0054 NEW)   # if(owner STREQUAL "tools"): a quoted word, not the list of that name
 include(${LAYERS})
 
 set(widgetHeaders "")

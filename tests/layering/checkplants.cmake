@@ -15,7 +15,7 @@ set(cases
   "sideways, beside the file|src/residents/probe.cpp|#include \"../services/catalogue.h\"|does not link the library of services/"
   "sideways, stepping back|src/residents/probe.cpp|#include \"data/../services/catalogue.h\"|does not link the library of services/"
   "care in data, beside the file|src/data/probe.cpp|#include \"../residents/residentlist.h\"|src/data and src/common know nothing of care"
-  "tool beside src|tools/probe.cpp|#include \"../src/services/catalogue.h\"|includes \"../src/services/catalogue.h\""
+  "tool beside src|tools/probe.cpp|#include \"../src/services/catalogue.h\"|the tools stand on the data layer alone"
   "down|src/residents/probe.cpp|#include \"stations/stations.h\"|pass"
   "down, beside the file|src/residents/probe.cpp|#include \"../stations/stations.h\"|pass"
   "own folder|src/residents/probe.cpp|#include \"residentlist.h\"|pass"
