@@ -117,7 +117,7 @@ private:
     void keepCurrent(int intnr);
 
     Kind m_kind;
-    const MedEnvironment &m_env;
+    MedEnvironment m_env;
     std::shared_ptr<data::PxTable> m_table;
     data::FieldList m_fields;
     QDate m_day;

@@ -68,7 +68,7 @@ private:
     bool openForBooking(QString *message);
     bool deduct(data::Dataset &record, int bnr, int medId, double amount, Booking *result, QString *message);
 
-    const MedEnvironment &m_env;
+    MedEnvironment m_env;
     QHash<qint64, Found> m_snapshot;
     bool m_loaded = false;
     std::shared_ptr<data::PxTable> m_table;
