@@ -240,6 +240,67 @@ private Q_SLOTS:
         QCOMPARE(f.bestand(1, 104), after.isValid() ? after.toDouble() : bestand.toDouble());
     }
 
+    // Two as-needed records of Müller's Paracetamol, given and signed, not yet booked.
+    static void writeTwoGiven(MedFixture &f)
+    {
+        QList<demo::NamedRow> rows;
+        for (int i = 0; i < 2; ++i)
+            rows << demo::NamedRow{{QStringLiteral("BNR"), 1},         {QStringLiteral("DATUM"), f.today()},
+                                   {QStringLiteral("ZEIT"), QTime(9, i)}, {QStringLiteral("MedID"), 104},
+                                   {QStringLiteral("Dosis"), QStringLiteral("2")}, {QStringLiteral("BeiBedarf"), true},
+                                   {QStringLiteral("ERLEDVON"), QStringLiteral("SB")}};
+        QVERIFY(f.write(demo::tables::pdMedikament(), rows));
+    }
+
+    void bookingReadsTheStockAgainUnderItsLock()
+    {
+        MedFixture f;
+        f.writeStock({{1, 104, 10.0}});
+        writeTwoGiven(f);
+        MedStock stock(f.environment());
+        AsNeeded a(f.environment());
+        data::PxTable given;
+        QVERIFY(given.open(f.stationFolder(), QStringLiteral("PD_Medikament.DB")));
+        QVERIFY(given.first());
+        QCOMPARE(a.BookAsNeededStock(given), MedStock::Booking::Booked);
+        QCOMPARE(f.bestand(1, 104), 8.0);
+        // The main program restocks while this terminal has the stock table open.
+        f.update(QStringLiteral("PD_MedBestand.DB"), QStringLiteral("BNR"), 1, QStringLiteral("Bestand"), 30.0);
+        QVERIFY(given.last());
+        QCOMPARE(a.BookAsNeededStock(given), MedStock::Booking::Booked);
+        QCOMPARE(f.bestand(1, 104), 28.0);
+        // Booked once: again is nothing.
+        QCOMPARE(a.BookAsNeededStock(given), MedStock::Booking::AlreadyBooked);
+        QCOMPARE(f.bestand(1, 104), 28.0);
+    }
+
+    void stockHeldTooLongFailsTheBookingWhole()
+    {
+        MedFixture f;
+        f.writeStock({{1, 104, 10.0}});
+        writeTwoGiven(f);
+        medication::MedEnvironment env = f.environment();
+        env.recordWaitMs = 30;
+        AsNeeded a(env);
+        data::PxTable other;
+        QVERIFY(other.open(f.stationFolder(), QStringLiteral("PD_MedBestand.DB")));
+        QVERIFY(other.first());
+        QVERIFY(other.edit());
+        data::PxTable given;
+        QVERIFY(given.open(f.stationFolder(), QStringLiteral("PD_Medikament.DB")));
+        QVERIFY(given.first());
+        QString why;
+        QCOMPARE(a.BookAsNeededStock(given, &why), MedStock::Booking::Failed);
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(f.given().first().value("BESTANDGEBUCHT").toBool(), false);
+        other.cancel();
+        QCOMPARE(f.bestand(1, 104), 10.0);
+        // Once the other one lets go, the same record books.
+        QCOMPARE(a.BookAsNeededStock(given), MedStock::Booking::Booked);
+        QCOMPARE(f.bestand(1, 104), 8.0);
+        QCOMPARE(f.given().first().value("BESTANDGEBUCHT").toBool(), true);
+    }
+
     void missingStockTableBooksNothing()
     {
         MedFixture f;
