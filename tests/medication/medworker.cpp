@@ -12,18 +12,11 @@
 //   medworker ROOT TERMINALID LOGIN GOFILE DATE asneeded COUNT KEY
 //       waits for GOFILE and gives the as-needed order KEY COUNT times, one save each:
 //       "given WRITTEN BOOKED"
-#include "calendar/presence.h"
-#include "common/clock.h"
-#include "data/session.h"
-#include "data/worklocks.h"
+#include "demoterminal.h"
+
 #include "medication/administration.h"
 #include "medication/asneeded.h"
 #include "medication/preparation.h"
-#include "residents/calendarattendance.h"
-#include "residents/residentlist.h"
-#include "services/stations.h"
-#include "shell/messages.h"
-#include "shell/settings/clientsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,16 +29,6 @@
 using namespace trovix;
 
 namespace {
-
-class PrintingPrompter : public shell::Prompter {
-public:
-    int ask(const shell::Message &message) override
-    {
-        shown << message.text;
-        return message.unattendedResult();
-    }
-    QStringList shown;
-};
 
 void say(const QString &line)
 {
@@ -87,45 +70,13 @@ int main(int argc, char **argv)
     FixedClock clock(QDateTime(day, QTime(9, 0)));
     Clock::install(&clock);
 
-    PrintingPrompter prompter;
-    shell::Messages messages(&prompter, [](const QString &) {});
-    data::DatabaseSession session;
-    session.setProgramFolder(args[1] + QLatin1Char('/'));
-    const QString work = args[1] + QStringLiteral("/work-") + args[2];
-    QDir().mkpath(work);
-    session.setWorkFolder(work);
-    if (session.initialise() == data::DatabaseSession::InitResult::EnvironmentFailed) {
+    test::DemoTerminal terminal(args[1], args[2], args[3]);
+    if (!terminal.ready) {
         say(QStringLiteral("no session"));
         return 1;
     }
-    session.setClient(QStringLiteral("1"));
-    session.setStation(QStringLiteral("1"));
-    services::Station station;
-    station.LoadStationRecord(session, QStringLiteral("1"));
-    station.FindCurrentShift(clock.time());
-    data::WorkLocks locks;
-    locks.setStationFolder(session.folder(data::DatabaseSession::Folder::Station));
-    locks.setTerminalId(args[2]);
-    locks.setLoginName(args[3]);
-
-    calendar::Presence presence(&session);
-    shell::ClientSettings client;
-    residents::ResidentList::Environment listEnv;
-    listEnv.session = &session;
-    listEnv.station = &station;
-    listEnv.messages = &messages;
-    listEnv.client = &client;
-    listEnv.attendance = residents::attendanceFromCalendar(presence);
-    residents::ResidentList list(listEnv);
-
-    medication::MedEnvironment env;
-    env.session = &session;
-    env.station = &station;
-    env.messages = &messages;
-    env.locks = &locks;
-    env.loginName = args[3];
-    env.residents = [&list] { return medication::stationResidents(list); };
-    env.isPresent = [&presence](int intnr, const QDate &d) { return presence.isPresent(intnr, d); };
+    test::RecordingPrompter &prompter = terminal.prompter;
+    medication::MedEnvironment env = terminal.environment();
     // A build that takes its time, as on a slow terminal: the other terminal's build
     // falls into it.
     env.progress.step = [](int) { QThread::msleep(5); };

@@ -4,8 +4,6 @@
 // administration record and the as-needed medication can be seen at the terminal.
 #include "demotree/common.h"
 
-#include "data/paradox/pxtable.h"
-
 #include <QDateTime>
 
 namespace trovix::demo {
@@ -188,7 +186,7 @@ QString kbzOf(int intnr)
     return {};
 }
 
-NamedRow orderRow(const Order &o, int key, const QDate &today, const QString &cancelMark)
+NamedRow orderRow(const Order &o, int key, const QDate &today)
 {
     static const char *const doseFields[8] = {"Morgens",  "Mittags",  "Abends",   "Nachts",
                                               "Reserve1", "Reserve2", "Reserve3", "Reserve4"};
@@ -208,8 +206,9 @@ NamedRow orderRow(const Order &o, int key, const QDate &today, const QString &ca
                  {QStringLiteral("ABGESETZTARZTNAME"), text(o.stoppedBy)},
                  {QStringLiteral("AbgesetztArztZulNr"), text(o.indication)},
                  {QStringLiteral("VOBemerkung"), text(o.remark)}};
+    // The main program's mark: its cancellation entry is the main program's business.
     if (*o.storno)
-        row.append({QStringLiteral("STORNOID"), cancelMark});
+        row.append({QStringLiteral("STORNOID"), text(o.storno)});
     // -1: the order has no VON; below that it starts in the future.
     if (o.fromDaysAgo != -1)
         row.append({QStringLiteral("VON"), QDateTime(today.addDays(-o.fromDaysAgo), QTime(0, 0))});
@@ -222,23 +221,6 @@ NamedRow orderRow(const Order &o, int key, const QDate &today, const QString &ca
     for (int d = 1; d <= 7; ++d)
         row.append({QString::fromLatin1(dayFlags[d - 1]), o.weekdays.contains(d)});
     return row;
-}
-
-// An entry in the cancellation table the services builder made; its number is the
-// mark of the record it cancels.
-bool cancellation(const QString &folder, const QDate &day, const char *program, const char *reason,
-                  const DemoTreeOptions &options, QString *mark, QString *error)
-{
-    data::PxTable entries;
-    data::PxTable::OpenOptions open;
-    open.password = options.password;
-    if (!entries.open(folder, QStringLiteral("PD_StornoInfo.DB"), open) || !entries.append()
-        || !entries.setValue(u"Datum", day) || !entries.setValue(u"PGMName", QString::fromUtf8(program))
-        || !entries.setValue(u"Kuerzel", QStringLiteral("SB")) || !entries.setValue(u"Grund", QString::fromUtf8(reason))
-        || !entries.post())
-        return fail(error, QStringLiteral("PD_StornoInfo.DB: %1").arg(entries.lastError()));
-    *mark = entries.value(u"INTNR").toString();
-    return true;
 }
 
 // Stock for some medications of station 1's residents, not for all: the yellow marker
@@ -260,9 +242,9 @@ QList<NamedRow> stockRows(const QDate &today)
     return rows;
 }
 
-// Yesterday's morning round of Müller and Schäfer, prepared, signed and given (one
-// record cancelled), and for Krüger the preparation of today made before he left.
-void history(const QDate &today, const QString &cancelMark, QList<NamedRow> *prepared, QList<NamedRow> *given)
+// Yesterday's morning round of Müller and Schäfer, prepared, signed and given, and for
+// Krüger the preparation of today made before he left.
+void history(const QDate &today, QList<NamedRow> *prepared, QList<NamedRow> *given)
 {
     const QDate yesterday = today.addDays(-1);
     const struct {
@@ -271,11 +253,10 @@ void history(const QDate &today, const QString &cancelMark, QList<NamedRow> *pre
         const char *dose;
         QDate day;
         bool givenToo;
-        bool cancelledGiving;
-    } rounds[] = {{1, kMetoprolol, "1", yesterday, true, false},
-                  {1, kRamipril, "1/2", yesterday, true, true},
-                  {2, kMetformin, "1", yesterday, true, false},
-                  {4, kTorasemid, "1", today, false, false}};
+    } rounds[] = {{1, kMetoprolol, "1", yesterday, true},
+                  {1, kRamipril, "1/2", yesterday, true},
+                  {2, kMetformin, "1", yesterday, true},
+                  {4, kTorasemid, "1", today, false}};
     // Prepared the evening before, or in advance for Krüger.
     int key = 0;
     for (const auto &r : rounds) {
@@ -311,8 +292,6 @@ void history(const QDate &today, const QString &cancelMark, QList<NamedRow> *pre
                    {QStringLiteral("Einheit"), text(r.med.unit)},
                    {QStringLiteral("Dosis"), text(r.dose)},
                    {QStringLiteral("ERLEDVON"), text("SB")}};
-        if (r.cancelledGiving)
-            g.append({QStringLiteral("STORNOID"), cancelMark});
         given->append(g);
     }
 }
@@ -335,22 +314,14 @@ bool buildMedicationTables(const QString &root, int enr, const DemoTreeOptions &
         return false;
     for (int inr : demoStations()) {
         const QString folder = stationFolder(root, enr, inr);
-        QString orderMark;
-        QString givenMark;
-        if (inr == 1
-            && (!cancellation(folder, today.addDays(-2), "Ärztliche Verordnung", "doppelt verordnet", options,
-                              &orderMark, error)
-                || !cancellation(folder, today.addDays(-1), "Medikamentennachweis", "falscher Betreuter", options,
-                                 &givenMark, error)))
-            return false;
         QList<NamedRow> orderRows;
         int key = inr * 1000;
         for (const Order &o : orders(inr))
-            orderRows << orderRow(o, ++key, today, orderMark);
+            orderRows << orderRow(o, ++key, today);
         QList<NamedRow> prepared;
         QList<NamedRow> given;
         if (inr == 1)
-            history(today, givenMark, &prepared, &given);
+            history(today, &prepared, &given);
         if (!createTable(folder, tables::pdArztVer(), orderRows, options, error, created)
             || !createTable(folder, tables::pdMedStell(), prepared, options, error, created)
             || !createTable(folder, tables::pdMedikament(), given, options, error, created)
