@@ -542,6 +542,18 @@ void AdministrationButtonList(benchmark::State &state)
     counters(state);
 }
 
+// As after the terminal started: no table has an in-memory index yet.
+void AdministrationButtonListFirstInProcess(benchmark::State &state)
+{
+    std::string error;
+    if (ready(state) && !signToday(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    data::paradox::forgetMemIndexes();
+    AdministrationButtonList(state);
+}
+
 // 40 signed morning preparations of a day of their own, one per resident.
 bool prepareForty(const QDate &day, std::string *error)
 {
@@ -740,6 +752,8 @@ BENCHMARK(BuildPreparationListFirstInProcess)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BuildPreparationListAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BuildPreparationListOfANewDay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SqlitePreparationListOfANewDay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Its first opening in the process builds the in-memory index of the administrations.
+BENCHMARK(AdministrationButtonListFirstInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(AdministrationButtonList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SqliteAdministrationButtonList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SaveFortyAdministrations)->Unit(benchmark::kMillisecond)->MinTime(2.0);

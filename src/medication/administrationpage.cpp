@@ -7,7 +7,7 @@
 namespace trovix::medication {
 
 AdministrationPage::AdministrationPage(MedEnvironment env)
-    : m_admin(env), m_asNeeded(env), m_history(MedHistory::Kind::Administration, m_admin.environment())
+    : m_admin(env), m_asNeeded(env), m_tab(MedHistory::Kind::Administration, m_admin.environment())
 {
 }
 
@@ -21,9 +21,9 @@ AdministrationPage::Opening AdministrationPage::open(int rightLevel)
     m_level = rightLevel;
     m_step = 1;
     m_asNeededMode = false;
-    m_historyDay = Clock::instance().today();
+    m_tab.setDay(Clock::instance().today());
     Opening opening;
-    opening.day = m_historyDay;
+    opening.day = m_tab.day();
     opening.entryVisible = rightLevel > 2;
     opening.startsOnHistory = !opening.entryVisible;
     const MedAdministration::Preset preset = m_admin.PresetAdministrationTime();
@@ -34,7 +34,7 @@ AdministrationPage::Opening AdministrationPage::open(int rightLevel)
     const MedEnvironment &env = m_admin.environment();
     opening.shift = env.station ? env.station->currentShiftName() : QString();
     if (opening.startsOnHistory)
-        m_history.show(m_historyDay);
+        m_tab.enter();
     return opening;
 }
 
@@ -54,7 +54,7 @@ NextStep AdministrationPage::next(const AdministrationSettings &settings)
     if (!m_admin.checkSettings(settings))
         return out;
     m_settings = settings;
-    m_historyDay = settings.day;
+    m_tab.setDay(settings.day);
     switch (m_admin.openLists(settings)) {
     case MedAdministration::ListResult::Listed:
         out.buttons = m_admin.buttons();
@@ -130,26 +130,8 @@ void AdministrationPage::abandon()
 {
     m_admin.close();
     endMode();
-    m_history.close();
+    m_tab.leave();
     m_step = 1;
-}
-
-bool AdministrationPage::enterHistory()
-{
-    return m_history.show(m_historyDay);
-}
-
-void AdministrationPage::leaveHistory()
-{
-    m_history.close();
-}
-
-bool AdministrationPage::pickHistoryDay(const QDate &day)
-{
-    if (!day.isValid())
-        return false;
-    m_historyDay = day;
-    return m_history.show(day);
 }
 
 } // namespace trovix::medication

@@ -63,11 +63,8 @@ public:
     AfterSave finish(const QList<int> &selectedKeys);
     void abandon();
 
-    MedHistory &history() { return m_history; }
-    bool enterHistory();
-    void leaveHistory();
-    bool pickHistoryDay(const QDate &day);
-    QDate historyDay() const { return m_historyDay; }
+    HistoryTab &historyTab() { return m_tab; }
+    MedHistory &history() { return m_tab.history(); }
     static QString cancelRightButton() { return QStringLiteral("Medikamente stellen"); }
 
     MedAdministration &administration() { return m_admin; }
@@ -78,12 +75,11 @@ private:
 
     MedAdministration m_admin;
     AsNeeded m_asNeeded;
-    MedHistory m_history;
+    HistoryTab m_tab;
     AdministrationSettings m_settings;
     int m_level = 0;
     int m_step = 1;
     bool m_asNeededMode = false;
-    QDate m_historyDay;
 };
 
 } // namespace trovix::medication

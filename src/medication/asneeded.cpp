@@ -278,11 +278,7 @@ AsNeeded::Saved AsNeeded::SaveBedarfsMedNach(const QList<int> &keys)
         if (badMedId)
             saved.notBooked << name + QStringLiteral(": ") + badMedIdText(kbz, medikament, textOf(o, u"MedID"));
         QString why;
-        const MedStock::Booking booking = BookAsNeededStock(g, &why);
-        if (booking == MedStock::Booking::Booked)
-            ++saved.booked;
-        else if (booking == MedStock::Booking::Failed || booking == MedStock::Booking::DamagedStock)
-            saved.notBooked << name + QStringLiteral(": ") + why;
+        noteBooking(BookAsNeededStock(g, &why), name, why, &saved.booked, &saved.notBooked);
     }
     if (m_env.messages) {
         if (!saved.declined.isEmpty())

@@ -127,4 +127,30 @@ private:
     QSet<int> m_selected;
 };
 
+// The history tab of a medication page: its grid's logic and the day it shows (today
+// when the page opens, the day of step 1 once it was passed).
+class HistoryTab {
+public:
+    HistoryTab(MedHistory::Kind kind, const MedEnvironment &env) : m_history(kind, env) {}
+
+    MedHistory &history() { return m_history; }
+    QDate day() const { return m_day; }
+    void setDay(const QDate &day) { m_day = day; }
+    // Entering the tab shows its day; leaving it closes the table.
+    bool enter() { return m_history.show(m_day); }
+    void leave() { m_history.close(); }
+    // A day picked in the calendar.
+    bool pick(const QDate &day)
+    {
+        if (!day.isValid())
+            return false;
+        m_day = day;
+        return m_history.show(day);
+    }
+
+private:
+    MedHistory m_history;
+    QDate m_day;
+};
+
 } // namespace trovix::medication

@@ -463,10 +463,7 @@ MedPreparation::Saved MedPreparation::SaveGestMed(const QList<int> &keys)
         const MedStock::Booking booking = m_stock.bookOnce(
             *m_prepared, [](const data::Dataset &r) { return std::optional<double>(SumDoses(preparedDoses(r))); },
             &why);
-        if (booking == MedStock::Booking::Booked)
-            ++saved.booked;
-        else if (booking == MedStock::Booking::Failed || booking == MedStock::Booking::DamagedStock)
-            saved.notBooked << name + QStringLiteral(": ") + why;
+        noteBooking(booking, name, why, &saved.booked, &saved.notBooked);
     }
     if (m_env.messages) {
         if (!saved.signedElsewhere.isEmpty())

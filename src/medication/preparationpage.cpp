@@ -8,7 +8,7 @@
 namespace trovix::medication {
 
 PreparationPage::PreparationPage(MedEnvironment env)
-    : m_prep(std::move(env)), m_history(MedHistory::Kind::Preparation, m_prep.environment())
+    : m_prep(std::move(env)), m_tab(MedHistory::Kind::Preparation, m_prep.environment())
 {
 }
 
@@ -21,14 +21,14 @@ PageOpening PreparationPage::open(int rightLevel)
 {
     m_level = rightLevel;
     m_step = 1;
-    m_historyDay = Clock::instance().today();
+    m_tab.setDay(Clock::instance().today());
     PageOpening opening;
-    opening.day = m_historyDay;
+    opening.day = m_tab.day();
     opening.entryVisible = rightLevel > 2;
     opening.historyVisible = true;
     opening.startsOnHistory = !opening.entryVisible;
     if (opening.startsOnHistory)
-        m_history.show(m_historyDay);
+        m_tab.enter();
     return opening;
 }
 
@@ -48,7 +48,7 @@ NextStep PreparationPage::next(const QDate &day, const QString &group, const QSt
         return out;
     }
     m_prep.setSettings(day, group, time);
-    m_historyDay = day;
+    m_tab.setDay(day);
     const int result = m_prep.BuildMedStellList();
     if (result == MedPreparation::Aborted) {
         abandon();
@@ -98,26 +98,8 @@ AfterSave PreparationPage::finish(const QList<int> &selectedKeys)
 void PreparationPage::abandon()
 {
     m_prep.close();
-    m_history.close();
+    m_tab.leave();
     m_step = 1;
-}
-
-bool PreparationPage::enterHistory()
-{
-    return m_history.show(m_historyDay);
-}
-
-void PreparationPage::leaveHistory()
-{
-    m_history.close();
-}
-
-bool PreparationPage::pickHistoryDay(const QDate &day)
-{
-    if (!day.isValid())
-        return false;
-    m_historyDay = day;
-    return m_history.show(day);
 }
 
 } // namespace trovix::medication

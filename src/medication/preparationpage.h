@@ -49,11 +49,8 @@ public:
 
     // The history tab: entering it shows the history day (the preparation day once
     // step 1 was passed, else today); leaving it closes its table.
-    MedHistory &history() { return m_history; }
-    bool enterHistory();
-    void leaveHistory();
-    bool pickHistoryDay(const QDate &day);
-    QDate historyDay() const { return m_historyDay; }
+    HistoryTab &historyTab() { return m_tab; }
+    MedHistory &history() { return m_tab.history(); }
     // The cancel button's right is the one of this program button.
     static QString cancelRightButton() { return QStringLiteral("Leistungsnachweis (aus Katalog des Betreuten)"); }
 
@@ -61,10 +58,9 @@ public:
 
 private:
     MedPreparation m_prep;
-    MedHistory m_history;
+    HistoryTab m_tab;
     int m_level = 0;
     int m_step = 1;
-    QDate m_historyDay;
 };
 
 } // namespace trovix::medication

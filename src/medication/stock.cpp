@@ -105,7 +105,7 @@ MedStock::Booking MedStock::bookOnce(data::PxTable &records, const AmountOf &amo
     if (!m_env.stockManaged())
         return Booking::NotBookable;
     if (!tableExists(m_env, kStock))
-        return Booking::NoStockTable;
+        return amountOf(records) ? Booking::NoStockTable : Booking::NotBookable;
     if (!openForBooking(message))
         return Booking::Failed;
     // The record first: while this terminal holds it, no other can book it, and what it
@@ -195,6 +195,17 @@ bool MedStock::deduct(data::Dataset &record, int bnr, int medId, double amount, 
     }
     *result = Booking::Booked;
     return true;
+}
+
+void noteBooking(MedStock::Booking booking, const QString &name, const QString &why, int *booked,
+                 QStringList *notBooked)
+{
+    if (booking == MedStock::Booking::Booked)
+        ++*booked;
+    else if (booking == MedStock::Booking::Failed || booking == MedStock::Booking::DamagedStock)
+        *notBooked << name + QStringLiteral(": ") + why;
+    else if (booking == MedStock::Booking::NoStockTable)
+        *notBooked << name + QStringLiteral(": ") + MedStock::noStockTableText();
 }
 
 } // namespace trovix::medication

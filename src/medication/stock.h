@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,11 @@ public:
     // A stock value that is damaged (not a number, beyond kMaxAmount) never suffices.
     bool StockSufficient(const QString &bnr, const QString &medId, const QString &day, double amount) const;
     static bool isSoundStock(double value);
+    static QString noStockTableText()
+    {
+        return QStringLiteral("Die Datei Medikamentenbestand (PD_MedBestand) wurde nicht gefunden; der Bestand wurde "
+                              "nicht gebucht.");
+    }
 
     // --- booking --------------------------------------------------------------------
     enum class Booking {
@@ -73,5 +79,10 @@ private:
     bool m_loaded = false;
     std::shared_ptr<data::PxTable> m_table;
 };
+
+// Counts a booking of the record `name`, and keeps for the nurse a stock that could
+// not be booked (damaged, no stock table, or the tables could not be written) with why.
+void noteBooking(MedStock::Booking booking, const QString &name, const QString &why, int *booked,
+                 QStringList *notBooked);
 
 } // namespace trovix::medication

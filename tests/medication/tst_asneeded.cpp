@@ -301,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(f.given().first().value("BESTANDGEBUCHT").toBool(), true);
     }
 
-    void missingStockTableBooksNothing()
+    void missingStockTableBooksNothingAndSaysSo()
     {
         MedFixture f;
         f.writeOrders({asNeeded(1, QStringLiteral("Paracetamol 500 mg"), {QStringLiteral("2")}, 5)});
@@ -311,6 +311,22 @@ private Q_SLOTS:
         const AsNeeded::Saved saved = a.SaveBedarfsMedNach({5});
         QCOMPARE(saved.written, 1);
         QCOMPARE(saved.booked, 0);
+        QCOMPARE(saved.notBooked,
+                 QStringList{QStringLiteral("Müller, Erna: Paracetamol 500 mg (2): ") + MedStock::noStockTableText()});
+        QVERIFY(f.prompter.texts().join(u'\n').contains(MedStock::noStockTableText()));
+    }
+
+    void missingAdministrationTableWritesNothing()
+    {
+        MedFixture f;
+        f.writeOrders({asNeeded(1, QStringLiteral("Paracetamol 500 mg"), {QStringLiteral("2")}, 5)});
+        f.writeStock({{1, 104, 10.0}});
+        AsNeeded a(f.environment());
+        a.GenMedBedarfSelectButtons(settings(f));
+        f.removeTable(QStringLiteral("PD_Medikament.DB"));
+        QCOMPARE(a.SaveBedarfsMedNach({5}).written, 0);
+        QCOMPARE(f.prompter.texts(), QStringList{QStringLiteral("Die Datei Medikamentennachweis wurde nicht gefunden. Abbruch!")});
+        QCOMPARE(f.bestand(1, 104), 10.0);
     }
 
     void medIdThatIsNoNumberIsRecordedNotBooked()

@@ -3,14 +3,13 @@
 // give the same stocked as-needed medication fifty times.
 #include "demotree.h"
 #include "fixtures.h"
+#include "workerprocess.h"
 
 #include "data/paradox/pxtable.h"
 #include "data/worklocks.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,54 +23,9 @@ namespace {
 
 const QDate kDay(2025, 3, 10);
 
-class Worker {
+class Worker : public test::WorkerProcess {
 public:
-    explicit Worker(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(MEDWORKER), arguments);
-    }
-    ~Worker()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    // The next line that starts with one of `prefixes`; empty after 90 s or at the end.
-    QString waitFor(const QStringList &prefixes)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 90000) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                lines << line;
-                for (const QString &p : prefixes) {
-                    if (line.startsWith(p))
-                        return line;
-                }
-            }
-            if (m_process.state() == QProcess::NotRunning && !m_process.canReadLine())
-                return {};
-            m_process.waitForReadyRead(100);
-        }
-        return {};
-    }
-    // Every line up to the end of the process.
-    QStringList finish()
-    {
-        m_process.waitForFinished(90000);
-        while (m_process.canReadLine())
-            lines << QString::fromUtf8(m_process.readLine()).trimmed();
-        return lines;
-    }
-
-    QStringList lines;
-
-private:
-    QProcess m_process;
+    explicit Worker(const QStringList &arguments) : WorkerProcess(QStringLiteral(MEDWORKER), arguments) {}
 };
 
 QString buildTree(QTemporaryDir &dir)

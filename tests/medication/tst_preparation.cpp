@@ -851,7 +851,7 @@ private Q_SLOTS:
                          + f.today().addDays(dayOffset).toString(QStringLiteral("dd.MM.yyyy")));
             QVERIFY(page.stepView().backEnabled);
             QVERIFY(!page.stepView().nextEnabled);
-            QCOMPARE(page.historyDay(), f.today().addDays(dayOffset));
+            QCOMPARE(page.historyTab().day(), f.today().addDays(dayOffset));
             return;
         }
         QCOMPARE(next.outcome, NextStep::Outcome::Stay);
