@@ -191,7 +191,9 @@ MedAdministration::ListResult MedAdministration::openLists(const AdministrationS
 {
     m_settings = settings;
     m_buttons = MedButtonList{grids::Range::MedsToGive, {allButton()}};
-    if (m_env.locks) {
+    // Still held from a list that found nothing to give: taking it again would read our
+    // own file as the leftover of a crash.
+    if (m_env.locks && !m_env.locks->isHeld(data::WorkLocks::Kind::MN)) {
         const QString holder = m_env.locks->acquire(data::WorkLocks::Kind::MN);
         if (!holder.isEmpty()) {
             if (m_env.messages)

@@ -330,6 +330,23 @@ private Q_SLOTS:
         }
     }
 
+    void nextAgainKeepsItsOwnLock()
+    {
+        MedFixture f;
+        AdministrationPage page(f.environment());
+        page.open(3);
+        QCOMPARE(page.next(settings(f)).outcome, NextStep::Outcome::Stay);
+        QVERIFY(f.locks.isHeld(data::WorkLocks::Kind::MN));
+        // Meanwhile the morning round is prepared and signed.
+        f.append(QStringLiteral("PD_MedStell.DB"),
+                 {{QStringLiteral("DATUM"), f.today()},       {QStringLiteral("BNR"), 1},
+                  {QStringLiteral("KBZ"), kbzOf(1)},          {QStringLiteral("Medikament"), kMorning.medikament},
+                  {QStringLiteral("Morgens"), QStringLiteral("1")}, {QStringLiteral("ErledVon"), QStringLiteral("MK")}});
+        QCOMPARE(page.next(settings(f)).outcome, NextStep::Outcome::Selection);
+        QVERIFY(!f.locks.isHeld(data::WorkLocks::Kind::MN));
+        QVERIFY2(f.events.isEmpty(), qPrintable(f.events.join(u'\n')));
+    }
+
     // --- saving ------------------------------------------------------------------------------
 
     void savingWritesTheRecord_data()
