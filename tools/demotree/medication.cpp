@@ -22,7 +22,7 @@ TableDef pdArztVer()
                         QStringLiteral("Res1Zeit:A8,Res2Zeit:A8,Res3Zeit:A8,Res4Zeit:A8"),
                         QStringLiteral("MedID:A10,Medikament:A60,Einheit:A20,BTM:L,Kuerzel:A20,VerordArztName:A60"),
                         QStringLiteral("ABGESETZTARZTNAME:A60,AbgesetztArztZulNr:A60,VOBemerkung:F40,STORNOID:A12")}),
-            1};
+            1, {}};
 }
 
 TableDef pdMedStell()
@@ -32,7 +32,7 @@ TableDef pdMedStell()
                         QStringLiteral("MedEinheit:A20,BTM:L,Morgens:A20,Mittags:A20,Abends:A20,Nachts:A20"),
                         QStringLiteral("Z1:A20,Z2:A20,Z3:A20,Z4:A20,ErledVon:A20,BestandOK:L,BestandGebucht:L"),
                         QStringLiteral("STORNOID:A12")}),
-            1};
+            1, {}};
 }
 
 TableDef pdMedikament()
@@ -41,19 +41,19 @@ TableDef pdMedikament()
             joinFields({QStringLiteral("INTNR:+,BNR:I,KBZ:A40,DATUM:D,ZEIT:T,KUERZEL:A20,INTVERORDNR:I,MedID:I"),
                         QStringLiteral("MEDIKAMENT:A60,BTM:L,SCHICHT:A40,SCHICHTCOLOR:A30,Einheit:A20,Dosis:A20"),
                         QStringLiteral("ERLEDVON:A20,BeiBedarf:L,BestandGebucht:L,STORNOID:A12")}),
-            1};
+            1, {}};
 }
 
 TableDef pdMedBestand()
 {
     return {QStringLiteral("PD_MedBestand.DB"),
-            QStringLiteral("BNR:I,MedID:I,Bestand:N,Kuerzel:A20,Datum:D,Zeit:T"), 2};
+            QStringLiteral("BNR:I,MedID:I,Bestand:N,Kuerzel:A20,Datum:D,Zeit:T"), 2, {}};
 }
 
 TableDef gpMedStamm()
 {
     return {QStringLiteral("GP_MedStamm.DB"), QStringLiteral("INTNR:I,Medikament:A60,Wirkstoff:A60,MedKategorie:A40,Einheit:A20"),
-            1};
+            1, {}};
 }
 
 } // namespace tables
