@@ -4,6 +4,7 @@
 #include "calendar/ui/calendarinstaller.h"
 #include "common/clock.h"
 #include "grids/ui/buttongrid.h"
+#include "medication/ui/medicationinstaller.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentcontrols.h"
 #include "residents/ui/residentsinstaller.h"
@@ -314,6 +315,7 @@ void Terminal::installPages()
     m_residents->environment().attendance = attendanceFromCalendar(calendar->presence);
     m_installed.push_back(std::move(calendar));
     m_installed.push_back(services::ui::installServicePages(*m_pages));
+    m_installed.push_back(medication::ui::installMedicationPages(*m_pages));
 }
 
 void Terminal::setAttendanceSource(residents::AttendanceSource source)

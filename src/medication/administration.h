@@ -72,6 +72,10 @@ public:
     // covers the time now (both ends in) gives its name and start; a later one wins; one
     // over midnight never matches; with none the last match of this program run stays.
     Preset PresetAdministrationTime();
+    // The window that matched last, handed from one opening of the page to the next as
+    // the station's current window would be.
+    Preset lastMatch() const { return m_kept; }
+    void setLastMatch(const Preset &preset) { m_kept = preset; }
     // The shifts of the shift combo: those the station uses, in their order.
     QStringList shiftItems() const;
 
