@@ -14,10 +14,12 @@
 #include "medication/ui/daypicker.h"
 #include "medication/ui/medhistorypage.h"
 #include "medication/ui/preparationpage.h"
+#include "residents/residentlist.h"
 #include "qtwarnings.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/progresswindow.h"
 #include "shell/ui/timepad.h"
+#include "medterminal.h"
 #include "terminalfixture.h"
 #include "touchchecks.h"
 #include "whenshown.h"
@@ -39,11 +41,31 @@ namespace {
 
 const QDateTime kMorning(QDate(2025, 3, 10), QTime(7, 30));   // a Monday, in the morning window
 
-struct Row {
-    QString kbz;
-    QString medikament;
-    QString dose;
-    bool asNeeded = false;
+// Every progress window shown while the test runs: its caption, its end and how far its
+// bar got before it closed. The build runs on the user-interface thread, so the window
+// is watched by its events rather than looked for.
+class ProgressWatch : public QObject {
+public:
+    struct Seen {
+        QString caption;
+        int maximum = 0;
+        int position = -1;
+    };
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    QList<Seen> seen;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (auto *w = qobject_cast<shell::ProgressWindow *>(object)) {
+            if (event->type() == QEvent::Show)
+                seen.append({w->windowTitle(), w->maximum(), w->position()});
+            else if (event->type() == QEvent::Hide && !seen.isEmpty())
+                seen.last().position = w->position();
+        }
+        return false;
+    }
 };
 
 } // namespace
@@ -62,80 +84,16 @@ class TestMedicationTerminal : public QObject {
     }
     void touch(QWidget *widget) { m_t->touch(widget); }
 
-    QList<grids::ui::GridButton *> buttons(Range range) const
-    {
-        QList<grids::ui::GridButton *> out;
-        for (int n = 0;; ++n) {
-            auto *b = named<grids::ui::GridButton>(grids::buttonName(range, n));
-            if (!b)
-                return out;
-            out << b;
-        }
-    }
+    QList<grids::ui::GridButton *> buttons(Range range) const { return MedTerminal(*m_t).buttons(range); }
     grids::ui::GridButton *buttonOf(Range range, const QString &kbz, const QString &medication) const
     {
-        for (grids::ui::GridButton *b : buttons(range)) {
-            const QStringList lines = b->caption().split(u'\n');
-            if (lines.size() == 3 && lines[0] == kbz && lines[1].startsWith(medication))
-                return b;
-        }
-        return nullptr;
+        return MedTerminal(*m_t).buttonOf(range, kbz, medication);
     }
-    static bool marker(const grids::ui::GridButton *b, const char *prefix)
-    {
-        for (QWidget *child : b->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (child->objectName().startsWith(QLatin1String(prefix)) && !child->isHidden())
-                return true;
-        }
-        return false;
-    }
-    void choose(const QString &comboName, const QString &text)
-    {
-        auto *combo = named<QComboBox>(comboName);
-        QVERIFY(combo);
-        const int index = combo->findText(text);
-        QVERIFY2(index >= 0, qPrintable(text));
-        combo->setCurrentIndex(index);
-    }
-
-    QList<QMap<QString, data::Value>> rows(const QString &file) const
-    {
-        QList<QMap<QString, data::Value>> out;
-        data::PxTable t;
-        if (!t.open(m_t->stationFolder(), file))
-            return out;
-        for (bool ok = t.first(); ok; ok = t.next()) {
-            QMap<QString, data::Value> row;
-            for (int i = 0; i < t.fields().size(); ++i)
-                row.insert(t.fields().at(i).name.toUpper(), t.value(i));
-            out << row;
-        }
-        return out;
-    }
-    double stock(int bnr, int medId) const
-    {
-        for (const auto &r : rows(QStringLiteral("PD_MedBestand.DB"))) {
-            if (r.value(QStringLiteral("BNR")).toInt() == bnr && r.value(QStringLiteral("MEDID")).toInt() == medId)
-                return r.value(QStringLiteral("BESTAND")).toDouble();
-        }
-        return std::nan("");
-    }
-    // The texts of a history grid's column, row by row.
-    QStringList column(const QString &gridName, const QString &title) const
-    {
-        auto *grid = named<QTableView>(gridName);
-        QStringList out;
-        if (!grid)
-            return out;
-        int c = -1;
-        for (int i = 0; i < grid->model()->columnCount(); ++i) {
-            if (grid->model()->headerData(i, Qt::Horizontal).toString() == title)
-                c = i;
-        }
-        for (int r = 0; c >= 0 && r < grid->model()->rowCount(); ++r)
-            out << grid->model()->index(r, c).data().toString();
-        return out;
-    }
+    static bool marker(const grids::ui::GridButton *b, const char *prefix) { return MedTerminal::hasMarker(b, prefix); }
+    void choose(const QString &combo, const QString &text) { MedTerminal(*m_t).choose(combo, text); }
+    QList<QMap<QString, data::Value>> rows(const QString &file) const { return MedTerminal(*m_t).rows(file); }
+    double stock(int bnr, int medId) const { return MedTerminal(*m_t).stock(bnr, medId); }
+    QStringList column(const QString &grid, const QString &title) const { return MedTerminal(*m_t).column(grid, title); }
 
     void start()
     {
@@ -152,16 +110,17 @@ class TestMedicationTerminal : public QObject {
                  QStringLiteral("Schritt 1 von 2 - Auswahl der Vorgaben"));
         choose(QStringLiteral("MedStellGrpBox"), QStringLiteral("alle"));
         choose(QStringLiteral("MedStellGabZeitBox"), QStringLiteral("morgens"));
-        int progressMaximum = -1;
-        const auto progress = whenShown<shell::ProgressWindow>(
-            [&](shell::ProgressWindow *w) { progressMaximum = w->maximum(); }, 20000);
+        ProgressWatch progress;
         touch(named(QStringLiteral("MedStellNextBTN")));
-        // The list is built on the user-interface thread with the window open.
-        QTRY_VERIFY(*progress || named<QLabel>(QStringLiteral("MedStellPageControlHeader"))->text().startsWith(
-                                     QLatin1String("Schritt 2")));
         QCOMPARE(named<QLabel>(QStringLiteral("MedStellPageControlHeader"))->text(),
                  QStringLiteral("Schritt 2 von 2 - Auswahl der zu stellenden Medikamente für den 10.03.2025"));
-        Q_UNUSED(progressMaximum)
+        // One step per active resident of the station, the window gone at the end.
+        const int residents = int(m_t->terminal().residentList().count());
+        QVERIFY(!progress.seen.isEmpty());
+        QCOMPARE(progress.seen.first().caption, QStringLiteral("Bitte warten ... ermittle Medikamente/Gabezeiten."));
+        QCOMPARE(progress.seen.first().maximum, residents);
+        QCOMPARE(progress.seen.first().position, residents);
+        QVERIFY(!window()->findChild<shell::ProgressWindow *>() || !window()->findChild<shell::ProgressWindow *>()->isVisible());
     }
 
 private Q_SLOTS:

@@ -30,7 +30,7 @@ public:
     {
         setObjectName(QStringLiteral("MNachTimeEdit"));
         setInputMask(QStringLiteral("99:99;_"));
-        setMinimumSize(120, shell::ui::kMinTouchTarget);
+        setMinimumSize(120, 56);
     }
 
 protected:
@@ -58,21 +58,20 @@ MNachPage::MNachPage(grids::ui::ButtonGrids &grids, const QString &settingsFolde
     QWidget *content = workArea(0)->content();
     QGridLayout *form = stepForm(workArea(0));
     m_day = new DayField(QStringLiteral("MNachDateEdit"), settingsFolder, content);
-    addFieldRow(form, QStringLiteral("Datum"), m_day);
-    m_time = addChoiceRow(form, QStringLiteral("Gabezeit"), QStringLiteral("MNachGabe"), QStringLiteral("MNachGabeDownBTN"));
     m_clock = new ClockField([this] { MNachTimeEditMouseDown(); }, content);
-    addFieldRow(form, QStringLiteral("Uhrzeit"), m_clock);
+    addFieldPairRow(form, QStringLiteral("Datum"), m_day, QStringLiteral("Uhrzeit"), m_clock);
+    m_time = addChoiceRow(form, QStringLiteral("Gabezeit"), QStringLiteral("MNachGabe"), QStringLiteral("MNachGabeDownBTN"));
     m_shift = addChoiceRow(form, QStringLiteral("Schicht"), QStringLiteral("MNachSchichtBox"),
                            QStringLiteral("MNachSchichtBoxDownBtn"));
     m_pending = new QLabel(content);
     m_pending->setObjectName(QStringLiteral("MNachOffenLabel"));
     m_pending->setWordWrap(true);
-    form->addWidget(m_pending, form->rowCount(), 0, 1, 3);
+    form->addWidget(m_pending, form->rowCount(), 0, 1, 4);
     m_asNeeded = new QPushButton(AdministrationPage::asNeededButton(), content);
     m_asNeeded->setObjectName(QStringLiteral("BedarfsMediBTN"));
     m_asNeeded->setMinimumSize(360, 56);
     m_asNeeded->setFocusPolicy(Qt::NoFocus);
-    form->addWidget(m_asNeeded, form->rowCount(), 0, 1, 3, Qt::AlignLeft);
+    form->addWidget(m_asNeeded, form->rowCount(), 0, 1, 4, Qt::AlignLeft);
     connect(m_asNeeded, &QPushButton::clicked, this, &MNachPage::BedarfsMediBTNClick);
     connect(m_day, &DayField::dayChosen, this, [this] { showPending(); });
     connect(this, &StepPage::nextTouched, this, &MNachPage::MNachNextBTNClick);

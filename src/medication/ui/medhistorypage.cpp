@@ -25,6 +25,8 @@ constexpr int kRowHeight = 48;
 // than pushing the medication out of sight.
 constexpr int kNarrowMax = 72;
 constexpr int kWideMax = 170;
+constexpr int kMedicationMin = 240;
+constexpr int kColumnMin = 26;
 
 // The red of a narcotic and the yellow of "bei Bedarf" stay visible on a selected row.
 class MarkDelegate : public QStyledItemDelegate {
@@ -262,18 +264,42 @@ void MedHistoryPage::refresh()
     m_model->refresh();
     if (m_tab) {
         m_day->setDate(m_tab->day());
-        // The columns as their texts need, up to a limit; the medication takes the rest.
-        const QList<HistoryColumn> columns = m_tab->history().columns();
-        for (int c = 0; c < int(columns.size()); ++c) {
-            if (m_grid->horizontalHeader()->sectionResizeMode(c) != QHeaderView::Interactive)
-                continue;
-            m_grid->resizeColumnToContents(c);
-            const int limit = narrowColumn(columns[c]) ? kNarrowMax : kWideMax;
-            if (m_grid->columnWidth(c) > limit)
-                m_grid->setColumnWidth(c, limit);
-        }
+        fitColumns();
     }
     syncSelection();
+}
+
+void MedHistoryPage::fitColumns()
+{
+    if (!m_tab)
+        return;
+    // The columns as their texts need, up to a limit; the medication takes the rest.
+    const QList<HistoryColumn> columns = m_tab->history().columns();
+    QList<int> others;
+    int used = 0;
+    for (int c = 0; c < int(columns.size()); ++c) {
+        if (m_grid->isColumnHidden(c) || m_grid->horizontalHeader()->sectionResizeMode(c) != QHeaderView::Interactive)
+            continue;
+        m_grid->resizeColumnToContents(c);
+        const int limit = narrowColumn(columns[c]) ? kNarrowMax : kWideMax;
+        m_grid->setColumnWidth(c, std::min(m_grid->columnWidth(c), limit));
+        used += m_grid->columnWidth(c);
+        others << c;
+    }
+    // On a small screen the others give up width until the medication can be read.
+    const int missing = kMedicationMin - (m_grid->viewport()->width() - used);
+    if (missing <= 0 || used <= 0)
+        return;
+    for (int c : others) {
+        const int width = m_grid->columnWidth(c);
+        m_grid->setColumnWidth(c, std::max(kColumnMin, width - missing * width / used));
+    }
+}
+
+void MedHistoryPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns();
 }
 
 void MedHistoryPage::syncSelection()

@@ -43,8 +43,11 @@ int buttonLevel(const PageContext &context, const QString &caption)
     return 0;
 }
 
-void openProgress(PageContext &context, MedicationPages &pages, const QString &title, int maximum)
+void openProgress(PageContext &context, MedicationPages &pages, const QString &caption, int maximum)
 {
+    // The window puts its "Bitte warten ..." in front of the title itself.
+    const QString prefix = QStringLiteral("Bitte warten ...");
+    const QString title = caption.startsWith(prefix) ? caption.mid(prefix.size()) : caption;
     delete pages.progress;
     pages.progress = new shell::ProgressWindow(title, 0, maximum, false, context.terminal.settingsFolder, &context.window);
     pages.progress->start();

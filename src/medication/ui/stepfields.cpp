@@ -17,7 +17,6 @@ QGridLayout *stepForm(grids::ui::WorkPlace *area)
     auto *form = new QGridLayout;
     form->setHorizontalSpacing(12);
     form->setVerticalSpacing(10);
-    form->setColumnStretch(1, 1);
     outer->addLayout(form);
     outer->addStretch(1);
     return form;
@@ -32,6 +31,21 @@ QLabel *addFieldRow(QGridLayout *form, const QString &caption, QWidget *field)
     return label;
 }
 
+void addFieldPairRow(QGridLayout *form, const QString &caption, QWidget *field, const QString &secondCaption,
+                     QWidget *second)
+{
+    const int row = form->rowCount();
+    form->addWidget(new QLabel(caption, field->parentWidget()), row, 0);
+    auto *pair = new QHBoxLayout;
+    pair->setSpacing(12);
+    pair->addWidget(field);
+    pair->addSpacing(12);
+    pair->addWidget(new QLabel(secondCaption, field->parentWidget()));
+    pair->addWidget(second);
+    pair->addStretch(1);
+    form->addLayout(pair, row, 1, 1, 2);
+}
+
 QComboBox *addChoiceRow(QGridLayout *form, const QString &caption, const QString &comboName,
                         const QString &buttonName)
 {
@@ -41,8 +55,10 @@ QComboBox *addChoiceRow(QGridLayout *form, const QString &caption, const QString
     auto *combo = new QComboBox(parent);
     combo->setObjectName(comboName);
     combo->setMinimumWidth(260);
+    combo->setMaximumWidth(480);
     shell::ui::makeTouchComboBox(combo);
     form->addWidget(combo, row, 1);
+    form->setColumnStretch(3, 1);
     auto *drop = new shell::ui::ArrowButton(Qt::DownArrow, parent);
     drop->setObjectName(buttonName);
     drop->setMinimumSize(56, shell::ui::kMinTouchTarget);

@@ -17,6 +17,10 @@ namespace trovix::medication::ui {
 // and a field a row.
 QGridLayout *stepForm(grids::ui::WorkPlace *area);
 QLabel *addFieldRow(QGridLayout *form, const QString &caption, QWidget *field);
+// Two fields on one row, the second with its caption in front of it: a small screen
+// keeps the whole form in view.
+void addFieldPairRow(QGridLayout *form, const QString &caption, QWidget *field, const QString &secondCaption,
+                     QWidget *second);
 // A drop-down for fingers with the button beside it that opens its list.
 QComboBox *addChoiceRow(QGridLayout *form, const QString &caption, const QString &comboName,
                         const QString &buttonName);
