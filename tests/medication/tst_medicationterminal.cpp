@@ -12,6 +12,7 @@
 #include "medication/preparationpage.h"
 #include "medication/ui/administrationpage.h"
 #include "medication/ui/daypicker.h"
+#include "medication/ui/medbuttongrid.h"
 #include "medication/ui/medhistorypage.h"
 #include "medication/ui/preparationpage.h"
 #include "residents/residentlist.h"
@@ -24,11 +25,18 @@
 #include "touchchecks.h"
 #include "whenshown.h"
 
+#include "data/worklocks.h"
+#include "services/storno.h"
+#include "services/ui/stornodialogs.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <cmath>
@@ -123,6 +131,39 @@ class TestMedicationTerminal : public QObject {
         QVERIFY(!window()->findChild<shell::ProgressWindow *>() || !window()->findChild<shell::ProgressWindow *>()->isVisible());
     }
 
+    // The morning of today prepared and signed for everyone whose stock suffices.
+    void prepareAndSignMorning()
+    {
+        prepareMorning();
+        touch(buttons(Range::MedsToPrepare).first());
+        touch(named(QStringLiteral("FertigBTN")));
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+    }
+    // "Medikamentennachweis" on step 2 for the preset time.
+    void listMorning()
+    {
+        touch(window()->programButton(QStringLiteral("PgmBTN13")));
+        touch(named(QStringLiteral("MNachNextBTN")));
+        QVERIFY(named<QLabel>(QStringLiteral("MNachPageControlHeader"))->text().startsWith(QLatin1String("Schritt 2")));
+    }
+    // One as-needed dose of Müller's paracetamol, the answer to a maximum question given.
+    void giveParacetamol(const QList<int> &answers)
+    {
+        touch(window()->programButton(QStringLiteral("PgmBTN13")));
+        touch(named(QStringLiteral("BedarfsMediBTN")));
+        touch(buttonOf(Range::MedsToGive, QStringLiteral("Müller, Erna"), QStringLiteral("Paracetamol")));
+        m_t->prompter.answers = answers;
+        touch(named(QStringLiteral("FertigBTN")));
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+    }
+    int asNeededGiven() const
+    {
+        int n = 0;
+        for (const auto &r : rows(QStringLiteral("PD_Medikament.DB")))
+            n += r.value(QStringLiteral("BEIBEDARF")).toBool() && r.value(QStringLiteral("STORNOID")).toString().trimmed().isEmpty();
+        return n;
+    }
+
 private Q_SLOTS:
     void initTestCase() { Clock::install(&m_clock); }
     void cleanupTestCase() { Clock::install(nullptr); }
@@ -210,7 +251,7 @@ private Q_SLOTS:
             if (r.value(QStringLiteral("DATUM")).toDate() == kMorning.date()) {
                 ++givenToday;
                 QCOMPARE(r.value(QStringLiteral("SCHICHTCOLOR")).toString().trimmed(), QStringLiteral("MO"));
-                QVERIFY(r.value(QStringLiteral("KBZ")).toString() != QLatin1String("Krüger, Wilhelm"));
+                QVERIFY(r.value(QStringLiteral("KBZ")).toString() != QStringLiteral("Krüger, Wilhelm"));
             }
         }
         QCOMPARE(givenToday, signedToday);
@@ -258,6 +299,299 @@ private Q_SLOTS:
         QCOMPARE(medications.size(), givenToday + 1);
         touch(named(QStringLiteral("FertigBTN")));
         QVERIFY(m_t->logOutByKey());
+    }
+
+    // Touched once the window of the morning has closed more than an hour ago, the
+    // morning doses show orange; touched down and up again they keep it.
+    void overdueDosesShowOrange()
+    {
+        start();
+        prepareAndSignMorning();
+        m_clock.set(QDateTime(kMorning.date(), QTime(11, 30)));
+        touch(window()->programButton(QStringLiteral("PgmBTN13")));
+        choose(QStringLiteral("MNachGabe"), QStringLiteral("morgens"));
+        touch(named(QStringLiteral("MNachNextBTN")));
+        grids::ui::GridButton *meto = buttonOf(Range::MedsToGive, QStringLiteral("Müller, Erna"), QStringLiteral("Metoprolol"));
+        QVERIFY(meto);
+        QCOMPARE(meto->color(), medication::ui::kOverdueFace);
+        touch(meto);
+        QCOMPARE(meto->color(), grids::colors::selected);
+        touch(meto);
+        QCOMPARE(meto->color(), medication::ui::kOverdueFace);
+        touch(named(QStringLiteral("MNachPrevBtn")));
+        // Midday has not even begun: nothing overdue there.
+        choose(QStringLiteral("MNachGabe"), QStringLiteral("abends"));
+        touch(named(QStringLiteral("MNachNextBTN")));
+        touch(named(QStringLiteral("AbbruchBTN")));
+        m_clock.set(kMorning);
+    }
+
+    void continueQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("continues");
+        QTest::newRow("yes: step 1 again") << int(shell::ResultYes) << true;
+        QTest::newRow("no: the page ends") << int(shell::ResultNo) << false;
+    }
+    void continueQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, continues);
+        TerminalFixture::Options options;
+        options.settings = "[Interface]\r\nUseContinueQuestion=1\r\n";
+        QVERIFY(m_t->start(options));
+        QVERIFY(m_t->logInByKey());
+        prepareMorning();
+        touch(buttons(Range::MedsToPrepare).first());
+        m_t->prompter.answers = {answer};
+        touch(named(QStringLiteral("FertigBTN")));
+        QCOMPARE(m_t->prompter.texts().last(), medication::PreparationPage::continueQuestion());
+        QCOMPARE(window()->currentPage(), continues ? shell::Page::MedStellTABSheet : shell::Page::PGMSelectSheet);
+        QCOMPARE(m_t->eventLog().contains(QLatin1String("|PGM_End(OK): Medikamente stellen")), !continues);
+        if (continues) {
+            QCOMPARE(named<QLabel>(QStringLiteral("MedStellPageControlHeader"))->text(),
+                     QStringLiteral("Schritt 1 von 2 - Auswahl der Vorgaben"));
+            QVERIFY(buttons(Range::MedsToPrepare).isEmpty());
+            touch(named(QStringLiteral("AbbruchBTN")));
+        }
+        listMorning();
+        touch(buttons(Range::MedsToGive).first());
+        m_t->prompter.answers = {answer};
+        touch(named(QStringLiteral("FertigBTN")));
+        QCOMPARE(m_t->prompter.texts().last(), medication::AdministrationPage::continueQuestion());
+        QCOMPARE(window()->currentPage(), continues ? shell::Page::MNachSheet : shell::Page::PGMSelectSheet);
+        QCOMPARE(m_t->eventLog().contains(QLatin1String("|PGM_End(OK): Medikamentennachweis")), !continues);
+        if (continues) {
+            // What is left to give is counted anew.
+            QCOMPARE(named<QLabel>(QStringLiteral("MNachOffenLabel"))->text(),
+                     QStringLiteral("Für diesen Tag sind keine gestellten Medikamente mehr zu verabreichen."));
+            touch(named(QStringLiteral("AbbruchBTN")));
+        }
+    }
+
+    // Another terminal of the station builds its list: the preparation is refused with
+    // the Part's message and the page ends; the administration record stays on step 1.
+    void lockHeldElsewhere()
+    {
+        start();
+        data::WorkLocks other;
+        other.setStationFolder(m_t->stationFolder());
+        other.setTerminalId(QStringLiteral("00000099"));
+        other.setLoginName(QStringLiteral("MK"));
+        QVERIFY(other.acquire(data::WorkLocks::Kind::MS).isEmpty());
+        touch(window()->programButton(QStringLiteral("PgmBTN10")));
+        touch(named(QStringLiteral("MedStellNextBTN")));
+        QCOMPARE(m_t->prompter.texts().last(),
+                 QStringLiteral("Ausführung nicht möglich. Grund: Auf einem anderen Computer dieses Bereichs wird das "
+                                "Programm \"Übernahme aus ärztl. Verordnung\" von Benutzer \"MK\" ausgeführt. Bitte "
+                                "versuchen Sie es später erneut."));
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        QVERIFY(m_t->eventLog().contains(QLatin1String("|PGM_End(Cancel): Medikamente stellen")));
+        touch(window()->programButton(QStringLiteral("PgmBTN13")));
+        touch(named(QStringLiteral("MNachNextBTN")));
+        QVERIFY(m_t->prompter.texts().last().contains(QStringLiteral("\"Übernahme aus ärztl. Verordnung\" von Benutzer \"MK\"")));
+        QCOMPARE(window()->currentPage(), shell::Page::MNachSheet);
+        QCOMPARE(named<QLabel>(QStringLiteral("MNachPageControlHeader"))->text(),
+                 QStringLiteral("Schritt 1 von 2 - Auswahl der Vorgaben"));
+        touch(named(QStringLiteral("AbbruchBTN")));
+        other.release(data::WorkLocks::Kind::MS);
+    }
+
+    void stepOneRefusesBadValues_data()
+    {
+        QTest::addColumn<int>("dayOffset");
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("yesterday") << -1 << QStringLiteral("06:00")
+                                   << QStringLiteral("Mindestens ein Vorgabewert ist ungültig. Bitte korrigieren.");
+        QTest::newRow("25:00") << 0 << QStringLiteral("25:00") << QStringLiteral("25:00 ist keine gültige Uhrzeit!");
+        QTest::newRow("no time") << 0 << QStringLiteral("  :  ")
+                                 << QStringLiteral("Mindestens ein Vorgabewert ist ungültig. Bitte korrigieren.");
+    }
+    void stepOneRefusesBadValues()
+    {
+        QFETCH(int, dayOffset);
+        QFETCH(QString, clock);
+        QFETCH(QString, message);
+        start();
+        touch(window()->programButton(QStringLiteral("PgmBTN13")));
+        named<medication::ui::DayField>(QStringLiteral("MNachDateEdit"))->setDate(kMorning.date().addDays(dayOffset));
+        auto *field = named<QLineEdit>(QStringLiteral("MNachTimeEdit"));
+        field->setText(clock);
+        touch(named(QStringLiteral("MNachNextBTN")));
+        QCOMPARE(m_t->prompter.texts().last(), message);
+        QCOMPARE(named<QLabel>(QStringLiteral("MNachPageControlHeader"))->text(),
+                 QStringLiteral("Schritt 1 von 2 - Auswahl der Vorgaben"));
+        touch(named(QStringLiteral("AbbruchBTN")));
+    }
+
+    // The clock time from the touch time editor; the day from the calendar.
+    void timePadAndCalendar()
+    {
+        start();
+        touch(window()->programButton(QStringLiteral("PgmBTN13")));
+        const auto pad = whenShown<shell::TimePad>([](shell::TimePad *p) {
+            p->press(QStringLiteral("8"));
+            p->press(QStringLiteral(":40"));
+            p->press(QStringLiteral("+ 5 min"));
+            p->accept();
+        });
+        QTest::mouseClick(named(QStringLiteral("MNachTimeEdit")), Qt::LeftButton);
+        QVERIFY(*pad);
+        QCOMPARE(named<QLineEdit>(QStringLiteral("MNachTimeEdit"))->text(), QStringLiteral("08:45"));
+        const auto picked = whenShown<medication::ui::DayPicker>([](medication::ui::DayPicker *d) {
+            d->showMonth(kMorning.date().addMonths(1));
+            d->dayButton(QDate(2025, 4, 2))->click();
+        });
+        touch(named(QStringLiteral("MNachDateEdit")));
+        QVERIFY(*picked);
+        QCOMPARE(named<medication::ui::DayField>(QStringLiteral("MNachDateEdit"))->date(), QDate(2025, 4, 2));
+        // "Abbruch" in the calendar leaves the day as it was.
+        const auto kept = whenShown<medication::ui::DayPicker>([](medication::ui::DayPicker *d) { d->reject(); });
+        touch(named(QStringLiteral("MNachDateEdit")));
+        QVERIFY(*kept);
+        QCOMPARE(named<medication::ui::DayField>(QStringLiteral("MNachDateEdit"))->date(), QDate(2025, 4, 2));
+        touch(named(QStringLiteral("AbbruchBTN")));
+    }
+
+    // A user whose right on the medication buttons is 2 sees the histories alone, and
+    // may neither sign nor cancel there.
+    void viewOnlyOpensTheHistory()
+    {
+        start();
+        prepareAndSignMorning();
+        QVERIFY(m_t->logOutByKey());
+        QVERIFY(m_t->logInByKey(TerminalFixture::helperKey()));
+        touch(window()->programButton(QStringLiteral("PgmBTN10")));
+        QCOMPARE(window()->currentPage(), shell::Page::GestMedSheet);
+        QVERIFY(!named<QPushButton>(QStringLiteral("MedStellTABSheetTabBTN")));
+        QVERIFY(!column(QStringLiteral("GestMedGrid"), QStringLiteral("Medikament/Injekt./Infuss.")).isEmpty());
+        QVERIFY(!named<QPushButton>(QStringLiteral("SetMedWithUserBTN"))->isEnabled());
+        touch(named(QStringLiteral("FertigBTN")));
+        QVERIFY(m_t->eventLog().contains(QLatin1String("|PGM_End(OK): Medikamente stellen")));
+        touch(window()->programButton(QStringLiteral("PgmBTN13")));
+        QCOMPARE(window()->currentPage(), shell::Page::MNachHistorie);
+        QVERIFY(!named<QPushButton>(QStringLiteral("MedNachStornoBTN"))->isEnabled());
+        touch(named(QStringLiteral("AbbruchBTN")));
+    }
+
+    // The preparation history: moving, several rows at once, signing a preparation
+    // that was left unsigned, and cancelling one through the cancellation core.
+    void preparationHistory()
+    {
+        start();
+        // Built and left: everything of the morning is still unsigned.
+        prepareMorning();
+        touch(named(QStringLiteral("GestMedSheetTabBTN")));
+        auto *grid = named<QTableView>(QStringLiteral("GestMedGrid"));
+        QVERIFY(grid->model()->rowCount() >= 6);
+        auto *sign = named<QPushButton>(QStringLiteral("SetMedWithUserBTN"));
+        auto *last = named<QPushButton>(QStringLiteral("MedStellTABLastBTN"));
+        auto *first = named<QPushButton>(QStringLiteral("MedStellTABFirstBTN"));
+        QVERIFY(!first->isEnabled());
+        touch(last);
+        QVERIFY(!last->isEnabled() && first->isEnabled());
+        touch(first);
+        // Row 0 is Krüger's, signed before he left; the next ones are unsigned and in stock.
+        auto rowOf = [&](const QString &medication) {
+            const QStringList meds = column(QStringLiteral("GestMedGrid"), QStringLiteral("Medikament/Injekt./Infuss."));
+            return int(meds.indexOf(medication));
+        };
+        const int meto = rowOf(QStringLiteral("Metoprolol 47,5 mg retard"));
+        const int rami = rowOf(QStringLiteral("Ramipril 5 mg"));
+        QVERIFY(meto >= 0 && rami >= 0);
+        touch(named(QStringLiteral("GestMedMultiselect")));
+        for (int row : {meto, rami})
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 2)).center());
+        QCOMPARE(grid->selectionModel()->selectedRows().size(), 2);
+        QVERIFY(sign->isEnabled());
+        touch(sign);
+        QCOMPARE(column(QStringLiteral("GestMedGrid"), QStringLiteral("von")).value(meto), QStringLiteral("SB"));
+        QCOMPARE(column(QStringLiteral("GestMedGrid"), QStringLiteral("von")).value(rami), QStringLiteral("SB"));
+        QVERIFY(grid->selectionModel()->selectedRows().isEmpty());
+        // The history sign-off books no stock.
+        QCOMPARE(stock(1, 101), 56.0);
+
+        // One row cancelled: the question, the reason, then struck through.
+        touch(named(QStringLiteral("GestMedMultiselect")));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(meto, 2)).center());
+        auto *cancel = named<QPushButton>(QStringLiteral("GestMedStornoBTN"));
+        QVERIFY(cancel->isEnabled());
+        m_t->prompter.answers = {shell::ResultYes};
+        const auto reason = whenShown<services::ui::TStorno_Form>([](services::ui::TStorno_Form *f) {
+            f->reasonEdit()->setText(QStringLiteral("doppelt gestellt"));
+            f->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
+        touch(cancel);
+        QVERIFY(*reason);
+        QVERIFY(grid->model()->index(meto, 2).data(Qt::FontRole).value<QFont>().strikeOut());
+        QVERIFY(named<QLabel>(QStringLiteral("StornoPanel"))->isVisible());
+        QVERIFY(window()->infoButton()->isEnabled());
+        QVERIFY(!cancel->isEnabled());
+        QString shownReason;
+        const auto info = whenShown<services::ui::TStorno_InfoForm>([&](services::ui::TStorno_InfoForm *f) {
+            shownReason = f->findChild<QLabel *>(QStringLiteral("StornoInfoValue4"))->text();
+            f->accept();
+        });
+        touch(window()->infoButton());
+        QVERIFY(*info);
+        QCOMPARE(shownReason, QStringLiteral("doppelt gestellt"));
+        touch(named(QStringLiteral("AbbruchBTN")));
+    }
+
+    // "Bei Bedarf" four tablets a day at the most: the fifth asks with the figures; "Nein"
+    // records nothing and books nothing, "Ja" records it.
+    void asNeededDayMaximum()
+    {
+        start();
+        const double before = stock(1, 104);
+        for (int i = 0; i < 4; ++i)
+            giveParacetamol({});
+        QCOMPARE(asNeededGiven(), 4);
+        const qsizetype asked = m_t->prompter.shown.size();
+        giveParacetamol({shell::ResultNo});
+        QVERIFY(m_t->prompter.shown.size() > asked);
+        QVERIFY2(m_t->prompter.shown.at(asked).text.contains(
+                     QStringLiteral("Heute wurden bereits 4 Tbl. gegeben; mit dieser Gabe wären es 5 Tbl., verordnet sind "
+                                    "höchstens 4 Tbl. am Tag.")),
+                 qPrintable(m_t->prompter.shown.at(asked).text));
+        QCOMPARE(m_t->prompter.shown.at(asked).defaultResult, int(shell::ResultNo));
+        QCOMPARE(asNeededGiven(), 4);
+        QCOMPARE(stock(1, 104), before - 4);
+        giveParacetamol({shell::ResultYes});
+        QCOMPARE(asNeededGiven(), 5);
+        QCOMPARE(stock(1, 104), before - 5);
+    }
+
+    // Without PD_MedStell the build cannot start: the Part's message, the page ends.
+    void missingPreparationTable()
+    {
+        start();
+        for (const QString &f : QDir(m_t->stationFolder()).entryList({QStringLiteral("PD_MedStell.*")}, QDir::Files))
+            QVERIFY(QFile::remove(QDir(m_t->stationFolder()).filePath(f)));
+        touch(window()->programButton(QStringLiteral("PgmBTN10")));
+        touch(named(QStringLiteral("MedStellNextBTN")));
+        QVERIFY(m_t->prompter.texts().contains(
+            QStringLiteral("Die Datei Medikamentenstellliste wurde nicht gefunden. Abbruch!")));
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        QVERIFY(m_t->eventLog().contains(QLatin1String("|PGM_End(Cancel): Medikamente stellen")));
+    }
+
+    // Logging out with a list on the screen drops it: the buttons go, nothing is
+    // written, the lock is not left behind.
+    void logoutDropsTheList()
+    {
+        start();
+        prepareMorning();
+        QVERIFY(!buttons(Range::MedsToPrepare).isEmpty());
+        QVERIFY(m_t->logOutByKey());
+        QTRY_VERIFY(buttons(Range::MedsToPrepare).isEmpty());
+        QVERIFY(!QFile::exists(QDir(m_t->stationFolder()).filePath(QStringLiteral("KV_MedLock.LCK"))));
+        for (const auto &r : rows(QStringLiteral("PD_MedStell.DB"))) {
+            if (r.value(QStringLiteral("BNR")).toInt() != 4)
+                QVERIFY(r.value(QStringLiteral("ERLEDVON")).toString().trimmed().isEmpty()
+                        || r.value(QStringLiteral("DATUM")).toDate() != kMorning.date());
+        }
     }
 };
 

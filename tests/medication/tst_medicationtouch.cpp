@@ -91,6 +91,13 @@ class TestMedicationTouch : public QObject {
             QVERIFY2(fit.font.pointSizeF() >= kReadablePointSize,
                      qPrintable(QStringLiteral("%1: %2 pt for %3").arg(where).arg(fit.font.pointSizeF()).arg(b->caption())));
             QVERIFY2(b->geometry().right() < area->viewport()->width(), qPrintable(where + QStringLiteral(": ") + b->caption()));
+            // A new resident starts the row under the last one, 20 px further down.
+            const grids::ui::GridButton *before = all.at(all.indexOf(b) - 1);
+            const QString resident = b->caption().section(u'\n', 0, 0);
+            if (!before->isSelectAll() && before->caption().section(u'\n', 0, 0) != resident) {
+                QCOMPARE(b->x(), all.first()->x());
+                QCOMPARE(b->y() - before->y(), grids::rangeInfo(range).rowStep + 20);
+            }
             // The marker bars stay out of the caption.
             for (QWidget *bar : b->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
                 QVERIFY2(!bar->geometry().intersects(b->captionArea()), qPrintable(where + QStringLiteral(": ") + b->caption()));

@@ -99,7 +99,12 @@ void MNachPage::attach(AdministrationPage *logic, const AdministrationPage::Open
 
 AdministrationSettings MNachPage::settings() const
 {
-    return {m_day->date(), m_time->currentText(), m_clock->text(), m_shift->currentText()};
+    // The mask keeps its colon in an empty field: that is a time not given, not a
+    // time given wrong.
+    QString clock = m_clock->text();
+    if (QString(clock).remove(QLatin1Char(':')).trimmed().isEmpty())
+        clock.clear();
+    return {m_day->date(), m_time->currentText(), clock, m_shift->currentText()};
 }
 
 QString MNachPage::pendingText(const QList<QPair<QString, int>> &counts)
