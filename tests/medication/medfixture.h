@@ -8,6 +8,7 @@
 #include "data/paradox/pxtable.h"
 #include "demotree.h"
 #include "fixtures.h"
+#include "medrows.h"
 #include "medication/medenvironment.h"
 #include "scriptedprompter.h"
 #include "shell/messages.h"
@@ -162,36 +163,14 @@ public:
     }
 
     // Every record of a station table in natural order, one field list per record.
-    QList<QMap<QString, data::Value>> rows(const QString &fileName)
-    {
-        QList<QMap<QString, data::Value>> out;
-        data::PxTable t;
-        if (!t.open(stationFolder(), fileName)) {
-            qWarning("%s", qPrintable(t.lastError()));
-            return out;
-        }
-        for (bool ok = t.first(); ok; ok = t.next()) {
-            QMap<QString, data::Value> row;
-            for (int i = 0; i < t.fields().size(); ++i)
-                row.insert(t.fields().at(i).name.toUpper(), t.value(i));
-            out << row;
-        }
-        return out;
-    }
+    QList<QMap<QString, data::Value>> rows(const QString &fileName) { return namedRows(stationFolder(), fileName); }
 
     QList<QMap<QString, data::Value>> prepared() { return rows(QStringLiteral("PD_MedStell.DB")); }
     QList<QMap<QString, data::Value>> given() { return rows(QStringLiteral("PD_Medikament.DB")); }
     QList<QMap<QString, data::Value>> stock() { return rows(QStringLiteral("PD_MedBestand.DB")); }
 
     // The stock of resident and medication; NaN when there is no such record.
-    double bestand(int bnr, int medId)
-    {
-        for (const auto &r : stock()) {
-            if (r.value(QStringLiteral("BNR")).toInt() == bnr && r.value(QStringLiteral("MEDID")).toInt() == medId)
-                return r.value(QStringLiteral("BESTAND")).toDouble();
-        }
-        return std::nan("");
-    }
+    double bestand(int bnr, int medId) { return stockIn(stationFolder(), bnr, medId); }
 
     // Appends to a station table as another terminal or the main program would.
     void append(const QString &fileName, const demo::NamedRow &row)

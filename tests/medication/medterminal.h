@@ -6,6 +6,7 @@
 #include "data/paradox/pxtable.h"
 #include "grids/gridranges.h"
 #include "grids/ui/buttongrid.h"
+#include "medrows.h"
 #include "terminalfixture.h"
 
 #include <QComboBox>
@@ -79,29 +80,10 @@ public:
     }
 
     // Every record of a table of station 1, field names upper case.
-    QList<QMap<QString, data::Value>> rows(const QString &file) const
-    {
-        QList<QMap<QString, data::Value>> out;
-        data::PxTable t;
-        if (!t.open(m_t.stationFolder(), file))
-            return out;
-        for (bool ok = t.first(); ok; ok = t.next()) {
-            QMap<QString, data::Value> row;
-            for (int i = 0; i < t.fields().size(); ++i)
-                row.insert(t.fields().at(i).name.toUpper(), t.value(i));
-            out << row;
-        }
-        return out;
-    }
+    QList<QMap<QString, data::Value>> rows(const QString &file) const { return namedRows(m_t.stationFolder(), file); }
+
     // The stock of resident and medication; NaN without a stock record.
-    double stock(int bnr, int medId) const
-    {
-        for (const auto &r : rows(QStringLiteral("PD_MedBestand.DB"))) {
-            if (r.value(QStringLiteral("BNR")).toInt() == bnr && r.value(QStringLiteral("MEDID")).toInt() == medId)
-                return r.value(QStringLiteral("BESTAND")).toDouble();
-        }
-        return std::nan("");
-    }
+    double stock(int bnr, int medId) const { return stockIn(m_t.stationFolder(), bnr, medId); }
 
 private:
     TerminalFixture &m_t;

@@ -31,6 +31,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -440,12 +441,24 @@ private Q_SLOTS:
         QVERIFY(*pad);
         QCOMPARE(named<QLineEdit>(QStringLiteral("MNachTimeEdit"))->text(), QStringLiteral("08:45"));
         const auto picked = whenShown<medication::ui::DayPicker>([](medication::ui::DayPicker *d) {
-            d->showMonth(kMorning.date().addMonths(1));
+            QCOMPARE(d->month(), QDate(2025, 3, 1));
+            d->findChild<QToolButton *>(QStringLiteral("DayPickerNextBTN"))->click();
+            QCOMPARE(d->month(), QDate(2025, 4, 1));
+            QVERIFY(!d->dayButton(QDate(2025, 3, 31)));
             d->dayButton(QDate(2025, 4, 2))->click();
         });
         touch(named(QStringLiteral("MNachDateEdit")));
         QVERIFY(*picked);
         QCOMPARE(named<medication::ui::DayField>(QStringLiteral("MNachDateEdit"))->date(), QDate(2025, 4, 2));
+        // "Heute" from another month.
+        const auto today = whenShown<medication::ui::DayPicker>([](medication::ui::DayPicker *d) {
+            d->findChild<QToolButton *>(QStringLiteral("DayPickerPriorBTN"))->click();
+            d->todayButton()->click();
+        });
+        touch(named(QStringLiteral("MNachDateEdit")));
+        QVERIFY(*today);
+        QCOMPARE(named<medication::ui::DayField>(QStringLiteral("MNachDateEdit"))->date(), kMorning.date());
+        named<medication::ui::DayField>(QStringLiteral("MNachDateEdit"))->setDate(QDate(2025, 4, 2));
         // "Abbruch" in the calendar leaves the day as it was.
         const auto kept = whenShown<medication::ui::DayPicker>([](medication::ui::DayPicker *d) { d->reject(); });
         touch(named(QStringLiteral("MNachDateEdit")));
@@ -537,6 +550,66 @@ private Q_SLOTS:
         QVERIFY(*info);
         QCOMPARE(shownReason, QStringLiteral("doppelt gestellt"));
         touch(named(QStringLiteral("AbbruchBTN")));
+    }
+
+    // The administration history: several rows cancelled with one question and one
+    // reason; moving through the rows; the as-needed mode gives the page its name back.
+    void administrationHistory()
+    {
+        start();
+        prepareAndSignMorning();
+        listMorning();
+        touch(buttons(Range::MedsToGive).first());
+        touch(named(QStringLiteral("FertigBTN")));
+        giveParacetamol({});
+        touch(window()->programButton(QStringLiteral("PgmBTN13")));
+        touch(named(QStringLiteral("BedarfsMediBTN")));
+        QCOMPARE(window()->title(), medication::AsNeeded::programName());
+        touch(named(QStringLiteral("MNachPrevBtn")));
+        QCOMPARE(window()->title(), medication::AdministrationPage::caption());
+        touch(named(QStringLiteral("MNachHistorieTabBTN")));
+        auto *grid = named<QTableView>(QStringLiteral("MedNachGrid"));
+        const int count = grid->model()->rowCount();
+        QVERIFY(count >= 4);
+        auto *next = named<QPushButton>(QStringLiteral("MedNachNextBTN"));
+        auto *prior = named<QPushButton>(QStringLiteral("MedNachPrevBTN"));
+        QVERIFY(!prior->isEnabled());
+        touch(next);
+        touch(next);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QVERIFY(prior->isEnabled());
+        touch(named(QStringLiteral("MedNachLastBTN")));
+        QCOMPARE(grid->currentIndex().row(), count - 1);
+        QVERIFY(!next->isEnabled());
+        // The as-needed record shows yellow in its BED cell, nothing else of the flag.
+        const int bed = 5;
+        QCOMPARE(grid->model()->headerData(bed, Qt::Horizontal).toString(), QStringLiteral("BED"));
+        QCOMPARE(grid->model()->index(count - 1, bed).data(Qt::BackgroundRole).value<QColor>(),
+                 grids::colors::secondMedMarkerPrepare);
+        QVERIFY(grid->model()->index(count - 1, bed).data().toString().isEmpty());
+
+        touch(named(QStringLiteral("MedNachMultiSelect")));
+        for (int row : {0, 1})
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 6)).center());
+        m_t->prompter.answers = {shell::ResultYes};
+        int reasons = 0;
+        const auto reason = whenShown<services::ui::TStorno_Form>([&](services::ui::TStorno_Form *f) {
+            ++reasons;
+            f->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
+        touch(named(QStringLiteral("MedNachStornoBTN")));
+        QVERIFY(*reason);
+        QCOMPARE(reasons, 1);
+        QCOMPARE(m_t->prompter.texts().last(), services::Storno::confirmSelectionText());
+        for (int row : {0, 1})
+            QVERIFY(grid->model()->index(row, 6).data(Qt::FontRole).value<QFont>().strikeOut());
+        QVERIFY(!grid->model()->index(2, 6).data(Qt::FontRole).value<QFont>().strikeOut());
+        int cancelled = 0;
+        for (const auto &r : rows(QStringLiteral("PD_Medikament.DB")))
+            cancelled += !r.value(QStringLiteral("STORNOID")).toString().trimmed().isEmpty();
+        QCOMPARE(cancelled, 2);
+        touch(named(QStringLiteral("FertigBTN")));
+        QVERIFY(m_t->eventLog().contains(QLatin1String("|PGM_End(OK): Medikamentennachweis")));
     }
 
     // "Bei Bedarf" four tablets a day at the most: the fifth asks with the figures; "Nein"
