@@ -19,6 +19,7 @@
 #include "demotree.h"
 #include "medication/administration.h"
 #include "medication/preparation.h"
+#include "pagecache.h"
 #include "pfl_table.h"
 #include "app/calendarattendance.h"
 #include "residents/residentlist.h"
@@ -467,6 +468,23 @@ void BuildPreparationListFirstInProcess(benchmark::State &state)
     counters(state);
 }
 
+// As after the computer started: no in-memory index, and the station's tables no longer
+// in the page cache either, for a day nobody has prepared yet.
+void BuildPreparationListFirstOnAColdCache(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    data::paradox::forgetMemIndexes();
+    bench::dropFromPageCache(fixture().station);
+    bench::dropFromPageCache(fixture().root + QStringLiteral("1"));
+    int appended = 0;
+    timeEach(state, [&](std::string *error) { return buildList(kToday.addDays(5000), &appended, error); });
+    if (appended != kExpectedAppends)
+        state.SkipWithError(("appended " + std::to_string(appended)).c_str());
+    state.counters["appended"] = appended;
+    counters(state);
+}
+
 void BuildPreparationListAgain(benchmark::State &state)
 {
     if (!ready(state))
@@ -551,6 +569,20 @@ void AdministrationButtonListFirstInProcess(benchmark::State &state)
         return;
     }
     data::paradox::forgetMemIndexes();
+    AdministrationButtonList(state);
+}
+
+// As after the computer started: no in-memory index and nothing in the page cache.
+void AdministrationButtonListFirstOnAColdCache(benchmark::State &state)
+{
+    std::string error;
+    if (ready(state) && !signToday(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    data::paradox::forgetMemIndexes();
+    bench::dropFromPageCache(fixture().station);
+    bench::dropFromPageCache(fixture().root + QStringLiteral("1"));
     AdministrationButtonList(state);
 }
 
@@ -747,13 +779,16 @@ void SqliteSaveFortyAdministrations(benchmark::State &state)
     counters(state);
 }
 
-// The first build runs first: nothing before it in this process has filtered the tables.
+// The first build runs first: nothing before it in this process has filtered the
+// tables; the administration list's first opening follows before anything else reads
+// the administrations. Then both again with the files dropped from the page cache.
 BENCHMARK(BuildPreparationListFirstInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(AdministrationButtonListFirstInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BuildPreparationListFirstOnAColdCache)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(AdministrationButtonListFirstOnAColdCache)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BuildPreparationListAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BuildPreparationListOfANewDay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SqlitePreparationListOfANewDay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-// Its first opening in the process builds the in-memory index of the administrations.
-BENCHMARK(AdministrationButtonListFirstInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(AdministrationButtonList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SqliteAdministrationButtonList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SaveFortyAdministrations)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -549,6 +549,10 @@ private Q_SLOTS:
         touch(window()->infoButton());
         QVERIFY(*info);
         QCOMPARE(shownReason, QStringLiteral("doppelt gestellt"));
+        // Back on the preparation: the history's marks go with it.
+        touch(named(QStringLiteral("MedStellTABSheetTabBTN")));
+        QVERIFY(!named<QLabel>(QStringLiteral("StornoPanel"))->isVisible());
+        QVERIFY(!window()->infoButton()->isEnabled());
         touch(named(QStringLiteral("AbbruchBTN")));
     }
 

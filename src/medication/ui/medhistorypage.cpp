@@ -405,6 +405,8 @@ void MedHistoryPage::hideEvent(QHideEvent *event)
         m_tab->leave();
         m_model->refresh();
     }
+    if (!event->spontaneous())
+        Q_EMIT statusChanged(false, false);
 }
 
 } // namespace trovix::medication::ui

@@ -110,7 +110,8 @@ MedHistoryPage *buildHistory(PageContext &context, const MedHistoryPage::Names &
     };
     auto *page = new MedHistoryPage(names, env);
     QObject::connect(page, &MedHistoryPage::statusChanged, &context.window, [&context, page](bool cancelled, bool info) {
-        if (!page->isVisible())
+        // A history in the background has nothing to mark; leaving it clears its marks.
+        if (!page->isVisible() && (cancelled || info))
             return;
         context.window.setCancelledMarkerVisible(cancelled);
         context.window.infoButton()->setEnabled(info);
