@@ -456,6 +456,18 @@ MedAdministration::Saved MedAdministration::SaveMedNach(const QList<int> &keys)
     return saved;
 }
 
+QString MedAdministration::pendingText(const QList<Pending> &counts)
+{
+    QStringList open;
+    for (const Pending &c : counts) {
+        if (c.count > 0)
+            open << c.timeName + QStringLiteral(": ") + QString::number(c.count);
+    }
+    if (open.isEmpty())
+        return QStringLiteral("Für diesen Tag sind keine gestellten Medikamente mehr zu verabreichen.");
+    return QStringLiteral("Gestellt und noch nicht verabreicht: ") + open.join(QStringLiteral(", "));
+}
+
 QList<MedAdministration::Pending> MedAdministration::pendingCounts(const QDate &day)
 {
     QList<Pending> out;

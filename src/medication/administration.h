@@ -129,6 +129,9 @@ public:
     };
     // For each administration time, the signed, valid preparations of `day` not yet given.
     QList<Pending> pendingCounts(const QDate &day);
+    // The line step 1 shows about them: the times with doses still to give, or that
+    // none are left.
+    static QString pendingText(const QList<Pending> &counts);
     // A dose of `timeIndex` on `day` whose station window ended more than an hour before
     // `now`.
     bool isOverdue(int timeIndex, const QDate &day, const QDateTime &now) const;

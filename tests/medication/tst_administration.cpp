@@ -584,6 +584,10 @@ private Q_SLOTS:
             counts << QStringLiteral("%1=%2").arg(p.timeName).arg(p.count);
         QCOMPARE(counts, QStringList({"morgens=1", "mittags=1", "abends=1", "zur Nacht=0", "Z1=0", "Z2=0", "Z3=0",
                                       "Z4=0"}));
+        QCOMPARE(MedAdministration::pendingText(a.pendingCounts(f.today())),
+                 QStringLiteral("Gestellt und noch nicht verabreicht: morgens: 1, mittags: 1, abends: 1"));
+        QCOMPARE(MedAdministration::pendingText(a.pendingCounts(f.today().addDays(1))),
+                 QStringLiteral("Für diesen Tag sind keine gestellten Medikamente mehr zu verabreichen."));
         // Reading it takes no lock and writes nothing.
         QVERIFY(!QFile::exists(f.stationFolder() + QStringLiteral("/KV_MedLock.LCK")));
         QCOMPARE(f.given().size(), 1);

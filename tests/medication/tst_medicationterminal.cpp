@@ -327,6 +327,36 @@ private Q_SLOTS:
         m_clock.set(kMorning);
     }
 
+    // Before any window has covered the time the clock shows now and no time is
+    // chosen; once one has, its name and start stay for the next openings outside
+    // every window, across a logout.
+    void presetKeptBetweenOpenings()
+    {
+        m_clock.set(QDateTime(kMorning.date(), QTime(14, 10)));
+        start();
+        auto open = [this](QString *time, QString *clock) {
+            touch(window()->programButton(QStringLiteral("PgmBTN13")));
+            *time = named<QComboBox>(QStringLiteral("MNachGabe"))->currentText();
+            *clock = named<QLineEdit>(QStringLiteral("MNachTimeEdit"))->text();
+            touch(named(QStringLiteral("AbbruchBTN")));
+        };
+        QString time, clock;
+        open(&time, &clock);
+        QCOMPARE(time, QString());
+        QCOMPARE(clock, QStringLiteral("14:10"));
+        m_clock.set(QDateTime(kMorning.date(), QTime(17, 0)));
+        open(&time, &clock);
+        QCOMPARE(time, QStringLiteral("abends"));
+        QCOMPARE(clock, QStringLiteral("16:30"));
+        QVERIFY(m_t->logOutByKey());
+        QVERIFY(m_t->logInByKey());
+        m_clock.set(QDateTime(kMorning.date(), QTime(23, 15)));
+        open(&time, &clock);
+        QCOMPARE(time, QStringLiteral("abends"));
+        QCOMPARE(clock, QStringLiteral("16:30"));
+        m_clock.set(kMorning);
+    }
+
     void continueQuestion_data()
     {
         QTest::addColumn<int>("answer");

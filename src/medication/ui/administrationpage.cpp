@@ -107,26 +107,11 @@ AdministrationSettings MNachPage::settings() const
     return {m_day->date(), m_time->currentText(), clock, m_shift->currentText()};
 }
 
-QString MNachPage::pendingText(const QList<QPair<QString, int>> &counts)
-{
-    QStringList open;
-    for (const auto &c : counts) {
-        if (c.second > 0)
-            open << c.first + QStringLiteral(": ") + QString::number(c.second);
-    }
-    if (open.isEmpty())
-        return QStringLiteral("Für diesen Tag sind keine gestellten Medikamente mehr zu verabreichen.");
-    return QStringLiteral("Gestellt und noch nicht verabreicht: ") + open.join(QStringLiteral(", "));
-}
-
 void MNachPage::showPending()
 {
     if (!m_logic)
         return;
-    QList<QPair<QString, int>> counts;
-    for (const MedAdministration::Pending &p : m_logic->pendingCounts(m_day->date()))
-        counts.append({p.timeName, p.count});
-    m_pending->setText(pendingText(counts));
+    m_pending->setText(MedAdministration::pendingText(m_logic->pendingCounts(m_day->date())));
 }
 
 void MNachPage::showCurrentStep()

@@ -50,9 +50,6 @@ public:
     bool finish();
     void cancel();
 
-    // What the step-1 line about the doses still to give says for these counts.
-    static QString pendingText(const QList<QPair<QString, int>> &counts);
-
 Q_SIGNALS:
     // The page runs as another program (as-needed medication) or as itself again: the
     // title and the help topic follow.

@@ -2,8 +2,6 @@
 
 #include "services/ui/steppage.h"
 
-#include <functional>
-
 class QComboBox;
 class QLabel;
 
