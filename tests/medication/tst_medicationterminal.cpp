@@ -262,6 +262,10 @@ private Q_SLOTS:
                 krugerCancelled = !r.value(QStringLiteral("STORNOID")).toString().trimmed().isEmpty();
         }
         QVERIFY(krugerCancelled);
+        const auto entries = rows(QStringLiteral("PD_StornoInfo.DB"));
+        QVERIFY(!entries.isEmpty());
+        QVERIFY(entries.last().value(QStringLiteral("GRUND")).toString().endsWith(QStringLiteral(" ist Abwesend")));
+        QCOMPARE(entries.last().value(QStringLiteral("PGMNAME")).toString(), QStringLiteral("Medikamente stellen"));
 
         // --- as needed ---------------------------------------------------------------
         touch(window()->programButton(QStringLiteral("PgmBTN13")));
