@@ -107,6 +107,12 @@ TableDef pdAnamnese3();
 TableDef pdBilanzierung();
 TableDef pdBtrLeisZeit();
 TableDef pdPflTermine();
+// medication: doctor's orders, preparations, administrations, stock; master data (client)
+TableDef pdArztVer();
+TableDef pdMedStell();
+TableDef pdMedikament();
+TableDef pdMedBestand();
+TableDef gpMedStamm();
 
 // The right numbers that GP_USERID carries a field for: every right a program
 // button or a single-right look-up of the terminal asks for.
@@ -149,6 +155,10 @@ bool buildClient(const QString &root, int enr, const DemoTreeOptions &options, Q
                  QStringList *created = nullptr);
 bool buildStation(const QString &root, int enr, int inr, const DemoTreeOptions &options, QString *error,
                   QStringList *created = nullptr);
+// The medication of a client: master data in the client folder, orders, preparations,
+// administrations and stock in every demo station's folder. Runs after the stations.
+bool buildMedicationTables(const QString &root, int enr, const DemoTreeOptions &options, QString *error,
+                           QStringList *created = nullptr);
 // The stand-in main program and the installation settings (table password).
 bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options, QString *error,
                             QStringList *created = nullptr);

@@ -8,6 +8,7 @@
 #include "nursecall/nursecallsettings.h"
 #include "nursecall/ui/nursecalldisplay.h"
 #include "protocols/ui/protocolsinstaller.h"
+#include "medication/ui/medicationinstaller.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentcontrols.h"
 #include "residents/ui/residentsinstaller.h"
@@ -322,6 +323,7 @@ void Terminal::installPages()
     m_installed.push_back(std::move(calendar));
     m_installed.push_back(services::ui::installServicePages(*m_pages));
     m_installed.push_back(protocols::ui::installProtocolPages(*m_pages));
+    m_installed.push_back(medication::ui::installMedicationPages(*m_pages));
 }
 
 void Terminal::setAttendanceSource(residents::AttendanceSource source)

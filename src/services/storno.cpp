@@ -163,6 +163,12 @@ bool Storno::apply(data::Dataset &table, const QString &program, const QString &
     return written;
 }
 
+bool Storno::cancelWithReason(data::Dataset &table, const QString &program, const QString &reason)
+{
+    const QString why = reason.left(kReasonLength);
+    return apply(table, program, QString(), &why);
+}
+
 int Storno::cancelSelection(data::Dataset &table, const QList<int> &intnrs, const QString &program,
                             const QString &authorField)
 {

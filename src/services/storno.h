@@ -71,6 +71,11 @@ public:
     int cancelSelection(data::Dataset &table, const QList<int> &intnrs, const QString &program,
                         const QString &authorField);
 
+    // A cancellation the program makes for the login itself, not the nurse's choice of a
+    // record (a preparation whose resident turns out to be absent): no question, no
+    // reason dialog, `reason` as given; the record's author does not matter.
+    bool cancelWithReason(data::Dataset &table, const QString &program, const QString &reason);
+
     // The entry a mark points at; nothing for an empty mark, a missing table or entry.
     std::optional<Info> GetStornoInfos(const QString &mark) const;
 

@@ -5,6 +5,7 @@
 // screens of the homes (800 x 600, 1024 x 768, 1280 x 1024) side by side.
 #include "fixtures.h"
 #include "grids/ui/buttongrid.h"
+#include "shell/ui/captionfit.h"
 #include "shell/ui/frameddialog.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/touchcontrols.h"
@@ -13,6 +14,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QPushButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QTableView>
@@ -172,6 +175,57 @@ inline void verifyTouchTargets(QWidget *top, const QString &where, int rows = 0)
     }
     QVERIFY2(seen > 0, qPrintable(where));
     QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(QStringLiteral(", "))));
+}
+
+// Every caption of a button inside the button: grid buttons by their own caption area,
+// plain buttons by the width and lines of their text.
+inline void verifyCaptionsFit(QWidget *top, const QString &where)
+{
+    QStringList over;
+    for (auto *button : top->findChildren<grids::ui::GridButton *>()) {
+        if (button->isVisibleTo(top)
+            && !shell::ui::fitCaption(button->caption(), button->font(), button->captionArea().size()).fits)
+            over << button->caption();
+    }
+    for (auto *button : top->findChildren<QPushButton *>()) {
+        if (!button->isVisibleTo(top) || button->text().isEmpty() || button->window() != top)
+            continue;
+        const QFontMetrics fm(button->font());
+        const QStringList lines = button->text().split(u'\n');
+        int widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        // The look draws a frame of 3 px and keeps the caption off it.
+        if (widest > button->width() - 8 || int(lines.size()) * fm.height() > button->height() - 4)
+            over << QStringLiteral("%1 \"%2\" %3x%4").arg(button->objectName(), button->text()).arg(button->width())
+                        .arg(button->height());
+    }
+    QVERIFY2(over.isEmpty(), qPrintable(where + QStringLiteral(": ") + over.join(QStringLiteral(", "))));
+}
+
+// A dialog of its own as it is on the screen now: inside the screen, framed, titled,
+// large enough to touch. For a dialog that runs its own loop, from inside it.
+inline void verifyShownDialog(shell::ui::FramedDialog *dialog, const QRect &screen, const QString &where)
+{
+    QVERIFY2(screen.contains(dialog->frameGeometry()),
+             qPrintable(QStringLiteral("%1: %2x%3 at %4,%5 is not on the screen")
+                            .arg(where)
+                            .arg(dialog->width())
+                            .arg(dialog->height())
+                            .arg(dialog->x() - screen.x())
+                            .arg(dialog->y() - screen.y())));
+    verifyFrameAndTitle(dialog);
+    verifyTouchTargets(dialog, where);
+    verifyCaptionsFit(dialog, where);
+}
+
+// The same for a dialog the test shows and hides itself.
+inline void verifyDialog(shell::ui::FramedDialog *dialog, const QRect &screen, const QString &where)
+{
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    verifyShownDialog(dialog, screen, where);
+    dialog->hide();
 }
 
 } // namespace trovix::test

@@ -152,7 +152,7 @@ bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString 
         if (!buildStation(root, kDemoClient, inr, options, error, created))
             return false;
     }
-    return writeDemoNotes(root, options, error, created);
+    return buildMedicationTables(root, kDemoClient, options, error, created) && writeDemoNotes(root, options, error, created);
 }
 
 QStringList existingTables(const QString &root)
