@@ -8,6 +8,7 @@
 #include "shell/ui/captionfit.h"
 #include "shell/ui/frameddialog.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
 
 #include <QAbstractButton>
@@ -178,7 +179,8 @@ inline void verifyTouchTargets(QWidget *top, const QString &where, int rows = 0)
 }
 
 // Every caption of a button inside the button: grid buttons by their own caption area,
-// plain buttons by the width and lines of their text.
+// wrapping tab buttons by their fitted caption, plain buttons by the width and lines of
+// their text.
 inline void verifyCaptionsFit(QWidget *top, const QString &where)
 {
     QStringList over;
@@ -190,6 +192,12 @@ inline void verifyCaptionsFit(QWidget *top, const QString &where)
     for (auto *button : top->findChildren<QPushButton *>()) {
         if (!button->isVisibleTo(top) || button->text().isEmpty() || button->window() != top)
             continue;
+        // A wrapping tab button fits its caption itself: judge the caption it chose.
+        if (auto *wrapping = qobject_cast<shell::ui::ProgramButtonWidget *>(button)) {
+            if (!wrapping->fittedCaption().fits)
+                over << wrapping->objectName();
+            continue;
+        }
         const QFontMetrics fm(button->font());
         const QStringList lines = button->text().split(u'\n');
         int widest = 0;
