@@ -86,6 +86,9 @@ TableDef gpAnwesen();
 TableDef gpEaZeiten();
 TableDef gpKalenderSys();
 TableDef gpKalender();
+TableDef gpSendLog();
+TableDef gpRecLog();
+TableDef gpErledLog();
 // station (and catalogue) folder
 TableDef pdKennzeichen();
 TableDef pdQualifikationen();

@@ -17,12 +17,6 @@ QString inboxFile() { return QStringLiteral("GP_RECLOG.DB"); }
 QString doneLogFile() { return QStringLiteral("GP_ERLEDLOG.DB"); }
 QStringList allFiles() { return {outboxFile(), inboxFile(), doneLogFile()}; }
 
-QString fieldList()
-{
-    return QStringLiteral("INTNR:+,Datum_Zeit:@,VON:A40,AN:A40,BETREFF:A80,MEMOTEXT:M50,BTRSTATUS:L,BTRNAVO:A40,"
-                          "SCHICHTSTATUS:L,SCHICHT:A20,SCHICHTCOLOR:A20,GELESEN:L,ERLEDIGT:L,ERLEDDURCH:A40,"
-                          "ERLEDAM:@,X:A1");
-}
 
 QString dateIndexName() { return QStringLiteral("Datum"); }
 QString dateField() { return QStringLiteral("Datum_Zeit"); }

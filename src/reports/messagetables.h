@@ -23,9 +23,6 @@ QString outboxFile();    // "GP_SENDLOG.DB"
 QString inboxFile();     // "GP_RECLOG.DB"
 QString doneLogFile();   // "GP_ERLEDLOG.DB"
 QStringList allFiles();
-// The layout as the demo tree and the tests create it (keyed on INTNR, an
-// autoincrement), and the secondary index "Datum" on Datum_Zeit.
-QString fieldList();
 QString dateIndexName();   // "Datum"
 QString dateField();       // "Datum_Zeit"
 } // namespace msgtables

@@ -65,6 +65,7 @@ public:
     RecipientDialog recipientDialog();
     bool takeRecipients(RecipientDialog &dialog);
     const RecipientList &recipients() const { return m_recipients; }
+    void setRecipients(const RecipientList &list) { m_recipients = list; }
     QString recipientsLabel() const { return m_recipients.label(); }
 
     // Step 2.
