@@ -1,10 +1,8 @@
 #include "reports/messagetables.h"
 
 #include "data/filter.h"
-#include "data/paradox/pxcodec.h"
 #include "data/paradox/pxtable.h"
 
-#include <QSet>
 
 namespace trovix::reports {
 
@@ -176,41 +174,6 @@ QString countFilter(const QString &loginName, const QString &shiftName)
         to << shiftName;
     to << QStringLiteral("alle");
     return QStringLiteral("(") + orTerms(QStringLiteral("AN"), to) + QStringLiteral(") and Erledigt<>'TRUE'");
-}
-
-QString unencodable(int codePageNumber, const QString &text)
-{
-    const data::paradox::CodePage *page = data::paradox::CodePage::get(codePageNumber);
-    QByteArray scratch;
-    if (!page || page->encode(text, &scratch))
-        return {};
-    QString out;
-    QSet<char32_t> seen;
-    for (const char32_t c : text.toUcs4()) {
-        const QString one = QString::fromUcs4(&c, 1);
-        if (seen.contains(c) || page->encode(one, &scratch))
-            continue;
-        seen.insert(c);
-        out += one;
-    }
-    return out;
-}
-
-QString fieldProblem(const data::PxTable &table, const QString &field, const QString &text, const QString &what,
-                     int maxChars)
-{
-    const int index = table.fieldIndex(field);
-    if (index < 0 || text.isEmpty())
-        return {};
-    const data::FieldDef &def = table.fields().at(index);
-    const data::paradox::CodePage *page = const_cast<data::PxTable &>(table).file().codePage();
-    const QString bad = page ? unencodable(page->number(), text) : QString();
-    if (!bad.isEmpty())
-        return what + QStringLiteral(" enthält Zeichen, die nicht gespeichert werden können: ") + bad + u'.';
-    const int limit = def.type == data::FieldType::Alpha ? def.size : maxChars;
-    if (limit >= 0 && text.size() > limit)
-        return what + QStringLiteral(" ist zu lang: %1 Zeichen, höchstens %2.").arg(text.size()).arg(limit);
-    return {};
 }
 
 bool appendMessages(data::PxTable &table, QList<data::Record> records, QString *error)

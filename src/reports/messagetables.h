@@ -93,14 +93,6 @@ struct ViewFilters {
 // "alle", and not done. The short sign is not among them (identifier login).
 QString countFilter(const QString &loginName, const QString &shiftName);
 
-// Why a text cannot go into a field of `table` as it is: characters the table's code
-// page cannot hold (listed), or more characters than the field takes. Empty when it
-// fits. `what` names the field for the user ("Die Kurzbeschreibung").
-QString fieldProblem(const data::PxTable &table, const QString &field, const QString &text, const QString &what,
-                     int maxChars = -1);
-// The characters of `text` that the code page cannot hold, each once, in order.
-QString unencodable(int codePage, const QString &text);
-
 // Appends `records` to `table` in one write (all or none). An INTNR that is no
 // autoincrement is drawn past the largest one; when another writer took the same
 // numbers meanwhile (key violation), the numbers are drawn again. The table's filter

@@ -1,6 +1,7 @@
 #include "reports/newmessage.h"
 
 #include "common/clock.h"
+#include "data/fieldfit.h"
 #include "data/numberrange.h"
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
@@ -187,24 +188,24 @@ QString NewMessage::checkFields(const QList<MessageRecord> &deliveries) const
             DatabaseSession::Folder::Client, file,
             [&](data::PxTable &t) {
                 const MessageRecord &first = deliveries.front();
-                problem = fieldProblem(t, QStringLiteral("BETREFF"), first.betreff, QStringLiteral("Die Kurzbeschreibung"));
+                problem = data::fieldProblem(t, QStringLiteral("BETREFF"), first.betreff, QStringLiteral("Die Kurzbeschreibung"));
                 if (problem.isEmpty())
-                    problem = fieldProblem(t, QStringLiteral("MEMOTEXT"), first.memo,
+                    problem = data::fieldProblem(t, QStringLiteral("MEMOTEXT"), first.memo,
                                            QStringLiteral("Der Nachrichtentext"), kMaxTextBytes);
                 if (problem.isEmpty())
-                    problem = fieldProblem(t, QStringLiteral("BTRNAVO"), first.btrNavo,
+                    problem = data::fieldProblem(t, QStringLiteral("BTRNAVO"), first.btrNavo,
                                            QStringLiteral("Die Bezeichnung der Person"));
                 if (problem.isEmpty())
-                    problem = fieldProblem(t, QStringLiteral("VON"), first.von,
+                    problem = data::fieldProblem(t, QStringLiteral("VON"), first.von,
                                            QStringLiteral("Der Anmeldename des Absenders"));
                 for (const MessageRecord &d : deliveries) {
                     if (!problem.isEmpty())
                         break;
-                    problem = fieldProblem(t, QStringLiteral("AN"), d.an, QStringLiteral("Der Empfänger ") + d.an);
+                    problem = data::fieldProblem(t, QStringLiteral("AN"), d.an, QStringLiteral("Der Empfänger ") + d.an);
                     if (problem.isEmpty())
-                        problem = fieldProblem(t, QStringLiteral("SCHICHT"), d.schicht, QStringLiteral("Die Schicht"));
+                        problem = data::fieldProblem(t, QStringLiteral("SCHICHT"), d.schicht, QStringLiteral("Die Schicht"));
                     if (problem.isEmpty())
-                        problem = fieldProblem(t, QStringLiteral("SCHICHTCOLOR"), d.number,
+                        problem = data::fieldProblem(t, QStringLiteral("SCHICHTCOLOR"), d.number,
                                                QStringLiteral("Die Nachrichtennummer"));
                 }
             },
