@@ -151,6 +151,8 @@ bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString 
     }
     if (!buildMessageTables(root, options, error, created))
         return false;
+    if (!buildAppointmentTables(root, options, error, created))
+        return false;
     return writeDemoNotes(root, options, error, created);
 }
 
