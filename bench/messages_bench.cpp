@@ -56,6 +56,16 @@ void writeProgramFolder(const QString &root)
     QDir().mkpath(root + QStringLiteral("work"));
 }
 
+// Writes the tables once: a folder with its "complete" mark is taken as it is.
+void ensureWritten(const QString &root, const std::function<void()> &writeTables)
+{
+    if (QFileInfo::exists(root + QStringLiteral("complete")))
+        return;
+    writeProgramFolder(root);
+    writeTables();
+    QFile(root + QStringLiteral("complete")).open(QIODevice::WriteOnly);
+}
+
 void openSession(data::DatabaseSession &session, const QString &root)
 {
     session.setProgramFolder(root);
@@ -77,11 +87,7 @@ struct Inbox {
 
     Inbox()
     {
-        if (!QFileInfo::exists(root + QStringLiteral("complete"))) {
-            writeProgramFolder(root);
-            writeTable();
-            QFile(root + QStringLiteral("complete")).open(QIODevice::WriteOnly);
-        }
+        ensureWritten(root, [this] { writeTable(); });
         openSession(session, root);
         journal = std::make_unique<reports::MessageJournal>(reports::MessageJournal::Environment{
             session.folder(data::DatabaseSession::Folder::Client), QStringLiteral("00000001"), {}, {}});
@@ -157,11 +163,7 @@ struct Station {
 
     Station()
     {
-        if (!QFileInfo::exists(root + QStringLiteral("complete"))) {
-            writeProgramFolder(root);
-            writeTables();
-            QFile(root + QStringLiteral("complete")).open(QIODevice::WriteOnly);
-        }
+        ensureWritten(root, [this] { writeTables(); });
         openSession(session, root);
     }
 

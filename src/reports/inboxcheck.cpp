@@ -16,8 +16,32 @@ namespace trovix::reports {
 using data::DatabaseSession;
 
 namespace {
+
 bool g_windowOpen = false;
+
+// Walks the inbox through `filter`, read-only. False when it could not be opened or
+// the filter does not fit it (`error` says why).
+bool readInbox(DatabaseSession &session, const QString &filter, const std::function<void(data::PxTable &)> &read,
+               QString *error)
+{
+    bool ok = false;
+    const bool opened = session.lookup(
+        DatabaseSession::Folder::Client, msgtables::inboxFile(),
+        [&](data::PxTable &t) {
+            if (!t.setFilter(filter)) {
+                if (error)
+                    *error = t.lastError();
+                return;
+            }
+            t.setFiltered(true);
+            read(t);
+            ok = true;
+        },
+        error, msgtables::inboxFile(), DatabaseSession::Access::ReadOnly);
+    return opened && ok;
 }
+
+} // namespace
 
 void setMessageWindowOpen(bool open)
 {
@@ -66,20 +90,10 @@ InboxState InboxCheck::captions(int count) const
 int InboxCheck::count(const MessageIdentity &who, QString *error)
 {
     int n = -1;
-    const QString filter = countFilter(who.loginName, who.shiftName);
-    const bool opened = m_env.session->lookup(
-        DatabaseSession::Folder::Client, msgtables::inboxFile(),
-        [&](data::PxTable &t) {
-            if (!t.setFilter(filter)) {
-                if (error)
-                    *error = t.lastError();
-                return;
-            }
-            t.setFiltered(true);
-            n = int(t.recordCount());
-        },
-        error, msgtables::inboxFile(), DatabaseSession::Access::ReadOnly);
-    return opened ? n : -1;
+    if (!readInbox(*m_env.session, countFilter(who.loginName, who.shiftName),
+                   [&n](data::PxTable &t) { n = int(t.recordCount()); }, error))
+        return -1;
+    return n;
 }
 
 InboxState InboxCheck::check(const MessageIdentity &who, Ask ask)
@@ -119,25 +133,17 @@ QList<QPair<QString, int>> InboxCheck::unreadPerShift(const QStringList &shiftNa
         terms << QStringLiteral("AN=") + data::quotedFilterText(s);
     const QString filter = QStringLiteral("(") + terms.join(QStringLiteral(" or "))
                            + QStringLiteral(") and Erledigt<>'TRUE' and Gelesen<>'TRUE'");
-    bool ok = false;
-    m_env.session->lookup(
-        DatabaseSession::Folder::Client, msgtables::inboxFile(),
-        [&](data::PxTable &t) {
-            if (!t.setFilter(filter)) {
-                if (error)
-                    *error = t.lastError();
-                return;
-            }
-            t.setFiltered(true);
+    const bool ok = readInbox(
+        *m_env.session, filter,
+        [&counts](data::PxTable &t) {
             const int an = t.fieldIndex(u"AN");
             for (bool more = t.first(); more; more = t.next()) {
                 const auto it = counts.find(t.value(an).toString());
                 if (it != counts.end())
                     ++it.value();
             }
-            ok = true;
         },
-        error, msgtables::inboxFile(), DatabaseSession::Access::ReadOnly);
+        error);
     if (!ok)
         return out;
     for (const QString &s : shiftNames)

@@ -123,6 +123,53 @@ bool removeRow(PxTable &t, int intnr, QString *error)
     return t.remove() || fail(error, t.lastError());
 }
 
+// The outbox deliveries of these rows: read, and done as well when `done`.
+bool markOutbox(DatabaseSession &session, const QList<MessageRecord> &rows, bool done, QString *error)
+{
+    return withTable(
+        session, msgtables::outboxFile(),
+        [&](PxTable &t) {
+            for (const MessageRecord &row : rows) {
+                bool ok = true;
+                for (int intnr : matchingRows(t, DeliveryKey::of(row), error, &ok)) {
+                    ok = ok && editRow(
+                             t, intnr,
+                             [done](PxTable &r) {
+                                 return r.setValue(u"GELESEN", true) && (!done || r.setValue(u"ERLEDIGT", true));
+                             },
+                             error);
+                }
+                if (!ok)
+                    return false;
+            }
+            return true;
+        },
+        error);
+}
+
+// The copies in the done log, each once: those already there (from a run that was cut
+// short) are not written again.
+bool ensureDoneCopies(DatabaseSession &session, const QString &login, const QList<MessageRecord> &copies,
+                      QString *error)
+{
+    return withTable(
+        session, msgtables::doneLogFile(),
+        [&](PxTable &t) {
+            if (!setFilter(t, QStringLiteral("ERLEDDURCH=") + q(login), error))
+                return false;
+            QSet<QString> present;
+            for (bool more = t.first(); more; more = t.next())
+                present.insert(copyIdentity(readMessage(t, false)));
+            QList<data::Record> missing;
+            for (const MessageRecord &c : copies) {
+                if (!present.contains(copyIdentity(c)))
+                    missing << messageRecord(t, c);
+            }
+            return appendMessages(t, missing, error);
+        },
+        error);
+}
+
 QJsonArray toArray(const QList<MessageRecord> &list)
 {
     QJsonArray a;
@@ -345,17 +392,7 @@ bool MessageStore::outboxMatches(const MessageRecord &row, QList<MessageRecord> 
 
 bool MessageStore::markRead(const MessageRecord &row, QString *error)
 {
-    const bool outboxOk = withTable(
-        *m_env.session, msgtables::outboxFile(),
-        [&](PxTable &t) {
-            bool ok = true;
-            for (int intnr : matchingRows(t, DeliveryKey::of(row), error, &ok)) {
-                ok = ok && editRow(t, intnr, [](PxTable &r) { return r.setValue(u"GELESEN", true); }, error);
-            }
-            return ok;
-        },
-        error);
-    if (!outboxOk)
+    if (!markOutbox(*m_env.session, {row}, false, error))
         return false;
     return withTable(
         *m_env.session, msgtables::inboxFile(),
@@ -371,24 +408,7 @@ bool MessageStore::markRead(const MessageRecord &row, QString *error)
 bool MessageStore::applyDone(const QList<MessageRecord> &rows, const QString &login, const QDateTime &at,
                              QString *error)
 {
-    const bool outboxOk = withTable(
-        *m_env.session, msgtables::outboxFile(),
-        [&](PxTable &t) {
-            for (const MessageRecord &row : rows) {
-                bool ok = true;
-                for (int intnr : matchingRows(t, DeliveryKey::of(row), error, &ok)) {
-                    ok = ok && editRow(
-                             t, intnr,
-                             [](PxTable &r) { return r.setValue(u"GELESEN", true) && r.setValue(u"ERLEDIGT", true); },
-                             error);
-                }
-                if (!ok)
-                    return false;
-            }
-            return true;
-        },
-        error);
-    if (!outboxOk)
+    if (!markOutbox(*m_env.session, rows, true, error))
         return false;
     point("outbox-written");
 
@@ -401,23 +421,7 @@ bool MessageStore::applyDone(const QList<MessageRecord> &rows, const QString &lo
         copy.erledAm = at;
         copies << copy;
     }
-    const bool doneOk = withTable(
-        *m_env.session, msgtables::doneLogFile(),
-        [&](PxTable &t) {
-            if (!setFilter(t, QStringLiteral("ERLEDDURCH=") + q(login), error))
-                return false;
-            QSet<QString> present;
-            for (bool more = t.first(); more; more = t.next())
-                present.insert(copyIdentity(readMessage(t, false)));
-            QList<data::Record> missing;
-            for (const MessageRecord &c : copies) {
-                if (!present.contains(copyIdentity(c)))
-                    missing << messageRecord(t, c);
-            }
-            return appendMessages(t, missing, error);
-        },
-        error);
-    if (!doneOk)
+    if (!ensureDoneCopies(*m_env.session, login, copies, error))
         return false;
     point("donelog-written");
 
@@ -479,19 +483,7 @@ bool MessageStore::applyWithdraw(const MessageRecord &row, const QString &login,
     copy.erledigt = true;
     copy.erledDurch = login;
     copy.erledAm = at;
-    const bool copied = withTable(
-        *m_env.session, msgtables::doneLogFile(),
-        [&](PxTable &t) {
-            if (!setFilter(t, QStringLiteral("ERLEDDURCH=") + q(login), error))
-                return false;
-            for (bool more = t.first(); more; more = t.next()) {
-                if (copyIdentity(readMessage(t, false)) == copyIdentity(copy))
-                    return true;
-            }
-            return appendMessages(t, {messageRecord(t, copy)}, error);
-        },
-        error);
-    if (!copied)
+    if (!ensureDoneCopies(*m_env.session, login, {copy}, error))
         return false;
     point("donelog-written");
 
