@@ -162,8 +162,11 @@ void AppointmentEditor::setShowAll(bool on)
 QList<AppointmentEditor::Row> AppointmentEditor::rows() const
 {
     QList<Row> out;
-    if (!m_table || pending())
+    if (!m_table)
         return out;
+    // While a record is being edited the cursor stays on it: the list as it was before.
+    if (pending())
+        return m_rows;
     const data::Value keep = m_table->value(u"INTNR");
     for (bool more = m_table->first(); more; more = m_table->next()) {
         Row r;
@@ -177,6 +180,7 @@ QList<AppointmentEditor::Row> AppointmentEditor::rows() const
     }
     if (!data::isNull(keep))
         m_table->locate(QStringLiteral("INTNR"), keep);
+    m_rows = out;
     return out;
 }
 

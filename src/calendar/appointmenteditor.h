@@ -136,6 +136,7 @@ private:
     Kind m_kind;
     bool m_showAll = false;
     std::shared_ptr<data::PxTable> m_table;
+    mutable QList<Row> m_rows;    // the list as last read
 };
 
 } // namespace trovix::calendar

@@ -277,6 +277,7 @@ private Q_SLOTS:
         QVERIFY(e.open());
         QCOMPARE(e.current(), 0);
         QVERIFY(e.setSubject(QStringLiteral("A2")));
+        QCOMPARE(subjects(e), (QStringList{"A", "B"}));   // the list stays while the record is edited
         QVERIFY(e.next());
         QCOMPARE(e.subject(), QStringLiteral("B"));
         QCOMPARE(stored(f).front()[8].toString(), QStringLiteral("A2"));
