@@ -105,9 +105,11 @@ bool AppointmentEditor::applyFilter()
     // The first appointment that is not done.
     for (bool more = m_table->first(); more; more = m_table->next()) {
         if (!done())
-            return true;
+            break;
     }
-    m_table->first();
+    if (m_table->eof())
+        m_table->first();
+    rows();
     return true;
 }
 
@@ -298,8 +300,10 @@ bool AppointmentEditor::post()
 {
     if (!pending())
         return true;
-    if (m_table->post())
+    if (m_table->post()) {
+        rows();
         return true;
+    }
     report(m_table->lastError());
     return false;
 }
@@ -347,8 +351,10 @@ bool AppointmentEditor::newAppointment()
         put(u"Angelegt_Am_Um", QDateTime(at.date(), QTime(at.time().hour(), at.time().minute(), at.time().second())));
         put(u"Datum", at.date());
         put(u"Uhrzeit", QTime(at.time().hour(), at.time().minute()));
-        if (ok && m_table->post())
+        if (ok && m_table->post()) {
+            rows();
             return true;
+        }
         const QString why = m_table->lastError();
         m_table->cancel();
         if (!drawKey || !why.contains(QLatin1String("key violation"))) {
@@ -371,6 +377,7 @@ bool AppointmentEditor::remove()
         report(m_table->lastError());
         return false;
     }
+    rows();
     return true;
 }
 
