@@ -549,6 +549,20 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.shown.isEmpty(), checkWorks);
     }
 
+    void damagedInbox()
+    {
+        MessageFixture f;
+        QVERIFY(test::writeBytes(f.clientFolder() + QStringLiteral("/GP_RECLOG.DB"), QByteArray(4096, '\x33')));
+        reports::InboxCheck check = f.inboxCheck();
+        const InboxState s = check.check({QStringLiteral("SB"), QStringLiteral("SB"), {}}, InboxCheck::Ask::Yes);
+        QVERIFY(!s.checked);
+        QCOMPARE(f.prompter.texts(), QStringList{data::DatabaseSession::cannotOpenText(msgtables::inboxFile())});
+        MessageWindow window(f.windowEnv());
+        QVERIFY(!window.open());
+        QVERIFY(!messageWindowOpen());
+        QCOMPARE(f.prompter.texts().last(), data::DatabaseSession::cannotOpenText(msgtables::inboxFile()));
+    }
+
     void windowTexts()
     {
         MessageFixture f;
