@@ -150,6 +150,10 @@ bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString 
         if (!buildStation(root, kDemoClient, inr, options, error, created))
             return false;
     }
+    if (!buildMessageTables(root, options, error, created))
+        return false;
+    if (!buildAppointmentTables(root, options, error, created))
+        return false;
     return writeDemoNotes(root, options, error, created);
 }
 
