@@ -389,16 +389,17 @@ bool AppointmentEditor::finish()
     return true;
 }
 
-void AppointmentEditor::cancel()
+bool AppointmentEditor::cancel()
 {
     if (pending() && m_env.messages) {
         QString error;
         if (shell::resolvePendingChanges(*m_env.messages, {m_table.get()}, &error) == shell::PendingChanges::SaveFailed) {
             report(error);
-            return;              // what was typed stays in the editor
+            return false;        // what was typed stays in the editor
         }
     }
     close();
+    return true;
 }
 
 } // namespace trovix::calendar

@@ -117,8 +117,9 @@ public:
     bool remove();
     // "Fertig": pending changes posted; false (after the message) when they could not be.
     bool finish();
-    // "Abbruch": asks "Änderungen speichern?" when changes are pending.
-    void cancel();
+    // "Abbruch": asks "Änderungen speichern?" when changes are pending. False (after
+    // the message) when they were to be saved and could not be: the editor stays open.
+    bool cancel();
 
     static QString deleteQuestion() { return QStringLiteral("Termin wirklich löschen?"); }
 

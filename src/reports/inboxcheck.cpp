@@ -120,34 +120,44 @@ InboxState InboxCheck::check(const MessageIdentity &who, Ask ask)
     return state;
 }
 
-QList<QPair<QString, int>> InboxCheck::unreadPerShift(const QStringList &shiftNames, QString *error)
+QString unreadPerShiftFilter(const QStringList &shiftNames)
 {
-    QList<QPair<QString, int>> out;
-    QHash<QString, int> counts;
-    for (const QString &s : shiftNames)
-        counts.insert(s, 0);
-    if (!m_env.session || shiftNames.isEmpty())
-        return out;
     QStringList terms;
     for (const QString &s : shiftNames)
         terms << QStringLiteral("AN=") + data::quotedFilterText(s);
-    const QString filter = QStringLiteral("(") + terms.join(QStringLiteral(" or "))
-                           + QStringLiteral(") and Erledigt<>'TRUE' and Gelesen<>'TRUE'");
-    const bool ok = readInbox(
-        *m_env.session, filter,
-        [&counts](data::PxTable &t) {
-            const int an = t.fieldIndex(u"AN");
-            for (bool more = t.first(); more; more = t.next()) {
-                const auto it = counts.find(t.value(an).toString());
-                if (it != counts.end())
-                    ++it.value();
-            }
-        },
-        error);
-    if (!ok)
+    return QStringLiteral("(") + terms.join(QStringLiteral(" or "))
+           + QStringLiteral(") and Erledigt<>'TRUE' and Gelesen<>'TRUE'");
+}
+
+QList<QPair<QString, int>> countUnreadPerShift(data::PxTable &inbox, const QStringList &shiftNames, QString *error)
+{
+    QList<QPair<QString, int>> out;
+    if (shiftNames.isEmpty())
         return out;
+    if (!inbox.setFilter(unreadPerShiftFilter(shiftNames))) {
+        if (error)
+            *error = inbox.lastError();
+        return out;
+    }
+    inbox.setFiltered(true);
+    QHash<QString, int> counts;
+    const int an = inbox.fieldIndex(u"AN");
+    for (bool more = inbox.first(); more; more = inbox.next())
+        ++counts[inbox.value(an).toString()];
     for (const QString &s : shiftNames)
         out.append({s, counts.value(s)});
+    return out;
+}
+
+QList<QPair<QString, int>> InboxCheck::unreadPerShift(const QStringList &shiftNames, QString *error)
+{
+    QList<QPair<QString, int>> out;
+    if (!m_env.session || shiftNames.isEmpty())
+        return out;
+    m_env.session->lookup(
+        DatabaseSession::Folder::Client, msgtables::inboxFile(),
+        [&](data::PxTable &t) { out = countUnreadPerShift(t, shiftNames, error); }, error, msgtables::inboxFile(),
+        DatabaseSession::Access::ReadOnly);
     return out;
 }
 

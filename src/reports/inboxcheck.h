@@ -7,7 +7,8 @@
 
 namespace trovix::data {
 class DatabaseSession;
-}
+class PxTable;
+} // namespace trovix::data
 
 namespace trovix::shell {
 class Messages;
@@ -78,6 +79,12 @@ private:
 
     Environment m_env;
 };
+
+// The idle screen's counts on an inbox table opened by the caller (a reader of its own,
+// off the user-interface thread): per shift, the records addressed to it that are
+// neither read nor done. Empty, with the reason, when the table does not take the filter.
+QList<QPair<QString, int>> countUnreadPerShift(data::PxTable &inbox, const QStringList &shiftNames,
+                                               QString *error = nullptr);
 
 // What the login starts for messages and appointments (the timers themselves are the
 // main window's).

@@ -77,6 +77,11 @@ QString MessageWindow::helpTopic(MessageView view)
     return {};
 }
 
+QString MessageWindow::helpTitle(MessageView view)
+{
+    return QStringLiteral("Nachrichten - ") + viewButtons().at(int(view));
+}
+
 QStringList MessageWindow::columnTitles(MessageView view)
 {
     QStringList titles = {QStringLiteral("Datum/Uhrzeit"), QStringLiteral("gesendet von"),

@@ -87,6 +87,8 @@ public:
     static QStringList viewButtons();        // "Eingang", "Ausgang", "Papierkorb"
     static QString viewTitle(MessageView view);
     static QString helpTopic(MessageView view);
+    // "Nachrichten - Eingang", "Nachrichten - Ausgang", "Nachrichten - Papierkorb".
+    static QString helpTitle(MessageView view);
     static QStringList columnTitles(MessageView view);
 
     void showView(MessageView view);

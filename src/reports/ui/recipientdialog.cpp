@@ -1,0 +1,120 @@
+#include "reports/ui/recipientdialog.h"
+
+#include "reports/recipients.h"
+#include "shell/dialogclosewatcher.h"
+#include "shell/ui/messagedialog.h"
+#include "shell/ui/touchcontrols.h"
+
+#include <QButtonGroup>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace trovix::reports::ui {
+
+namespace {
+constexpr int kRowHeight = 52;
+}
+
+TSelMsgUsers::TSelMsgUsers(RecipientDialog &logic, std::function<bool()> finish, const QString &settingsFolder,
+                           QWidget *parent)
+    : FramedDialog(parent), m_logic(logic), m_finish(std::move(finish))
+{
+    setObjectName(QStringLiteral("SelMsgUsers"));
+    setWindowTitle(m_logic.caption());
+    setModal(true);
+    setFont(shell::touchDialogFont());
+    build();
+    m_watcher = new shell::DialogCloseWatcher(settingsFolder, this);
+    connect(m_watcher, &shell::DialogCloseWatcher::closeRequested, this, &QDialog::reject);
+}
+
+void TSelMsgUsers::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    addTitleLine(layout);
+    // The choice group: all, chosen users, the shifts the station runs.
+    auto *choices = new QGridLayout;
+    m_choices = new QButtonGroup(this);
+    const QStringList items = m_logic.choiceItems();
+    for (int i = 0; i < items.size(); ++i) {
+        auto *radio = new shell::ui::TouchRadioButton(items.at(i), this);
+        radio->setObjectName(QStringLiteral("EmpfaengerRB%1").arg(i));
+        m_choices->addButton(radio, i);
+        choices->addWidget(radio, i / 2, i % 2);
+    }
+    layout->addLayout(choices);
+    connect(m_choices, &QButtonGroup::idClicked, this, &TSelMsgUsers::choose);
+
+    // Padded display entries line up only in a font of fixed pitch.
+    m_users = new QListWidget(this);
+    m_users->setObjectName(QStringLiteral("UserCheckList"));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(font().pointSize());
+    fixed.setBold(true);
+    m_users->setFont(fixed);
+    m_users->setStyleSheet(QStringLiteral("QListWidget::indicator { width: 32px; height: 32px; }"));
+    m_users->setSelectionMode(QAbstractItemView::NoSelection);
+    m_users->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    const QList<RecipientCandidate> &candidates = m_logic.candidates();
+    for (int i = 0; i < candidates.size(); ++i) {
+        auto *item = new QListWidgetItem(candidates.at(i).display, m_users);
+        // Not user-checkable: a touch on the box would tick it twice, the row ticks it.
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setCheckState(m_logic.isTicked(i) ? Qt::Checked : Qt::Unchecked);
+        item->setSizeHint(QSize(0, kRowHeight));
+    }
+    // The whole row is the target, not only the box.
+    connect(m_users, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { toggle(m_users->row(item)); });
+    layout->addWidget(m_users, 1);
+    shell::addDoneCancelRow(this, layout);
+    // "Fertig" hands the choice over first; the dialog may stay open.
+    if (auto *done = findChild<QPushButton *>(QStringLiteral("FertigBtn"))) {
+        done->disconnect(this);
+        connect(done, &QPushButton::clicked, this, &TSelMsgUsers::FertigBtnClick);
+    }
+    m_choices->button(m_logic.choice())->setChecked(true);
+    choose(m_logic.choice());
+
+    const QScreen *screen = shell::screenFor(parentWidget() ? parentWidget() : this);
+    const QSize available = screen ? screen->geometry().size() : QSize(800, 600);
+    resize(std::min(760, available.width() - 20), std::min(640, available.height() - 20));
+    shell::centreOnScreen(this);
+}
+
+void TSelMsgUsers::choose(int index)
+{
+    m_logic.choose(index);
+    if (QAbstractButton *radio = m_choices->button(index))
+        radio->setChecked(true);
+    m_users->setEnabled(m_logic.checkListEnabled());
+}
+
+void TSelMsgUsers::toggle(int row)
+{
+    QListWidgetItem *item = m_users->item(row);
+    if (!item || !m_users->isEnabled())
+        return;
+    const bool ticked = !m_logic.isTicked(row);
+    m_logic.setTicked(row, ticked);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TSelMsgUsers::FertigBtnClick()
+{
+    if (!m_finish || m_finish())
+        accept();
+}
+
+bool TSelMsgUsers::run()
+{
+    m_watcher->arm();
+    const int result = exec();
+    m_watcher->disarm();
+    return result == QDialog::Accepted;
+}
+
+} // namespace trovix::reports::ui
