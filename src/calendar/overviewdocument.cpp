@@ -61,7 +61,9 @@ QString sectionHtml(const QString &heading, bool red, const QList<QPair<QString,
     QString html = QStringLiteral("<p style=\"font-size:14pt; font-weight:bold; color:%1\">%2</p>\n<ul>\n")
                        .arg(colourOf(red), heading.toHtmlEscaped());
     for (const auto &[text, itemRed] : items)
-        html += QStringLiteral("<li style=\"font-size:12pt; color:%1\">%2</li>\n").arg(colourOf(itemRed), text.toHtmlEscaped());
+        // The items' double and triple blanks are part of their layout: not collapsed.
+        html += QStringLiteral("<li style=\"font-size:12pt; color:%1; white-space:pre-wrap\">%2</li>\n")
+                    .arg(colourOf(itemRed), text.toHtmlEscaped());
     return html + QStringLiteral("</ul>\n");
 }
 

@@ -49,8 +49,8 @@ QString idleCountsText(const ShiftCounts &counts)
         return {};
     QStringList parts;
     for (const auto &[shift, count] : counts.perShift)
-        parts << QStringLiteral("%1: %2").arg(shift).arg(count);
-    return QStringLiteral("Ungelesene Nachrichten an die Schichten   ") + parts.join(QStringLiteral("   "));
+        parts << QStringLiteral("%1:\u00A0%2").arg(shift).arg(count);   // a shift and its count stay together
+    return QStringLiteral("Ungelesene Nachrichten an die Schichten\n") + parts.join(QStringLiteral("   "));
 }
 
 struct ShiftCountReader::Shared {

@@ -24,8 +24,8 @@ struct ShiftCounts {
     QList<QPair<QString, int>> perShift;     // the shifts the station runs, in their order
 };
 
-// What the idle screen shows of them, in one line; empty when there is nothing to show
-// (not read, or the station runs no shift).
+// What the idle screen shows of them: a heading line, then each shift with its count;
+// empty when there is nothing to show (not read, or the station runs no shift).
 QString idleCountsText(const ShiftCounts &counts);
 
 // Reads the station's shifts and counts the unread messages to each, with a session of

@@ -9,6 +9,7 @@
 #include "shell/settings/terminalsettings.h"
 
 #include <QFile>
+#include <QTextDocument>
 #include <QTest>
 
 using namespace trovix;
@@ -629,6 +630,20 @@ private Q_SLOTS:
         QVERIFY(itemsOf(overview.document(), "Termine anderer Benutzer").join(u'\n').contains(QStringLiteral("Heimaufsicht")));
         QCOMPARE(itemsOf(overview.document(), "Prüfung Datum letzter Stuhlgang der Betreuten").size(), 1);
         QVERIFY(overview.document().toHtml().contains(QStringLiteral("color:#ff0000")));
+    }
+
+    // The page shows an item with the blanks that lay it out ("Datum  Zeit  Betreff",
+    // three after a resident's name), not collapsed to one as HTML would.
+    void pageKeepsTheBlanksOfAnItem()
+    {
+        OverviewDocument doc;
+        doc.add(QStringLiteral("Eigene Termine"), QStringLiteral("11.03.2025  10:00  Dienstplan"), false);
+        doc.add(QStringLiteral("Termine Betreute"), QStringLiteral("Becker, G.   12.03.2025  14:30  Zahnarzt"), true);
+        QTextDocument page;
+        page.setHtml(doc.toHtml());
+        const QString shown = page.toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("11.03.2025  10:00  Dienstplan")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Becker, G.   12.03.2025  14:30  Zahnarzt")), qPrintable(shown));
     }
 
     void stepsOneAtATime()

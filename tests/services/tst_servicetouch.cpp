@@ -30,81 +30,6 @@ using namespace trovix;
 using namespace trovix::test;
 using shell::Page;
 
-namespace {
-
-void addScreenRows()
-{
-    QTest::addColumn<int>("width");
-    for (const QSize &size : touchScreens())
-        QTest::addRow("%dx%d", size.width(), size.height()) << size.width();
-}
-
-// The terminal's window on the screen `width` wide, as the nurse sees it.
-struct Window {
-    explicit Window(int width)
-    {
-        context.settingsFolder = dir.path();
-        shell::ui::MainWindow::Hooks hooks;
-        window = std::make_unique<shell::ui::MainWindow>(hooks);
-        window->setTerminal(&context, &messages);
-        shell::ui::applyLook(window.get(), {0, true, false});
-        geometry = showOnScreen(window.get(), width);
-    }
-
-    QTemporaryDir dir;
-    shell::TerminalContext context;
-    ScriptedPrompter prompter;
-    shell::Messages messages{&prompter, nullptr};
-    QRect geometry;
-    std::unique_ptr<shell::ui::MainWindow> window;
-};
-
-// Every caption of a button inside the button: grid buttons by their own caption area,
-// plain buttons by the width and lines of their text.
-void verifyCaptionsFit(QWidget *top, const QString &where)
-{
-    QStringList over;
-    for (auto *button : top->findChildren<grids::ui::GridButton *>()) {
-        if (button->isVisibleTo(top)
-            && !shell::ui::fitCaption(button->caption(), button->font(), button->captionArea().size()).fits)
-            over << button->caption();
-    }
-    for (auto *button : top->findChildren<QPushButton *>()) {
-        if (!button->isVisibleTo(top) || button->text().isEmpty() || button->window() != top)
-            continue;
-        const QFontMetrics fm(button->font());
-        const QStringList lines = button->text().split(u'\n');
-        int widest = 0;
-        for (const QString &line : lines)
-            widest = std::max(widest, fm.horizontalAdvance(line));
-        // The look draws a frame of 3 px and keeps the caption off it.
-        if (widest > button->width() - 8 || int(lines.size()) * fm.height() > button->height() - 4)
-            over << QStringLiteral("%1 \"%2\" %3x%4").arg(button->objectName(), button->text()).arg(button->width())
-                        .arg(button->height());
-    }
-    QVERIFY2(over.isEmpty(), qPrintable(where + QStringLiteral(": ") + over.join(QStringLiteral(", "))));
-}
-
-// A dialog of its own: inside the screen, framed, titled, large enough to touch.
-void verifyDialog(shell::ui::FramedDialog *dialog, const QRect &screen, const QString &where)
-{
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QVERIFY2(screen.contains(dialog->frameGeometry()),
-             qPrintable(QStringLiteral("%1: %2x%3 at %4,%5 is not on the screen")
-                            .arg(where)
-                            .arg(dialog->width())
-                            .arg(dialog->height())
-                            .arg(dialog->x() - screen.x())
-                            .arg(dialog->y() - screen.y())));
-    verifyFrameAndTitle(dialog);
-    verifyTouchTargets(dialog, where);
-    verifyCaptionsFit(dialog, where);
-    dialog->hide();
-}
-
-} // namespace
-
 class TestServiceTouch : public QObject {
     Q_OBJECT
 
@@ -116,7 +41,7 @@ private Q_SLOTS:
             QVERIFY2(screenOfWidth(size.width()), "the screen configuration was not read");
     }
 
-    void planPageSteps_data() { addScreenRows(); }
+    void planPageSteps_data() { addTouchScreenRows(); }
     void planPageSteps()
     {
         QFETCH(int, width);
@@ -140,7 +65,7 @@ private Q_SLOTS:
             return g.finishGrid(Range::Residents);
         };
         auto *page = new PlanPage(env);
-        Window w(width);
+        TouchWindow w(width);
         shell::ui::PageSetup setup;
         setup.opened = [page](const shell::ProgramButton &, int) { page->PgmBTN1Click(); };
         w.window->installPage(Page::LstNachPlanSheet, page, setup);
@@ -167,13 +92,13 @@ private Q_SLOTS:
         page->close();
     }
 
-    void historyPage_data() { addScreenRows(); }
+    void historyPage_data() { addTouchScreenRows(); }
     void historyPage()
     {
         QFETCH(int, width);
         HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", "3"}, {3, 0, "MAIER", ""}});
         ServiceHistoryPage *page = f.page.release();
-        Window w(width);
+        TouchWindow w(width);
         shell::ui::PageSetup setup;
         setup.opened = [page, &f](const shell::ProgramButton &, int) { page->showDay(f.today()); };
         // The history opens directly for a user who may only view.
@@ -216,7 +141,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QString, imageSet);
         QFETCH(bool, classicKeyboard);
-        Window w(width);
+        TouchWindow w(width);
         shell::KeyboardOptions keys;
         keys.useOldKeyboard = classicKeyboard;
         keys.imageSet = imageSet;
@@ -244,12 +169,12 @@ private Q_SLOTS:
                 || reason->wordWrap());
     }
 
-    void serviceInformationWindow_data() { addScreenRows(); }
+    void serviceInformationWindow_data() { addTouchScreenRows(); }
     void serviceInformationWindow()
     {
         QFETCH(int, width);
         HistoryFixture f({{1, 0, "SCHW", ""}});
-        Window w(width);
+        TouchWindow w(width);
         data::PxTable table;
         QVERIFY(table.open(f.stationFolder(), ServiceHistory::fileName()));
         QVERIFY(table.first());

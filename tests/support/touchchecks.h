@@ -4,9 +4,13 @@
 // checked on widgets as laid out: for widget tests that put windows on the three
 // screens of the homes (800 x 600, 1024 x 768, 1280 x 1024) side by side.
 #include "fixtures.h"
+#include "scriptedprompter.h"
 #include "grids/ui/buttongrid.h"
+#include "shell/terminalcontext.h"
 #include "shell/ui/frameddialog.h"
+#include "shell/ui/look.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
 
 #include <QAbstractButton>
@@ -14,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QTableView>
 #include <QImage>
@@ -26,6 +32,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace trovix::test {
 
@@ -41,6 +48,14 @@ inline QScreen *screenOfWidth(int width)
         if (screen->geometry().width() == width)
             return screen;
     return nullptr;
+}
+
+// A column "width" with a row for each of the three screens, for a _data() function.
+inline void addTouchScreenRows()
+{
+    QTest::addColumn<int>("width");
+    for (const QSize &size : touchScreens())
+        QTest::addRow("%dx%d", size.width(), size.height()) << size.width();
 }
 
 // Before the QApplication: the offscreen platform with the three screens side by side,
@@ -173,5 +188,77 @@ inline void verifyTouchTargets(QWidget *top, const QString &where, int rows = 0)
     QVERIFY2(seen > 0, qPrintable(where));
     QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(QStringLiteral(", "))));
 }
+
+// Every caption of a button inside the button: grid buttons and the fitting program
+// buttons by their own caption area, plain buttons by the width and lines of their text.
+inline void verifyCaptionsFit(QWidget *top, const QString &where)
+{
+    QStringList over;
+    for (auto *button : top->findChildren<grids::ui::GridButton *>()) {
+        if (button->isVisibleTo(top)
+            && !shell::ui::fitCaption(button->caption(), button->font(), button->captionArea().size()).fits)
+            over << button->caption();
+    }
+    for (auto *button : top->findChildren<QPushButton *>()) {
+        if (!button->isVisibleTo(top) || button->text().isEmpty() || button->window() != top)
+            continue;
+        if (auto *fitting = qobject_cast<shell::ui::ProgramButtonWidget *>(button)) {
+            if (!fitting->fittedCaption().fits)
+                over << QStringLiteral("%1 \"%2\" %3x%4").arg(button->objectName(), button->text())
+                            .arg(button->width()).arg(button->height());
+            continue;
+        }
+        const QFontMetrics fm(button->font());
+        const QStringList lines = button->text().split(u'\n');
+        int widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        // The look draws a frame of 3 px and keeps the caption off it.
+        if (widest > button->width() - 8 || int(lines.size()) * fm.height() > button->height() - 4)
+            over << QStringLiteral("%1 \"%2\" %3x%4").arg(button->objectName(), button->text()).arg(button->width())
+                        .arg(button->height());
+    }
+    QVERIFY2(over.isEmpty(), qPrintable(where + QStringLiteral(": ") + over.join(QStringLiteral(", "))));
+}
+
+// A dialog of its own: inside the screen, framed, titled, large enough to touch, every
+// caption inside its button (`rows` rows of its lists measured as well).
+inline void verifyDialog(shell::ui::FramedDialog *dialog, const QRect &screen, const QString &where, int rows = 0)
+{
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY2(screen.contains(dialog->frameGeometry()),
+             qPrintable(QStringLiteral("%1: %2x%3 at %4,%5 is not on the screen")
+                            .arg(where)
+                            .arg(dialog->width())
+                            .arg(dialog->height())
+                            .arg(dialog->x() - screen.x())
+                            .arg(dialog->y() - screen.y())));
+    verifyFrameAndTitle(dialog);
+    verifyTouchTargets(dialog, where, rows);
+    verifyCaptionsFit(dialog, where);
+    dialog->hide();
+}
+
+// The terminal's window on the screen `width` wide, as the nurse sees it: the parent of
+// the dialogs a test puts on that screen.
+struct TouchWindow {
+    explicit TouchWindow(int width)
+    {
+        context.settingsFolder = dir.path();
+        shell::ui::MainWindow::Hooks hooks;
+        window = std::make_unique<shell::ui::MainWindow>(hooks);
+        window->setTerminal(&context, &messages);
+        shell::ui::applyLook(window.get(), {0, true, false});
+        geometry = showOnScreen(window.get(), width);
+    }
+
+    QTemporaryDir dir;
+    shell::TerminalContext context;
+    ScriptedPrompter prompter;
+    shell::Messages messages{&prompter, nullptr};
+    QRect geometry;
+    std::unique_ptr<shell::ui::MainWindow> window;
+};
 
 } // namespace trovix::test

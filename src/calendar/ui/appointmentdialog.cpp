@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace trovix::calendar::ui {
@@ -101,12 +102,6 @@ void TTerminForm::build()
         });
         nav->addWidget(step);
     }
-    QPushButton *neu = formButton(QStringLiteral("NeuBTN"), QStringLiteral("Neu"), this);
-    QPushButton *remove = formButton(QStringLiteral("LoeschenBTN"), QStringLiteral("Löschen"), this);
-    connect(neu, &QPushButton::clicked, this, &TTerminForm::NeuBTNClick);
-    connect(remove, &QPushButton::clicked, this, &TTerminForm::LoeschenBTNClick);
-    nav->addWidget(neu, 1);
-    nav->addWidget(remove, 1);
     left->addLayout(nav);
     m_showAll = new shell::ui::TouchCheckBox(QStringLiteral("alle Termine anzeigen"), this);
     m_showAll->setObjectName(QStringLiteral("AlleTermineCHB"));
@@ -191,6 +186,14 @@ void TTerminForm::build()
             m_setup.showHelp();
     });
     bottom->addWidget(help);
+    QPushButton *neu = formButton(QStringLiteral("NeuBTN"), QStringLiteral("Neu"), this);
+    QPushButton *remove = formButton(QStringLiteral("LoeschenBTN"), QStringLiteral("Löschen"), this);
+    connect(neu, &QPushButton::clicked, this, &TTerminForm::NeuBTNClick);
+    connect(remove, &QPushButton::clicked, this, &TTerminForm::LoeschenBTNClick);
+    for (QPushButton *b : {neu, remove}) {
+        b->setMinimumWidth(120);
+        bottom->addWidget(b);
+    }
     bottom->addStretch(1);
     QPushButton *done = formButton(QStringLiteral("FertigBTN"), QStringLiteral("Fertig"), this);
     QPushButton *cancel = formButton(QStringLiteral("AbbruchBTN"), QStringLiteral("Abbruch"), this);
@@ -207,6 +210,13 @@ void TTerminForm::build()
     m_calendar->setObjectName(QStringLiteral("TerminCalendar"));
     m_calendar->setGridVisible(true);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    m_calendar->setFirstDayOfWeek(Qt::Monday);
+    // The month's arrows and its name are touched as well: finger-sized.
+    for (QToolButton *b : m_calendar->findChildren<QToolButton *>()) {
+        b->setMinimumSize(shell::ui::kMinTouchTarget, shell::ui::kMinTouchTarget);
+        b->setIconSize(QSize(32, 32));
+    }
     m_calendar->hide();
     connect(m_calendar, &QCalendarWidget::clicked, this, &TTerminForm::dateChosen);
 
@@ -333,10 +343,12 @@ void TTerminForm::DatumClick()
         return;
     }
     m_calendar->setSelectedDate(m_logic.date().isValid() ? m_logic.date() : QDate::currentDate());
-    const QSize size(std::min(420, width() - 2 * kFrameWidth), std::min(320, height() / 2));
+    // A day must be as large as a finger: seven columns and the week rows under the
+    // month's title.
+    const QSize size(std::min(460, width() - 2 * kFrameWidth), std::min(410, height() - kTitleHeight - 2 * kFrameWidth));
     QPoint at = m_date->mapTo(this, QPoint(0, m_date->height()));
     at.setX(std::clamp(at.x(), kFrameWidth, width() - size.width() - kFrameWidth));
-    at.setY(std::min(at.y(), height() - size.height() - kFrameWidth));
+    at.setY(std::clamp(at.y(), kFrameWidth + kTitleHeight, height() - size.height() - kFrameWidth));
     m_calendar->setGeometry(QRect(at, size));
     m_calendar->show();
     m_calendar->raise();

@@ -99,28 +99,14 @@ void TNachrichten::build()
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("NachrichtText"));
     m_text->setReadOnly(true);
-    layout->addWidget(m_text, 2);
+    m_text->setMinimumHeight(80);
+    layout->addWidget(m_text, 1);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusLBL"));
     layout->addWidget(m_status);
 
+    // What can be done with the message, then the way through the list and out.
     auto *actions = new QHBoxLayout;
-    const struct {
-        const char *name;
-        const char *caption;
-        void (MessageWindow::*move)();
-    } moves[] = {{"FirstBTN", "|<", &MessageWindow::first},
-                 {"PriorBTN", "<", &MessageWindow::prior},
-                 {"NextBTN", ">", &MessageWindow::next},
-                 {"LastBTN", ">|", &MessageWindow::last}};
-    for (const auto &m : moves) {
-        QPushButton *step = formButton(QLatin1String(m.name), QLatin1String(m.caption), this);
-        connect(step, &QPushButton::clicked, this, [this, move = m.move] {
-            (m_logic.*move)();
-            showCurrent();
-        });
-        actions->addWidget(step);
-    }
     const struct {
         const char *name;
         const char *caption;
@@ -139,12 +125,30 @@ void TNachrichten::build()
 
     auto *end = new QHBoxLayout;
     QPushButton *help = formButton(QStringLiteral("HilfeBTN"), QStringLiteral("Hilfe"), this);
-    help->setMinimumWidth(130);
+    help->setMinimumWidth(120);
     connect(help, &QPushButton::clicked, this, &TNachrichten::HilfeBTNClick);
     end->addWidget(help);
     end->addStretch(1);
+    const struct {
+        const char *name;
+        const char *caption;
+        void (MessageWindow::*move)();
+    } moves[] = {{"FirstBTN", "|<", &MessageWindow::first},
+                 {"PriorBTN", "<", &MessageWindow::prior},
+                 {"NextBTN", ">", &MessageWindow::next},
+                 {"LastBTN", ">|", &MessageWindow::last}};
+    for (const auto &m : moves) {
+        QPushButton *step = formButton(QLatin1String(m.name), QLatin1String(m.caption), this);
+        step->setMinimumWidth(72);
+        connect(step, &QPushButton::clicked, this, [this, move = m.move] {
+            (m_logic.*move)();
+            showCurrent();
+        });
+        end->addWidget(step);
+    }
+    end->addStretch(1);
     QPushButton *done = formButton(QStringLiteral("FertigBTN"), QStringLiteral("Fertig"), this);
-    done->setMinimumWidth(130);
+    done->setMinimumWidth(120);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     end->addWidget(done);
     layout->addLayout(end);

@@ -5,6 +5,8 @@
 #include "shell/ui/messagedialog.h"
 #include "shell/ui/touchcontrols.h"
 
+#include <QCheckBox>
+
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -56,19 +58,21 @@ void TSelMsgUsers::build()
     fixed.setPointSize(font().pointSize());
     fixed.setBold(true);
     m_users->setFont(fixed);
-    m_users->setStyleSheet(QStringLiteral("QListWidget::indicator { width: 32px; height: 32px; }"));
     m_users->setSelectionMode(QAbstractItemView::NoSelection);
     m_users->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A finger-sized tick box per user, the whole row its target.
     const QList<RecipientCandidate> &candidates = m_logic.candidates();
     for (int i = 0; i < candidates.size(); ++i) {
-        auto *item = new QListWidgetItem(candidates.at(i).display, m_users);
-        // Not user-checkable: a touch on the box would tick it twice, the row ticks it.
+        auto *item = new QListWidgetItem(m_users);
         item->setFlags(Qt::ItemIsEnabled);
-        item->setCheckState(m_logic.isTicked(i) ? Qt::Checked : Qt::Unchecked);
         item->setSizeHint(QSize(0, kRowHeight));
+        auto *box = new shell::ui::TouchCheckBox(candidates.at(i).display);
+        box->setObjectName(QStringLiteral("UserCHB%1").arg(i));
+        box->setFont(fixed);
+        box->setChecked(m_logic.isTicked(i));
+        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { m_logic.setTicked(i, on); });
+        m_users->setItemWidget(item, box);
     }
-    // The whole row is the target, not only the box.
-    connect(m_users, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { toggle(m_users->row(item)); });
     layout->addWidget(m_users, 1);
     shell::addDoneCancelRow(this, layout);
     // "Fertig" hands the choice over first; the dialog may stay open.
@@ -95,12 +99,8 @@ void TSelMsgUsers::choose(int index)
 
 void TSelMsgUsers::toggle(int row)
 {
-    QListWidgetItem *item = m_users->item(row);
-    if (!item || !m_users->isEnabled())
-        return;
-    const bool ticked = !m_logic.isTicked(row);
-    m_logic.setTicked(row, ticked);
-    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    if (auto *box = qobject_cast<QCheckBox *>(m_users->itemWidget(m_users->item(row))); box && box->isEnabled())
+        box->toggle();
 }
 
 void TSelMsgUsers::FertigBtnClick()

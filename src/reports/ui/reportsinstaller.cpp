@@ -37,7 +37,9 @@ ReportPages::ReportPages(shell::ui::PageContext &context) : m_context(context)
     };
     hooks.loggedIn = [this] { return m_context.login.isLoggedIn(); };
     hooks.refreshIdleCounts = [this] { m_idle->refresh(); };
-    m_notices = std::make_unique<MessageNotices>(hooks);
+    // A child of the window, by name: tests shorten its intervals.
+    m_notices = new MessageNotices(hooks, {}, &context.window);
+    m_notices->setObjectName(QStringLiteral("MessageNotices"));
 
     const shell::TerminalContext &terminal = context.terminal;
     m_idle = new IdleShiftCounts(context.window.idleCover(),
@@ -45,7 +47,11 @@ ReportPages::ReportPages(shell::ui::PageContext &context) : m_context(context)
                                                   terminal.stationParameter});
 }
 
-ReportPages::~ReportPages() = default;
+ReportPages::~ReportPages()
+{
+    // The window outlives the pages: the timers must not call into them any more.
+    delete m_notices.data();
+}
 
 MessageIdentity ReportPages::identity() const
 {

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "reports/inboxcheck.h"
+#include "reports/messagenotices.h"
 #include "shell/ui/pagecontext.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 namespace trovix::reports {
 class MessageJournal;
-class MessageNotices;
 class MessageStore;
 } // namespace trovix::reports
 
@@ -50,7 +52,7 @@ private:
     shell::ui::PageContext &m_context;
     std::unique_ptr<MessageJournal> m_journal;
     std::unique_ptr<MessageStore> m_store;
-    std::unique_ptr<MessageNotices> m_notices;
+    QPointer<MessageNotices> m_notices;
     IdleShiftCounts *m_idle = nullptr;
     InboxState m_last;
 };
