@@ -11,6 +11,7 @@
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
 #include "demotree.h"
+#include "pagecache.h"
 #include "reports/inboxcheck.h"
 #include "reports/messagejournal.h"
 #include "reports/messagestore.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -328,8 +330,17 @@ void runOverview(benchmark::State &state)
                                             QStringLiteral("Brandt, Sabine"), QStringLiteral("1"), nullptr});
     const calendar::AppointmentOptions options = everything();
     qsizetype items = 0;
+    // The page runs one step per turn of the event loop: the longest step is how long
+    // the window can be kept from answering a touch.
+    qint64 slowestStepNs = 0;
     for (auto _ : state) {
-        overview.run(options);
+        overview.start(options);
+        QElapsedTimer step;
+        do {
+            step.start();
+            overview.step();
+            slowestStepNs = std::max(slowestStepNs, step.nsecsElapsed());
+        } while (overview.running());
         items = 0;
         for (const calendar::OverviewSection &section : overview.document().sections())
             items += section.items.size();
@@ -339,11 +350,17 @@ void runOverview(benchmark::State &state)
         state.SkipWithError(qPrintable(overview.document().notes().join(u' ')));
     state.counters["sections"] = double(overview.document().sections().size());
     state.counters["items"] = double(items);
+    state.counters["slowest_step_ms"] = double(slowestStepNs) / 1e6;
 }
 
-// The first overview of a terminal's run: the in-memory date indexes are made here.
+// The first overview of a terminal's run, after the terminal has started: its files are
+// not in the page cache, and the in-memory date indexes are made here.
 void Overview_Station40_TenYears_FirstRun(benchmark::State &state)
 {
+    Station &s = station();
+    bench::dropFromPageCache(s.root);
+    bench::dropFromPageCache(s.root + QStringLiteral("1"));
+    bench::dropFromPageCache(s.root + QStringLiteral("1/1"));
     runOverview(state);
 }
 

@@ -1,13 +1,12 @@
 #include "calendar/ui/appointmentdialog.h"
 
 #include "calendar/appointmenteditor.h"
-#include "shell/dialogclosewatcher.h"
 #include "shell/ui/fieldkeyboard.h"
 #include "shell/ui/messagedialog.h"
-#include "shell/ui/programpages.h"
 #include "shell/ui/timepad.h"
 #include "shell/ui/touchcontrols.h"
 
+#include <QPushButton>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QGridLayout>
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,14 +22,10 @@ namespace trovix::calendar::ui {
 
 namespace {
 
-constexpr int kRowHeight = 48;
 
 QPushButton *formButton(const QString &name, const QString &caption, QWidget *parent)
 {
-    auto *button = new shell::ui::ProgramButtonWidget(caption, parent);
-    button->setObjectName(name);
-    button->setMinimumSize(shell::ui::kMinTouchTarget + 8, 56);
-    return button;
+    return shell::ui::fittingButton(name, caption, parent, QSize(shell::ui::kMinTouchTarget + 8, 56));
 }
 
 QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent)
@@ -44,15 +38,10 @@ QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent)
 } // namespace
 
 TTerminForm::TTerminForm(AppointmentEditor &logic, Setup setup, QWidget *parent)
-    : FramedDialog(parent), m_logic(logic), m_setup(std::move(setup))
+    : TouchDialog(QStringLiteral("TerminForm"), logic.caption(), setup.settingsFolder, parent), m_logic(logic),
+      m_setup(std::move(setup))
 {
-    setObjectName(QStringLiteral("TerminForm"));
-    setWindowTitle(m_logic.caption());
-    setModal(true);
-    setFont(shell::touchDialogFont());
     build();
-    m_watcher = new shell::DialogCloseWatcher(m_setup.settingsFolder, this);
-    connect(m_watcher, &shell::DialogCloseWatcher::closeRequested, this, &QDialog::reject);
     fill();
 }
 
@@ -60,12 +49,7 @@ void TTerminForm::build()
 {
     auto *layout = new QVBoxLayout(this);
     addTitleLine(layout);
-    auto *heading = new QLabel(m_logic.heading(), this);
-    heading->setObjectName(QStringLiteral("HeadingLBL"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    heading->setFont(bold);
+    QLabel *heading = shell::ui::headingLabel(QStringLiteral("HeadingLBL"), m_logic.heading(), this);
     layout->addWidget(heading);
 
     auto *columns = new QHBoxLayout;
@@ -74,34 +58,20 @@ void TTerminForm::build()
     m_listLabel = new QLabel(this);
     m_listLabel->setObjectName(QStringLiteral("HistorieLBL"));
     left->addWidget(m_listLabel);
-    m_grid = new QTableWidget(this);
-    m_grid->setObjectName(QStringLiteral("TerminGrid"));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    m_grid->verticalHeader()->hide();
-    m_grid->setWordWrap(false);
+    m_grid = shell::ui::touchTable(QStringLiteral("TerminGrid"), this);
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row) { moveTo(row); });
     left->addWidget(m_grid, 1);
     auto *nav = new QHBoxLayout;
-    const struct {
-        const char *name;
-        const char *caption;
-        bool (AppointmentEditor::*move)();
-    } moves[] = {{"FirstBTN", "|<", &AppointmentEditor::first},
-                 {"PriorBTN", "<", &AppointmentEditor::prior},
-                 {"NextBTN", ">", &AppointmentEditor::next},
-                 {"LastBTN", ">|", &AppointmentEditor::last}};
-    for (const auto &m : moves) {
-        QPushButton *step = formButton(QLatin1String(m.name), QLatin1String(m.caption), this);
-        connect(step, &QPushButton::clicked, this, [this, move = m.move] {
+    // Pending changes are posted before the cursor moves.
+    auto moving = [this](bool (AppointmentEditor::*move)()) {
+        return [this, move] {
             commitText();
             (m_logic.*move)();
             fill();
-        });
-        nav->addWidget(step);
-    }
+        };
+    };
+    shell::ui::addRecordNavigation(nav, this, {moving(&AppointmentEditor::first), moving(&AppointmentEditor::prior),
+                                               moving(&AppointmentEditor::next), moving(&AppointmentEditor::last)});
     left->addLayout(nav);
     m_showAll = new shell::ui::TouchCheckBox(QStringLiteral("alle Termine anzeigen"), this);
     m_showAll->setObjectName(QStringLiteral("AlleTermineCHB"));
@@ -230,10 +200,7 @@ void TTerminForm::build()
     keyboard->attach(m_notes, notes);
     connect(keyboard, &shell::ui::FieldKeyboard::edited, this, &TTerminForm::commitText);
 
-    const QScreen *screen = shell::screenFor(parentWidget() ? parentWidget() : this);
-    const QRect available = screen ? screen->geometry() : QRect(0, 0, 800, 600);
-    resize(std::min(1100, available.width() - 10), std::min(820, available.height() - 10));
-    shell::centreOnScreen(this);
+    sizeToScreen({1100, 820}, 5);
 }
 
 QPushButton *TTerminForm::button(const QString &name) const
@@ -415,9 +382,7 @@ void TTerminForm::reject()
 
 void TTerminForm::run()
 {
-    m_watcher->arm();
-    exec();
-    m_watcher->disarm();
+    runModal();
 }
 
 } // namespace trovix::calendar::ui

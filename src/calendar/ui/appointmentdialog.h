@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/inputrules.h"
-#include "shell/ui/frameddialog.h"
+#include "shell/ui/touchdialog.h"
 #include "shell/ui/keyboard.h"
 
 #include <functional>
@@ -16,10 +16,6 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
-namespace trovix::shell {
-class DialogCloseWatcher;
-}
-
 namespace trovix::calendar {
 class AppointmentEditor;
 }
@@ -28,7 +24,7 @@ namespace trovix::calendar::ui {
 
 // "Terminverwaltung...": the user's own appointments or the residents', a list and the
 // current appointment's fields; the record is edited in place ("Neu" posts at once).
-class TTerminForm : public shell::ui::FramedDialog {
+class TTerminForm : public shell::ui::TouchDialog {
     Q_OBJECT
 
 public:
@@ -99,7 +95,6 @@ private:
     QCheckBox *m_showAll = nullptr;
     bool m_filling = false;
     bool m_ending = false;
-    shell::DialogCloseWatcher *m_watcher = nullptr;
 };
 
 } // namespace trovix::calendar::ui

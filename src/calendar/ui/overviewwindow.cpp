@@ -1,14 +1,12 @@
 #include "calendar/ui/overviewwindow.h"
 
 #include "calendar/appointmentoverview.h"
-#include "shell/dialogclosewatcher.h"
 #include "shell/ui/messagedialog.h"
-#include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
 
+#include <QPushButton>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -19,26 +17,18 @@ namespace {
 
 QPushButton *formButton(const QString &name, const QString &caption, QWidget *parent)
 {
-    auto *button = new shell::ui::ProgramButtonWidget(caption, parent);
-    button->setObjectName(name);
-    button->setMinimumSize(120, 60);
-    return button;
+    return shell::ui::fittingButton(name, caption, parent, QSize(120, 60));
 }
 
 } // namespace
 
 TTKModul::TTKModul(AppointmentOverview &logic, Setup setup, QWidget *parent)
-    : FramedDialog(parent), m_logic(logic), m_setup(std::move(setup))
+    : TouchDialog(QStringLiteral("TKModul"), logic.caption(), setup.settingsFolder, parent), m_logic(logic),
+      m_setup(std::move(setup))
 {
-    setObjectName(QStringLiteral("TKModul"));
-    setWindowTitle(m_logic.caption());
-    setModal(true);
-    setFont(shell::touchDialogFont());
     build();
     m_stepper.setInterval(0);
     connect(&m_stepper, &QTimer::timeout, this, &TTKModul::step);
-    m_watcher = new shell::DialogCloseWatcher(m_setup.settingsFolder, this);
-    connect(m_watcher, &shell::DialogCloseWatcher::closeRequested, this, &QDialog::reject);
 }
 
 void TTKModul::build()
@@ -112,10 +102,7 @@ void TTKModul::build()
     layout->addLayout(bottom);
     m_buttons << help;
 
-    const QScreen *screen = shell::screenFor(parentWidget() ? parentWidget() : this);
-    const QRect available = screen ? screen->geometry() : QRect(0, 0, 800, 600);
-    resize(std::min(1100, available.width() - 10), std::min(820, available.height() - 10));
-    shell::centreOnScreen(this);
+    sizeToScreen({1100, 820}, 5);
 }
 
 QPushButton *TTKModul::button(const QString &name) const
@@ -182,9 +169,7 @@ void TTKModul::scrollPages(int pages)
 void TTKModul::run()
 {
     AktualisierenBTNClick();
-    m_watcher->arm();
-    exec();
-    m_watcher->disarm();
+    runModal();
     m_stepper.stop();
 }
 

@@ -2,7 +2,7 @@
 
 #include "calendar/appointmenteditor.h"
 #include "calendar/appointmentoptions.h"
-#include "shell/ui/frameddialog.h"
+#include "shell/ui/touchdialog.h"
 
 #include <QTimer>
 
@@ -13,10 +13,6 @@ class QProgressBar;
 class QPushButton;
 class QTextBrowser;
 
-namespace trovix::shell {
-class DialogCloseWatcher;
-}
-
 namespace trovix::calendar {
 class AppointmentOverview;
 }
@@ -26,7 +22,7 @@ namespace trovix::calendar::ui {
 // "Aktuelle Termine": what falls due, built in the overview's 31 steps one per turn of
 // the event loop, so that the window and its progress bar keep answering; the editors
 // of own and residents' appointments, after which it is built again.
-class TTKModul : public shell::ui::FramedDialog {
+class TTKModul : public shell::ui::TouchDialog {
     Q_OBJECT
 
 public:
@@ -68,7 +64,6 @@ private:
     QLabel *m_wait = nullptr;
     QList<QWidget *> m_buttons;
     QTimer m_stepper;
-    shell::DialogCloseWatcher *m_watcher = nullptr;
 };
 
 } // namespace trovix::calendar::ui

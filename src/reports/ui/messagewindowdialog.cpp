@@ -2,15 +2,13 @@
 
 #include "reports/messagewindow.h"
 #include "reports/newmessage.h"
-#include "shell/dialogclosewatcher.h"
 #include "shell/ui/messagedialog.h"
-#include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
 
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -18,15 +16,11 @@ namespace trovix::reports::ui {
 
 namespace {
 
-constexpr int kRowHeight = 48;
 constexpr int kTickColumn = 4;
 
 QPushButton *formButton(const QString &name, const QString &caption, QWidget *parent)
 {
-    auto *button = new shell::ui::ProgramButtonWidget(caption, parent);
-    button->setObjectName(name);
-    button->setMinimumSize(shell::ui::kMinTouchTarget + 8, 60);
-    return button;
+    return shell::ui::fittingButton(name, caption, parent, QSize(shell::ui::kMinTouchTarget + 8, 60));
 }
 
 QColor colourOf(RowColour colour)
@@ -43,15 +37,10 @@ QColor colourOf(RowColour colour)
 } // namespace
 
 TNachrichten::TNachrichten(MessageWindow &logic, Setup setup, QWidget *parent)
-    : FramedDialog(parent), m_logic(logic), m_setup(std::move(setup))
+    : TouchDialog(QStringLiteral("Nachrichten"), logic.caption(), setup.settingsFolder, parent), m_logic(logic),
+      m_setup(std::move(setup))
 {
-    setObjectName(QStringLiteral("Nachrichten"));
-    setWindowTitle(m_logic.caption());
-    setModal(true);
-    setFont(shell::touchDialogFont());
     build();
-    m_watcher = new shell::DialogCloseWatcher(m_setup.settingsFolder, this);
-    connect(m_watcher, &shell::DialogCloseWatcher::closeRequested, this, &QDialog::reject);
     showView(m_logic.view());
 }
 
@@ -71,24 +60,12 @@ void TNachrichten::build()
         views->addWidget(b);
         m_viewButtons << b;
     }
-    m_viewTitle = new QLabel(this);
-    m_viewTitle->setObjectName(QStringLiteral("ViewTitleLBL"));
-    QFont bold = m_viewTitle->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    m_viewTitle->setFont(bold);
+    m_viewTitle = shell::ui::headingLabel(QStringLiteral("ViewTitleLBL"), QString(), this);
     m_viewTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     views->addWidget(m_viewTitle, 1);
     layout->addLayout(views);
 
-    m_grid = new QTableWidget(this);
-    m_grid->setObjectName(QStringLiteral("NachrichtenGrid"));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    m_grid->verticalHeader()->hide();
-    m_grid->setWordWrap(false);
+    m_grid = shell::ui::touchTable(QStringLiteral("NachrichtenGrid"), this);
     connect(m_grid, &QTableWidget::cellClicked, this, &TNachrichten::rowTouched);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (!m_filling && row >= 0 && row != m_logic.current() && m_logic.setCurrent(row))
@@ -129,23 +106,14 @@ void TNachrichten::build()
     connect(help, &QPushButton::clicked, this, &TNachrichten::HilfeBTNClick);
     end->addWidget(help);
     end->addStretch(1);
-    const struct {
-        const char *name;
-        const char *caption;
-        void (MessageWindow::*move)();
-    } moves[] = {{"FirstBTN", "|<", &MessageWindow::first},
-                 {"PriorBTN", "<", &MessageWindow::prior},
-                 {"NextBTN", ">", &MessageWindow::next},
-                 {"LastBTN", ">|", &MessageWindow::last}};
-    for (const auto &m : moves) {
-        QPushButton *step = formButton(QLatin1String(m.name), QLatin1String(m.caption), this);
-        step->setMinimumWidth(72);
-        connect(step, &QPushButton::clicked, this, [this, move = m.move] {
+    auto moving = [this](void (MessageWindow::*move)()) {
+        return [this, move] {
             (m_logic.*move)();
             showCurrent();
-        });
-        end->addWidget(step);
-    }
+        };
+    };
+    shell::ui::addRecordNavigation(end, this, {moving(&MessageWindow::first), moving(&MessageWindow::prior),
+                                               moving(&MessageWindow::next), moving(&MessageWindow::last)});
     end->addStretch(1);
     QPushButton *done = formButton(QStringLiteral("FertigBTN"), QStringLiteral("Fertig"), this);
     done->setMinimumWidth(120);
@@ -153,10 +121,7 @@ void TNachrichten::build()
     end->addWidget(done);
     layout->addLayout(end);
 
-    const QScreen *screen = shell::screenFor(parentWidget() ? parentWidget() : this);
-    const QRect available = screen ? screen->geometry() : QRect(0, 0, 800, 600);
-    resize(std::min(1100, available.width() - 10), std::min(820, available.height() - 10));
-    shell::centreOnScreen(this);
+    sizeToScreen({1100, 820}, 5);
 }
 
 QPushButton *TNachrichten::button(const QString &name) const
@@ -285,10 +250,7 @@ void TNachrichten::HilfeBTNClick()
 
 bool TNachrichten::run()
 {
-    m_watcher->arm();
-    const int result = exec();
-    m_watcher->disarm();
-    return result == QDialog::Accepted;
+    return runModal() == QDialog::Accepted;
 }
 
 } // namespace trovix::reports::ui

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/ui/newmessagedialog.h"
-#include "shell/ui/frameddialog.h"
+#include "shell/ui/touchdialog.h"
 
 #include <QList>
 
@@ -9,10 +9,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
-
-namespace trovix::shell {
-class DialogCloseWatcher;
-}
 
 namespace trovix::reports {
 class MessageWindow;
@@ -23,7 +19,7 @@ namespace trovix::reports::ui {
 
 // "Nachrichtendienst...": the inbox, the outbox and the done log of the user, the text
 // of the current message, and what can be done with it.
-class TNachrichten : public shell::ui::FramedDialog {
+class TNachrichten : public shell::ui::TouchDialog {
     Q_OBJECT
 
 public:
@@ -65,7 +61,6 @@ private:
     QPlainTextEdit *m_text = nullptr;
     QLabel *m_status = nullptr;
     bool m_filling = false;
-    shell::DialogCloseWatcher *m_watcher = nullptr;
 };
 
 } // namespace trovix::reports::ui

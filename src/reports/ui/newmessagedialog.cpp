@@ -2,10 +2,8 @@
 
 #include "reports/newmessage.h"
 #include "reports/ui/recipientdialog.h"
-#include "shell/dialogclosewatcher.h"
 #include "shell/ui/fieldkeyboard.h"
 #include "shell/ui/messagedialog.h"
-#include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
 
 #include <QComboBox>
@@ -13,20 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace trovix::reports::ui {
 
 namespace {
-
-QPushButton *formButton(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *button = new shell::ui::ProgramButtonWidget(caption, parent);
-    button->setObjectName(name);
-    button->setMinimumSize(120, 56);
-    return button;
-}
 
 QLabel *stepHeading(const QString &text, QWidget *parent)
 {
@@ -40,15 +30,10 @@ QLabel *stepHeading(const QString &text, QWidget *parent)
 } // namespace
 
 TNeueNachrichtForm::TNeueNachrichtForm(NewMessage &logic, Setup setup, QWidget *parent)
-    : FramedDialog(parent), m_logic(logic), m_setup(std::move(setup))
+    : TouchDialog(QStringLiteral("NeueNachrichtForm"), logic.caption(), setup.settingsFolder, parent), m_logic(logic),
+      m_setup(std::move(setup))
 {
-    setObjectName(QStringLiteral("NeueNachrichtForm"));
-    setWindowTitle(m_logic.caption());
-    setModal(true);
-    setFont(shell::touchDialogFont());
     build();
-    m_watcher = new shell::DialogCloseWatcher(m_setup.settingsFolder, this);
-    connect(m_watcher, &shell::DialogCloseWatcher::closeRequested, this, &QDialog::reject);
 }
 
 void TNeueNachrichtForm::build()
@@ -58,7 +43,7 @@ void TNeueNachrichtForm::build()
     addTitleLine(layout);
 
     auto *first = new QHBoxLayout;
-    m_recipientsButton = formButton(QStringLiteral("ZieladresseBTN"), steps.at(0), this);
+    m_recipientsButton = shell::ui::fittingButton(QStringLiteral("ZieladresseBTN"), steps.at(0), this);
     m_recipientsButton->setMinimumWidth(220);
     connect(m_recipientsButton, &QPushButton::clicked, this, &TNeueNachrichtForm::ZieladresseBTNClick);
     first->addWidget(m_recipientsButton);
@@ -98,7 +83,7 @@ void TNeueNachrichtForm::build()
 
     auto *thirdRow = new QHBoxLayout;
     thirdRow->addWidget(stepHeading(steps.at(2), this), 1);
-    m_quote = formButton(QStringLiteral("OriginaltextBTN"), QStringLiteral("Originaltext einfügen"), this);
+    m_quote = shell::ui::fittingButton(QStringLiteral("OriginaltextBTN"), QStringLiteral("Originaltext einfügen"), this);
     m_quote->setMinimumWidth(200);
     m_quote->setVisible(!m_logic.quotation().isEmpty());
     connect(m_quote, &QPushButton::clicked, this, &TNeueNachrichtForm::OriginaltextBTNClick);
@@ -112,12 +97,12 @@ void TNeueNachrichtForm::build()
     layout->addWidget(m_text, 1);
 
     auto *buttons = new QHBoxLayout;
-    auto *help = formButton(QStringLiteral("HilfeBtn"), QStringLiteral("Hilfe"), this);
+    auto *help = shell::ui::fittingButton(QStringLiteral("HilfeBtn"), QStringLiteral("Hilfe"), this);
     connect(help, &QPushButton::clicked, this, &TNeueNachrichtForm::HilfeBtnClick);
     buttons->addWidget(help);
     buttons->addStretch(1);
-    auto *done = formButton(QStringLiteral("FertigBtn"), QStringLiteral("Fertig"), this);
-    auto *cancel = formButton(QStringLiteral("AbbruchBtn"), QStringLiteral("Abbruch"), this);
+    auto *done = shell::ui::fittingButton(QStringLiteral("FertigBtn"), QStringLiteral("Fertig"), this);
+    auto *cancel = shell::ui::fittingButton(QStringLiteral("AbbruchBtn"), QStringLiteral("Abbruch"), this);
     connect(done, &QPushButton::clicked, this, &TNeueNachrichtForm::FertigBtnClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(done);
@@ -134,10 +119,7 @@ void TNeueNachrichtForm::build()
     keyboard->attach(m_text, text);
 
     showRecipients();
-    const QScreen *screen = shell::screenFor(parentWidget() ? parentWidget() : this);
-    const QSize available = screen ? screen->geometry().size() : QSize(800, 600);
-    resize(std::min(900, available.width() - 20), std::min(700, available.height() - 20));
-    shell::centreOnScreen(this);
+    sizeToScreen({900, 700});
 }
 
 void TNeueNachrichtForm::showRecipients()
@@ -178,10 +160,7 @@ void TNeueNachrichtForm::FertigBtnClick()
 
 bool TNeueNachrichtForm::run()
 {
-    m_watcher->arm();
-    const int result = exec();
-    m_watcher->disarm();
-    return result == QDialog::Accepted;
+    return runModal() == QDialog::Accepted;
 }
 
 } // namespace trovix::reports::ui

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/inputrules.h"
-#include "shell/ui/frameddialog.h"
+#include "shell/ui/touchdialog.h"
 #include "shell/ui/keyboard.h"
 
 #include <functional>
@@ -12,10 +12,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace trovix::shell {
-class DialogCloseWatcher;
-}
-
 namespace trovix::reports {
 class NewMessage;
 }
@@ -24,7 +20,7 @@ namespace trovix::reports::ui {
 
 // "Nachricht erstellen ...": the recipients (step 1, through the recipient dialog), the
 // subject and the resident it is about (step 2) and the text (step 3); "Fertig" sends.
-class TNeueNachrichtForm : public shell::ui::FramedDialog {
+class TNeueNachrichtForm : public shell::ui::TouchDialog {
     Q_OBJECT
 
 public:
@@ -67,7 +63,6 @@ private:
     QComboBox *m_resident = nullptr;
     QPlainTextEdit *m_text = nullptr;
     QPushButton *m_quote = nullptr;
-    shell::DialogCloseWatcher *m_watcher = nullptr;
 };
 
 } // namespace trovix::reports::ui

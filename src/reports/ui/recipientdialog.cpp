@@ -1,7 +1,6 @@
 #include "reports/ui/recipientdialog.h"
 
 #include "reports/recipients.h"
-#include "shell/dialogclosewatcher.h"
 #include "shell/ui/messagedialog.h"
 #include "shell/ui/touchcontrols.h"
 
@@ -12,7 +11,6 @@
 #include <QGridLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace trovix::reports::ui {
@@ -23,15 +21,10 @@ constexpr int kRowHeight = 52;
 
 TSelMsgUsers::TSelMsgUsers(RecipientDialog &logic, std::function<bool()> finish, const QString &settingsFolder,
                            QWidget *parent)
-    : FramedDialog(parent), m_logic(logic), m_finish(std::move(finish))
+    : TouchDialog(QStringLiteral("SelMsgUsers"), logic.caption(), settingsFolder, parent), m_logic(logic),
+      m_finish(std::move(finish))
 {
-    setObjectName(QStringLiteral("SelMsgUsers"));
-    setWindowTitle(m_logic.caption());
-    setModal(true);
-    setFont(shell::touchDialogFont());
     build();
-    m_watcher = new shell::DialogCloseWatcher(settingsFolder, this);
-    connect(m_watcher, &shell::DialogCloseWatcher::closeRequested, this, &QDialog::reject);
 }
 
 void TSelMsgUsers::build()
@@ -83,10 +76,7 @@ void TSelMsgUsers::build()
     m_choices->button(m_logic.choice())->setChecked(true);
     choose(m_logic.choice());
 
-    const QScreen *screen = shell::screenFor(parentWidget() ? parentWidget() : this);
-    const QSize available = screen ? screen->geometry().size() : QSize(800, 600);
-    resize(std::min(760, available.width() - 20), std::min(640, available.height() - 20));
-    shell::centreOnScreen(this);
+    sizeToScreen({760, 640});
 }
 
 void TSelMsgUsers::choose(int index)
@@ -111,10 +101,7 @@ void TSelMsgUsers::FertigBtnClick()
 
 bool TSelMsgUsers::run()
 {
-    m_watcher->arm();
-    const int result = exec();
-    m_watcher->disarm();
-    return result == QDialog::Accepted;
+    return runModal() == QDialog::Accepted;
 }
 
 } // namespace trovix::reports::ui

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "shell/ui/frameddialog.h"
+#include "shell/ui/touchdialog.h"
 
 #include <functional>
 
 class QButtonGroup;
 class QListWidget;
 class QListWidgetItem;
-
-namespace trovix::shell {
-class DialogCloseWatcher;
-}
 
 namespace trovix::reports {
 class RecipientDialog;
@@ -20,7 +16,7 @@ namespace trovix::reports::ui {
 
 // "Auswahl des/der Empfänger...": all users, chosen users or one of the station's
 // shifts; the users of the client in a list with a tick per row.
-class TSelMsgUsers : public shell::ui::FramedDialog {
+class TSelMsgUsers : public shell::ui::TouchDialog {
     Q_OBJECT
 
 public:
@@ -45,7 +41,6 @@ private:
     std::function<bool()> m_finish;
     QButtonGroup *m_choices = nullptr;
     QListWidget *m_users = nullptr;
-    shell::DialogCloseWatcher *m_watcher = nullptr;
 };
 
 } // namespace trovix::reports::ui
