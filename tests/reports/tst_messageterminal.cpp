@@ -25,7 +25,10 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -57,6 +60,16 @@ QList<MessageRecord> withSubject(const QString &tree, const QString &file, const
             out << m;
     }
     return out;
+}
+
+// What a button shows of its picture, beside the picture file of the tree.
+QImage shownPicture(const QPushButton *button)
+{
+    return button->icon().pixmap(QSize(48, 48)).toImage();
+}
+QImage pictureFile(const QString &tree, const QString &name)
+{
+    return QIcon(QPixmap(tree + QStringLiteral("/Bilder/") + name)).pixmap(QSize(48, 48)).toImage();
 }
 
 template <typename T>
@@ -229,9 +242,18 @@ private Q_SLOTS:
         QCOMPARE(m_t->window()->messageButton()->text(), reports::InboxCheck::mailCaption(count));
         QCOMPARE(m_t->window()->programButton(QStringLiteral("PgmBTN12"))->text(),
                  reports::InboxCheck::programCaption(count));
+        // The full mailbox on both buttons.
+        const QImage full = pictureFile(m_t->tree(), QStringLiteral("Post_voll.bmp"));
+        QVERIFY(!full.isNull());
+        QCOMPARE(shownPicture(m_t->window()->messageButton()), full);
+        QCOMPARE(shownPicture(m_t->window()->programButton(QStringLiteral("PgmBTN12"))), full);
         QVERIFY(m_t->logOutByKey());
         // Nobody logged in: the next user starts from the empty buttons.
         QCOMPARE(m_t->window()->messageButton()->text(), QStringLiteral("Nachricht"));
+        QCOMPARE(m_t->window()->programButton(QStringLiteral("PgmBTN12"))->text(), QStringLiteral("Nachrichten"));
+        const QImage empty = pictureFile(m_t->tree(), QStringLiteral("Post_leer.bmp"));
+        QVERIFY(!empty.isNull() && empty != full);
+        QCOMPARE(shownPicture(m_t->window()->messageButton()), empty);
     }
 
     // "Termine" of the bottom bar over a page: the overview's help while it is open, the

@@ -1,5 +1,6 @@
 #include "reports/ui/reportsinstaller.h"
 
+#include "common/paths.h"
 #include "data/session.h"
 #include "reports/messagejournal.h"
 #include "reports/messagenotices.h"
@@ -71,7 +72,11 @@ void ReportPages::loggedIn(bool byKey)
 void ReportPages::loggedOut()
 {
     // The next user must not see this one's count before his own check.
-    showState(InboxState{true, 0, InboxCheck::mailCaption(0), InboxCheck::programCaption(0), {}, false});
+    InboxState empty;
+    empty.mailButton = InboxCheck::mailCaption(0);
+    empty.programButton = InboxCheck::programCaption(0);
+    empty.picture = findPathNoCase(m_context.terminal.programFolder, InboxCheck::emptyPicture());
+    showState(empty);
     m_last = {};
     m_store.reset();
     m_journal.reset();
@@ -86,14 +91,15 @@ void ReportPages::stationChanged()
 
 void ReportPages::showState(const InboxState &state)
 {
+    // No picture rather than the other one when the installation lacks it: a full
+    // mailbox must not stay on the buttons once the inbox is empty.
     const QIcon picture = state.picture.isEmpty() ? QIcon() : QIcon(QPixmap(state.picture));
     if (QPushButton *mail = m_context.window.messageButton()) {
         mail->setText(state.mailButton);
-        if (!state.picture.isEmpty())
-            mail->setIcon(picture);
+        mail->setIcon(picture);
     }
     m_context.window.setButtonCaption(kProgramButton, state.programButton);
-    if (QPushButton *program = m_context.window.programButton(kProgramButton); program && !state.picture.isEmpty())
+    if (QPushButton *program = m_context.window.programButton(kProgramButton))
         program->setIcon(picture);
 }
 
