@@ -17,6 +17,7 @@
 #include "reports/ui/newmessagedialog.h"
 #include "reports/ui/recipientdialog.h"
 #include "residents/residentlist.h"
+#include "residents/ui/selbtrdialog.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/optionspage.h"
 #include "shell/ui/touchcontrols.h"
@@ -29,6 +30,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -278,6 +280,34 @@ private Q_SLOTS:
         QCOMPARE(m_t->window()->protocol().help().topic, page.topic);
         QCOMPARE(m_t->window()->currentPage(), shell::Page::DPPage);
         QVERIFY(!m_t->terminal().residentList().current().isSet());
+    }
+
+    // The key taken off while the message window is open: the window closes, and nothing
+    // of the user's (help, resident, counts) is put back after the logout.
+    void logoutClosesTheMessageWindow()
+    {
+        QVERIFY(m_t->start());
+        QVERIFY(m_t->logInByKey());
+        // Over the information page of a resident.
+        const auto picked = whenShown<residents::ui::TSelBTR>([](residents::ui::TSelBTR *d) { d->finish(); });
+        QVERIFY(m_t->window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*picked);
+        QVERIFY(m_t->terminal().residentList().current().isSet());
+        QVERIFY(m_t->window()->protocol().help().isSet());
+        bool loggedOut = false;
+        QPointer<reports::ui::TNachrichten> window;
+        const auto shown = whenShown<reports::ui::TNachrichten>([&](reports::ui::TNachrichten *w) {
+            window = w;
+            loggedOut = m_t->logOutByKey();
+        });
+        m_t->touch(m_t->window()->messageButton());
+        QVERIFY(*shown && loggedOut);
+        QVERIFY(!window);
+        QVERIFY(!reports::messageWindowOpen());
+        QVERIFY(m_t->window()->idleCoverShown());
+        QVERIFY(!m_t->terminal().residentList().current().isSet());
+        QVERIFY(!m_t->window()->protocol().help().isSet());
+        QCOMPARE(m_t->window()->messageButton()->text(), QStringLiteral("Nachricht"));
     }
 
     // Two terminals on one tree: the other one (a process of its own) sends, and this

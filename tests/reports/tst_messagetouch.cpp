@@ -7,6 +7,7 @@
 #include "touchchecks.h"
 
 #include "demotree.h"
+#include "reports/inboxcheck.h"
 #include "reports/newmessage.h"
 #include "reports/recipients.h"
 #include "reports/ui/idleshiftcounts.h"
@@ -18,6 +19,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -201,6 +204,37 @@ private Q_SLOTS:
         QVERIFY(choice.isTicked(1));
         saveScreen(&dialog, QStringLiteral("empfaenger_%1_%2").arg(width).arg(identifierMode ? "kennung" : "kuerzel"));
         dialog.hide();
+    }
+
+    // The largest count a nurse will see, with the full mailbox, on both buttons.
+    void countsFitTheMessageButtons_data() { addTouchScreenRows(); }
+    void countsFitTheMessageButtons()
+    {
+        QFETCH(int, width);
+        TouchWindow w(width);
+        // A page with the bottom bar, where "Nachricht" is.
+        QVERIFY(w.window->touchButton(QStringLiteral("PgmBTN15")));
+        QPixmap mailbox(48, 48);
+        mailbox.fill(Qt::red);
+        QPushButton *mail = w.window->messageButton();
+        QCOMPARE(mail->objectName(), QStringLiteral("MailClientBTN"));
+        mail->setText(reports::InboxCheck::mailCaption(999));
+        mail->setIcon(QIcon(mailbox));
+        w.window->setButtonCaption(QStringLiteral("PgmBTN12"), reports::InboxCheck::programCaption(999));
+        w.window->programButton(QStringLiteral("PgmBTN12"))->setIcon(QIcon(mailbox));
+        QTest::qWait(1);
+        const QString at = QString::number(width);
+        QVERIFY2(mail->isVisible(), qPrintable(at));
+        const QFontMetrics fm(mail->font());
+        QVERIFY2(fm.horizontalAdvance(mail->text()) + mail->iconSize().width() + 16 <= mail->width(),
+                 qPrintable(QStringLiteral("%1: \"%2\" in %3 px").arg(at, mail->text()).arg(mail->width())));
+        verifyTouchTargets(w.window.get(), at);
+        w.window->cancelPage();
+        auto *program = qobject_cast<shell::ui::ProgramButtonWidget *>(w.window->programButton(QStringLiteral("PgmBTN12")));
+        QVERIFY(program && program->isVisible());
+        QVERIFY2(program->fittedCaption().fits, qPrintable(at));
+        QVERIFY(!program->iconArea().intersects(program->captionArea()));
+        saveScreen(w.window.get(), QStringLiteral("programmauswahl_nachrichten_%1").arg(width));
     }
 
     void idleCountsStayOnTheScreen_data() { addTouchScreenRows(); }

@@ -71,7 +71,9 @@ void CalendarPages::openOverview()
     }
     logic.close();
     c.residentControls.residentChanged();
-    window.setHelp(previous);
+    // A logout may have ended the overview: its help is not put back then.
+    if (c.login.isLoggedIn())
+        window.setHelp(previous);
 }
 
 void CalendarPages::editAppointments(AppointmentEditor::Kind kind)

@@ -62,6 +62,7 @@ MessageIdentity ReportPages::identity() const
 void ReportPages::loggedIn(bool byKey)
 {
     const QString clientFolder = m_context.session.folder(data::DatabaseSession::Folder::Client);
+    m_store.reset();
     m_journal = std::make_unique<MessageJournal>(
         MessageJournal::Environment{clientFolder, m_context.terminal.terminalId, {}, m_context.writeEvent});
     m_store = std::make_unique<MessageStore>(
@@ -78,8 +79,8 @@ void ReportPages::loggedOut()
     empty.picture = findPathNoCase(m_context.terminal.programFolder, InboxCheck::emptyPicture());
     showState(empty);
     m_last = {};
-    m_store.reset();
-    m_journal.reset();
+    // The store stays until the next login: a message window that the logout is still
+    // closing holds it.
     m_notices->loggedOut();
 }
 
@@ -154,6 +155,9 @@ void ReportPages::openMessageWindow()
         finished = dialog.run();
         logic.close();
     }
+    // A logout may have ended the window: nothing of the user's is put back then.
+    if (!m_context.login.isLoggedIn())
+        return;
     window.setHelp(help);
     if (resident.isSet() && m_context.residents.current().intnr != resident.intnr)
         m_context.residents.restoreResident(resident);
