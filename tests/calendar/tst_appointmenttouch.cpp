@@ -43,6 +43,15 @@ calendar::ui::TTerminForm::Setup editorSetup(const TouchWindow &w)
     return setup;
 }
 
+// The first `rows` rows of the dialog's lists, as large as a finger needs.
+void verifyRows(QDialog *dialog, const QString &where, int rows)
+{
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    verifyTouchTargets(dialog, where, rows);
+    dialog->hide();
+}
+
 } // namespace
 
 class TestAppointmentTouch : public QObject {
@@ -114,7 +123,8 @@ private Q_SLOTS:
         calendar::ui::TTerminForm form(logic, editorSetup(w), w.window.get());
         QVERIFY(form.grid()->rowCount() >= 1);
         const QString where = QStringLiteral("Terminverwaltung at %1").arg(width);
-        verifyDialog(&form, w.geometry, where, form.grid()->rowCount());
+        verifyDialog(&form, w.geometry, where);
+        verifyRows(&form, where, form.grid()->rowCount());
         // Every column beside the others without scrolling sideways.
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

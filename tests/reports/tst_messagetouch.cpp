@@ -68,6 +68,15 @@ QString where(const char *what, int width)
     return QStringLiteral("%1 at %2").arg(QLatin1String(what)).arg(width);
 }
 
+// The first `rows` rows of the dialog's lists, as large as a finger needs.
+void verifyRows(QDialog *dialog, const QString &where, int rows)
+{
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    verifyTouchTargets(dialog, where, rows);
+    dialog->hide();
+}
+
 } // namespace
 
 class TestMessageTouch : public QObject {
@@ -95,7 +104,8 @@ private Q_SLOTS:
         for (MessageView view : {MessageView::Inbox, MessageView::Outbox, MessageView::DoneLog}) {
             window.showView(view);
             const QString at = where("Nachrichtendienst", width) + QLatin1Char(' ') + reports::MessageWindow::viewTitle(view);
-            verifyDialog(&window, w.geometry, at, 1);
+            verifyDialog(&window, w.geometry, at);
+            verifyRows(&window, at, 1);
             // Every column beside the others without scrolling sideways.
             QTableWidget *grid = window.grid();
             QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width() + 1, qPrintable(at));
@@ -188,7 +198,8 @@ private Q_SLOTS:
         reports::ui::TSelMsgUsers dialog(choice, [&] { return message->takeRecipients(choice); }, w.dir.path(),
                                          w.window.get());
         QVERIFY(dialog.userList()->count() >= 3);
-        verifyDialog(&dialog, w.geometry, where("Empfänger", width), dialog.userList()->count());
+        verifyDialog(&dialog, w.geometry, where("Empfänger", width));
+        verifyRows(&dialog, where("Empfänger", width), dialog.userList()->count());
         // Every entry shows whole on one line of its row, in the list's own font.
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -30,6 +30,37 @@ using namespace trovix;
 using namespace trovix::test;
 using shell::Page;
 
+namespace {
+
+void addScreenRows()
+{
+    QTest::addColumn<int>("width");
+    for (const QSize &size : touchScreens())
+        QTest::addRow("%dx%d", size.width(), size.height()) << size.width();
+}
+
+// The terminal's window on the screen `width` wide, as the nurse sees it.
+struct Window {
+    explicit Window(int width)
+    {
+        context.settingsFolder = dir.path();
+        shell::ui::MainWindow::Hooks hooks;
+        window = std::make_unique<shell::ui::MainWindow>(hooks);
+        window->setTerminal(&context, &messages);
+        shell::ui::applyLook(window.get(), {0, true, false});
+        geometry = showOnScreen(window.get(), width);
+    }
+
+    QTemporaryDir dir;
+    shell::TerminalContext context;
+    ScriptedPrompter prompter;
+    shell::Messages messages{&prompter, nullptr};
+    QRect geometry;
+    std::unique_ptr<shell::ui::MainWindow> window;
+};
+
+} // namespace
+
 class TestServiceTouch : public QObject {
     Q_OBJECT
 
@@ -41,7 +72,7 @@ private Q_SLOTS:
             QVERIFY2(screenOfWidth(size.width()), "the screen configuration was not read");
     }
 
-    void planPageSteps_data() { addTouchScreenRows(); }
+    void planPageSteps_data() { addScreenRows(); }
     void planPageSteps()
     {
         QFETCH(int, width);
@@ -65,7 +96,7 @@ private Q_SLOTS:
             return g.finishGrid(Range::Residents);
         };
         auto *page = new PlanPage(env);
-        TouchWindow w(width);
+        Window w(width);
         shell::ui::PageSetup setup;
         setup.opened = [page](const shell::ProgramButton &, int) { page->PgmBTN1Click(); };
         w.window->installPage(Page::LstNachPlanSheet, page, setup);
@@ -92,13 +123,13 @@ private Q_SLOTS:
         page->close();
     }
 
-    void historyPage_data() { addTouchScreenRows(); }
+    void historyPage_data() { addScreenRows(); }
     void historyPage()
     {
         QFETCH(int, width);
         HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", "3"}, {3, 0, "MAIER", ""}});
         ServiceHistoryPage *page = f.page.release();
-        TouchWindow w(width);
+        Window w(width);
         shell::ui::PageSetup setup;
         setup.opened = [page, &f](const shell::ProgramButton &, int) { page->showDay(f.today()); };
         // The history opens directly for a user who may only view.
@@ -141,7 +172,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QString, imageSet);
         QFETCH(bool, classicKeyboard);
-        TouchWindow w(width);
+        Window w(width);
         shell::KeyboardOptions keys;
         keys.useOldKeyboard = classicKeyboard;
         keys.imageSet = imageSet;
@@ -169,12 +200,12 @@ private Q_SLOTS:
                 || reason->wordWrap());
     }
 
-    void serviceInformationWindow_data() { addTouchScreenRows(); }
+    void serviceInformationWindow_data() { addScreenRows(); }
     void serviceInformationWindow()
     {
         QFETCH(int, width);
         HistoryFixture f({{1, 0, "SCHW", ""}});
-        TouchWindow w(width);
+        Window w(width);
         data::PxTable table;
         QVERIFY(table.open(f.stationFolder(), ServiceHistory::fileName()));
         QVERIFY(table.first());

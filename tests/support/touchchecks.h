@@ -6,20 +6,21 @@
 #include "fixtures.h"
 #include "scriptedprompter.h"
 #include "grids/ui/buttongrid.h"
-#include "shell/terminalcontext.h"
+#include "shell/ui/captionfit.h"
 #include "shell/ui/frameddialog.h"
-#include "shell/ui/look.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
+#include "shell/terminalcontext.h"
+#include "shell/ui/look.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QDir>
 #include <QHeaderView>
 #include <QTableView>
 #include <QImage>
@@ -93,6 +94,27 @@ inline QRect showOnScreen(shell::ui::MainWindow *window, int width)
         qWarning("window not exposed");
     return geometry;
 }
+
+// The terminal's window on the screen `width` wide, as the nurse sees it: the parent of
+// the dialogs a test puts on that screen.
+struct TouchWindow {
+    explicit TouchWindow(int width)
+    {
+        context.settingsFolder = dir.path();
+        shell::ui::MainWindow::Hooks hooks;
+        window = std::make_unique<shell::ui::MainWindow>(hooks);
+        window->setTerminal(&context, &messages);
+        shell::ui::applyLook(window.get(), {0, true, false});
+        geometry = showOnScreen(window.get(), width);
+    }
+
+    QTemporaryDir dir;
+    shell::TerminalContext context;
+    ScriptedPrompter prompter;
+    shell::Messages messages{&prompter, nullptr};
+    QRect geometry;
+    std::unique_ptr<shell::ui::MainWindow> window;
+};
 
 // With TROVIX_SCREENSHOTS set to a folder, the widget as drawn goes there as `name`.png,
 // for looking at the layouts by eye.
@@ -189,8 +211,9 @@ inline void verifyTouchTargets(QWidget *top, const QString &where, int rows = 0)
     QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(QStringLiteral(", "))));
 }
 
-// Every caption of a button inside the button: grid buttons and the fitting program
-// buttons by their own caption area, plain buttons by the width and lines of their text.
+// Every caption of a button inside the button: grid buttons by their own caption area,
+// wrapping tab buttons by their fitted caption, plain buttons by the width and lines of
+// their text.
 inline void verifyCaptionsFit(QWidget *top, const QString &where)
 {
     QStringList over;
@@ -202,10 +225,10 @@ inline void verifyCaptionsFit(QWidget *top, const QString &where)
     for (auto *button : top->findChildren<QPushButton *>()) {
         if (!button->isVisibleTo(top) || button->text().isEmpty() || button->window() != top)
             continue;
-        if (auto *fitting = qobject_cast<shell::ui::ProgramButtonWidget *>(button)) {
-            if (!fitting->fittedCaption().fits)
-                over << QStringLiteral("%1 \"%2\" %3x%4").arg(button->objectName(), button->text())
-                            .arg(button->width()).arg(button->height());
+        // A wrapping tab button fits its caption itself: judge the caption it chose.
+        if (auto *wrapping = qobject_cast<shell::ui::ProgramButtonWidget *>(button)) {
+            if (!wrapping->fittedCaption().fits)
+                over << wrapping->objectName();
             continue;
         }
         const QFontMetrics fm(button->font());
@@ -221,12 +244,10 @@ inline void verifyCaptionsFit(QWidget *top, const QString &where)
     QVERIFY2(over.isEmpty(), qPrintable(where + QStringLiteral(": ") + over.join(QStringLiteral(", "))));
 }
 
-// A dialog of its own: inside the screen, framed, titled, large enough to touch, every
-// caption inside its button (`rows` rows of its lists measured as well).
-inline void verifyDialog(shell::ui::FramedDialog *dialog, const QRect &screen, const QString &where, int rows = 0)
+// A dialog of its own as it is on the screen now: inside the screen, framed, titled,
+// large enough to touch. For a dialog that runs its own loop, from inside it.
+inline void verifyShownDialog(shell::ui::FramedDialog *dialog, const QRect &screen, const QString &where)
 {
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QVERIFY2(screen.contains(dialog->frameGeometry()),
              qPrintable(QStringLiteral("%1: %2x%3 at %4,%5 is not on the screen")
                             .arg(where)
@@ -235,30 +256,17 @@ inline void verifyDialog(shell::ui::FramedDialog *dialog, const QRect &screen, c
                             .arg(dialog->x() - screen.x())
                             .arg(dialog->y() - screen.y())));
     verifyFrameAndTitle(dialog);
-    verifyTouchTargets(dialog, where, rows);
+    verifyTouchTargets(dialog, where);
     verifyCaptionsFit(dialog, where);
-    dialog->hide();
 }
 
-// The terminal's window on the screen `width` wide, as the nurse sees it: the parent of
-// the dialogs a test puts on that screen.
-struct TouchWindow {
-    explicit TouchWindow(int width)
-    {
-        context.settingsFolder = dir.path();
-        shell::ui::MainWindow::Hooks hooks;
-        window = std::make_unique<shell::ui::MainWindow>(hooks);
-        window->setTerminal(&context, &messages);
-        shell::ui::applyLook(window.get(), {0, true, false});
-        geometry = showOnScreen(window.get(), width);
-    }
-
-    QTemporaryDir dir;
-    shell::TerminalContext context;
-    ScriptedPrompter prompter;
-    shell::Messages messages{&prompter, nullptr};
-    QRect geometry;
-    std::unique_ptr<shell::ui::MainWindow> window;
-};
+// The same for a dialog the test shows and hides itself.
+inline void verifyDialog(shell::ui::FramedDialog *dialog, const QRect &screen, const QString &where)
+{
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    verifyShownDialog(dialog, screen, where);
+    dialog->hide();
+}
 
 } // namespace trovix::test
