@@ -259,7 +259,7 @@ void TestProgramPages::frameOnTheProgramSelection()
         QVERIFY(t.named<QToolButton>(QLatin1String(name)));
     QVERIFY(t.button(QStringLiteral("BTRSearchBTN")));
     QVERIFY(!t.bottomBarShown());
-    for (const char *name : {"FertigBTN", "AbbruchBTN", "HilfeBTN", "TermineBTN", "InfoBTN", "NachrichtBTN"})
+    for (const char *name : {"FertigBTN", "AbbruchBTN", "HilfeBTN", "TerminBTN", "InfoBTN", "MailClientBTN"})
         QVERIFY2(t.button(QLatin1String(name)), name);
     QVERIFY(!t.button(QStringLiteral("InfoBTN"))->isEnabled());
     QCOMPARE(t.named<QLabel>(QStringLiteral("ClockPanel"))->text(), QStringLiteral("05.03.2014  12:00"));

@@ -4,12 +4,15 @@
 // checked on widgets as laid out: for widget tests that put windows on the three
 // screens of the homes (800 x 600, 1024 x 768, 1280 x 1024) side by side.
 #include "fixtures.h"
+#include "scriptedprompter.h"
 #include "grids/ui/buttongrid.h"
 #include "shell/ui/captionfit.h"
 #include "shell/ui/frameddialog.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
+#include "shell/terminalcontext.h"
+#include "shell/ui/look.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -30,6 +33,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace trovix::test {
 
@@ -45,6 +49,14 @@ inline QScreen *screenOfWidth(int width)
         if (screen->geometry().width() == width)
             return screen;
     return nullptr;
+}
+
+// A column "width" with a row for each of the three screens, for a _data() function.
+inline void addTouchScreenRows()
+{
+    QTest::addColumn<int>("width");
+    for (const QSize &size : touchScreens())
+        QTest::addRow("%dx%d", size.width(), size.height()) << size.width();
 }
 
 // Before the QApplication: the offscreen platform with the three screens side by side,
@@ -82,6 +94,27 @@ inline QRect showOnScreen(shell::ui::MainWindow *window, int width)
         qWarning("window not exposed");
     return geometry;
 }
+
+// The terminal's window on the screen `width` wide, as the nurse sees it: the parent of
+// the dialogs a test puts on that screen.
+struct TouchWindow {
+    explicit TouchWindow(int width)
+    {
+        context.settingsFolder = dir.path();
+        shell::ui::MainWindow::Hooks hooks;
+        window = std::make_unique<shell::ui::MainWindow>(hooks);
+        window->setTerminal(&context, &messages);
+        shell::ui::applyLook(window.get(), {0, true, false});
+        geometry = showOnScreen(window.get(), width);
+    }
+
+    QTemporaryDir dir;
+    shell::TerminalContext context;
+    ScriptedPrompter prompter;
+    shell::Messages messages{&prompter, nullptr};
+    QRect geometry;
+    std::unique_ptr<shell::ui::MainWindow> window;
+};
 
 // With TROVIX_SCREENSHOTS set to a folder, the widget as drawn goes there as `name`.png,
 // for looking at the layouts by eye.

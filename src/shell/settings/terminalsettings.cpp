@@ -459,6 +459,20 @@ QStringList OptionsRules::stoolItems()
     return out;
 }
 
+namespace {
+int pick(std::initializer_list<int> days, int index, int none)
+{
+    return index >= 0 && index < int(days.size()) ? *(days.begin() + index) : none;
+}
+} // namespace
+
+// Four weeks are 30 days and the look-back's weeks are not multiples of 7: these are
+// the values the main program uses.
+int OptionsRules::lookAheadDays(int index) { return pick({7, 14, 30}, index, 0); }
+int OptionsRules::lookBackDays(int index) { return pick({7, 14, 30, 44, 60, 74, 90}, index, 0); }
+int OptionsRules::absenceDays(int index) { return pick({3, 4, 5, 6, 7, 14, 21, 28}, index, 14); }
+int OptionsRules::stoolDays(int index) { return pick({2, 3, 4, 5, 6, 7}, index, 2); }
+
 QStringList OptionsRules::portItems()
 {
     QStringList out;

@@ -207,6 +207,12 @@ public:
     static QStringList lookBackItems();      // T_24_1
     static QStringList absenceItems();       // T_30_1
     static QStringList stoolItems();         // T_34_1
+    // The days those choices stand for. Nothing chosen (an index outside the list)
+    // gives 0 days ahead and back, 14 days of absence and 2 days without stool.
+    static int lookAheadDays(int index);     // 7, 14, 30
+    static int lookBackDays(int index);      // 7, 14, 30, 44, 60, 74, 90
+    static int absenceDays(int index);       // 3, 4, 5, 6, 7, 14, 21, 28
+    static int stoolDays(int index);         // 2 .. 7
     static QStringList portItems();
     static QStringList baudItems();
     static QStringList dataBitItems();

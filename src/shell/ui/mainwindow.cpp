@@ -234,9 +234,9 @@ QWidget *MainWindow::buildBottomBar()
     auto *finish = barButton(QStringLiteral("Fertig"), QStringLiteral("FertigBTN"), m_bottomBar);
     m_cancelButton = barButton(QStringLiteral("Abbruch"), QStringLiteral("AbbruchBTN"), m_bottomBar);
     auto *help = barButton(QStringLiteral("Hilfe"), QStringLiteral("HilfeBTN"), m_bottomBar);
-    auto *appointments = barButton(QStringLiteral("Termine"), QStringLiteral("TermineBTN"), m_bottomBar);
+    auto *appointments = barButton(QStringLiteral("Termine"), QStringLiteral("TerminBTN"), m_bottomBar);
     m_infoButton = barButton(QStringLiteral("Info"), QStringLiteral("InfoBTN"), m_bottomBar);
-    m_messageButton = barButton(QStringLiteral("Nachricht"), QStringLiteral("NachrichtBTN"), m_bottomBar);
+    m_messageButton = barButton(QStringLiteral("Nachricht"), QStringLiteral("MailClientBTN"), m_bottomBar);
     layout->addWidget(help);
     layout->addWidget(appointments);
     layout->addWidget(m_infoButton);

@@ -156,7 +156,7 @@ public:
     void setShiftText(const QString &text);
     void setCancelledMarkerVisible(bool visible);
     QWidget *bottomBar() const { return m_bottomBar; }
-    // "Info" (InfoBTN) and "Nachricht" (NachrichtBTN) of the bottom bar.
+    // "Info" (InfoBTN) and "Nachricht" (MailClientBTN) of the bottom bar.
     QPushButton *infoButton() const { return m_infoButton; }
     QPushButton *messageButton() const { return m_messageButton; }
 
