@@ -259,7 +259,9 @@ MedHistory::Status MedHistory::status(int rightLevel, int cancelLevel) const
     const bool cancelled = isCancelled(m_current);
     s.cancelledShown = cancelled;
     s.infoEnabled = cancelled;
-    s.cancelEnabled = !cancelled && cancelLevel > 2;
+    // The cancel right is the other program button's, but a user who may only look at this
+    // page is not let change its records through it.
+    s.cancelEnabled = !cancelled && cancelLevel > 2 && rightLevel > 2;
     s.signEnabled = rightLevel > 2 && rowSignable(m_current);
     s.firstEnabled = s.priorEnabled = m_current > 0;
     s.nextEnabled = s.lastEnabled = m_current < rowCount() - 1;
