@@ -405,7 +405,7 @@ private Q_SLOTS:
     }
 
     // Another terminal of the station builds its list: the preparation is refused with
-    // the house's message and the page ends; the administration record stays on step 1.
+    // the lock's message and the page ends; the administration record stays on step 1.
     void lockHeldElsewhere()
     {
         start();
