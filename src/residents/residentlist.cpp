@@ -520,9 +520,16 @@ QList<ResidentButtonItem> ResidentList::residentsForGrid()
     BuildResidentList();
     FilterActiveResidents();
     if (isOpen()) {
-        for (qsizetype row = 0; row < m_list->recordCount(); ++row) {
+        // The rows as they stand before the walk: a resident found absent on the way
+        // leaves the present-only view and the hook may move the list back, so a place
+        // in the view does not lead to the next resident.
+        QList<int> rows;
+        for (bool more = m_list->first(); more; more = m_list->next())
+            rows << m_list->value(u"INTNR").toInt();
+        for (int row : std::as_const(rows)) {
             m_suppress = true;
-            m_list->setRecNo(row);
+            if (!m_list->locate(QStringLiteral("INTNR"), row))
+                continue;
             const QString kbz = m_list->value(u"KBZ").toString();
             if (kbz.trimmed().isEmpty())
                 continue;

@@ -504,6 +504,37 @@ private Q_SLOTS:
         QVERIFY(prompter.shown.isEmpty());
     }
 
+    void gridKeepsResidentAfterOneFoundAbsent_data()
+    {
+        QTest::addColumn<QList<int>>("absentMeanwhile");
+        QTest::addColumn<QList<int>>("buttons");
+        QTest::newRow("second row") << QList<int>{4} << QList<int>{3, 12, 1, 2};
+        QTest::newRow("two rows in a row") << QList<int>{4, 12} << QList<int>{3, 1, 2};
+        QTest::newRow("first row") << QList<int>{3} << QList<int>{4, 12, 1, 2};
+        QTest::newRow("last row") << QList<int>{2} << QList<int>{3, 4, 12, 1};
+    }
+    void gridKeepsResidentAfterOneFoundAbsent()
+    {
+        QFETCH(QList<int>, absentMeanwhile);
+        QFETCH(QList<int>, buttons);
+        // KZ13 without KZ20: the present-only view. The list was filtered by an earlier
+        // page; another terminal enters the absences afterwards, so the walk finds them.
+        make({13});
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        QCOMPARE(listed(*list), QList<int>({3, 4, 12, 1, 2}));
+        for (int intnr : absentMeanwhile)
+            f->attendance.absent.insert({intnr, kToday});
+        list->setDocumentationPage(true);
+        QList<int> got;
+        for (const residents::ResidentButtonItem &item : list->residentsForGrid())
+            got << item.intnr;
+        QCOMPARE(got, buttons);
+        QCOMPARE(listed(*list), buttons);
+        QCOMPARE(list->current().intnr, buttons.first());
+        QVERIFY(!list->suppressed());
+    }
+
     void badRows()
     {
         // A missing KBZ and birth date and an unknown station: listed or not, no crash,
