@@ -403,9 +403,13 @@ void PageProtocol::setHandlers(Page page, Handlers handlers)
 
 void PageProtocol::begin(Page page, int rightLevel, const HelpTopic &help, const QString &caption)
 {
+    // Prepared for this page, the level may since have been lowered for the resident
+    // chosen first; the tabs still follow the button's level.
+    if (!m_prepared || m_preparedPage != page)
+        m_rightLevel = rightLevel;
+    m_prepared = false;
     m_open = true;
     m_page = page;
-    m_rightLevel = rightLevel;
     m_caption = caption.isEmpty() ? pageInfo(page).caption : caption;
     m_tabs = visibleTabs(page, rightLevel);
     m_activeTab = m_tabs.contains(page) ? page : (m_tabs.isEmpty() ? page : m_tabs.first());
@@ -413,6 +417,13 @@ void PageProtocol::begin(Page page, int rightLevel, const HelpTopic &help, const
     if (m_help.title.isEmpty())
         m_help.title = m_caption;
     write(QStringLiteral("PGM_Start: ") + m_caption);
+}
+
+void PageProtocol::prepare(Page page, int rightLevel)
+{
+    m_prepared = true;
+    m_preparedPage = page;
+    m_rightLevel = rightLevel;
 }
 
 bool PageProtocol::finish()
@@ -453,6 +464,7 @@ void PageProtocol::reset()
     if (m_open)
         releaseLocks();
     m_open = false;
+    m_prepared = false;
     m_page = Page::PGMSelectSheet;
     m_rightLevel = 0;
     m_caption.clear();

@@ -186,6 +186,10 @@ public:
     // takes the page's own, and so does a help topic without a title. A documentation
     // page opened below level 3 shows its history tab.
     void begin(Page page, int rightLevel, const HelpTopic &help, const QString &caption = {});
+    // A program button is about to open `page` with `rightLevel`: from now on that is
+    // the level, so that a resident chosen before the page begins (resident first) is
+    // judged against it, and a level lowered for him to view only survives begin().
+    void prepare(Page page, int rightLevel);
     // "Fertig": the owner saves; false (nothing written, locks kept) when it could not.
     // Then the page's work locks are released.
     bool finish();
@@ -227,6 +231,8 @@ private:
     QList<Page> m_tabs;
     Page m_activeTab = Page::PGMSelectSheet;
     int m_rightLevel = 0;
+    bool m_prepared = false;
+    Page m_preparedPage = Page::PGMSelectSheet;
     QString m_caption;
     HelpTopic m_help;
 };

@@ -7,6 +7,7 @@
 #include "residents/currentfilter.h"
 #include "residents/infobutton.h"
 #include "residents/stationchange.h"
+#include "shell/pages.h"
 #include "scriptedprompter.h"
 
 using namespace trovix;
@@ -298,6 +299,61 @@ private Q_SLOTS:
         QVERIFY(list->next());
         QCOMPARE(f->level, 4);
         QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void absentChosenBeforePageBeginsStaysViewOnly_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("levelOnThePage");
+        QTest::addColumn<int>("levelAfterNext");
+        // The page before ended at level 0 (the selection below 3); "Vitalwerte" opens at 4.
+        QTest::newRow("absent resident") << 3 << 2 << 4;
+        QTest::newRow("present resident") << 4 << 4 << 4;
+    }
+    void absentChosenBeforePageBeginsStaysViewOnly()
+    {
+        QFETCH(int, chosen);
+        QFETCH(int, levelOnThePage);
+        QFETCH(int, levelAfterNext);
+        f->attendance.absent.insert({3, kToday});
+        make({13, 20});
+        shell::PageProtocol protocol;
+        protocol.begin(shell::Page::LstNachHistorie, 0, {});
+        protocol.finish();
+        residents::ResidentList::Environment env = f->environment(messages.get());
+        env.rightLevel = [&protocol] { return protocol.rightLevel(); };
+        env.setRightLevel = [&protocol](int level) { protocol.setRightLevel(level); };
+        list = std::make_unique<ResidentList>(env);
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        list->setDocumentationPage(true);
+        // A resident first page: the window prepares the page, the dialog takes the
+        // resident, then the page begins.
+        protocol.prepare(shell::Page::VitalMainTAB, 4);
+        QCOMPARE(list->takeChosenResident(chosen, list->current()), ResidentList::Choice::Taken);
+        protocol.begin(shell::Page::VitalMainTAB, 4, {});
+        QCOMPARE(protocol.rightLevel(), levelOnThePage);
+        QCOMPARE(list->levelLowered(), levelOnThePage == 2);
+        QVERIFY(list->table().locate(QStringLiteral("INTNR"), chosen));
+        QVERIFY(list->next());
+        list->TakeCurrentResident();
+        QCOMPARE(protocol.rightLevel(), levelAfterNext);
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void preparedPageNotOpenedLeavesTheNextItsLevel()
+    {
+        shell::PageProtocol protocol;
+        protocol.prepare(shell::Page::VitalMainTAB, 4);
+        protocol.setRightLevel(2);
+        // The selection was cancelled; another button opens another page.
+        protocol.begin(shell::Page::LstNachKatalogSheet, 3, {});
+        QCOMPARE(protocol.rightLevel(), 3);
+        protocol.finish();
+        protocol.prepare(shell::Page::VitalMainTAB, 4);
+        protocol.reset();
+        protocol.begin(shell::Page::VitalMainTAB, 4, {});
+        QCOMPARE(protocol.rightLevel(), 4);
     }
 
     void absentRefusedWithoutReadOnly_data()

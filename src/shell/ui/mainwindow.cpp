@@ -493,6 +493,7 @@ bool MainWindow::touchButton(const QString &name)
             tellNotAvailable(pageInfo(*target).caption);
             return false;
         }
+        m_protocol.prepare(*target, level);
         if (m_hooks.pageOpening)
             m_hooks.pageOpening(*button);
         if (button->residentFirst && m_hooks.chooseResident && !m_hooks.chooseResident())
