@@ -442,22 +442,31 @@ bool PageProtocol::finish()
     return true;
 }
 
-void PageProtocol::cancel()
+bool PageProtocol::cancel()
 {
     if (!m_open)
-        return;
-    if (const Handlers *h = handlersOfOpenPage(); h && h->discard) {
+        return false;
+    if (const Handlers *h = handlersOfOpenPage(); h && h->discardOrKeep) {
+        const auto discard = h->discardOrKeep;
+        if (!discard())
+            return false;
+    } else if (h && h->discard) {
         const auto discard = h->discard;
         discard();
     }
     m_open = false;
     releaseLocks();
     write(QStringLiteral("PGM_End(Cancel): ") + m_caption);
+    return true;
 }
 
 void PageProtocol::reset()
 {
-    if (const Handlers *h = handlersOfOpenPage(); h && h->discard) {
+    // Logout: the work is given up whatever the owner would keep.
+    if (const Handlers *h = handlersOfOpenPage(); h && h->discardOrKeep) {
+        const auto discard = h->discardOrKeep;
+        discard();
+    } else if (h && h->discard) {
         const auto discard = h->discard;
         discard();
     }

@@ -172,6 +172,10 @@ public:
     struct Handlers {
         std::function<bool()> save;       // "Fertig"; false keeps the page open
         std::function<void()> discard;    // "Abbruch"
+        // "Abbruch" of an owner that asks whether to save: false when the answer was
+        // to save and that failed (the user told, the edit kept), which keeps the page
+        // open. Used instead of `discard` when set.
+        std::function<bool()> discardOrKeep;
     };
 
     explicit PageProtocol(EventWriter write = {}) : m_write(std::move(write)) {}
@@ -193,8 +197,9 @@ public:
     // "Fertig": the owner saves; false (nothing written, locks kept) when it could not.
     // Then the page's work locks are released.
     bool finish();
-    // "Abbruch": the owner discards; the page's work locks are released.
-    void cancel();
+    // "Abbruch": the owner discards; the page's work locks are released. False (nothing
+    // written, locks kept) when the owner keeps the page open.
+    bool cancel();
     // Logout or station change while a page is open: the owner discards its work, its
     // locks are released and the page is forgotten without a line, since nobody ended it.
     void reset();

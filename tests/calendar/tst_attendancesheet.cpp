@@ -333,6 +333,55 @@ private Q_SLOTS:
         QCOMPARE(fx.rows().first()[5 + 7].toString(), QStringLiteral("KH"));
     }
 
+    // "Abbruch" answered with "Ja", or a change of resident, while the month record
+    // cannot be written: the nurse is told, the codes stay entered for the resident
+    // shown, and the next try writes them.
+    void failedPostKeepsTheCodes_data()
+    {
+        QTest::addColumn<bool>("residentChange");
+        QTest::newRow("Abbruch, Ja") << false;
+        QTest::newRow("another resident") << true;
+    }
+    void failedPostKeepsTheCodes()
+    {
+        QFETCH(bool, residentChange);
+        Fixture fx;
+        QVERIFY(fx.make());
+        fx.dir.session.setLockWait(100);
+        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
+        fx.sheet->toggle(fx.sheet->view().cellOfDay(8));
+        QVERIFY(fx.sheet->enterCode(QStringLiteral("KH")));
+        const QByteArray before = fx.tableBytes();
+
+        const int hung = ::open(QFile::encodeName(fx.dir.filePath(anwesen::fileName())).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(hung >= 0);
+        QString lockError;
+        QVERIFY2(data::RangeLock::lock(hung, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false, &lockError),
+                 qPrintable(lockError));
+        const QString told = QStringLiteral("Die Tabelle GP_Anwesen.DB ist gerade von einem anderen Programm gesperrt. "
+                                            "Es wurde nichts gespeichert. Bitte in einem Moment noch einmal versuchen.");
+        if (residentChange) {
+            QVERIFY(!fx.sheet->open(fx.resident(2), kToday));
+            QCOMPARE(fx.prompter.texts(), QStringList{told});
+        } else {
+            fx.prompter.answers << int(shell::ResultYes);
+            QVERIFY(!fx.sheet->discard());
+            QCOMPARE(fx.prompter.texts(), (QStringList{shell::saveChangesQuestion(), told}));
+        }
+        ::close(hung);
+        QCOMPARE(fx.prompter.shown.last().kind, shell::MessageKind::Error);
+        QCOMPARE(fx.events.size(), 1);
+        QVERIFY2(fx.events.first().contains(QLatin1String("locked by another program")), qPrintable(fx.events.first()));
+        QCOMPARE(fx.tableBytes(), before);
+        QVERIFY(fx.sheet->isShown());
+        QCOMPARE(fx.sheet->resident().intnr, 1);
+        QVERIFY(fx.sheet->hasPendingChanges());
+        QCOMPARE(fx.sheet->code(8), QStringLiteral("KH"));
+
+        QVERIFY(fx.sheet->save());
+        QCOMPARE(fx.rows().first()[5 + 7].toString(), QStringLiteral("KH"));
+    }
+
     // A calendar that another program holds locked when the page opens: after the
     // session's wait the nurse is told in German, and nothing is shown.
     void lockedWhenOpened()

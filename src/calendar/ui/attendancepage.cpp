@@ -245,12 +245,14 @@ bool AttendancePage::finish()
     return true;
 }
 
-void AttendancePage::cancel()
+bool AttendancePage::cancel()
 {
-    m_sheet.discard();
+    if (!m_sheet.discard())
+        return false;
     m_sheet.close();
     m_open = false;
     refresh();
+    return true;
 }
 
 void AttendancePage::toggle(int index)

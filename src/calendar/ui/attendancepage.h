@@ -81,8 +81,9 @@ public:
     void open(int rightLevel);
     // "Fertig": writes the month; false (and told) when it could not.
     bool finish();
-    // "Abbruch": asks about unsaved codes, then leaves.
-    void cancel();
+    // "Abbruch": asks about unsaved codes, then leaves. False, the page staying open
+    // with the codes, when they were to be saved and could not be.
+    bool cancel();
     bool isOpen() const { return m_open; }
 
     AttendanceSheet &sheet() { return m_sheet; }

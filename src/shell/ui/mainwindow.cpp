@@ -651,9 +651,8 @@ bool MainWindow::finishPage()
 
 void MainWindow::cancelPage()
 {
-    if (!m_protocol.isOpen())
+    if (!m_protocol.isOpen() || !m_protocol.cancel())
         return;
-    m_protocol.cancel();
     screenCleanUp();
 }
 
