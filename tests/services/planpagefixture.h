@@ -6,6 +6,7 @@
 
 #include "data/recordstamp.h"
 #include "grids/ui/buttongrid.h"
+#include "services/catalogue.h"
 #include "services/plantransfer.h"
 #include "services/servicerecords.h"
 #include "services/ui/planpage.h"
@@ -55,6 +56,7 @@ struct PageFixture : PlanFixture {
         p.transfer = transfer.get();
         p.workList = &work;
         p.records = records.get();
+        p.catalogue = &catalogue;
         p.messages = &messages;
         p.buildResidentGrid = [this](grids::ui::ButtonGrids &g, grids::ui::WorkPlace *area) {
             g.beginGrid(Range::Residents, area);
@@ -104,6 +106,7 @@ struct PageFixture : PlanFixture {
     std::unique_ptr<grids::ui::ButtonGrids> buttons;
     std::unique_ptr<PlanTransfer> transfer;
     PlanWorkList work{session};
+    services::ServiceCatalogue catalogue{session};
     std::unique_ptr<PlanPage> page;
     QStringList offered;
     QString chosen;

@@ -3,6 +3,7 @@
 #include "planpagefixture.h"
 
 #include "fixtures.h"
+#include "data/memtable.h"
 #include "data/recordstamp.h"
 #include "grids/ui/buttongrid.h"
 #include "services/servicerecords.h"
@@ -138,6 +139,43 @@ private Q_SLOTS:
         f.chosen = QString();
         f.page->LstNachPlanFilterBoxBTNClick();
         QCOMPARE(f.plannedCaptions().size(), 3);
+        f.page->close();
+    }
+
+    // The end of the page closes the price table and the copies of catalogue and
+    // options: a price table missing once, or a changed option, is seen the next time.
+    void closeForgetsPricesAndCopies_data()
+    {
+        QTest::addColumn<bool>("byFinish");
+        QTest::newRow("Fertig") << true;
+        QTest::newRow("Abbruch") << false;
+    }
+    void closeForgetsPricesAndCopies()
+    {
+        QFETCH(bool, byFinish);
+        PageFixture f;
+        const QString today = f.today().toString(QStringLiteral("dd.MM.yyyy"));
+        QVERIFY(f.page->PgmBTN1Click());
+        QCOMPARE(f.catalogue.GetMaxDauer(QStringLiteral("101"), today), QStringLiteral("0"));
+        QVERIFY(f.write(f.stationFolder(), demo::tables::pdLstOptions(), {{{QStringLiteral("LstNr"), 101}}}));
+        QVERIFY(f.catalogue.LoadOptionsCopy(false));
+        QCOMPARE(f.catalogue.optionsCopy()->recordCount(), 1);
+        QVERIFY(f.write(f.stationFolder(), demo::tables::pdLeistpreise(),
+                        {{{QStringLiteral("LeistNr"), 101}, {QStringLiteral("Datum"), f.today().addDays(-30)},
+                          {QStringLiteral("DauerRech"), 25}}}));
+        QVERIFY(f.write(f.stationFolder(), demo::tables::pdLstOptions(),
+                        {{{QStringLiteral("LstNr"), 101}}, {{QStringLiteral("LstNr"), 103}}}));
+        // Within the page the price table stays missing.
+        QCOMPARE(f.catalogue.GetMaxDauer(QStringLiteral("101"), today), QStringLiteral("0"));
+        if (byFinish)
+            f.page->save();
+        f.page->close();
+        QVERIFY(!f.catalogue.optionsCopy()->isOpen());
+        QVERIFY(!f.catalogue.catalogueCopy()->isOpen());
+        QVERIFY(f.page->PgmBTN1Click());
+        QCOMPARE(f.catalogue.GetMaxDauer(QStringLiteral("101"), today), QStringLiteral("25"));
+        QVERIFY(f.catalogue.LoadOptionsCopy(false));
+        QCOMPARE(f.catalogue.optionsCopy()->recordCount(), 2);
         f.page->close();
     }
 

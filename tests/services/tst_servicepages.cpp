@@ -228,6 +228,67 @@ private Q_SLOTS:
         QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
     }
 
+    // The end of the resident-catalogue page drops the copies of catalogue and options:
+    // a requirement the main program adds between two pages is checked on the second.
+    void residentCataloguePageReadsChangedOptions()
+    {
+        start({});
+        auto recordFirstService = [this] {
+            touch(window()->programButton(QStringLiteral("PgmBTN7")));
+            QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
+            QSet<int> assigned;
+            data::PxTable own;
+            QVERIFY(own.open(station(), services::ResidentCatalogue::fileName()));
+            for (bool more = own.first(); more; more = own.next())
+                assigned.insert(own.value(u"BNR").toInt());
+            grids::ui::GridButton *first = nullptr;
+            for (int n = 1; !first && gridButton(grids::Range::Residents, n); ++n)
+                if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
+                    first = gridButton(grids::Range::Residents, n);
+            QVERIFY(first);
+            touch(first);
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            touch(gridButton(grids::Range::PlannedServices, 1));
+            touch(named(QStringLiteral("FertigBTN")));
+            QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        };
+        recordFirstService();
+        data::PxTable t;
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QCOMPARE(t.recordCount(), 1);
+        QVERIFY(t.first());
+        QCOMPARE(t.value(u"Erledvon").toString(), QStringLiteral("SB"));
+        const int service = t.value(u"INTLSTNR").toInt();
+        t.close();
+
+        // Now the service needs a blood pressure of the signer; hers of today has none.
+        demo::DemoTreeOptions replace;
+        replace.replace = true;
+        QString error;
+        QVERIFY2(demo::createTable(station(), demo::tables::pdLstOptions(),
+                                   {{{QStringLiteral("LstNr"), service},
+                                     {QStringLiteral("KZ2"), true},
+                                     {QStringLiteral("Strg5"), QStringLiteral("F")}}},
+                                   replace, &error),
+                 qPrintable(error));
+        QString told;
+        const auto shown = whenShown<QDialog>([&](QDialog *dialog) {
+            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
+                told = text->text();
+            if (auto *b = dialog->findChild<QPushButton *>(QStringLiteral("OKBtn")))
+                b->click();
+        });
+        recordFirstService();
+        QVERIFY(*shown);
+        QVERIFY2(told.contains(QLatin1String("(Bereich:Blutdruck)")), qPrintable(told));
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QCOMPARE(t.recordCount(), 2);
+        QVERIFY(t.last());
+        QCOMPARE(t.value(u"INTLSTNR").toInt(), service);
+        QCOMPARE(t.value(u"Erledvon").toString(), QString());
+    }
+
     void residentCataloguePage()
     {
         start({});

@@ -4,6 +4,7 @@
 #include "data/paradox/pxtable.h"
 #include "grids/ui/buttongrid.h"
 #include "residents/ui/selectdialogs.h"
+#include "services/catalogue.h"
 #include "services/plantransfer.h"
 #include "services/stations.h"
 #include "services/ui/shiftbuttons.h"
@@ -259,6 +260,10 @@ void PlanPage::close()
         m_env.workList->close();
     if (m_env.records)
         m_env.records->close();
+    // Price table and option copy are read again by the next page: a table missing now
+    // or an option changed meanwhile is then seen.
+    if (m_env.catalogue)
+        m_env.catalogue->close();
     if (m_env.transfer)
         m_env.transfer->closePlanTables();
     m_filterBox->clear();

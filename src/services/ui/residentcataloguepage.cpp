@@ -5,6 +5,7 @@
 #include "grids/ui/buttongrid.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentbuttons.h"
+#include "services/catalogue.h"
 #include "services/residentcatalogue.h"
 #include "services/servicerecords.h"
 #include "services/ui/shiftbuttons.h"
@@ -151,6 +152,10 @@ void ResidentCataloguePage::closeTables()
 {
     m_env.records->close();
     m_catalogue.close();
+    // The copies of catalogue and options and the price table of the sign-off: the
+    // next services page reads what the main program has changed meanwhile.
+    if (m_env.catalogue)
+        m_env.catalogue->close();
     m_env.residents->forgetCurrent();
 }
 
