@@ -124,7 +124,9 @@ void AttendanceSheet::readForms(data::PxTable &table)
     const int kalPos = table.fieldIndex(u"KalPos");
     for (bool ok = table.first(); ok && !table.eof(); ok = table.next()) {
         const QString code = kbz >= 0 ? textOfValue(table.value(kbz)).trimmed() : QString();
-        if (code.isEmpty())
+        // The calendar knows only the forms it offers ("KalPos"): a day with another
+        // code is shown as undetermined.
+        if (code.isEmpty() || kalPos < 0 || !table.value(kalPos).toBool())
             continue;
         m_forms.append({code, name >= 0 ? textOfValue(table.value(name)) : QString(),
                         kalPos >= 0 && table.value(kalPos).toBool()});

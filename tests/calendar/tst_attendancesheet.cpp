@@ -166,6 +166,24 @@ private Q_SLOTS:
         QVERIFY(fx.prompter.shown.isEmpty());
     }
 
+    // A code of the main program that the calendar does not offer (KalPos off) reads
+    // as undetermined, as any other code without a calendar form.
+    void codeOutsideTheCalendarForms()
+    {
+        Fixture fx;
+        QVERIFY(fx.make(true, true, false));
+        QVERIFY(test::calendar::makeAttendance(
+            fx.dir.path(), {{1, 2024, QStringLiteral("Oktober"), 10,
+                             test::calendar::monthCodes(2024, 10, QStringLiteral("AN"), QStringLiteral("WE"),
+                                                        {{8, QStringLiteral("EN")}})}}));
+        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
+        const MonthView &v = fx.sheet->view();
+        QCOMPARE(fx.sheet->code(8), QStringLiteral("EN"));
+        QCOMPARE(v.cells[size_t(v.cellOfDay(8))].caption, QStringLiteral("unbest. (unbestimmt)"));
+        QCOMPARE(v.cells[size_t(v.cellOfDay(8))].hint, QStringLiteral("unbestimmt"));
+        QCOMPARE(v.cells[size_t(v.cellOfDay(9))].caption, QStringLiteral("AN (anwesend)"));
+    }
+
     // Entering codes: selection, rights, the code cut to four, blue and bold where it
     // differs, the record written at "Fertig" only.
     void enterAndSave()
