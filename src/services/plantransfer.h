@@ -63,7 +63,8 @@ public:
     static QString timeRulesFile() { return QStringLiteral("PD_BTRLEISZEIT.DB"); }
     static QString shadowName() { return QStringLiteral("PFLTerminShadow"); }
     static QString missingText(const QString &content);
-    static QString waitText() { return QStringLiteral("Bitte warten ... ermittele Leistungen/Termine."); }
+    // What the waiting window shows after its own "Bitte warten ...".
+    static QString waitText() { return QStringLiteral(" ermittele Leistungen/Termine."); }
 
     explicit PlanTransfer(Environment environment);
     ~PlanTransfer();

@@ -9,6 +9,7 @@
 #include "services/servicerecords.h"
 #include "services/ui/planpage.h"
 #include "services/ui/serviceinfo.h"
+#include "shell/ui/progresswindow.h"
 #include "whenshown.h"
 
 #include <QApplication>
@@ -177,6 +178,13 @@ private Q_SLOTS:
         QVERIFY(f.catalogue.LoadOptionsCopy(false));
         QCOMPARE(f.catalogue.optionsCopy()->recordCount(), 2);
         f.page->close();
+    }
+
+    // The waiting window of the transfer puts its own "Bitte warten ..." in front.
+    void transferWaitingText()
+    {
+        shell::ProgressWindow window(PlanTransfer::waitText(), 0, 0, false);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Bitte warten ... ermittele Leistungen/Termine."));
     }
 
     void refusedTransferCancelsThePage()
