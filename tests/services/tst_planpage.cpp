@@ -180,6 +180,17 @@ private Q_SLOTS:
         f.page->close();
     }
 
+    // The hidden tabs of the three steps carry their captions, as on the other step pages.
+    void stepCaptions()
+    {
+        PageFixture f;
+        QCOMPARE(f.page->stepCaption(1), QStringLiteral("1. Betreute auswählen ..."));
+        QCOMPARE(f.page->stepCaption(2), QStringLiteral("2. Auswahl der Schicht ..."));
+        QCOMPARE(f.page->stepCaption(3), QStringLiteral("3. Leistung(en) auswählen ..."));
+        QCOMPARE(f.page->workPlace(1)->accessibleName(), f.page->stepCaption(1));
+        QCOMPARE(f.page->workPlace(3)->accessibleName(), f.page->stepCaption(3));
+    }
+
     // The waiting window of the transfer puts its own "Bitte warten ..." in front.
     void transferWaitingText()
     {

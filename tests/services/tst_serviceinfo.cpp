@@ -87,6 +87,25 @@ private Q_SLOTS:
                  QStringLiteral("0->keine Übernahme (K)"));
     }
 
+    // The window names itself above its tab, under the title line with the login name.
+    void windowNameShown()
+    {
+        ServiceFixture f;
+        data::PxTable table;
+        recordBy(f, QStringLiteral("SB"), table);
+        ui::TLstgInfoScreen::Setup setup;
+        setup.loginName = QStringLiteral("SB");
+        setup.messages = &f.messages;
+        ui::TLstgInfoScreen window(table, setup);
+        window.show();
+        QStringList shown;
+        for (const QLabel *label : window.findChildren<QLabel *>())
+            if (label->isVisible())
+                shown << label->text();
+        QVERIFY2(shown.contains(QStringLiteral("Informationen zu einer Leistung ...")), qPrintable(shown.join(u'|')));
+        QVERIFY(shown.contains(QStringLiteral("Informationen Leistung - Benutzer SB")));
+    }
+
     void authorChangesTheRecord_data()
     {
         QTest::addColumn<bool>("viaCancel");

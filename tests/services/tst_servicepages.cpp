@@ -12,8 +12,10 @@
 #include "services/ui/cataloguepage.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagedialog.h"
+#include "shell/ui/progresswindow.h"
 #include "whenshown.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,24 @@ using namespace trovix::test;
 namespace {
 const QDateTime kMorning(QDate(2026, 12, 14), QTime(7, 35));
 const QString kNurseKey = QStringLiteral("0A1B2C3D4E5F");
+
+// The titles of the waiting windows shown while it watches: they open and close within
+// one touch, so they are caught as they are shown.
+class WaitingWindows : public QObject {
+public:
+    WaitingWindows() { qApp->installEventFilter(this); }
+    ~WaitingWindows() override { qApp->removeEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *window = qobject_cast<shell::ProgressWindow *>(watched))
+                titles << window->windowTitle();
+        return false;
+    }
+};
 } // namespace
 
 class TestServicePages : public QObject {
@@ -312,7 +332,14 @@ private Q_SLOTS:
                  QStringLiteral("Schritt 2 von 3 - Auswahl der Schicht(en)"));
         // The current shift starts chosen.
         QVERIFY(gridButton(grids::Range::Shifts, QStringLiteral("Frühschicht"))->color() == grids::colors::selected);
-        touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+        {
+            // Reading the residents' catalogues, then building their buttons.
+            WaitingWindows waiting;
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            QCOMPARE(waiting.titles, QStringList({QStringLiteral("Bitte warten ... ermittle Daten."),
+                                                  QStringLiteral("Bitte warten ...")}));
+        }
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(named<QLabel>(QStringLiteral("BTRKatMasterHeader"))->text(),
                  QStringLiteral("Schritt 3 von 3 - Auswahl der Leistung(en)"));
         // The first resident's three early services; the one from tomorrow is not offered.

@@ -64,8 +64,12 @@ PlanPage::PlanPage(Environment environment, QWidget *parent) : QWidget(parent), 
     layout->addWidget(m_filterPanel);
 
     m_steps = new QStackedWidget(this);
+    // The captions of the hidden tabs, as the other step pages carry them.
+    const QStringList captions = {QStringLiteral("1. Betreute auswählen ..."), QStringLiteral("2. Auswahl der Schicht ..."),
+                                  QStringLiteral("3. Leistung(en) auswählen ...")};
     for (int i = 0; i < 3; ++i) {
         m_place[i] = new grids::ui::WorkPlace(QStringLiteral("PlanWorkPlace%1").arg(i + 1), m_steps);
+        m_place[i]->setAccessibleName(captions.at(i));
         m_steps->addWidget(m_place[i]);
     }
     layout->addWidget(m_steps, 1);
@@ -93,6 +97,12 @@ PlanPage::PlanPage(Environment environment, QWidget *parent) : QWidget(parent), 
 grids::ui::WorkPlace *PlanPage::workPlace(int step) const
 {
     return step >= 1 && step <= 3 ? m_place[step - 1] : nullptr;
+}
+
+QString PlanPage::stepCaption(int step) const
+{
+    const grids::ui::WorkPlace *place = workPlace(step);
+    return place ? place->accessibleName() : QString();
 }
 
 void PlanPage::showStep(int step)

@@ -90,6 +90,8 @@ public:
     QWidget *filterPanel() const { return m_filterPanel; }
     QComboBox *filterBox() const { return m_filterBox; }
     grids::ui::WorkPlace *workPlace(int step) const;
+    // The caption of the hidden tab of step 1..3.
+    QString stepCaption(int step) const;
 
 private:
     void showStep(int step);

@@ -10,6 +10,7 @@
 #include "services/servicerecords.h"
 #include "services/ui/shiftbuttons.h"
 #include "shell/messages.h"
+#include "shell/ui/progresswindow.h"
 
 #include <QApplication>
 #include <QHash>
@@ -95,8 +96,14 @@ bool ResidentCataloguePage::GenBTRLeistKatSelectButtons()
             shifts << b->caption();
     }
     const QDate today = Clock::instance().today();
-    const bool loaded = m_catalogue.load(ResidentCatalogue::filterFor(residents, shifts, today),
-                                         [&kbzByResident](int intnr) { return kbzByResident.value(intnr); });
+    bool loaded = false;
+    {
+        shell::ProgressWindow reading(QStringLiteral(" ermittle Daten."), 0, 0, false, QString(), window());
+        reading.start();
+        loaded = m_catalogue.load(ResidentCatalogue::filterFor(residents, shifts, today),
+                                  [&kbzByResident](int intnr) { return kbzByResident.value(intnr); });
+        reading.close();
+    }
     if (!loaded)
         return false;
     grids.setOverdueReference(today);
@@ -104,14 +111,19 @@ bool ResidentCataloguePage::GenBTRLeistKatSelectButtons()
     const int dateCode = today.year() * 10000 + today.month() * 100 + today.day();
     int lastResident = -1;
     bool first = true;
-    for (const ResidentServiceButton &b : m_catalogue.buttons()) {
+    const QList<ResidentServiceButton> buttons = m_catalogue.buttons();
+    shell::ProgressWindow building(QString(), 0, int(buttons.size()), false, QString(), window());
+    building.start();
+    for (const ResidentServiceButton &b : buttons) {
         if (!first && b.bnr != lastResident)
             grids.groupBreak();
         first = false;
         lastResident = b.bnr;
         grids.setNextCodes(b.shiftCode, dateCode, b.hasInfo);
         grids.addItem(Range::PlannedServices, workArea(2), QString::number(b.key), b.label, b.label);
+        building.step();
     }
+    building.close();
     return grids.finishGrid(Range::PlannedServices);
 }
 

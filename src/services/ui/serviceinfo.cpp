@@ -57,6 +57,13 @@ TLstgInfoScreen::TLstgInfoScreen(data::Dataset &record, Setup setup, QWidget *pa
     setFont(shell::touchDialogFont());
     auto *layout = new QVBoxLayout(this);
     addTitleLine(layout);
+    // The window's own name; the title line above says whose session it is.
+    auto *name = new QLabel(serviceInfoWindowTitle(), this);
+    name->setObjectName(QStringLiteral("LstInfoWindowName"));
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    layout->addWidget(name);
 
     m_tab = new QLabel(tabCaption(), this);
     m_tab->setObjectName(QStringLiteral("LstInfoTabCaption"));
