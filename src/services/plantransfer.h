@@ -69,6 +69,13 @@ public:
     explicit PlanTransfer(Environment environment);
     ~PlanTransfer();
 
+    // The client's words (Cap30, Cap4) in the messages of a missing table.
+    void setTerms(const QString &plannedServices, const QString &residents)
+    {
+        m_env.plannedServicesTerm = plannedServices;
+        m_env.residentsTerm = residents;
+    }
+
     // True when the transfer ran; false (the page is then cancelled) on a missing
     // table, a PT lock held on another computer or a logout during the run.
     bool TransferFromPlanning();

@@ -8,6 +8,8 @@
 #include "services/ui/historypage.h"
 #include "services/ui/stornodialogs.h"
 #include "services/ui/recordguard.h"
+#include "shell/settings/clientsettings.h"
+#include "shell/settings/clientterms.h"
 #include "whenshown.h"
 
 #include <QLabel>
@@ -164,6 +166,26 @@ private Q_SLOTS:
         f.page->showDay(f.today(), 2);
         QCOMPARE(f.page->model()->rowCount(), 1);
         QCOMPARE(f.page->model()->row(0).bnr, 2);
+    }
+
+    // The resident column is headed with the client's word of the login.
+    void residentColumnOfEveryLogin()
+    {
+        HistoryFixture f({{1, 0, "SCHW", ""}});
+        const QString file = QDir(f.root).filePath(QStringLiteral("101.INI"));
+        QVERIFY(test::writeBytes(file, "[Mandant]\r\nCap9=Bewohner\r\n"));
+        shell::ClientSettings bewohner;
+        bewohner.readFile(file);
+        QSignalSpy headers(f.page->model(), &QAbstractItemModel::headerDataChanged);
+        f.page->setTerms(shell::servicePageTerms(bewohner));
+        const int column = HistoryModel::Betreuter;
+        QCOMPARE(f.page->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Bewohner"));
+        QCOMPARE(f.page->grid()->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Bewohner"));
+        QCOMPARE(headers.size(), 1);
+        f.page->setTerms(shell::servicePageTerms(shell::ClientSettings()));
+        QCOMPARE(f.page->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Betreuter"));
     }
 
     void reasonDialog_data()

@@ -9,6 +9,8 @@
 #include "services/servicerecords.h"
 #include "services/ui/planpage.h"
 #include "services/ui/serviceinfo.h"
+#include "shell/settings/clientsettings.h"
+#include "shell/settings/clientterms.h"
 #include "shell/ui/progresswindow.h"
 #include "whenshown.h"
 
@@ -177,6 +179,35 @@ private Q_SLOTS:
         QCOMPARE(f.catalogue.GetMaxDauer(QStringLiteral("101"), today), QStringLiteral("25"));
         QVERIFY(f.catalogue.LoadOptionsCopy(false));
         QCOMPARE(f.catalogue.optionsCopy()->recordCount(), 2);
+        f.page->close();
+    }
+
+    // The client's words are the page's from the login on, and the next login's after it.
+    void termsOfEveryLogin()
+    {
+        PageFixture f;
+        const QString file = QDir(f.root).filePath(QStringLiteral("101.INI"));
+        QVERIFY(test::writeBytes(file, "[Mandant]\r\nCap4=Bewohner\r\nCap6=Bewohner\r\nCap7=Bewohner\r\n"
+                                       "Cap30=Bewohnertermine\r\n"));
+        shell::ClientSettings bewohner;
+        bewohner.readFile(file);
+        f.page->setTerms(shell::servicePageTerms(bewohner));
+        QVERIFY(f.page->PgmBTN1Click());
+        QCOMPARE(f.page->header()->text(), QStringLiteral("Schritt 1 von 3 - Auswahl der Bewohner"));
+        QCOMPARE(f.page->stepCaption(1), QStringLiteral("1. Bewohner auswählen ..."));
+        f.page->PlanStepNextBtnClick();
+        QCOMPARE(f.prompter.texts().last(), QStringLiteral("Bitte wählen Sie mindestens einen Bewohner aus."));
+        f.page->close();
+        QVERIFY(QFile::remove(QDir(f.stationFolder()).filePath(PlanTransfer::plannedServicesFile())));
+        QVERIFY(!f.page->PgmBTN1Click());
+        QCOMPARE(f.prompter.texts().last(), QStringLiteral("Die Datei Bewohnertermine wurde nicht gefunden."));
+        f.page->close();
+
+        f.page->setTerms(shell::servicePageTerms(shell::ClientSettings()));
+        QVERIFY(!f.page->PgmBTN1Click());
+        QCOMPARE(f.prompter.texts().last(), QStringLiteral("Die Datei Pflegetermine wurde nicht gefunden."));
+        QCOMPARE(f.page->header()->text(), QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
+        QCOMPARE(f.page->stepCaption(1), QStringLiteral("1. Betreute auswählen ..."));
         f.page->close();
     }
 

@@ -2,6 +2,7 @@
 
 #include "data/paradox/pxtable.h"
 #include "services/stations.h"
+#include "shell/settings/clientterms.h"
 #include "shell/ui/touchcontrols.h"
 
 #include <QCalendarWidget>
@@ -15,6 +16,14 @@
 #include <QVBoxLayout>
 
 namespace trovix::services::ui {
+
+void HistoryModel::setResidentTerm(const QString &term)
+{
+    if (term == m_residentTerm)
+        return;
+    m_residentTerm = term;
+    Q_EMIT headerDataChanged(Qt::Horizontal, Betreuter, Betreuter);
+}
 
 void HistoryModel::setRows(const QList<HistoryRow> &rows)
 {
@@ -162,6 +171,12 @@ ServiceHistoryPage::ServiceHistoryPage(Environment environment, QWidget *parent)
     connect(m_cancel, &QPushButton::clicked, this, &ServiceHistoryPage::StornoBTNClick);
     layout->addLayout(bottom);
     updateState();
+}
+
+void ServiceHistoryPage::setTerms(const shell::ServicePageTerms &terms)
+{
+    m_env.residentTerm = terms.residentColumn;
+    m_model->setResidentTerm(terms.residentColumn);
 }
 
 void ServiceHistoryPage::showDay(const QDate &day, int resident)

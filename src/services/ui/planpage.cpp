@@ -9,6 +9,7 @@
 #include "services/stations.h"
 #include "services/ui/shiftbuttons.h"
 #include "shell/messages.h"
+#include "shell/settings/clientterms.h"
 #include "shell/ui/touchcontrols.h"
 
 #include <QComboBox>
@@ -92,6 +93,16 @@ PlanPage::PlanPage(Environment environment, QWidget *parent) : QWidget(parent), 
     if (m_env.grids)
         m_env.grids->setPlanWorkPlace1(m_place[0]);
     showStep(1);
+}
+
+void PlanPage::setTerms(const shell::ServicePageTerms &terms)
+{
+    m_env.residentsTerm = terms.residentsHeader;
+    m_env.residentTerm = terms.oneResident;
+    m_place[0]->setAccessibleName(terms.residentStep);
+    if (m_env.transfer)
+        m_env.transfer->setTerms(terms.plannedServices, terms.residents);
+    showStep(m_step);
 }
 
 grids::ui::WorkPlace *PlanPage::workPlace(int step) const

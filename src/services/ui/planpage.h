@@ -20,7 +20,8 @@ class WorkPlace;
 
 namespace trovix::shell {
 class Messages;
-}
+struct ServicePageTerms;
+} // namespace trovix::shell
 
 namespace trovix::services {
 class PlanTransfer;
@@ -64,6 +65,9 @@ public:
     static LineChooser selOneItemChooser(const QString &settingsFolder);
 
     explicit PlanPage(Environment environment, QWidget *parent = nullptr);
+
+    // The client's words, taken at every login.
+    void setTerms(const shell::ServicePageTerms &terms);
 
     // Opens the page: the resident and shift grids, then the transfer from planning.
     // False when the transfer refused (the page is then cancelled as by "Abbruch").
