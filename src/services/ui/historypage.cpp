@@ -166,6 +166,11 @@ ServiceHistoryPage::ServiceHistoryPage(Environment environment, QWidget *parent)
         b->setMinimumWidth(140);
         bottom->addWidget(b);
     }
+    // A touch anywhere else on the page leaves the day field: the calendar goes away.
+    for (QAbstractButton *other : std::initializer_list<QAbstractButton *>{m_multi, m_first, m_up, m_down, m_last,
+                                                                          m_sign, m_info, m_cancel})
+        connect(other, &QAbstractButton::pressed, this, &ServiceHistoryPage::LstHistDatumExit);
+    connect(m_grid, &QAbstractItemView::pressed, this, &ServiceHistoryPage::LstHistDatumExit);
     connect(m_sign, &QPushButton::clicked, this, &ServiceHistoryPage::SetLstWithUserBTNClick);
     connect(m_info, &QPushButton::clicked, this, &ServiceHistoryPage::InfoBTNClick);
     connect(m_cancel, &QPushButton::clicked, this, &ServiceHistoryPage::StornoBTNClick);
