@@ -109,7 +109,7 @@ struct PageFixture : PlanFixture {
     services::ServiceCatalogue catalogue{session};
     std::unique_ptr<PlanPage> page;
     QStringList offered;
-    QString chosen;
+    std::optional<QString> chosen;   // nullopt: the chooser is left without a choice
 };
 
 } // namespace trovix::test

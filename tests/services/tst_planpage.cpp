@@ -8,6 +8,7 @@
 #include "grids/ui/buttongrid.h"
 #include "services/servicerecords.h"
 #include "services/ui/planpage.h"
+#include "residents/ui/selectdialogs.h"
 #include "services/ui/serviceinfo.h"
 #include "shell/settings/clientsettings.h"
 #include "shell/settings/clientterms.h"
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace trovix;
 using namespace trovix::services;
@@ -227,6 +230,58 @@ private Q_SLOTS:
     {
         shell::ProgressWindow window(PlanTransfer::waitText(), 0, 0, false);
         QCOMPARE(window.windowTitle(), QStringLiteral("Bitte warten ... ermittele Leistungen/Termine."));
+    }
+
+    // Leaving the service-name choice without a choice keeps the filter that is on.
+    void cancelledChoiceKeepsTheFilter()
+    {
+        PageFixture f;
+        QVERIFY(f.page->PgmBTN1Click());
+        f.press(Range::Residents, 0);
+        f.page->PlanStepNextBtnClick();
+        f.press(Range::Shifts, 0);
+        f.page->PlanStepNextBtnClick();
+        f.chosen = QStringLiteral("Duschen");
+        f.page->LstNachPlanFilterBoxBTNClick();
+        QCOMPARE(f.plannedCaptions(), QStringList{"1 x Duschen"});
+        f.chosen = std::nullopt;
+        f.page->LstNachPlanFilterBoxBTNClick();
+        QCOMPARE(f.page->filterBox()->currentText(), QStringLiteral("Duschen"));
+        QCOMPARE(f.plannedCaptions(), QStringList{"1 x Duschen"});
+        f.page->close();
+    }
+
+    // The house's one-line choice tells the empty first line (no filter) from no choice.
+    void oneLineChoice_data()
+    {
+        QTest::addColumn<int>("line");        // -1: none selected
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a service") << 2 << "FertigBtn" << true << "Duschen";
+        QTest::newRow("the empty line") << 0 << "FertigBtn" << true << "";
+        QTest::newRow("Fertig without a line") << -1 << "FertigBtn" << false << "";
+        QTest::newRow("Abbruch") << 2 << "AbbruchBtn" << false << "";
+    }
+    void oneLineChoice()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, button);
+        QFETCH(bool, chosen);
+        QFETCH(QString, text);
+        QTemporaryDir settings;
+        const auto ran = test::whenShown<residents::ui::TTouch_SelOneItemForm>(
+            [&](residents::ui::TTouch_SelOneItemForm *dialog) {
+                if (line >= 0)
+                    dialog->list()->setCurrentItem(dialog->list()->topLevelItem(line));
+                dialog->findChild<QPushButton *>(button)->click();
+            });
+        const std::optional<QString> got =
+            PlanPage::selOneItemChooser(settings.path())({QString(), QStringLiteral("Ganzwaschung"), QStringLiteral("Duschen")},
+                                                         nullptr);
+        QVERIFY(*ran);
+        QCOMPARE(got.has_value(), chosen);
+        QCOMPARE(got.value_or(QString()), text);
     }
 
     void refusedTransferCancelsThePage()

@@ -33,7 +33,11 @@ PlanPage::LineChooser PlanPage::selOneItemChooser(const QString &settingsFolder)
         form.list()->setSortingEnabled(false);
         for (const QString &line : lines)
             form.addItem(line, QString());
-        return form.run();
+        const QString chosen = form.run();
+        // The empty first line is a choice too (no filter); nothing selected is none.
+        if (form.result() != QDialog::Accepted || form.list()->selectedItems().isEmpty())
+            return std::optional<QString>();
+        return std::optional<QString>(chosen);
     };
 }
 
@@ -232,7 +236,11 @@ void PlanPage::LstNachPlanFilterBoxBTNClick()
     QStringList lines;
     for (int i = 0; i < m_filterBox->count(); ++i)
         lines << m_filterBox->itemText(i);
-    const QString chosen = m_env.chooseLine(lines, this);
+    const std::optional<QString> choice = m_env.chooseLine(lines, this);
+    // Left without a choice: the filter that is on stays.
+    if (!choice)
+        return;
+    const QString chosen = *choice;
     const int index = m_filterBox->findText(chosen);
     if (index >= 0)
         m_filterBox->setCurrentIndex(index);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -37,8 +38,9 @@ class PlanPage : public QWidget {
 
 public:
     using GridBuilder = std::function<bool(grids::ui::ButtonGrids &, grids::ui::WorkPlace *)>;
-    // Picks one of `lines` (the service-name filter); empty when nothing was chosen.
-    using LineChooser = std::function<QString(const QStringList &lines, QWidget *parent)>;
+    // Picks one of `lines` (the service-name filter); nullopt when nothing was chosen,
+    // which is not the same as the empty first line.
+    using LineChooser = std::function<std::optional<QString>(const QStringList &lines, QWidget *parent)>;
 
     struct Environment {
         grids::ui::ButtonGrids *grids = nullptr;
