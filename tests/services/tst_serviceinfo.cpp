@@ -83,7 +83,7 @@ private Q_SLOTS:
             QCOMPARE(window.findChild<QLineEdit *>(QLatin1String(field))->isReadOnly(), readOnly);
         QCOMPARE(window.findChild<QTextEdit *>(QStringLiteral("IndividualEdit"))->isReadOnly(), readOnly);
         QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->isEnabled(), !readOnly);
-        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->itemText(1),
+        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->itemText(0),
                  QStringLiteral("0->keine Übernahme (K)"));
     }
 
@@ -104,6 +104,38 @@ private Q_SLOTS:
                 shown << label->text();
         QVERIFY2(shown.contains(QStringLiteral("Informationen zu einer Leistung ...")), qPrintable(shown.join(u'|')));
         QVERIFY(shown.contains(QStringLiteral("Informationen Leistung - Benutzer SB")));
+    }
+
+    // "Grad der Übernahme" offers the seven degrees and nothing else; a record without a
+    // degree shows none, and what is chosen is stored as its number.
+    void degreeDropDown()
+    {
+        ServiceFixture f;
+        data::PxTable table;
+        recordBy(f, QStringLiteral("SB"), table);
+        ui::TLstgInfoScreen::Setup setup;
+        setup.readOnly = false;
+        setup.loginName = QStringLiteral("SB");
+        setup.messages = &f.messages;
+        {
+            ui::TLstgInfoScreen window(table, setup);
+            auto *grad = window.findChild<QComboBox *>(QStringLiteral("GradCombo"));
+            QStringList lines;
+            for (int i = 0; i < grad->count(); ++i)
+                lines << grad->itemText(i);
+            QCOMPARE(lines, ServiceCatalogue::degreeLines(shell::ClientSettings()));
+            QCOMPARE(grad->count(), 7);
+            QCOMPARE(grad->currentIndex(), -1);
+            grad->setCurrentIndex(grad->findText(QStringLiteral("4->teilweise Übernahme (TÜ)")));
+            QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("FertigBtn")), Qt::LeftButton);
+        }
+        data::PxTable check;
+        QVERIFY(check.open(f.stationFolder(), ServiceRecords::fileName()));
+        QVERIFY(check.first());
+        QCOMPARE(check.value(u"Grad").toInt(), 4);
+        ui::TLstgInfoScreen again(check, setup);
+        QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("GradCombo"))->currentText(),
+                 QStringLiteral("4->teilweise Übernahme (TÜ)"));
     }
 
     void authorChangesTheRecord_data()
@@ -129,7 +161,7 @@ private Q_SLOTS:
         setup.messages = &f.messages;
         ui::TLstgInfoScreen window(table, setup);
         window.findChild<QLineEdit *>(QStringLiteral("AnzahlEdit"))->setText(QStringLiteral("3"));
-        window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->setCurrentIndex(3);
+        window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->setCurrentIndex(2);
         window.findChild<QTextEdit *>(QStringLiteral("IndividualEdit"))->setPlainText(QStringLiteral("mit Hilfe"));
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("DauerGesamtEdit"))->text(), QStringLiteral("36"));
         if (answer)

@@ -100,10 +100,10 @@ TLstgInfoScreen::TLstgInfoScreen(data::Dataset &record, Setup setup, QWidget *pa
     m_grad = new QComboBox(this);
     m_grad->setObjectName(QStringLiteral("GradCombo"));
     shell::ui::makeTouchComboBox(m_grad);
-    m_grad->addItem(QString());
     const shell::ClientSettings defaults;
     m_grad->addItems(ServiceCatalogue::degreeLines(m_setup.client ? *m_setup.client : defaults));
-    m_grad->setCurrentIndex(m_original.grad && *m_original.grad >= 0 && *m_original.grad <= 6 ? *m_original.grad + 1 : 0);
+    // The seven degrees only; a record without one shows none chosen.
+    m_grad->setCurrentIndex(m_original.grad && *m_original.grad >= 0 && *m_original.grad <= 6 ? *m_original.grad : -1);
     m_grad->setEnabled(editable);
     m_form->addRow(QStringLiteral("Grad der Übernahme"), m_grad);
 
@@ -194,7 +194,7 @@ ServiceInfoValues TLstgInfoScreen::enteredValues() const
     v.lstName = m_name->text();
     v.anzahl = numberOf(m_anzahl);
     v.dauer = numberOf(m_dauer);
-    v.grad = m_grad->currentIndex() > 0 ? std::optional<int>(m_grad->currentIndex() - 1) : std::nullopt;
+    v.grad = m_grad->currentIndex() >= 0 ? std::optional<int>(m_grad->currentIndex()) : std::nullopt;
     v.individual = m_individual->toPlainText();
     return v;
 }
