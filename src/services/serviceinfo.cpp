@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "services/servicerecords.h"
+#include "services/storno.h"
 
 namespace trovix::services {
 
@@ -64,8 +65,7 @@ bool recordedServiceReadOnly(const QString &erledVon, const QString &loginName, 
 {
     if (rightLevel <= 2 || loginName.trimmed().isEmpty())
         return true;
-    const QString signer = erledVon.trimmed();
-    return !signer.isEmpty() && signer.compare(loginName.trimmed(), Qt::CaseInsensitive) != 0;
+    return !erledVon.trimmed().isEmpty() && !isLoginName(erledVon, loginName);
 }
 
 std::optional<int> dauerGesamt(const ServiceInfoValues &values)
