@@ -55,12 +55,6 @@ QString serviceInfoTabCaption(const QString &mode, const QString &kbz, bool read
            + kbz;
 }
 
-bool serviceInfoReadOnly(const data::Dataset &record, const QString &loginName)
-{
-    const QString author = record.value(u"KUERZEL").toString().trimmed();
-    return loginName.trimmed().isEmpty() || author.compare(loginName.trimmed(), Qt::CaseInsensitive) != 0;
-}
-
 bool recordedServiceReadOnly(const QString &erledVon, const QString &loginName, int rightLevel)
 {
     if (rightLevel <= 2 || loginName.trimmed().isEmpty())

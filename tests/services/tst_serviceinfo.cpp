@@ -22,8 +22,9 @@ using test::ServiceFixture;
 class TestServiceInfo : public QObject {
     Q_OBJECT
 
-    // One recorded service by `author` in a fresh station; the table is left on it.
-    void recordBy(ServiceFixture &f, const QString &author, data::PxTable &table)
+    // One recorded service by `author` in a fresh station, signed by him unless
+    // `unsigned_`; the table is left on it.
+    void recordBy(ServiceFixture &f, const QString &author, data::PxTable &table, bool unsigned_ = false)
     {
         QVERIFY(f.writeStandardCatalogue());
         f.login = author;
@@ -38,7 +39,9 @@ class TestServiceInfo : public QObject {
         r.dauer = 12;
         r.beginn = QTime(8, 15);
         r.intLstNr = 102;
-        QCOMPARE(records.append(r), ServiceRecords::Appended::Signed);
+        if (unsigned_)
+            r.erledVon.clear();
+        QCOMPARE(records.append(r), unsigned_ ? ServiceRecords::Appended::Unsigned : ServiceRecords::Appended::Signed);
         records.close();
         QVERIFY(table.open(f.stationFolder(), ServiceRecords::fileName()));
         QVERIFY(table.first());
@@ -49,28 +52,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("author");
+        QTest::addColumn<bool>("unsignedRecord");
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("another user's record") << "B" << "MK" << true
+        QTest::newRow("another user's record") << "B" << "MK" << false << true
                                                << "Informationen zu einer erbrachten Leistung von Müller, Erna";
-        QTest::newRow("own record, other case") << "B" << "sb" << false
+        QTest::newRow("own record, other case") << "B" << "sb" << false << false
                                                 << "Eingaben zu einer erbrachten Leistung von Müller, Erna";
-        QTest::newRow("planned service") << "A" << "MK" << true
+        // Not yet signed: whoever signs it may still change it.
+        QTest::newRow("another user's record, unsigned") << "B" << "MK" << true << false
+                                                         << "Eingaben zu einer erbrachten Leistung von Müller, Erna";
+        QTest::newRow("planned service") << "A" << "MK" << false << true
                                          << "Informationen zu einer geplanten Leistung von Müller, Erna";
     }
     void captionsAndAccess()
     {
         QFETCH(QString, mode);
         QFETCH(QString, author);
+        QFETCH(bool, unsignedRecord);
         QFETCH(bool, readOnly);
         QFETCH(QString, caption);
         ServiceFixture f;
         data::PxTable table;
-        recordBy(f, author, table);
-        QCOMPARE(serviceInfoReadOnly(table, QStringLiteral("SB")), readOnly);
+        recordBy(f, author, table, unsignedRecord);
+        // A planned service is only shown; a recorded one by the rule the history uses.
+        const bool shownReadOnly = mode == QLatin1String("A")
+                                   || recordedServiceReadOnly(table.value(u"Erledvon").toString(), QStringLiteral("SB"), 3);
+        QCOMPARE(shownReadOnly, readOnly);
         ui::TLstgInfoScreen::Setup setup;
         setup.mode = mode;
-        setup.readOnly = serviceInfoReadOnly(table, QStringLiteral("SB"));
+        setup.readOnly = shownReadOnly;
         setup.loginName = QStringLiteral("SB");
         setup.messages = &f.messages;
         ui::TLstgInfoScreen window(table, setup);
