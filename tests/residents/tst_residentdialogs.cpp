@@ -376,6 +376,30 @@ private Q_SLOTS:
         QVERIFY(!side->isVisible());
     }
 
+    // An absent resident's row of the side list is written in silver.
+    void absentRowsOfTheSideList()
+    {
+        make({13, 20});
+        f->attendance.absent.insert({4, m_clock.today()});
+        shell::ui::MainWindow window({});
+        window.fitToScreen(QRect(0, 0, 1024, 768));
+        window.show();
+        shell::TerminalSettings settings;
+        settings.useModernBTRSelInterface = true;
+        residents::CurrentFilter filter;
+        residents::ui::ResidentControls::Environment env{&window, list.get(), &filter, &f->session, &settings, &f->client,
+                                                         [] { return false; }, f->root, f->root};
+        residents::ui::ResidentControls controls(env);
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        controls.SetBTRInterface(true);
+        auto *grid = window.findChild<QTableWidget *>(QStringLiteral("DBAdvGrid1"));
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("Krüger, Wilhelm"));
+        QCOMPARE(grid->item(1, 1)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(grid->item(1, 2)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(grid->item(0, 1)->foreground().style(), Qt::NoBrush);
+    }
+
     void oneItemChoice_data()
     {
         QTest::addColumn<int>("lines");

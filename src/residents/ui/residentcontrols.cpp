@@ -151,8 +151,10 @@ void ResidentControls::refreshSideList()
         auto *kbz = new QTableWidgetItem(t.value(u"KBZ").toString());
         auto *flag = new QTableWidgetItem(absent ? QStringLiteral("ja") : QString());
         if (absent) {
-            kbz->setForeground(QColor(Qt::gray));
-            flag->setForeground(QColor(Qt::gray));
+            // Silver (0xC0C0C0): lighter than grey, so that the present rows stand out.
+            const QColor silver(0xC0, 0xC0, 0xC0);
+            kbz->setForeground(silver);
+            flag->setForeground(silver);
         }
         m_sideGrid->setItem(row, 0, new QTableWidgetItem);
         m_sideGrid->setItem(row, 1, kbz);
