@@ -513,6 +513,24 @@ ResidentList::Choice ResidentList::takeChosenResident(int intnr, const CurrentRe
     return Choice::Refused;
 }
 
+bool ResidentList::takeCurrentOrFirst()
+{
+    if (!isOpen())
+        return false;
+    BTRInfoFileBeforeScroll();
+    const bool was = m_suppress;
+    m_suppress = true;
+    if (!m_current.isSet() || !m_list->locate(QStringLiteral("INTNR"), m_current.intnr))
+        m_list->first();
+    m_suppress = was;
+    if (m_list->recNo() < 0)
+        return false;
+    TakeCurrentResident();
+    // As after a move: present, opened read-only (KZ20), or refused with the message.
+    BTRInfoFileAfterScroll();
+    return m_current.isSet() && !(m_absentIndicator && !m_levelLowered);
+}
+
 QList<ResidentButtonItem> ResidentList::residentsForGrid()
 {
     QList<ResidentButtonItem> items;

@@ -356,6 +356,48 @@ private Q_SLOTS:
         QCOMPARE(protocol.rightLevel(), 4);
     }
 
+    // The alternative interface opens a resident-first page on the resident chosen
+    // before, or the first one, and applies the absence rule to him as the dialog would.
+    void alternativeInterfaceChecksAbsence_data()
+    {
+        QTest::addColumn<QList<int>>("switches");
+        QTest::addColumn<int>("chosenBefore");   // -1: nobody yet
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("present, chosen before") << QList<int>{13} << 1 << true << 1 << 4 << false;
+        QTest::newRow("nobody yet: the first") << QList<int>{13} << -1 << true << 3 << 4 << false;
+        QTest::newRow("absent meanwhile, KZ13") << QList<int>{13} << 4 << false << 4 << 4 << true;
+        QTest::newRow("absent meanwhile, KZ13 and KZ20") << QList<int>{13, 20} << 4 << true << 4 << 2 << false;
+        QTest::newRow("absent meanwhile, no check") << QList<int>{} << 4 << true << 4 << 4 << false;
+    }
+    void alternativeInterfaceChecksAbsence()
+    {
+        QFETCH(QList<int>, switches);
+        QFETCH(int, chosenBefore);
+        QFETCH(bool, taken);
+        QFETCH(int, current);
+        QFETCH(int, level);
+        QFETCH(bool, told);
+        make(switches);
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        list->setDocumentationPage(true);
+        if (chosenBefore >= 0) {
+            QVERIFY(list->table().locate(QStringLiteral("INTNR"), chosenBefore));
+            list->TakeCurrentResident();
+        }
+        f->attendance.absent.insert({4, kToday});
+        QCOMPARE(list->takeCurrentOrFirst(), taken);
+        QCOMPARE(list->current().intnr, current);
+        QCOMPARE(f->level, level);
+        QCOMPARE(prompter.shown.size(), told ? 1 : 0);
+        if (told)
+            QVERIFY2(prompter.texts().first().contains(QStringLiteral("(Krüger, Wilhelm) kann aufgrund seiner ABWESENHEIT")), qPrintable(prompter.texts().first()));
+        QVERIFY(!list->suppressed());
+    }
+
     void absentRefusedWithoutReadOnly_data()
     {
         QTest::addColumn<bool>("documentationPage");
