@@ -146,7 +146,10 @@ bool ResidentList::BuildResidentList()
     if (source)
         source.table->close();
 
-    m_list->addIndex(QStringLiteral("Kurzbezeichnung"), {QStringLiteral("KBZ")}, {.caseInsensitive = true});
+    data::IndexOptions byName;
+    byName.caseInsensitive = true;
+    byName.nameOrder = true;
+    m_list->addIndex(QStringLiteral("Kurzbezeichnung"), {QStringLiteral("KBZ")}, byName);
     m_list->setIndexName(QStringLiteral("Kurzbezeichnung"));
     m_list->first();
     m_firstBuild = false;

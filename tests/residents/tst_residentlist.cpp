@@ -633,6 +633,23 @@ private Q_SLOTS:
         QVERIFY(!list->suppressed());
     }
 
+    // The list reads its residents as a German dictionary orders names.
+    void residentsInGermanOrder()
+    {
+        make({}, {}, QStringLiteral("1"),
+             {{1, QStringLiteral("Schwarz, Karl"), 1}, {2, QStringLiteral("Schäfer, Heinrich"), 1},
+              {3, QStringLiteral("Öztürk, Ayse"), 1}, {4, QStringLiteral("Otto, Ernst"), 1},
+              {5, QStringLiteral("schmidt, Paul"), 1}, {6, QStringLiteral("Muller, Jean"), 1},
+              {7, QStringLiteral("Müller, Erna"), 1}});
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        QCOMPARE(listed(*list), QList<int>({7, 6, 4, 3, 2, 5, 1}));
+        QList<int> grid;
+        for (const residents::ResidentButtonItem &item : list->residentsForGrid())
+            grid << item.intnr;
+        QCOMPARE(grid, QList<int>({7, 6, 4, 3, 2, 5, 1}));
+    }
+
     void badRows()
     {
         // A missing KBZ and birth date and an unknown station: listed or not, no crash,
