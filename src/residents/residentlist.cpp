@@ -136,15 +136,25 @@ bool ResidentList::BuildResidentList()
     // Without the master table every page would show an empty list without saying why.
     if (!source && m_env.messages)
         m_env.messages->error(source.message);
-    if (source && source.table->setFilter(filter)) {
-        source.table->setFiltered(true);
-        for (bool more = source.table->first(); more; more = source.table->next())
-            copySourceRow(*source.table, today);
+    if (source) {
+        const bool filtered = source.table->setFilter(filter);
+        if (filtered) {
+            source.table->setFiltered(true);
+            for (bool more = source.table->first(); more; more = source.table->next())
+                copySourceRow(*source.table, today);
+        }
+        // A table that stops part way (cut short, a broken block) would pass for one
+        // with fewer residents, or with none.
+        const QString engineError = source.table->lastError();
+        if (!filtered || !engineError.isEmpty()) {
+            m_list->clear();
+            if (m_env.messages)
+                m_env.messages->error(m_env.session->unreadableText(sourceFile(), engineError));
+        }
         source.table->setFiltered(false);
         source.table->setFilter(QString());
-    }
-    if (source)
         source.table->close();
+    }
 
     data::IndexOptions byName;
     byName.caseInsensitive = true;

@@ -680,6 +680,50 @@ private Q_SLOTS:
         QCOMPARE(prompter.shown.size(), 1);
     }
 
+    // A resident master that cannot be read, whatever its damage: the nurse is told it
+    // cannot be opened, the engine's own words go to the event log, and the list stays
+    // empty rather than a part of it passing for all residents.
+    void damagedMasterTable_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("says");   // in the engine's text
+        QTest::newRow("cut short") << "cut" << "is cut short";
+        QTest::newRow("random bytes") << "random" << "header";
+        QTest::newRow("a folder") << "folder" << "directory";
+    }
+    void damagedMasterTable()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, says);
+        QList<ResidentRow> rows;
+        for (int i = 1; i <= 40; ++i)
+            rows << ResidentRow{i, QStringLiteral("Bewohner %1, Vorname").arg(i, 2, 10, QLatin1Char('0')), 1};
+        make({}, {}, QStringLiteral("1"), rows);
+        const QString path = f->clientFolder() + QStringLiteral("/GP_BTRSTAMM.DB");
+        if (damage == QLatin1String("cut")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(file.size() * 2 / 3));
+        } else if (damage == QLatin1String("random")) {
+            QByteArray noise(8192, '\0');
+            for (int i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 7919 + 13) % 251);
+            QVERIFY(writeBytes(path, noise));
+        } else {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path));
+        }
+        QStringList engine;
+        f->session.setEngineLog([&engine](const QString &line) { engine << line; });
+        QVERIFY(list->BuildResidentList());
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(prompter.texts(), QStringList{data::DatabaseSession::cannotOpenText(QStringLiteral("GP_BTRSTAMM.DB"))});
+        QCOMPARE(prompter.shown.first().kind, shell::MessageKind::Error);
+        QCOMPARE(engine.size(), 1);
+        QVERIFY2(engine.first().contains(QLatin1String("GP_BTRSTAMM.DB")), qPrintable(engine.first()));
+        QVERIFY2(engine.first().contains(says), qPrintable(engine.first()));
+    }
+
     void stationButtons_data()
     {
         QTest::addColumn<int>("stations");
