@@ -3,7 +3,6 @@
 #include "residents/ui/selectdialogs.h"
 #include "calendarfixture.h"
 #include "common/clock.h"
-#include "data/filelock.h"
 #include "scriptedprompter.h"
 #include "shell/pages.h"
 #include "shell/terminalcontext.h"
@@ -15,9 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace trovix;
 using namespace trovix::calendar;
@@ -303,14 +299,11 @@ private Q_SLOTS:
         h.page->enterButton()->click();
         QVERIFY(h.page->sheet().hasPendingChanges());
 
-        const int hung = ::open(QFile::encodeName(h.dir.filePath(anwesen::fileName())).constData(), O_RDWR | O_CLOEXEC);
-        QVERIFY(hung >= 0);
-        QString lockError;
-        QVERIFY2(data::RangeLock::lock(hung, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false, &lockError),
-                 qPrintable(lockError));
+        test::calendar::HeldTableLock hung(h.dir.filePath(anwesen::fileName()));
+        QVERIFY2(hung.isHeld(), qPrintable(hung.error()));
         h.prompter.answers << shell::ResultYes;
         h.window->cancelPage();
-        ::close(hung);
+        hung.release();
         QCOMPARE(h.prompter.shown.size(), 2);
         QCOMPARE(h.prompter.shown.last().kind, shell::MessageKind::Error);
         QCOMPARE(h.window->currentPage(), shell::Page::AnwTabSheet);

@@ -65,6 +65,14 @@ struct Fixture {
         return {intnr, QStringLiteral("Name%1").arg(intnr), QStringLiteral("Vorname"),
                 {QStringLiteral("AN"), intnr == 4 ? QStringLiteral("AN") : QStringLiteral("WE")}};
     }
+    // Resident 1's calendar with `code` entered for `day` and not yet written.
+    bool enterForFirstResident(int day, const QString &code)
+    {
+        if (!sheet->open(resident(1), kToday))
+            return false;
+        sheet->toggle(sheet->view().cellOfDay(day));
+        return sheet->enterCode(code);
+    }
     QList<data::Record> rows() const { return test::readAll(dir.path(), anwesen::fileName()); }
     QByteArray tableBytes() const { return test::readBytes(QDir(dir.path()).filePath(anwesen::fileName())); }
 };
@@ -321,22 +329,17 @@ private Q_SLOTS:
         Fixture fx;
         QVERIFY(fx.make());
         fx.dir.session.setLockWait(200);
-        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
-        fx.sheet->toggle(fx.sheet->view().cellOfDay(8));
-        QVERIFY(fx.sheet->enterCode(QStringLiteral("KH")));
+        QVERIFY(fx.enterForFirstResident(8, QStringLiteral("KH")));
         const QByteArray before = fx.tableBytes();
 
-        const int hung = ::open(QFile::encodeName(fx.dir.filePath(anwesen::fileName())).constData(), O_RDWR | O_CLOEXEC);
-        QVERIFY(hung >= 0);
-        QString lockError;
-        QVERIFY2(data::RangeLock::lock(hung, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false, &lockError),
-                 qPrintable(lockError));
+        test::calendar::HeldTableLock hung(fx.dir.filePath(anwesen::fileName()));
+        QVERIFY2(hung.isHeld(), qPrintable(hung.error()));
         QElapsedTimer waited;
         waited.start();
         QString error;
         const bool saved = fx.sheet->save(&error);
         const qint64 ms = waited.elapsed();
-        ::close(hung);
+        hung.release();
         QVERIFY(!saved);
         // The engine's own wait is ten seconds; the session's 200 ms applied.
         QVERIFY2(ms >= 150 && ms < 5000, qPrintable(QString::number(ms)));
@@ -366,16 +369,11 @@ private Q_SLOTS:
         Fixture fx;
         QVERIFY(fx.make());
         fx.dir.session.setLockWait(100);
-        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
-        fx.sheet->toggle(fx.sheet->view().cellOfDay(8));
-        QVERIFY(fx.sheet->enterCode(QStringLiteral("KH")));
+        QVERIFY(fx.enterForFirstResident(8, QStringLiteral("KH")));
         const QByteArray before = fx.tableBytes();
 
-        const int hung = ::open(QFile::encodeName(fx.dir.filePath(anwesen::fileName())).constData(), O_RDWR | O_CLOEXEC);
-        QVERIFY(hung >= 0);
-        QString lockError;
-        QVERIFY2(data::RangeLock::lock(hung, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false, &lockError),
-                 qPrintable(lockError));
+        test::calendar::HeldTableLock hung(fx.dir.filePath(anwesen::fileName()));
+        QVERIFY2(hung.isHeld(), qPrintable(hung.error()));
         const QString told = QStringLiteral("Die Tabelle GP_Anwesen.DB ist gerade von einem anderen Programm gesperrt. "
                                             "Es wurde nichts gespeichert. Bitte in einem Moment noch einmal versuchen.");
         if (residentChange) {
@@ -386,7 +384,7 @@ private Q_SLOTS:
             QVERIFY(!fx.sheet->discard());
             QCOMPARE(fx.prompter.texts(), (QStringList{shell::saveChangesQuestion(), told}));
         }
-        ::close(hung);
+        hung.release();
         QCOMPARE(fx.prompter.shown.last().kind, shell::MessageKind::Error);
         QCOMPARE(fx.events.size(), 1);
         QVERIFY2(fx.events.first().contains(QLatin1String("locked by another program")), qPrintable(fx.events.first()));
@@ -407,16 +405,13 @@ private Q_SLOTS:
         Fixture fx;
         QVERIFY(fx.make());
         fx.dir.session.setLockWait(200);
-        const int hung = ::open(QFile::encodeName(fx.dir.filePath(anwesen::fileName())).constData(), O_RDWR | O_CLOEXEC);
-        QVERIFY(hung >= 0);
-        QString lockError;
-        QVERIFY2(data::RangeLock::lock(hung, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false, &lockError),
-                 qPrintable(lockError));
+        test::calendar::HeldTableLock hung(fx.dir.filePath(anwesen::fileName()));
+        QVERIFY2(hung.isHeld(), qPrintable(hung.error()));
         QElapsedTimer waited;
         waited.start();
         const bool opened = fx.sheet->open(fx.resident(1), kToday);
         const qint64 ms = waited.elapsed();
-        ::close(hung);
+        hung.release();
         QVERIFY(!opened);
         QVERIFY(!fx.sheet->isShown());
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
@@ -430,9 +425,7 @@ private Q_SLOTS:
     {
         Fixture fx;
         QVERIFY(fx.make());
-        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
-        fx.sheet->toggle(fx.sheet->view().cellOfDay(8));
-        QVERIFY(fx.sheet->enterCode(QStringLiteral("KH")));
+        QVERIFY(fx.enterForFirstResident(8, QStringLiteral("KH")));
         QVERIFY(fx.sheet->hasPendingChanges());
         fx.dir.session.closeAll();
         QVERIFY(!fx.sheet->hasPendingChanges());

@@ -41,6 +41,27 @@ QByteArray jpeg(Qt::GlobalColor colour)
     return bytes;
 }
 
+// The main window with the resident controls of the alternative interface, the side
+// list filled from the list.
+struct SidePanel {
+    SidePanel(ResidentList &list, ResidentFixture &f, bool autoClose = false)
+    {
+        window.fitToScreen(QRect(0, 0, 1024, 768));
+        window.show();
+        settings.useModernBTRSelInterface = true;
+        settings.autoCloseBTRSizePanel = autoClose;
+        residents::ui::ResidentControls::Environment env{&window, &list, &filter, &f.session, &settings, &f.client,
+                                                         [] { return false; }, f.root, f.root};
+        controls = std::make_unique<residents::ui::ResidentControls>(env);
+    }
+    QTableWidget *grid() const { return window.findChild<QTableWidget *>(QStringLiteral("DBAdvGrid1")); }
+
+    shell::ui::MainWindow window{{}};
+    shell::TerminalSettings settings;
+    residents::CurrentFilter filter;
+    std::unique_ptr<residents::ui::ResidentControls> controls;
+};
+
 QList<ResidentRow> rows()
 {
     return {{1, QStringLiteral("Müller, Erna")},
@@ -340,16 +361,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, autoClose);
         make({});
-        shell::ui::MainWindow window({});
-        window.fitToScreen(QRect(0, 0, 1024, 768));
-        window.show();
-        shell::TerminalSettings settings;
-        settings.useModernBTRSelInterface = true;
-        settings.autoCloseBTRSizePanel = autoClose;
-        residents::CurrentFilter filter;
-        residents::ui::ResidentControls::Environment env{&window, list.get(), &filter, &f->session, &settings, &f->client,
-                                                         [] { return false; }, f->root, f->root};
-        residents::ui::ResidentControls controls(env);
+        SidePanel panel(*list, *f, autoClose);
+        shell::ui::MainWindow &window = panel.window;
+        residents::ui::ResidentControls &controls = *panel.controls;
         QVERIFY(list->BuildResidentList());
         list->FilterActiveResidents();
         controls.SetBTRInterface(true);
@@ -381,19 +395,11 @@ private Q_SLOTS:
     {
         make({13, 20});
         f->attendance.absent.insert({4, m_clock.today()});
-        shell::ui::MainWindow window({});
-        window.fitToScreen(QRect(0, 0, 1024, 768));
-        window.show();
-        shell::TerminalSettings settings;
-        settings.useModernBTRSelInterface = true;
-        residents::CurrentFilter filter;
-        residents::ui::ResidentControls::Environment env{&window, list.get(), &filter, &f->session, &settings, &f->client,
-                                                         [] { return false; }, f->root, f->root};
-        residents::ui::ResidentControls controls(env);
+        SidePanel panel(*list, *f);
         QVERIFY(list->BuildResidentList());
         list->FilterActiveResidents();
-        controls.SetBTRInterface(true);
-        auto *grid = window.findChild<QTableWidget *>(QStringLiteral("DBAdvGrid1"));
+        panel.controls->SetBTRInterface(true);
+        QTableWidget *grid = panel.grid();
         QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("Krüger, Wilhelm"));
         QCOMPARE(grid->item(1, 1)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(grid->item(1, 2)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));

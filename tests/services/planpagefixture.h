@@ -93,6 +93,17 @@ struct PageFixture : PlanFixture {
     }
 
     void press(Range range, int number) { buttons->MultiPanelUpDown(buttons->button(range, number)); }
+    // Opens the page and goes to its third step with every resident and shift chosen.
+    bool openAtStep3()
+    {
+        if (!page->PgmBTN1Click())
+            return false;
+        press(Range::Residents, 0);
+        page->PlanStepNextBtnClick();
+        press(Range::Shifts, 0);
+        page->PlanStepNextBtnClick();
+        return page->step() == 3;
+    }
     QStringList plannedCaptions()
     {
         QStringList out;

@@ -129,11 +129,7 @@ private Q_SLOTS:
     void serviceNameFilter()
     {
         PageFixture f;
-        QVERIFY(f.page->PgmBTN1Click());
-        f.press(Range::Residents, 0);
-        f.page->PlanStepNextBtnClick();
-        f.press(Range::Shifts, 0);
-        f.page->PlanStepNextBtnClick();
+        QVERIFY(f.openAtStep3());
         QCOMPARE(f.plannedCaptions(), QStringList({"1 x Ganzwaschung", "1 x Ganzwaschung", "1 x Duschen"}));
         f.chosen = QStringLiteral("Duschen");
         f.page->LstNachPlanFilterBoxBTNClick();
@@ -236,11 +232,7 @@ private Q_SLOTS:
     void cancelledChoiceKeepsTheFilter()
     {
         PageFixture f;
-        QVERIFY(f.page->PgmBTN1Click());
-        f.press(Range::Residents, 0);
-        f.page->PlanStepNextBtnClick();
-        f.press(Range::Shifts, 0);
-        f.page->PlanStepNextBtnClick();
+        QVERIFY(f.openAtStep3());
         f.chosen = QStringLiteral("Duschen");
         f.page->LstNachPlanFilterBoxBTNClick();
         QCOMPARE(f.plannedCaptions(), QStringList{"1 x Duschen"});

@@ -47,6 +47,16 @@ class TestServiceInfo : public QObject {
         QVERIFY(table.first());
     }
 
+    // The window as the author SB opens it on his own record.
+    ui::TLstgInfoScreen::Setup authorSetup(ServiceFixture &f)
+    {
+        ui::TLstgInfoScreen::Setup setup;
+        setup.readOnly = false;
+        setup.loginName = QStringLiteral("SB");
+        setup.messages = &f.messages;
+        return setup;
+    }
+
 private Q_SLOTS:
     void captionsAndAccess_data()
     {
@@ -104,10 +114,7 @@ private Q_SLOTS:
         ServiceFixture f;
         data::PxTable table;
         recordBy(f, QStringLiteral("SB"), table);
-        ui::TLstgInfoScreen::Setup setup;
-        setup.loginName = QStringLiteral("SB");
-        setup.messages = &f.messages;
-        ui::TLstgInfoScreen window(table, setup);
+        ui::TLstgInfoScreen window(table, authorSetup(f));
         window.show();
         QStringList shown;
         for (const QLabel *label : window.findChildren<QLabel *>())
@@ -124,10 +131,7 @@ private Q_SLOTS:
         ServiceFixture f;
         data::PxTable table;
         recordBy(f, QStringLiteral("SB"), table);
-        ui::TLstgInfoScreen::Setup setup;
-        setup.readOnly = false;
-        setup.loginName = QStringLiteral("SB");
-        setup.messages = &f.messages;
+        const ui::TLstgInfoScreen::Setup setup = authorSetup(f);
         {
             ui::TLstgInfoScreen window(table, setup);
             auto *grad = window.findChild<QComboBox *>(QStringLiteral("GradCombo"));
@@ -166,11 +170,7 @@ private Q_SLOTS:
         ServiceFixture f;
         data::PxTable table;
         recordBy(f, QStringLiteral("SB"), table);
-        ui::TLstgInfoScreen::Setup setup;
-        setup.readOnly = false;
-        setup.loginName = QStringLiteral("SB");
-        setup.messages = &f.messages;
-        ui::TLstgInfoScreen window(table, setup);
+        ui::TLstgInfoScreen window(table, authorSetup(f));
         window.findChild<QLineEdit *>(QStringLiteral("AnzahlEdit"))->setText(QStringLiteral("3"));
         window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->setCurrentIndex(2);
         window.findChild<QTextEdit *>(QStringLiteral("IndividualEdit"))->setPlainText(QStringLiteral("mit Hilfe"));
@@ -299,11 +299,7 @@ private Q_SLOTS:
         ServiceFixture f;
         data::PxTable table;
         recordBy(f, QStringLiteral("SB"), table);
-        ui::TLstgInfoScreen::Setup setup;
-        setup.readOnly = false;
-        setup.loginName = QStringLiteral("SB");
-        setup.messages = &f.messages;
-        ui::TLstgInfoScreen window(table, setup);
+        ui::TLstgInfoScreen window(table, authorSetup(f));
         window.show();
         window.findChild<QLineEdit *>(QStringLiteral("LstNameEdit"))->setText(QString(61, QChar(u'ä')));
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("FertigBtn")), Qt::LeftButton);

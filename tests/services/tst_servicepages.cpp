@@ -85,6 +85,36 @@ class TestServicePages : public QObject {
                 return b;
         return nullptr;
     }
+    // Clicks "OK" of the next message shown and keeps its text.
+    struct Acknowledged {
+        std::shared_ptr<bool> shown;
+        std::shared_ptr<QString> text = std::make_shared<QString>();
+    };
+    Acknowledged acknowledgeNextMessage()
+    {
+        Acknowledged a;
+        a.shown = whenShown<QDialog>([text = a.text](QDialog *dialog) {
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
+                *text = label->text();
+            if (auto *b = dialog->findChild<QPushButton *>(QStringLiteral("OKBtn")))
+                b->click();
+        });
+        return a;
+    }
+    // The first resident of the grid who has a catalogue of his own; null when none.
+    grids::ui::GridButton *firstResidentWithOwnCatalogue() const
+    {
+        QSet<int> assigned;
+        data::PxTable own;
+        if (!own.open(station(), services::ResidentCatalogue::fileName()))
+            return nullptr;
+        for (bool more = own.first(); more; more = own.next())
+            assigned.insert(own.value(u"BNR").toInt());
+        for (int n = 1; gridButton(grids::Range::Residents, n); ++n)
+            if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
+                return gridButton(grids::Range::Residents, n);
+        return nullptr;
+    }
     int recordCount() const
     {
         data::PxTable t;
@@ -194,16 +224,10 @@ private Q_SLOTS:
     {
         start({});
         touch(window()->programButton(QStringLiteral("PgmBTN4")));
-        QString told;
-        const auto shown = whenShown<QDialog>([&](QDialog *dialog) {
-            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
-                told = text->text();
-            if (auto *b = dialog->findChild<QPushButton *>(QStringLiteral("OKBtn")))
-                b->click();
-        });
+        const Acknowledged told = acknowledgeNextMessage();
         touch(named(QStringLiteral("LstStepNextBTN")));
-        QVERIFY(*shown);
-        QCOMPARE(told, QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."));
+        QVERIFY(*told.shown);
+        QCOMPARE(*told.text, QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."));
         QCOMPARE(named<QLabel>(QStringLiteral("PageControl4Header"))->text(),
                  QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
     }
@@ -256,15 +280,7 @@ private Q_SLOTS:
         auto recordFirstService = [this] {
             touch(window()->programButton(QStringLiteral("PgmBTN7")));
             QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
-            QSet<int> assigned;
-            data::PxTable own;
-            QVERIFY(own.open(station(), services::ResidentCatalogue::fileName()));
-            for (bool more = own.first(); more; more = own.next())
-                assigned.insert(own.value(u"BNR").toInt());
-            grids::ui::GridButton *first = nullptr;
-            for (int n = 1; !first && gridButton(grids::Range::Residents, n); ++n)
-                if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
-                    first = gridButton(grids::Range::Residents, n);
+            grids::ui::GridButton *first = firstResidentWithOwnCatalogue();
             QVERIFY(first);
             touch(first);
             touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
@@ -292,16 +308,10 @@ private Q_SLOTS:
                                      {QStringLiteral("Strg5"), QStringLiteral("F")}}},
                                    replace, &error),
                  qPrintable(error));
-        QString told;
-        const auto shown = whenShown<QDialog>([&](QDialog *dialog) {
-            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
-                told = text->text();
-            if (auto *b = dialog->findChild<QPushButton *>(QStringLiteral("OKBtn")))
-                b->click();
-        });
+        const Acknowledged told = acknowledgeNextMessage();
         recordFirstService();
-        QVERIFY(*shown);
-        QVERIFY2(told.contains(QLatin1String("(Bereich:Blutdruck)")), qPrintable(told));
+        QVERIFY(*told.shown);
+        QVERIFY2(told.text->contains(QLatin1String("(Bereich:Blutdruck)")), qPrintable(*told.text));
         QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
         QCOMPARE(t.recordCount(), 2);
         QVERIFY(t.last());
@@ -315,16 +325,7 @@ private Q_SLOTS:
         touch(window()->programButton(QStringLiteral("PgmBTN7")));
         QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
         QVERIFY(eventLog().contains(QLatin1String("|PGM_Start: Leistungsnachweis (aus Katalog des Betreuten)")));
-        // The first resident of the grid who has a catalogue of his own.
-        QSet<int> assigned;
-        data::PxTable own;
-        QVERIFY(own.open(station(), services::ResidentCatalogue::fileName()));
-        for (bool more = own.first(); more; more = own.next())
-            assigned.insert(own.value(u"BNR").toInt());
-        grids::ui::GridButton *first = nullptr;
-        for (int n = 1; !first && gridButton(grids::Range::Residents, n); ++n)
-            if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
-                first = gridButton(grids::Range::Residents, n);
+        grids::ui::GridButton *first = firstResidentWithOwnCatalogue();
         QVERIFY(first);
         touch(first);
         touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
