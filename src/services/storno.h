@@ -82,6 +82,11 @@ private:
     Environment m_env;
 };
 
+// Whether `author` (KUERZEL, ErledVon) names the logged-in user: login names are one
+// user whatever their case and the blanks around them. The one rule of the own record
+// for cancelling, the edit guard and the service information.
+bool isLoginName(const QString &author, const QString &loginName);
+
 // The record edit guard: which data-entry controls of a page may be edited for the
 // current record.
 struct RecordEditState {

@@ -37,6 +37,26 @@ QByteArray jpeg(Qt::GlobalColor colour)
     return bytes;
 }
 
+// The main window with the resident controls of the alternative interface, the side
+// list filled from the list.
+struct SidePanel {
+    SidePanel(ResidentList &list, ResidentFixture &f, bool autoClose = false)
+    {
+        window.fitToScreen(QRect(0, 0, 1024, 768));
+        window.show();
+        settings.useModernBTRSelInterface = true;
+        settings.autoCloseBTRSizePanel = autoClose;
+        residents::ui::ResidentControls::Environment env{&window, &list, &f.session, &settings, &f.client,
+                                                         [] { return false; }, f.root, f.root};
+        controls = std::make_unique<residents::ui::ResidentControls>(env);
+    }
+    QTableWidget *grid() const { return window.findChild<QTableWidget *>(QStringLiteral("DBAdvGrid1")); }
+
+    shell::ui::MainWindow window{{}};
+    shell::TerminalSettings settings;
+    std::unique_ptr<residents::ui::ResidentControls> controls;
+};
+
 QList<ResidentRow> rows()
 {
     return {{1, QStringLiteral("Müller, Erna")},
@@ -339,15 +359,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, autoClose);
         make({});
-        shell::ui::MainWindow window({});
-        window.fitToScreen(QRect(0, 0, 1024, 768));
-        window.show();
-        shell::TerminalSettings settings;
-        settings.useModernBTRSelInterface = true;
-        settings.autoCloseBTRSizePanel = autoClose;
-        residents::ui::ResidentControls::Environment env{&window, list.get(), &f->session, &settings, &f->client,
-                                                         [] { return false; }, f->root, f->root};
-        residents::ui::ResidentControls controls(env);
+        SidePanel panel(*list, *f, autoClose);
+        shell::ui::MainWindow &window = panel.window;
+        residents::ui::ResidentControls &controls = *panel.controls;
         QVERIFY(list->BuildResidentList());
         list->FilterActiveResidents();
         controls.SetBTRInterface(true);
@@ -372,6 +386,22 @@ private Q_SLOTS:
         QCOMPARE(controls.sidePanelFolded(), autoClose);
         controls.SetBTRInterface(false);
         QVERIFY(!side->isVisible());
+    }
+
+    // An absent resident's row of the side list is written in silver.
+    void absentRowsOfTheSideList()
+    {
+        make({13, 20});
+        f->attendance.absent.insert({4, m_clock.today()});
+        SidePanel panel(*list, *f);
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        panel.controls->SetBTRInterface(true);
+        QTableWidget *grid = panel.grid();
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("Krüger, Wilhelm"));
+        QCOMPARE(grid->item(1, 1)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(grid->item(1, 2)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(grid->item(0, 1)->foreground().style(), Qt::NoBrush);
     }
 };
 

@@ -8,6 +8,8 @@
 #include "services/ui/historypage.h"
 #include "services/ui/stornodialogs.h"
 #include "services/ui/recordguard.h"
+#include "shell/settings/clientsettings.h"
+#include "shell/settings/clientterms.h"
 #include "whenshown.h"
 #include "qtwarnings.h"
 
@@ -166,6 +168,64 @@ private Q_SLOTS:
         f.page->showDay(f.today(), 2);
         QCOMPARE(f.page->model()->rowCount(), 1);
         QCOMPARE(f.page->model()->row(0).bnr, 2);
+    }
+
+    // Leaving the day field for another control of the page hides the calendar; the
+    // day stays the one shown.
+    void leavingTheDayFieldHidesTheCalendar_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("the grid") << "LstNachGrid";
+        QTest::newRow("multi-selection") << "LstMultiSelectCHB";
+        QTest::newRow("navigation") << "LstNachweisLastBTN";
+        QTest::newRow("Info") << "InfoBTN";
+    }
+    void leavingTheDayFieldHidesTheCalendar()
+    {
+        QFETCH(QString, control);
+        HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", ""}});
+        f.page->showDay(f.today());
+        f.page->show();
+        f.page->dayField()->click();
+        QVERIFY(!f.page->calendar()->isHidden());
+        f.page->calendar()->setSelectedDate(f.today().addDays(-1));
+        QWidget *other = f.page->findChild<QWidget *>(control);
+        QVERIFY(other);
+        if (auto *grid = qobject_cast<QTableView *>(other)) {
+            const QRect cell = grid->visualRect(f.page->model()->index(1, HistoryModel::LstName));
+            QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        } else {
+            // "Info" opens the service information on the row; it is closed at once.
+            std::shared_ptr<bool> closed;
+            if (control == QLatin1String("InfoBTN"))
+                closed = test::whenShown<QDialog>([](QDialog *dialog) { dialog->reject(); });
+            QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(10, other->height() / 2));
+            QVERIFY(!closed || *closed);
+        }
+        QVERIFY(f.page->calendar()->isHidden());
+        QCOMPARE(f.page->dayField()->text(), f.today().toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(f.page->model()->rowCount(), 2);
+    }
+
+    // The resident column is headed with the client's word of the login.
+    void residentColumnOfEveryLogin()
+    {
+        HistoryFixture f({{1, 0, "SCHW", ""}});
+        const QString file = QDir(f.root).filePath(QStringLiteral("101.INI"));
+        QVERIFY(test::writeBytes(file, "[Mandant]\r\nCap9=Bewohner\r\n"));
+        shell::ClientSettings bewohner;
+        bewohner.readFile(file);
+        QSignalSpy headers(f.page->model(), &QAbstractItemModel::headerDataChanged);
+        f.page->setTerms(shell::servicePageTerms(bewohner));
+        const int column = HistoryModel::Betreuter;
+        QCOMPARE(f.page->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Bewohner"));
+        QCOMPARE(f.page->grid()->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Bewohner"));
+        QCOMPARE(headers.size(), 1);
+        f.page->setTerms(shell::servicePageTerms(shell::ClientSettings()));
+        QCOMPARE(f.page->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Betreuter"));
     }
 
     void reasonDialog_data()

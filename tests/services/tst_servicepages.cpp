@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "data/memtable.h"
 #include "data/paradox/pxtable.h"
+#include "demotree.h"
 #include "fixtures.h"
 #include "grids/gridranges.h"
 #include "grids/ui/buttongrid.h"
@@ -11,9 +12,11 @@
 #include "services/ui/cataloguepage.h"
 #include "qtwarnings.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/progresswindow.h"
 #include "terminalfixture.h"
 #include "whenshown.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +28,24 @@ using namespace trovix::test;
 
 namespace {
 const QDateTime kMorning(QDate(2026, 12, 14), QTime(7, 35));
+
+// The titles of the waiting windows shown while it watches: they open and close within
+// one touch, so they are caught as they are shown.
+class WaitingWindows : public QObject {
+public:
+    WaitingWindows() { qApp->installEventFilter(this); }
+    ~WaitingWindows() override { qApp->removeEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *window = qobject_cast<shell::ProgressWindow *>(watched))
+                titles << window->windowTitle();
+        return false;
+    }
+};
 } // namespace
 
 class TestServicePages : public QObject {
@@ -51,6 +72,20 @@ class TestServicePages : public QObject {
         for (auto *b : window()->findChildren<grids::ui::GridButton *>())
             if (grids::rangeOfName(b->objectName()) == range && b->caption() == caption)
                 return b;
+        return nullptr;
+    }
+    // The first resident of the grid who has a catalogue of his own; null when none.
+    grids::ui::GridButton *firstResidentWithOwnCatalogue() const
+    {
+        QSet<int> assigned;
+        data::PxTable own;
+        if (!own.open(station(), services::ResidentCatalogue::fileName()))
+            return nullptr;
+        for (bool more = own.first(); more; more = own.next())
+            assigned.insert(own.value(u"BNR").toInt());
+        for (int n = 1; gridButton(grids::Range::Residents, n); ++n)
+            if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
+                return gridButton(grids::Range::Residents, n);
         return nullptr;
     }
     int recordCount() const
@@ -194,22 +229,61 @@ private Q_SLOTS:
         QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
     }
 
+    // The end of the resident-catalogue page drops the copies of catalogue and options:
+    // a requirement the main program adds between two pages is checked on the second.
+    void residentCataloguePageReadsChangedOptions()
+    {
+        start({});
+        auto recordFirstService = [this] {
+            touch(window()->programButton(QStringLiteral("PgmBTN7")));
+            QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
+            grids::ui::GridButton *first = firstResidentWithOwnCatalogue();
+            QVERIFY(first);
+            touch(first);
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            touch(gridButton(grids::Range::PlannedServices, 1));
+            touch(named(QStringLiteral("FertigBTN")));
+            QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        };
+        recordFirstService();
+        data::PxTable t;
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QCOMPARE(t.recordCount(), 1);
+        QVERIFY(t.first());
+        QCOMPARE(t.value(u"Erledvon").toString(), QStringLiteral("SB"));
+        const int service = t.value(u"INTLSTNR").toInt();
+        t.close();
+
+        // Now the service needs a blood pressure of the signer; hers of today has none.
+        demo::DemoTreeOptions replace;
+        replace.replace = true;
+        QString error;
+        QVERIFY2(demo::createTable(station(), demo::tables::pdLstOptions(),
+                                   {{{QStringLiteral("LstNr"), service},
+                                     {QStringLiteral("KZ2"), true},
+                                     {QStringLiteral("Strg5"), QStringLiteral("F")}}},
+                                   replace, &error),
+                 qPrintable(error));
+        m_t->prompter.shown.clear();
+        recordFirstService();
+        const QStringList told = m_t->prompter.texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QLatin1String("(Bereich:Blutdruck)")), qPrintable(told.first()));
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QCOMPARE(t.recordCount(), 2);
+        QVERIFY(t.last());
+        QCOMPARE(t.value(u"INTLSTNR").toInt(), service);
+        QCOMPARE(t.value(u"Erledvon").toString(), QString());
+    }
+
     void residentCataloguePage()
     {
         start({});
         touch(window()->programButton(QStringLiteral("PgmBTN7")));
         QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
         QVERIFY(eventLog().contains(QLatin1String("|PGM_Start: Leistungsnachweis (aus Katalog des Betreuten)")));
-        // The first resident of the grid who has a catalogue of his own.
-        QSet<int> assigned;
-        data::PxTable own;
-        QVERIFY(own.open(station(), services::ResidentCatalogue::fileName()));
-        for (bool more = own.first(); more; more = own.next())
-            assigned.insert(own.value(u"BNR").toInt());
-        grids::ui::GridButton *first = nullptr;
-        for (int n = 1; !first && gridButton(grids::Range::Residents, n); ++n)
-            if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
-                first = gridButton(grids::Range::Residents, n);
+        grids::ui::GridButton *first = firstResidentWithOwnCatalogue();
         QVERIFY(first);
         touch(first);
         touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
@@ -217,7 +291,14 @@ private Q_SLOTS:
                  QStringLiteral("Schritt 2 von 3 - Auswahl der Schicht(en)"));
         // The current shift starts chosen.
         QVERIFY(gridButton(grids::Range::Shifts, QStringLiteral("Frühschicht"))->color() == grids::colors::selected);
-        touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+        {
+            // Reading the residents' catalogues, then building their buttons.
+            WaitingWindows waiting;
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            QCOMPARE(waiting.titles, QStringList({QStringLiteral("Bitte warten ... ermittle Daten."),
+                                                  QStringLiteral("Bitte warten ...")}));
+        }
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(named<QLabel>(QStringLiteral("BTRKatMasterHeader"))->text(),
                  QStringLiteral("Schritt 3 von 3 - Auswahl der Leistung(en)"));
         // The first resident's three early services; the one from tomorrow is not offered.

@@ -151,8 +151,10 @@ void ResidentControls::refreshSideList()
         auto *kbz = new QTableWidgetItem(t.value(u"KBZ").toString());
         auto *flag = new QTableWidgetItem(absent ? QStringLiteral("ja") : QString());
         if (absent) {
-            kbz->setForeground(QColor(Qt::gray));
-            flag->setForeground(QColor(Qt::gray));
+            // Silver (0xC0C0C0): lighter than grey, so that the present rows stand out.
+            const QColor silver(0xC0, 0xC0, 0xC0);
+            kbz->setForeground(silver);
+            flag->setForeground(silver);
         }
         m_sideGrid->setItem(row, 0, new QTableWidgetItem);
         m_sideGrid->setItem(row, 1, kbz);
@@ -261,13 +263,9 @@ bool ResidentControls::chooseResident()
     // is picked); the information and attendance pages only when nobody is current.
     if ((list.documentationPage() || !list.current().isSet()) && !m_env.settings->useModernBTRSelInterface)
         return BTRSearchBTNClick() == TSelBTR::Chosen;
-    // The row of the resident already chosen, or the first one.
-    list.setSuppressed(true);
-    if (!list.current().isSet() || !list.table().locate(QStringLiteral("INTNR"), list.current().intnr))
-        list.table().first();
-    list.setSuppressed(false);
-    list.TakeCurrentResident();
-    return true;
+    // The resident already chosen, or the first one, under the absence rule the dialog
+    // would apply.
+    return list.takeCurrentOrFirst();
 }
 
 void ResidentControls::updateNavigation()

@@ -1,6 +1,7 @@
 #include "services/ui/historypage.h"
 
 #include "data/paradox/pxtable.h"
+#include "shell/settings/clientterms.h"
 #include "stations/stations.h"
 #include "shell/ui/touchcontrols.h"
 
@@ -15,6 +16,14 @@
 #include <QVBoxLayout>
 
 namespace trovix::services::ui {
+
+void HistoryModel::setResidentTerm(const QString &term)
+{
+    if (term == m_residentTerm)
+        return;
+    m_residentTerm = term;
+    Q_EMIT headerDataChanged(Qt::Horizontal, Betreuter, Betreuter);
+}
 
 void HistoryModel::setRows(const QList<HistoryRow> &rows)
 {
@@ -157,11 +166,22 @@ ServiceHistoryPage::ServiceHistoryPage(Environment environment, QWidget *parent)
         b->setMinimumWidth(140);
         bottom->addWidget(b);
     }
+    // A touch anywhere else on the page leaves the day field: the calendar goes away.
+    for (QAbstractButton *other : std::initializer_list<QAbstractButton *>{m_multi, m_first, m_up, m_down, m_last,
+                                                                          m_sign, m_info, m_cancel})
+        connect(other, &QAbstractButton::pressed, this, &ServiceHistoryPage::LstHistDatumExit);
+    connect(m_grid, &QAbstractItemView::pressed, this, &ServiceHistoryPage::LstHistDatumExit);
     connect(m_sign, &QPushButton::clicked, this, &ServiceHistoryPage::SetLstWithUserBTNClick);
     connect(m_info, &QPushButton::clicked, this, &ServiceHistoryPage::InfoBTNClick);
     connect(m_cancel, &QPushButton::clicked, this, &ServiceHistoryPage::StornoBTNClick);
     layout->addLayout(bottom);
     updateState();
+}
+
+void ServiceHistoryPage::setTerms(const shell::ServicePageTerms &terms)
+{
+    m_env.residentTerm = terms.residentColumn;
+    m_model->setResidentTerm(terms.residentColumn);
 }
 
 void ServiceHistoryPage::showDay(const QDate &day, int resident)

@@ -14,6 +14,10 @@ class QCheckBox;
 class QPushButton;
 class QTableView;
 
+namespace trovix::shell {
+struct ServicePageTerms;
+}
+
 namespace trovix::stations {
 class Station;
 }
@@ -30,7 +34,7 @@ public:
 
     HistoryModel(const stations::Station *station, QObject *parent = nullptr) : QAbstractTableModel(parent), m_station(station) {}
 
-    void setResidentTerm(const QString &term) { m_residentTerm = term; }
+    void setResidentTerm(const QString &term);
     void setRows(const QList<HistoryRow> &rows);
     const HistoryRow &row(int index) const { return m_rows.at(index); }
 
@@ -71,6 +75,8 @@ public:
     explicit ServiceHistoryPage(Environment environment, QWidget *parent = nullptr);
 
     void setLoginName(const QString &name) { m_env.loginName = name; }
+    // The client's words, taken at every login.
+    void setTerms(const shell::ServicePageTerms &terms);
     // Lists the records of `day` (of `resident`, -1 for all).
     void showDay(const QDate &day, int resident = -1);
 

@@ -17,6 +17,7 @@
 #include "services/ui/stornodialogs.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
+#include "shell/settings/clientterms.h"
 #include "shell/settings/terminalsettings.h"
 #include "shell/terminalcontext.h"
 #include "shell/ui/mainwindow.h"
@@ -35,13 +36,6 @@ ServicePages::ServicePages() = default;
 ServicePages::~ServicePages() = default;
 
 namespace {
-
-// A client term, or the house word where the client has none.
-QString termOr(const PageContext &context, int number, const QString &fallback)
-{
-    const QString term = context.client.cap(number);
-    return term.isEmpty() ? fallback : term;
-}
 
 // What the service information window needs of the terminal.
 TLstgInfoScreen::Setup infoSetup(const PageContext &context)
@@ -81,6 +75,16 @@ void buildSharedTables(PageContext &context, ServicePages &pages)
     pages.records = std::make_unique<ServiceRecords>(records);
 }
 
+// The client's words as the login read them: the pages take them when one opens.
+void takeTerms(PageContext &context, ServicePages &pages)
+{
+    const shell::ServicePageTerms terms = shell::servicePageTerms(context.client);
+    if (pages.planPage)
+        pages.planPage->setTerms(terms);
+    if (pages.historyPage)
+        pages.historyPage->setTerms(terms);
+}
+
 void installCataloguePages(PageContext &context, ServicePages &pages)
 {
     ServicePageEnvironment env;
@@ -98,7 +102,10 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
     PageSetup setup;
     setup.handlers.save = [catalogue] { return catalogue->finish(); };
     setup.handlers.discard = [catalogue] { catalogue->cancel(); };
-    setup.opened = [catalogue](const shell::ProgramButton &, int rightLevel) { catalogue->open(rightLevel); };
+    setup.opened = [&context, &pages, catalogue](const shell::ProgramButton &, int rightLevel) {
+        takeTerms(context, pages);
+        catalogue->open(rightLevel);
+    };
     setup.historyTab = Page::LstNachHistorie;
     context.window.installPage(Page::LstNachKatalogSheet, catalogue, setup);
 
@@ -109,7 +116,8 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
     // Its buttons carry the info mark of a service with individual remarks; "Info" shows
     // that service as the plan page shows a planned one.
     ownSetup.handlers.info = [own] { own->InfoBTNClick(); };
-    ownSetup.opened = [&context, own](const shell::ProgramButton &, int rightLevel) {
+    ownSetup.opened = [&context, &pages, own](const shell::ProgramButton &, int rightLevel) {
+        takeTerms(context, pages);
         // Without the resident catalogue the page cannot work: it ends as by "Abbruch".
         if (!own->open(rightLevel))
             context.window.cancelPage();
@@ -143,8 +151,6 @@ void buildTransfer(PageContext &context, ServicePages &pages)
             pages.progress = nullptr;
         }
     };
-    transfer.plannedServicesTerm = termOr(context, 30, transfer.plannedServicesTerm);
-    transfer.residentsTerm = termOr(context, 4, transfer.residentsTerm);
     pages.transfer = std::make_unique<PlanTransfer>(transfer);
     pages.workList = std::make_unique<PlanWorkList>(context.session);
 }
@@ -193,6 +199,7 @@ void installPlanPage(PageContext &context, ServicePages &pages)
     };
     setup.handlers.info = [page] { page->InfoBTNClick(); };
     setup.opened = [&context, &pages, page](const shell::ProgramButton &, int rightLevel) {
+        takeTerms(context, pages);
         context.residents.setDocumentationPage(true);
         if (rightLevel < 3) {
             openHistory(context, pages);
@@ -226,7 +233,6 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
     history.storno = pages.storno.get();
     history.station = &context.station;
     history.records = pages.records.get();
-    history.residentTerm = termOr(context, 9, history.residentTerm);
     history.catalogueLevel = [&context] { return catalogueLevel(context); };
     history.rightLevel = [&context] { return context.window.pageRightLevel(); };
     history.infoSetup = [&context] { return infoSetup(context); };
@@ -249,7 +255,10 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
     };
     setup.handlers.discard = close;
     setup.handlers.info = [page] { page->InfoBTNClick(); };
-    setup.opened = [&context, &pages](const shell::ProgramButton &, int) { openHistory(context, pages); };
+    setup.opened = [&context, &pages](const shell::ProgramButton &, int) {
+        takeTerms(context, pages);
+        openHistory(context, pages);
+    };
     context.window.installPage(Page::LstNachHistorie, page, setup);
 }
 

@@ -498,6 +498,7 @@ bool MainWindow::touchButton(const QString &name)
             tellNotAvailable(pageInfo(*target).caption);
             return false;
         }
+        m_protocol.prepare(*target, level);
         if (m_hooks.pageOpening)
             m_hooks.pageOpening(*button);
         if (button->residentFirst && m_hooks.chooseResident && !m_hooks.chooseResident())
@@ -655,9 +656,8 @@ bool MainWindow::finishPage()
 
 void MainWindow::cancelPage()
 {
-    if (!m_protocol.isOpen())
+    if (!m_protocol.isOpen() || !m_protocol.cancel())
         return;
-    m_protocol.cancel();
     screenCleanUp();
 }
 
