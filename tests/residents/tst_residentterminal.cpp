@@ -5,6 +5,8 @@
 #include "common/clock.h"
 #include "data/memtable.h"
 #include "fixtures.h"
+#include "grids/gridranges.h"
+#include "grids/ui/buttongrid.h"
 #include "residents/ui/infopage.h"
 #include "residents/ui/selbtrdialog.h"
 #include "shell/ui/mainwindow.h"
@@ -59,11 +61,28 @@ class TestResidentTerminal : public QObject {
         return m_t->prompter.texts().filter(QStringLiteral("ABWESENHEIT"));
     }
 
+    // The residents of the resident grid on the page in view, in order.
+    QList<int> gridResidents() const
+    {
+        QList<int> out;
+        for (int n = 1; auto *b = named<grids::ui::GridButton>(grids::buttonName(grids::Range::Residents, n)); ++n)
+            out << b->tag();
+        return out;
+    }
+    // A recording page of one resident at a time whose own work comes later.
+    void installPlaceholder(shell::Page page)
+    {
+        shell::ui::PageSetup setup;
+        setup.handlers.save = [] { return true; };
+        window()->installPage(page, new QWidget, setup);
+    }
+
     // The terminal with residents' pictures on, the nurse logged in by her key. With
     // `fakeCalendar` the residents in m_absent are away today, everyone else present.
-    void start(bool fakeCalendar = true)
+    void start(bool fakeCalendar = true, const QString &station = QStringLiteral("1"))
     {
         TerminalFixture::Options options;
+        options.station = station;
         options.settings = "[Interface]\r\nShowBTRImg=1\r\n";
         QVERIFY(m_t->start(options));
         if (fakeCalendar) {
@@ -253,6 +272,60 @@ private Q_SLOTS:
         QVERIFY(list.current().intnr != 1);
         QVERIFY(barText() != before);
         QVERIFY(named<QToolButton>(QStringLiteral("BTRNextBTN"))->isEnabled());
+    }
+
+    // Station 1 checks presence and hides absent residents. The list was filtered by a
+    // page before; then another terminal enters absences: the grid walk finds them and
+    // leaves out exactly those, not the resident after each as well.
+    void gridKeepsTheResidentAfterOneFoundAbsent_data()
+    {
+        QTest::addColumn<QList<int>>("absentPlaces");   // places in the grid, from 0
+        QTest::newRow("the second") << QList<int>{1};
+        QTest::newRow("two apart") << QList<int>{1, 3};
+        QTest::newRow("the first") << QList<int>{0};
+    }
+    void gridKeepsTheResidentAfterOneFoundAbsent()
+    {
+        QFETCH(QList<int>, absentPlaces);
+        start();
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN4")));
+        const QList<int> before = gridResidents();
+        QVERIFY(before.size() >= 4);
+        window()->cancelPage();
+        QList<int> expected = before;
+        for (int place : absentPlaces) {
+            m_absent.insert(before.at(place));
+            expected.removeOne(before.at(place));
+        }
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN4")));
+        QCOMPARE(gridResidents(), expected);
+    }
+
+    // Station 2 opens absent residents read-only (KZ20). One chosen for "Vitalwerte"
+    // makes the page view only; the next, present one gives it its button's level back.
+    void absentChosenFirstIsViewOnlyUntilTheNext()
+    {
+        start(true, QStringLiteral("2"));
+        installPlaceholder(shell::Page::VitalMainTAB);
+        const int buttonLevel = shell::pageRightLevel(window()->buttonRight(QStringLiteral("PgmBTN14")));
+        QVERIFY(buttonLevel >= 3);
+        // The page before ends at another level: the information page.
+        const auto info = pickInDialog(1008);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*info);
+        window()->cancelPage();
+
+        m_absent.insert(8);
+        const auto picked = pickInDialog(1008);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN14")));
+        QVERIFY(*picked);
+        QCOMPARE(window()->currentPage(), shell::Page::VitalMainTAB);
+        QCOMPARE(terminal().residentList().current().intnr, 8);
+        QCOMPARE(window()->pageRightLevel(), 2);
+        named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
+        QVERIFY(terminal().residentList().current().intnr != 8);
+        QCOMPARE(window()->pageRightLevel(), buttonLevel);
+        QVERIFY(absenceTexts().isEmpty());
     }
 
     void stationChange()
