@@ -10,6 +10,7 @@
 #include "grids/ui/buttongrid.h"
 #include "services/residentcatalogue.h"
 #include "services/ui/cataloguepage.h"
+#include "services/ui/historypage.h"
 #include "qtwarnings.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/progresswindow.h"
@@ -187,6 +188,44 @@ private Q_SLOTS:
         QCOMPARE(m_t->prompter.texts(), QStringList{QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus.")});
         QCOMPARE(named<QLabel>(QStringLiteral("PageControl4Header"))->text(),
                  QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
+    }
+
+    // The client's words of the plan page and the service history are those of the
+    // login: the client's file is read at every login, not once at start-up.
+    void clientWordsOfEveryLogin()
+    {
+        TerminalFixture::Options options;
+        options.clientSettings = "[Mandant]\r\nCap4=Bewohner\r\nCap6=Bewohner\r\nCap7=Bewohner\r\nCap9=Bewohner\r\n"
+                                 "Cap30=Bewohnertermine\r\n";
+        QVERIFY(m_t->start(options));
+        const auto words = [this] {
+            QStringList out;
+            touch(window()->programButton(QStringLiteral("PgmBTN1")));
+            if (window()->currentPage() != shell::Page::LstNachPlanSheet)
+                return QStringList{QStringLiteral("<the plan page did not open>")};
+            out << named<QLabel>(QStringLiteral("PlanStepHeader"))->text();
+            out << named(QStringLiteral("PlanWorkPlace1"))->accessibleName();
+            touch(named(QStringLiteral("PlanStepNextBtn")));
+            out << m_t->prompter.texts().value(m_t->prompter.texts().size() - 1);
+            touch(named(QStringLiteral("LstNachHistorieTabBTN")));
+            auto *history = qobject_cast<services::ui::ServiceHistoryPage *>(window()->page(shell::Page::LstNachHistorie));
+            out << history->model()->headerData(services::ui::HistoryModel::Betreuter, Qt::Horizontal, Qt::DisplayRole).toString();
+            touch(named(QStringLiteral("AbbruchBTN")));
+            return out;
+        };
+        QVERIFY(m_t->logInByKey());
+        QCOMPARE(words(), QStringList({QStringLiteral("Schritt 1 von 3 - Auswahl der Bewohner"),
+                                       QStringLiteral("1. Bewohner auswählen ..."),
+                                       QStringLiteral("Bitte wählen Sie mindestens einen Bewohner aus."),
+                                       QStringLiteral("Bewohner")}));
+        QVERIFY(m_t->logOutByKey());
+        // The main program goes back to the house's words.
+        QVERIFY(writeBytes(m_t->tree() + QStringLiteral("/1/1.INI"), "[Mandant]\r\n"));
+        QVERIFY(m_t->logInByKey());
+        QCOMPARE(words(), QStringList({QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"),
+                                       QStringLiteral("1. Betreute auswählen ..."),
+                                       QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."),
+                                       QStringLiteral("Betreuter")}));
     }
 
     // "Info" on a service of the residents' own catalogues that has remarks shows it
