@@ -79,11 +79,12 @@ class TestResidentTerminal : public QObject {
 
     // The terminal with residents' pictures on, the nurse logged in by her key. With
     // `fakeCalendar` the residents in m_absent are away today, everyone else present.
-    void start(bool fakeCalendar = true, const QString &station = QStringLiteral("1"))
+    void start(bool fakeCalendar = true, const QString &station = QStringLiteral("1"),
+               const QByteArray &interface = {})
     {
         TerminalFixture::Options options;
         options.station = station;
-        options.settings = "[Interface]\r\nShowBTRImg=1\r\n";
+        options.settings = "[Interface]\r\nShowBTRImg=1\r\n" + interface;
         QVERIFY(m_t->start(options));
         if (fakeCalendar) {
             residents::AttendanceSource attendance;
@@ -326,6 +327,25 @@ private Q_SLOTS:
         QVERIFY(terminal().residentList().current().intnr != 8);
         QCOMPARE(window()->pageRightLevel(), buttonLevel);
         QVERIFY(absenceTexts().isEmpty());
+    }
+
+    // The alternative interface has no selection dialog: a recording page takes the
+    // resident chosen before, under the same absence rule the dialog applies.
+    void alternativeInterfaceRefusesTheAbsent()
+    {
+        start(true, QStringLiteral("1"), "UseModernBTRSelInterface=1\r\n");
+        installPlaceholder(shell::Page::VitalMainTAB);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        const residents::CurrentResident chosen = terminal().residentList().current();
+        QVERIFY(chosen.isSet());
+        window()->cancelPage();
+        m_absent.insert(chosen.intnr);
+        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN14")));
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        QCOMPARE(absenceTexts().size(), 1);
+        QVERIFY2(absenceTexts().first().contains(QStringLiteral("(") + chosen.name + QStringLiteral(", ")
+                                                 + chosen.vorname + QStringLiteral(") kann aufgrund")),
+                 qPrintable(absenceTexts().first()));
     }
 
     void stationChange()
