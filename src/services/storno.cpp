@@ -46,7 +46,7 @@ bool Storno::isCancelled(const data::Dataset &record)
 
 bool Storno::mayCancel(const QString &author) const
 {
-    return author.trimmed().isEmpty() || isLoginName(author, m_env.loginName) || m_env.kz18;
+    return author.trimmed().isEmpty() || isLoginName(author, loginName()) || (m_env.kz18 && m_env.kz18());
 }
 
 std::optional<QString> Storno::reason() const
@@ -135,7 +135,7 @@ bool Storno::apply(data::Dataset &table, const QString &program, const QString &
         [&](data::PxTable &entries) {
             const QDate today = Clock::instance().today();
             if (!entries.append() || !entries.setValue(u"Datum", today) || !entries.setValue(u"PGMName", program)
-                || !entries.setValue(u"Kuerzel", m_env.loginName) || !entries.setValue(u"Grund", why)
+                || !entries.setValue(u"Kuerzel", loginName()) || !entries.setValue(u"Grund", why)
                 || !entries.post()) {
                 error = entries.lastError();
                 entries.cancel();

@@ -27,8 +27,10 @@ public:
     struct Environment {
         data::DatabaseSession *session = nullptr;
         shell::Messages *messages = nullptr;
-        QString loginName;
-        bool kz18 = false;                                       // anyone may cancel anything
+        // Who is logged in now and whether the station lets anyone cancel anything
+        // (KZ18): asked at each cancellation, since users and stations change.
+        std::function<QString()> loginName;
+        std::function<bool()> kz18;
         // TStorno_Form: the reason, or nothing when the dialog was cancelled or emptied.
         std::function<std::optional<QString>()> askReason;
         // The page's record state (new and cancel buttons, edit guard) after a try.
@@ -75,6 +77,7 @@ public:
     std::optional<Info> GetStornoInfos(const QString &mark) const;
 
 private:
+    QString loginName() const { return m_env.loginName ? m_env.loginName() : QString(); }
     bool apply(data::Dataset &table, const QString &program, const QString &authorField, const QString *batchReason);
     std::optional<QString> reason() const;
     void refresh() const;

@@ -174,11 +174,10 @@ private Q_SLOTS:
         HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", "3"}, {3, 0, "MAIER", ""}});
         ServiceHistoryPage *page = f.page.release();
         Window w(width);
+        // Reached by its tab, the page lists its day as it comes into view.
         shell::ui::PageSetup setup;
-        setup.opened = [page, &f](const shell::ProgramButton &, int) { page->showDay(f.today()); };
-        // The history opens directly for a user who may only view.
+        setup.shown = [page, &f] { page->showDay(f.today()); };
         w.window->installPage(Page::LstNachHistorie, page, setup);
-        page->showDay(f.today());
         shell::ui::PageSetup catalogue;
         catalogue.historyTab = Page::LstNachHistorie;
         w.window->installPage(Page::LstNachKatalogSheet, new QWidget, catalogue);

@@ -51,8 +51,8 @@ struct StornoFixture : PlanFixture {
         Storno::Environment env;
         env.session = &session;
         env.messages = &messages;
-        env.loginName = QStringLiteral("SCHW");
-        env.kz18 = kz18;
+        env.loginName = [] { return QStringLiteral("SCHW"); };
+        env.kz18 = [kz18] { return kz18; };
         env.askReason = [this, reason]() {
             ++reasonAsked;
             return reason;

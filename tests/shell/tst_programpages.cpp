@@ -176,6 +176,7 @@ private Q_SLOTS:
     void cleanUpDiscardsAnOpenPage();
     void recordingAndHistoryTabs_data();
     void recordingAndHistoryTabs();
+    void tabComesIntoViewWithItsOwnBars();
     void stationButtons();
     void optionsPage();
     void optionsNotSavedToldInGerman();
@@ -521,6 +522,36 @@ void TestProgramPages::recordingAndHistoryTabs()
     QCOMPARE(t.lines.last(), QStringLiteral("PGM_End(OK): Berichte"));
     QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
     QVERIFY(!t.window->tabRow()->isVisible());
+}
+
+// A tab that comes into view is told so (it lists what is current now), and shows the
+// bars it asks for: the service history follows the resident bar, the catalogue page
+// with its grid of residents has none.
+void TestProgramPages::tabComesIntoViewWithItsOwnBars()
+{
+    Terminal t;
+    t.show(1024, 768);
+    MainWindow::PageSetup catalogue;
+    catalogue.historyTab = Page::LstNachHistorie;
+    catalogue.residentBar = false;
+    QStringList shown;
+    catalogue.shown = [&shown] { shown << QStringLiteral("catalogue"); };
+    t.buildPage(Page::LstNachKatalogSheet, catalogue);
+    MainWindow::PageSetup history;
+    history.shown = [&shown] { shown << QStringLiteral("history"); };
+    t.buildPage(Page::LstNachHistorie, history);
+    t.window->setButtonRight(QStringLiteral("PgmBTN4"), 4);
+    QVERIFY(t.window->touchButton(QStringLiteral("PgmBTN4")));
+    QWidget *bar = t.named<QWidget>(QStringLiteral("BTRPanel"));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(shown.isEmpty());
+    QTest::mouseClick(t.named<QPushButton>(QStringLiteral("LstNachHistorieTabBTN")), Qt::LeftButton);
+    QCOMPARE(shown, QStringList{QStringLiteral("history")});
+    QVERIFY(bar->isVisible());
+    QVERIFY(t.window->backToRecordingTab());
+    QCOMPARE(shown, QStringList({QStringLiteral("history"), QStringLiteral("catalogue")}));
+    QVERIFY(!bar->isVisible());
+    t.window->cancelPage();
 }
 
 void TestProgramPages::pagesNotBuiltSayNotYetAvailable_data()

@@ -186,11 +186,28 @@ void ServiceHistoryPage::setTerms(const shell::ServicePageTerms &terms)
 
 void ServiceHistoryPage::showDay(const QDate &day, int resident)
 {
+    m_shownDay = day;
     m_day->setText(day.toString(QStringLiteral("dd.MM.yyyy")));
     m_calendar->setSelectedDate(day);
     if (m_env.history)
         m_env.history->show(day, resident);
     reload(-1);
+}
+
+void ServiceHistoryPage::forget()
+{
+    m_shownDay = QDate();
+    m_calendar->hide();
+    if (m_env.history)
+        m_env.history->close();
+    m_model->setRows({});
+    updateState();
+}
+
+void ServiceHistoryPage::hideEvent(QHideEvent *event)
+{
+    Q_EMIT cancelledCurrent(false);
+    QWidget::hideEvent(event);
 }
 
 void ServiceHistoryPage::reload(int keepIntnr)
@@ -284,7 +301,7 @@ void ServiceHistoryPage::SetLstWithUserBTNClick()
     if (!m_env.history || !m_env.records)
         return;
     const int keep = currentRow() >= 0 ? m_model->row(currentRow()).intnr : -1;
-    m_env.history->sign(selectedIntnrs(), *m_env.records, m_env.loginName);
+    m_env.history->sign(selectedIntnrs(), *m_env.records, loginName());
     m_grid->clearSelection();
     reload(keep);
 }
@@ -312,13 +329,13 @@ void ServiceHistoryPage::showServiceInfo(int row)
     data::PxTable &table = *m_env.history->table();
     const int intnr = m_model->row(row).intnr;
     TLstgInfoScreen::Setup setup = m_env.infoSetup ? m_env.infoSetup() : TLstgInfoScreen::Setup{};
-    setup.loginName = m_env.loginName;
+    setup.loginName = loginName();
     const int level = m_env.rightLevel ? m_env.rightLevel() : 0;
     // Decided on the record as it is now: another terminal may have signed or cancelled
     // it since the list was read.
     const bool cancelledMeanwhile = !table.value(u"STORNOID").toString().trimmed().isEmpty();
     const bool readOnly = cancelledMeanwhile
-                          || recordedServiceReadOnly(table.value(u"Erledvon").toString(), m_env.loginName, level);
+                          || recordedServiceReadOnly(table.value(u"Erledvon").toString(), setup.loginName, level);
     if (ShowServiceInfo(QStringLiteral("B"), table, readOnly, setup, this)) {
         m_env.history->reload();
         reload(intnr);

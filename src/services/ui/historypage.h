@@ -59,7 +59,7 @@ public:
         Storno *storno = nullptr;
         const stations::Station *station = nullptr;
         ServiceRecords *records = nullptr;                 // the sign-off checks of a signature
-        QString loginName;
+        std::function<QString()> loginName;                // who signs and edits: the login of now
         QString residentTerm = QStringLiteral("Betreuter");   // Cap9
         std::function<int()> catalogueLevel;               // the right level of PgmBTN4
         std::function<void(const Storno::Info &)> showStornoInfo;
@@ -74,11 +74,14 @@ public:
 
     explicit ServiceHistoryPage(Environment environment, QWidget *parent = nullptr);
 
-    void setLoginName(const QString &name) { m_env.loginName = name; }
     // The client's words, taken at every login.
     void setTerms(const shell::ServicePageTerms &terms);
     // Lists the records of `day` (of `resident`, -1 for all).
     void showDay(const QDate &day, int resident = -1);
+    // The day listed; invalid until a day is shown after forget().
+    QDate shownDay() const { return m_shownDay; }
+    // The page that showed it has ended: the next one starts with today again.
+    void forget();
 
     QTableView *grid() const { return m_grid; }
     HistoryModel *model() const { return m_model; }
@@ -101,7 +104,12 @@ Q_SIGNALS:
     // "STORNIERT" in the status bar while a cancelled record is current.
     void cancelledCurrent(bool cancelled);
 
+protected:
+    // Out of view (the recording tab again) no record of the list is current.
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    QString loginName() const { return m_env.loginName ? m_env.loginName() : QString(); }
     void reload(int keepIntnr);
     void updateState();
     void move(int row);
@@ -110,6 +118,7 @@ private:
     void showServiceInfo(int row);
 
     Environment m_env;
+    QDate m_shownDay;
     HistoryModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
     QPushButton *m_day = nullptr;

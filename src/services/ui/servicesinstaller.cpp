@@ -3,6 +3,7 @@
 #include "data/worklocks.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentbuttons.h"
+#include "residents/ui/residentcontrols.h"
 #include "services/catalogue.h"
 #include "services/plantransfer.h"
 #include "services/planworklist.h"
@@ -85,6 +86,29 @@ void takeTerms(PageContext &context, ServicePages &pages)
         pages.historyPage->setTerms(terms);
 }
 
+// The history in view, opened by its own button or reached by its tab: the first time
+// since a service page opened it lists today's records of every resident, until the
+// nurse picks one in the bar; when it comes back into view it reads its day again, with
+// what was recorded meanwhile.
+void showHistory(PageContext &context, ServicePages &pages)
+{
+    ServiceHistoryPage *page = pages.historyPage;
+    if (page->shownDay().isValid()) {
+        page->showDay(page->shownDay(), context.residents.current().intnr);
+        return;
+    }
+    context.residents.forgetCurrent();
+    page->showDay(context.clock().today());
+    context.residentControls.residentChanged();
+}
+
+// A service page begins or ends: the history it may show starts afresh.
+void forgetHistory(PageContext &context, ServicePages &pages)
+{
+    pages.historyPage->forget();
+    context.window.setCancelledMarkerVisible(false);
+}
+
 void installCataloguePages(PageContext &context, ServicePages &pages)
 {
     ServicePageEnvironment env;
@@ -100,10 +124,19 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
 
     CataloguePage *catalogue = pages.cataloguePage = new CataloguePage(env);
     PageSetup setup;
-    setup.handlers.save = [catalogue] { return catalogue->finish(); };
-    setup.handlers.discard = [catalogue] { catalogue->cancel(); };
+    setup.handlers.save = [&context, &pages, catalogue] {
+        if (!catalogue->finish())
+            return false;
+        forgetHistory(context, pages);
+        return true;
+    };
+    setup.handlers.discard = [&context, &pages, catalogue] {
+        catalogue->cancel();
+        forgetHistory(context, pages);
+    };
     setup.opened = [&context, &pages, catalogue](const shell::ProgramButton &, int rightLevel) {
         takeTerms(context, pages);
+        forgetHistory(context, pages);
         catalogue->open(rightLevel);
     };
     setup.historyTab = Page::LstNachHistorie;
@@ -111,13 +144,22 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
 
     ResidentCataloguePage *own = pages.residentCataloguePage = new ResidentCataloguePage(env, *pages.residentCatalogue);
     PageSetup ownSetup;
-    ownSetup.handlers.save = [own] { return own->finish(); };
-    ownSetup.handlers.discard = [own] { own->cancel(); };
+    ownSetup.handlers.save = [&context, &pages, own] {
+        if (!own->finish())
+            return false;
+        forgetHistory(context, pages);
+        return true;
+    };
+    ownSetup.handlers.discard = [&context, &pages, own] {
+        own->cancel();
+        forgetHistory(context, pages);
+    };
     // Its buttons carry the info mark of a service with individual remarks; "Info" shows
     // that service as the plan page shows a planned one.
     ownSetup.handlers.info = [own] { own->InfoBTNClick(); };
     ownSetup.opened = [&context, &pages, own](const shell::ProgramButton &, int rightLevel) {
         takeTerms(context, pages);
+        forgetHistory(context, pages);
         // Without the resident catalogue the page cannot work: it ends as by "Abbruch".
         if (!own->open(rightLevel))
             context.window.cancelPage();
@@ -155,14 +197,6 @@ void buildTransfer(PageContext &context, ServicePages &pages)
     pages.workList = std::make_unique<PlanWorkList>(context.session);
 }
 
-void openHistory(PageContext &context, ServicePages &pages)
-{
-    pages.storno->environment().loginName = context.login.loginName;
-    pages.storno->environment().kz18 = context.station.kz(18);
-    pages.historyPage->setLoginName(context.login.loginName);
-    pages.historyPage->showDay(context.clock().today());
-}
-
 void installPlanPage(PageContext &context, ServicePages &pages)
 {
     PlanPage::Environment plan;
@@ -182,7 +216,7 @@ void installPlanPage(PageContext &context, ServicePages &pages)
     PlanPage *page = pages.planPage = new PlanPage(plan);
 
     PageSetup setup;
-    setup.handlers.save = [&context, page] {
+    setup.handlers.save = [&context, &pages, page] {
         page->save();
         if (context.settings.useContinueQuestion
             && context.messages.question(PlanPage::continueQuestion(), shell::ResultNo, 5000) == shell::ResultYes) {
@@ -190,19 +224,22 @@ void installPlanPage(PageContext &context, ServicePages &pages)
             return false;
         }
         page->close();
+        forgetHistory(context, pages);
         context.residents.forgetCurrent();
         return true;
     };
-    setup.handlers.discard = [&context, page] {
+    setup.handlers.discard = [&context, &pages, page] {
         page->close();
+        forgetHistory(context, pages);
         context.residents.forgetCurrent();
     };
     setup.handlers.info = [page] { page->InfoBTNClick(); };
     setup.opened = [&context, &pages, page](const shell::ProgramButton &, int rightLevel) {
         takeTerms(context, pages);
+        forgetHistory(context, pages);
         context.residents.setDocumentationPage(true);
         if (rightLevel < 3) {
-            openHistory(context, pages);
+            showHistory(context, pages);
             return;
         }
         // The transfer watches the dialog close signal, as its waiting window would:
@@ -221,6 +258,8 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
     Storno::Environment storno;
     storno.session = &context.session;
     storno.messages = &context.messages;
+    storno.loginName = [&context] { return context.login.loginName; };
+    storno.kz18 = [&context] { return context.station.kz(18); };
     storno.askReason = [&context]() -> std::optional<QString> {
         TStorno_Form form(context.terminal.settingsFolder, context.terminal.imageSet,
                           shell::keyboardOptionsFor(context.settings, context.terminal), &context.window);
@@ -233,6 +272,7 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
     history.storno = pages.storno.get();
     history.station = &context.station;
     history.records = pages.records.get();
+    history.loginName = [&context] { return context.login.loginName; };
     history.catalogueLevel = [&context] { return catalogueLevel(context); };
     history.rightLevel = [&context] { return context.window.pageRightLevel(); };
     history.infoSetup = [&context] { return infoSetup(context); };
@@ -245,20 +285,23 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
                      [&context](bool cancelled) { context.window.setCancelledMarkerVisible(cancelled); });
 
     PageSetup setup;
-    const auto close = [&context, &pages] {
-        pages.history->close();
-        context.window.setCancelledMarkerVisible(false);
-    };
-    setup.handlers.save = [close] {
-        close();
+    setup.handlers.save = [&context, &pages] {
+        forgetHistory(context, pages);
         return true;
     };
-    setup.handlers.discard = close;
+    setup.handlers.discard = [&context, &pages] { forgetHistory(context, pages); };
     setup.handlers.info = [page] { page->InfoBTNClick(); };
+    // The list follows the resident bar (SetCurrentDBFilter); -1 lists everyone.
+    setup.handlers.residentFilter = [page](int intnr) {
+        if (page->shownDay().isValid())
+            page->showDay(page->shownDay(), intnr);
+    };
     setup.opened = [&context, &pages](const shell::ProgramButton &, int) {
         takeTerms(context, pages);
-        openHistory(context, pages);
+        forgetHistory(context, pages);
+        showHistory(context, pages);
     };
+    setup.shown = [&context, &pages] { showHistory(context, pages); };
     context.window.installPage(Page::LstNachHistorie, page, setup);
 }
 

@@ -585,7 +585,9 @@ void MainWindow::showActiveTab()
 {
     const Page opened = m_protocol.page();
     const Page tab = m_shownTabs.contains(m_protocol.activeTab()) ? m_protocol.activeTab() : opened;
-    const PageSetup setup = m_setups.value(pageIndex(opened));
+    // The bars are the tab's own: a history shows the resident it follows, its
+    // recording page with a grid of residents does not.
+    const PageSetup setup = m_setups.value(pageIndex(m_setups.contains(pageIndex(tab)) ? tab : opened));
     const QString caption = tab == opened ? m_protocol.caption() : pageInfo(tab).caption;
     showPageArea(tab, caption, setup.residentBar, setup.bottomBar);
     for (QPushButton *button : m_tabRow->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
@@ -597,6 +599,7 @@ bool MainWindow::showTab(Page page)
     if (!m_shownTabs.contains(page) || !m_protocol.setActiveTab(page))
         return false;
     showActiveTab();
+    tabShown();
     return true;
 }
 
@@ -605,7 +608,15 @@ bool MainWindow::backToRecordingTab()
     if (m_shownTabs.size() < 2 || !m_protocol.backToRecordingTab())
         return false;
     showActiveTab();
+    tabShown();
     return true;
+}
+
+void MainWindow::tabShown()
+{
+    const auto shown = m_setups.value(pageIndex(currentPage())).shown;
+    if (shown)
+        shown();
 }
 
 bool MainWindow::openOptions()

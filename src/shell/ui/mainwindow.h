@@ -41,6 +41,9 @@ struct PageSetup {
     bool bottomBar = true;
     // A recording page's history page: the two are shown as the page's tabs.
     std::optional<Page> historyTab;
+    // After the page came into view by its tab (a history reached from its recording
+    // page, or the recording page again): it shows what is current now.
+    std::function<void()> shown;
 };
 
 // The terminal's one window: frameless, as large as the screen, logged out until a
@@ -184,6 +187,7 @@ private:
     void showPageArea(Page page, const QString &title, bool residentBar, bool bottomBar);
     void buildTabRow();
     void showActiveTab();
+    void tabShown();
     bool openOptions();
     void optionsClosed(bool saved);
     bool restart();
