@@ -186,6 +186,36 @@ private Q_SLOTS:
         QVERIFY(!list.table().value(u"EDAT").toString().isEmpty());
     }
 
+    // "An-/Abwesenheiten festlegen" is where absences are entered: the resident away
+    // today (Wilhelm Krüger, in hospital in the demo calendar) can be chosen there, in
+    // the dialog before the page and in the one of the bar's search button on it.
+    void absentResidentOnTheAttendancePage()
+    {
+        start(false);
+        QStringList numbers;
+        const auto pick = [&numbers](residents::ui::TSelBTR *dialog) {
+            numbers.clear();
+            for (int row = 0; row < dialog->grid()->rowCount(); ++row) {
+                numbers << dialog->grid()->item(row, 0)->text();
+                if (numbers.last() == QLatin1String("1004"))
+                    dialog->moveTo(row);
+            }
+            dialog->finish();
+        };
+        auto picked = whenShown<residents::ui::TSelBTR>(pick);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN6")));
+        QVERIFY(*picked);
+        QVERIFY2(numbers.contains(QStringLiteral("1004")), qPrintable(numbers.join(u' ')));
+        QCOMPARE(window()->currentPage(), shell::Page::AnwTabSheet);
+        QCOMPARE(terminal().residentList().current().intnr, 4);
+        QVERIFY(absenceTexts().isEmpty());
+        picked = whenShown<residents::ui::TSelBTR>(pick);
+        m_t->touch(named(QStringLiteral("BTRSearchBTN")));
+        QVERIFY(*picked);
+        QVERIFY(numbers.contains(QStringLiteral("1004")));
+        QCOMPARE(terminal().residentList().current().intnr, 4);
+    }
+
     void cancelledDialogOpensNothing()
     {
         start();

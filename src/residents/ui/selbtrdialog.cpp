@@ -77,7 +77,10 @@ TSelBTR::TSelBTR(ResidentList &list, const shell::ClientSettings &client, bool m
     connect(findChild<QPushButton *>(QStringLiteral("FertigBtn")), &QPushButton::clicked, this, &TSelBTR::finish);
 
     m_list.BuildResidentList();
-    m_list.FilterActiveResidents();
+    // The attendance page shows the absent too (that is where absences are entered);
+    // every other page chooses among the active residents its filter admits.
+    if (m_list.filterState() != QLatin1String("ALL"))
+        m_list.FilterActiveResidents();
     fill(client, markers);
     resize(markers ? 790 : 710, 560);
     shell::centreOnScreen(this);
