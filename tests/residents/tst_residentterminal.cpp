@@ -353,10 +353,43 @@ private Q_SLOTS:
         QCOMPARE(window()->currentPage(), shell::Page::VitalMainTAB);
         QCOMPARE(terminal().residentList().current().intnr, 8);
         QCOMPARE(window()->pageRightLevel(), 2);
+        // The bar says why the page only shows.
+        QLabel *absent = named<QLabel>(QStringLiteral("BTRAbsentLabel"));
+        QVERIFY(absent);
+        QVERIFY(absent->isVisible());
+        QCOMPARE(absent->text(), QStringLiteral("ABWESEND"));
         named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
         QVERIFY(terminal().residentList().current().intnr != 8);
         QCOMPARE(window()->pageRightLevel(), buttonLevel);
+        QVERIFY(!absent->isVisible());
         QVERIFY(absenceTexts().isEmpty());
+        // Back to him by the arrow: view only again, and said so.
+        named<QToolButton>(QStringLiteral("BTRPrevBTN"))->click();
+        QCOMPARE(terminal().residentList().current().intnr, 8);
+        QCOMPARE(window()->pageRightLevel(), 2);
+        QVERIFY(absent->isVisible());
+    }
+
+    // Where an absent resident is refused (station 1), the bar never marks the resident
+    // it stays with as absent.
+    void refusedAbsentLeavesNoMark()
+    {
+        start();
+        installPlaceholder(shell::Page::VitalMainTAB);
+        const auto picked = pickInDialog(1001);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN14")));
+        QVERIFY(*picked);
+        residents::ResidentList &list = terminal().residentList();
+        QVERIFY(list.table().locate(QStringLiteral("INTNR"), 1));
+        QVERIFY(list.table().next());
+        m_absent.insert(list.table().value(u"INTNR").toInt());
+        QVERIFY(list.table().locate(QStringLiteral("INTNR"), 1));
+        named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
+        QCOMPARE(absenceTexts().size(), 1);
+        QCOMPARE(list.current().intnr, 1);
+        QLabel *absent = named<QLabel>(QStringLiteral("BTRAbsentLabel"));
+        QVERIFY(absent);
+        QVERIFY(!absent->isVisible());
     }
 
     // The alternative interface has no selection dialog: a recording page takes the

@@ -226,8 +226,9 @@ int ResidentControls::BTRSearchBTNClick()
         result = dialog.run();
     }
     if (result == TSelBTR::Chosen) {
-        residentChanged();
+        // The hook first, so that the bar shows what it found (view only, absent).
         m_env.list->BTRInfoFileAfterScroll();
+        residentChanged();
     }
     updateNavigation();
     return result;
@@ -305,6 +306,9 @@ void ResidentControls::SetBTRLabel()
         name = head;
     }
     m_env.window->setResidentName(line);
+    // Why a recording page only shows him (KZ20): he is away today. A refused move
+    // leaves the mark of the one refused, not of the resident shown.
+    m_env.window->setResidentAbsent(c.isSet() && m_env.list->absentIndicator() && m_env.list->levelLowered());
     m_sideName->setText(name);
     m_sideBirth->setText(birth);
     LoadBTRImage(m_sideImage);
@@ -378,6 +382,7 @@ void ResidentControls::reset()
         m_images->close();
     m_images.reset();
     m_env.window->setResidentName(QString());
+    m_env.window->setResidentAbsent(false);
     m_sideName->clear();
     m_sideBirth->clear();
     m_sideGrid->setRowCount(0);

@@ -180,6 +180,11 @@ QWidget *MainWindow::buildResidentBar()
     nameFont.setBold(true);
     nameFont.setPointSize(std::max(nameFont.pointSize(), 12) + 2);
     m_residentName->setFont(nameFont);
+    m_residentAbsent = new QLabel(absentText(), m_residentBar);
+    m_residentAbsent->setObjectName(QStringLiteral("BTRAbsentLabel"));
+    m_residentAbsent->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    m_residentAbsent->setFont(nameFont);
+    m_residentAbsent->hide();
     // Eight marker bars beside the name: a set marker stands twice as tall, all share
     // one bottom line.
     auto *markers = new QWidget(m_residentBar);
@@ -201,6 +206,7 @@ QWidget *MainWindow::buildResidentBar()
     auto *search = barButton(QStringLiteral("Suchen"), QStringLiteral("BTRSearchBTN"), m_residentBar);
     layout->addWidget(picture);
     layout->addWidget(m_residentName, 1);
+    layout->addWidget(m_residentAbsent);
     layout->addWidget(markers);
     layout->addWidget(prior);
     layout->addWidget(next);
@@ -690,6 +696,10 @@ void MainWindow::setResidentName(const QString &name)
 {
     m_residentName->setText(name.isEmpty() ? noResidentText() : name);
 }
+
+void MainWindow::setResidentAbsent(bool absent) { m_residentAbsent->setVisible(absent); }
+
+QString MainWindow::absentText() { return QStringLiteral("ABWESEND"); }
 
 void MainWindow::setLoginText(const QString &text) { m_loginField->setText(text); }
 

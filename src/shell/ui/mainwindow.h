@@ -152,6 +152,9 @@ public:
     // After every change of the current resident: the page in view follows him.
     bool SetCurrentDBFilter(int intnr);
     void setResidentName(const QString &name);     // empty: "Name, Vorname"
+    // "ABWESEND" beside the name: the resident is away today and only shown.
+    void setResidentAbsent(bool absent);
+    static QString absentText();                   // "ABWESEND"
     // The fold-out resident list at the left of the page area; the window takes it.
     void setResidentSidePanel(QWidget *panel);
     QWidget *residentSidePanel() const { return m_sidePanel; }
@@ -207,6 +210,7 @@ private:
     QWidget *m_sidePanel = nullptr;
     QHBoxLayout *m_pageRow = nullptr;
     QLabel *m_residentName = nullptr;
+    QLabel *m_residentAbsent = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_tabRow = nullptr;
     QList<Page> m_shownTabs;
