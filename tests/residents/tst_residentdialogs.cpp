@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "grids/ui/buttongrid.h"
 #include "residentfixture.h"
+#include "residents/ui/infopage.h"
 #include "residents/ui/residentbuttons.h"
 #include "residents/ui/residentcontrols.h"
 #include "shell/settings/terminalsettings.h"
@@ -16,6 +17,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 
 using namespace trovix;
@@ -402,6 +404,43 @@ private Q_SLOTS:
         QCOMPARE(grid->item(1, 1)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(grid->item(1, 2)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(grid->item(0, 1)->foreground().style(), Qt::NoBrush);
+    }
+
+    // The list buttons handed to the care-information panel stand in its three
+    // columns, finger-sized, inside the page at every screen width.
+    void careListButtonsLaidOut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1024") << 1024;
+        QTest::newRow("1280") << 1280;
+    }
+    void careListButtonsLaidOut()
+    {
+        QFETCH(int, width);
+        residents::ui::ResidentInfoPage page;
+        residents::InfoPanels panels;
+        panels.careInformation = true;
+        page.AddAllInfosAboutBTR(panels);
+        for (int n = 1; n <= 9; ++n) {
+            auto *button = new QPushButton(QStringLiteral("Liste %1").arg(n));
+            button->setObjectName(QStringLiteral("PPrintBtn%1").arg(n));
+            page.setCareListButton(n, button);
+        }
+        page.resize(width, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QWidget *area = page.findChild<QWidget *>(QStringLiteral("InfoPanel2Buttons"));
+        QVERIFY(area);
+        const QList<QRect> places = residents::careListButtonPlaces(area->width(), 56, 8);
+        for (int n = 1; n <= 9; ++n) {
+            auto *button = page.findChild<QPushButton *>(QStringLiteral("PPrintBtn%1").arg(n));
+            QVERIFY(button && button->isVisible());
+            QCOMPARE(button->geometry(), places.at(n - 1));
+            QVERIFY(button->height() >= 48 && button->width() >= 48);
+            QVERIFY(area->rect().contains(button->geometry()));
+        }
+        QCOMPARE(places.at(0).width(), area->width() / 3 - 40);
     }
 };
 

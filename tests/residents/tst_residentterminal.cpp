@@ -160,6 +160,39 @@ private Q_SLOTS:
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("LV1Panel"))->isVisibleTo(window()));
     }
 
+    // "Informationen Pflege- und Betreuungsdaten anzeigen": the care-information panel
+    // below the lists, which the printing work fills with its list buttons.
+    void careInformationPanelByItsOption_data()
+    {
+        QTest::addColumn<QByteArray>("usage");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("off") << QByteArray() << false;
+        QTest::newRow("on") << QByteArray("[Usage]\r\nIP_Main=1\r\n") << true;
+    }
+    void careInformationPanelByItsOption()
+    {
+        QFETCH(QByteArray, usage);
+        QFETCH(bool, shown);
+        TerminalFixture::Options options;
+        options.settings = usage;
+        QVERIFY(m_t->start(options));
+        QVERIFY(m_t->logInByKey());
+        const auto picked = pickInDialog(1001);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*picked);
+        auto *page = qobject_cast<residents::ui::ResidentInfoPage *>(window()->page(shell::Page::BTRInfoPage));
+        QVERIFY(page);
+        QWidget *panel = page->careInformationPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->objectName(), QStringLiteral("InfoPanel2"));
+        QCOMPARE(panel->isVisible(), shown);
+        if (shown) {
+            auto *caption = panel->findChild<QLabel *>(QStringLiteral("InfoPanel2Caption"));
+            QVERIFY(caption && caption->isVisible());
+            QCOMPARE(caption->text(), QStringLiteral(" Pflege- und Betreuungsdaten"));
+        }
+    }
+
     void realCalendarLeavesOutTheAbsent()
     {
         // The demo calendar has Wilhelm Krüger (1004) in hospital today; station 1
