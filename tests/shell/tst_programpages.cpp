@@ -562,7 +562,12 @@ void TestProgramPages::pagesNotBuiltSayNotYetAvailable_data()
     QTest::newRow("PgmBTN1") << QStringLiteral("PgmBTN1") << QStringLiteral("Leistungsnachweis (lt. Planung)") << int(Page::LstNachPlanSheet);
     QTest::newRow("PgmBTN2") << QStringLiteral("PgmBTN2") << QStringLiteral("Berichte") << int(Page::BerichtTabSheet);
     QTest::newRow("PgmBTN3") << QStringLiteral("PgmBTN3") << QStringLiteral("Informationen zum Betreuten") << int(Page::BTRInfoPage);
-    QTest::newRow("PgmBTN6") << QStringLiteral("PgmBTN6") << QStringLiteral("An- und Abwesenheiten") << int(Page::AnwTabSheet);
+    // The button's own caption, not its page's: the nurse looks for what she touched.
+    QTest::newRow("PgmBTN6") << QStringLiteral("PgmBTN6") << QStringLiteral("An-/Abwesenheiten festlegen") << int(Page::AnwTabSheet);
+    QTest::newRow("PgmBTN17") << QStringLiteral("PgmBTN17") << QStringLiteral("Info an Schichtübergabe") << int(Page::BerichtTabSheet);
+    QTest::newRow("PgmBTN11") << QStringLiteral("PgmBTN11") << QStringLiteral("Bewegungsförderungsprotokoll") << int(Page::UniProtSheet);
+    QTest::newRow("MoreBTN1") << QStringLiteral("MoreBTN1") << QStringLiteral("Hygieneprotokoll") << int(Page::UniProtSheet);
+    QTest::newRow("MoreBTN3") << QStringLiteral("MoreBTN3") << QStringLiteral("Stuhlgangprotokoll") << int(Page::UniProtSheet);
     QTest::newRow("PgmBTN14") << QStringLiteral("PgmBTN14") << QStringLiteral("Vitalwerte") << int(Page::VitalMainTAB);
     QTest::newRow("MoreBTN5") << QStringLiteral("MoreBTN5") << QStringLiteral("Verlauf selbstschützende Maßnahme") << int(Page::FixVerlaufSheet);
     QTest::newRow("PgmBTN9") << QStringLiteral("PgmBTN9") << QStringLiteral("Termine") << -1;

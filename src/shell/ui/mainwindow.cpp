@@ -501,7 +501,8 @@ bool MainWindow::touchButton(const QString &name)
         if (!target)
             return false;
         if (!isPageAvailable(*target)) {
-            tellNotAvailable(pageInfo(*target).caption);
+            // Named as the button the nurse touched: several buttons share one page.
+            tellNotAvailable(widget->text());
             return false;
         }
         m_protocol.prepare(*target, level);
