@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -217,6 +218,9 @@ private Q_SLOTS:
     void progressStepsToMaximum();
     void progressTitleAndClose();
     void progressClosesOnSignal();
+
+    void focusReturnsWhenADialogCloses_data();
+    void focusReturnsWhenADialogCloses();
 
 private:
     QTimer *m_watchdog = nullptr;
@@ -1296,3 +1300,62 @@ void TestDialogs::progressClosesOnSignal()
 
 QTEST_MAIN(TestDialogs)
 #include "tst_dialogs.moc"
+
+void TestDialogs::focusReturnsWhenADialogCloses_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("message") << u"message"_s;
+    QTest::newRow("keyboard window") << u"keyboard"_s;
+    QTest::newRow("waiting window") << u"progress"_s;
+    QTest::newRow("message over a message") << u"nested"_s;
+}
+
+// Without a window manager nothing gives the keyboard focus back when a window of ours
+// closes: it falls to the root window, and a real keyboard or Alt+F9 do nothing until
+// the next touch. It goes back to the window below, the main window at last.
+void TestDialogs::focusReturnsWhenADialogCloses()
+{
+    QFETCH(QString, dialog);
+    QMainWindow main;
+    auto *edit = new QLineEdit(&main);
+    main.setCentralWidget(edit);
+    main.resize(800, 600);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    edit->setFocus();
+
+    if (dialog == u"message"_s) {
+        MessageBoxDialog box(message(ResultOk, 0), m_settings->path(), &main);
+        whenShown<MessageBoxDialog>([](MessageBoxDialog *d) { d->accept(); });
+        box.run();
+    } else if (dialog == u"keyboard"_s) {
+        KeyboardWindow keys(KeyboardRequest(), KeyboardOptions(), &main);
+        whenShown<KeyboardWindow>([](KeyboardWindow *d) { d->reject(); });
+        keys.run();
+    } else if (dialog == u"progress"_s) {
+        ProgressWindow window(u" Tabellen kopieren"_s, 0, 1, true, m_settings->path(), &main);
+        window.start();
+        QTRY_VERIFY(QApplication::activeWindow() == &window);
+        window.step();
+        QVERIFY(!window.isVisible());
+    } else {
+        MessageBoxDialog outer(message(ResultOk, 0), m_settings->path(), &main);
+        QWidget *below = nullptr;
+        QWidget *activeAfterInner = nullptr;
+        whenShown<MessageBoxDialog>([&](MessageBoxDialog *d) {
+            below = d;
+            MessageBoxDialog inner(message(ResultOk, 0), m_settings->path(), d);
+            QTimer::singleShot(0, &inner, [&inner] { inner.accept(); });
+            inner.run();
+            QTRY_COMPARE(QApplication::activeWindow(), d);
+            activeAfterInner = QApplication::activeWindow();
+            d->accept();
+        });
+        outer.run();
+        QCOMPARE(activeAfterInner, below);
+    }
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+    QCOMPARE(QGuiApplication::focusWindow(), main.windowHandle());
+    QVERIFY(main.focusWidget());
+}

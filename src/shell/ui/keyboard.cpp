@@ -4,6 +4,7 @@
 
 #include "shell/dialogclosewatcher.h"
 #include "shell/ui/captionfit.h"
+#include "shell/ui/frameddialog.h"
 #include "shell/ui/messagedialog.h"
 
 #include <QApplication>
@@ -557,9 +558,13 @@ QWidget *KeyboardWindow::createInput()
 
 void KeyboardWindow::setVisible(bool visible)
 {
+    const bool wasVisible = isVisible();
     QDialog::setVisible(visible);
-    if (!visible)
+    if (!visible) {
+        if (wasVisible)
+            ui::returnFocusFrom(this);
         return;
+    }
     // Showing a dialog focuses its input as if by Tab, which selects the whole start
     // text; the first key would then wipe it out instead of adding to it.
     if (auto *line = qobject_cast<QLineEdit *>(m_input)) {
