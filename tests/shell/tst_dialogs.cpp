@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -219,6 +220,8 @@ private Q_SLOTS:
     void progressTitleAndClose();
     void progressClosesOnSignal();
 
+    void coverShadesEveryWindowWhole();
+    void keyboardWindowIsBuiltOnce();
     void focusReturnsWhenADialogCloses_data();
     void focusReturnsWhenADialogCloses();
 
@@ -817,8 +820,9 @@ void TestDialogs::placementAndCover()
     QVERIFY(windowRect.width() <= screen.width());
     QCOMPARE(coverShown, trans);
     QCOMPARE(coverWindows, 0);
+    // The whole window behind, not a band across it.
     if (trans)
-        QCOMPARE(coverRect, QRect(screen.left(), screen.top(), screen.width(), screen.height() - 523));
+        QCOMPARE(coverRect, screen);
     QVERIFY2(!form.window.findChild<QWidget *>(u"KeyboardCover"_s), "the cover goes with the keyboard");
 }
 
@@ -1358,4 +1362,90 @@ void TestDialogs::focusReturnsWhenADialogCloses()
     QTRY_COMPARE(QApplication::activeWindow(), &main);
     QCOMPARE(QGuiApplication::focusWindow(), main.windowHandle());
     QVERIFY(main.focusWidget());
+}
+
+// A dialog under the keyboard is shaded whole, as the main window is: the cover never
+// lays a band across a window the nurse still reads.
+void TestDialogs::coverShadesEveryWindowWhole()
+{
+    QMainWindow main;
+    main.setGeometry(screenRect());
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    // A dialog reaching from the covered top into the lower part of the screen.
+    QDialog dialog(&main);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *edit = new QLineEdit(&dialog);
+    layout->addWidget(edit);
+    const QRect screen = screenRect();
+    dialog.setGeometry(screen.left() + 100, screen.top() + 40, 400, screen.height() - 80);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QRect onDialog;
+    QRect onMain;
+    whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
+        if (auto *layer = dialog.findChild<QWidget *>(u"KeyboardCover"_s); layer && layer->isVisible())
+            onDialog = layer->geometry();
+        if (auto *layer = main.findChild<QWidget *>(u"KeyboardCover"_s); layer && layer->isVisible())
+            onMain = layer->geometry();
+        window->reject();
+    });
+    KeyboardOptions options;
+    options.useTransKeyboard = true;
+    KeyboardWindow::edit(edit, KeyboardRequest(), options);
+    QCOMPARE(onDialog, dialog.rect());
+    QCOMPARE(onMain, main.rect());
+}
+
+// The keyboard window is built at its first use and shown again for every later field,
+// set up for that field: the nurse does not wait for its keys to be made each time.
+void TestDialogs::keyboardWindowIsBuiltOnce()
+{
+    Form form;
+    auto *second = new QLineEdit(u"12"_s, &form.window);
+    second->setObjectName(u"AgeEdit"_s);
+    form.window.layout()->addWidget(second);
+    form.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    KeyboardOptions options;
+    options.settingsFolder = m_settings->path();
+
+    QPointer<KeyboardWindow> firstWindow;
+    QString firstStart;
+    whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
+        firstWindow = window;
+        firstStart = window->text();
+        window->reject();
+    });
+    KeyboardRequest name;
+    name.prompt = u"Name:"_s;
+    name.maxLength = 20;
+    KeyboardWindow::edit(form.edit, name, options);
+    QVERIFY(firstWindow);
+
+    QPointer<KeyboardWindow> secondWindow;
+    QString caption;
+    QString start;
+    QString typed;
+    whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
+        secondWindow = window;
+        caption = window->caption();
+        start = window->text();
+        typeOn(window->inputField(), u"3x4"_s);
+        typed = window->text();
+        window->accept();
+    });
+    KeyboardRequest age;
+    age.prompt = u"Alter:"_s;
+    age.digitsOnly = true;
+    age.maxLength = 3;
+    const KeyboardResult result = KeyboardWindow::edit(second, age, options);
+    QCOMPARE(firstStart, u"Meier"_s);
+    QCOMPARE(secondWindow.data(), firstWindow.data());
+    QCOMPARE(caption, u"Eingabe -> Alter"_s);
+    QCOMPARE(start, u"12"_s);
+    QCOMPARE(typed, u"123"_s);   // digits only, three at most
+    QVERIFY(result.accepted);
+    QCOMPARE(second->text(), u"123"_s);
+    QCOMPARE(form.edit->text(), u"Meier"_s);
 }

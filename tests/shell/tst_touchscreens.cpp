@@ -211,6 +211,8 @@ private Q_SLOTS:
     void optionCaptionsFit_data();
     void optionCaptionsFit();
     void coverLetsTheLoginFieldsShowThrough();
+    void coverShadesTheLoginDialogWhole_data() { addScreenRows(); }
+    void coverShadesTheLoginDialogWhole();
     void windowsDrawTheirFrameAndTitle_data();
     void windowsDrawTheirFrameAndTitle();
     void loginAttemptsShowInTheTitleLine();
@@ -354,8 +356,8 @@ void TestTouchScreens::optionCaptionsFit()
 
 void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
 {
-    // At 1280 x 1024 the login fields lie below the cover's top part and above the
-    // keyboard window: the nurse has to see what she types into.
+    // The login fields lie under the cover and above the keyboard window: the nurse
+    // has to see what she types into.
     QTemporaryDir tree;
     QVERIFY(Tablet::buildTree(tree.path()));
     Tablet t(tree.path());
@@ -366,9 +368,6 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.shortSignField()->setText(QStringLiteral("SB"));
     const QRect field = rectIn(dialog.shortSignField(), &dialog).adjusted(4, 4, -4, -4);
-    const QRect cover = keyboardCoverRect(s.geometry);
-    QVERIFY2(cover.contains(QRect(dialog.mapToGlobal(field.topLeft()), field.size())),
-             "the field is not under the cover on this screen");
     const QImage dialogBefore = dialog.grab().toImage();
     const QImage windowBefore = s.window->grab().toImage();
     const QPoint inWindow(s.window->width() / 2, 20);
@@ -407,6 +406,33 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     QTRY_VERIFY(dialog.findChild<QWidget *>(QStringLiteral("KeyboardCover")) == nullptr);
     const QImage dialogAfter = dialog.grab().toImage();
     QCOMPARE(dialogAfter.pixelColor(field.topLeft() + QPoint(1, 1)), fieldBefore);
+    dialog.cancelButton()->click();
+}
+
+// On every screen the login dialog under the keyboard is shaded whole or not at all:
+// never a band across it, whatever part of the screen the keyboard takes.
+void TestTouchScreens::coverShadesTheLoginDialogWhole()
+{
+    QFETCH(int, width);
+    QTemporaryDir tree;
+    QVERIFY(Tablet::buildTree(tree.path()));
+    Tablet t(tree.path());
+    Screen s(width);
+    users::ui::LoginDialog dialog(*t.logic, t.options(), s.window.get());
+    dialog.prepare();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QRect layer;
+    const auto ran = trovix::test::whenShown<KeyboardWindow>([&](KeyboardWindow *keyboard) {
+        if (auto *cover = dialog.findChild<QWidget *>(QStringLiteral("KeyboardCover")); cover && cover->isVisible())
+            layer = cover->geometry();
+        trovix::test::saveImage(trovix::test::composeScreen(s.geometry),
+                                QStringLiteral("login-keyboard-%1").arg(width));
+        keyboard->reject();
+    });
+    QTest::mouseClick(dialog.shortSignField(), Qt::LeftButton);
+    QTRY_VERIFY(*ran);
+    QCOMPARE(layer, dialog.rect());
     dialog.cancelButton()->click();
 }
 

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -86,6 +87,39 @@ inline void saveScreen(QWidget *widget, const QString &name)
     const QByteArray folder = qgetenv("TROVIX_SCREENSHOTS");
     if (!folder.isEmpty())
         widget->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
+}
+
+// The screen `screen` as a nurse sees it: every visible window of ours on it, the main
+// window first, the keyboard window last, each where it stands (no window manager adds
+// anything). For looking at with saveImage(), and for checks across windows.
+inline QImage composeScreen(const QRect &screen)
+{
+    QImage image(screen.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->geometry().intersects(screen))
+            windows << w;
+    std::stable_sort(windows.begin(), windows.end(), [](QWidget *a, QWidget *b) {
+        const auto rank = [](QWidget *w) {
+            if (w->inherits("QMainWindow"))
+                return 0;
+            return w->objectName() == QLatin1String("KeyboardWindow") ? 2 : 1;
+        };
+        return rank(a) < rank(b);
+    });
+    QPainter painter(&image);
+    for (QWidget *w : windows)
+        painter.drawPixmap(w->geometry().topLeft() - screen.topLeft(), w->grab());
+    return image;
+}
+
+// With TROVIX_SCREENSHOTS set, `image` goes there as `name`.png.
+inline void saveImage(const QImage &image, const QString &name)
+{
+    const QByteArray folder = qgetenv("TROVIX_SCREENSHOTS");
+    if (!folder.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
 }
 
 // Lightest and darkest grey of an area: text shows as a spread between the two.
