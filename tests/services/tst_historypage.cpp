@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include "shell/ui/daydialog.h"
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -151,61 +152,35 @@ private Q_SLOTS:
         QCOMPARE(test::readAll(f.stationFolder(), Storno::fileName()).size(), 2);
     }
 
+    // The day field opens the calendar over the page: the day taken there is listed,
+    // leaving it keeps the day shown.
+    void dayFieldAndResident_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a day taken") << true;
+        QTest::newRow("left without one") << false;
+    }
     void dayFieldAndResident()
     {
+        QFETCH(bool, taken);
         HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", ""}, {2, -1, "SCHW", ""}});
         f.page->showDay(f.today());
         QCOMPARE(f.page->model()->rowCount(), 2);
-        QVERIFY(f.page->calendar()->isHidden());
+        const auto chosen = test::whenShown<shell::ui::DayDialog>([&](shell::ui::DayDialog *dialog) {
+            QCOMPARE(dialog->calendar()->selectedDate(), f.today());
+            dialog->calendar()->setSelectedDate(f.today().addDays(-1));
+            dialog->findChild<QPushButton *>(taken ? QStringLiteral("FertigBtn") : QStringLiteral("AbbruchBtn"))->click();
+        });
         f.page->dayField()->click();
-        QVERIFY(!f.page->calendar()->isHidden());
-        f.page->calendar()->setSelectedDate(f.today().addDays(-1));
-        f.page->dayField()->click();
-        QVERIFY(f.page->calendar()->isHidden());
-        QCOMPARE(f.page->dayField()->text(), f.today().addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
-        QCOMPARE(f.page->model()->rowCount(), 1);
+        QVERIFY(*chosen);
+        const QDate day = taken ? f.today().addDays(-1) : f.today();
+        QCOMPARE(f.page->dayField()->text(), day.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(f.page->shownDay(), day);
+        QCOMPARE(f.page->model()->rowCount(), taken ? 1 : 2);
 
         f.page->showDay(f.today(), 2);
         QCOMPARE(f.page->model()->rowCount(), 1);
         QCOMPARE(f.page->model()->row(0).bnr, 2);
-    }
-
-    // Leaving the day field for another control of the page hides the calendar; the
-    // day stays the one shown.
-    void leavingTheDayFieldHidesTheCalendar_data()
-    {
-        QTest::addColumn<QString>("control");
-        QTest::newRow("the grid") << "LstNachGrid";
-        QTest::newRow("multi-selection") << "LstMultiSelectCHB";
-        QTest::newRow("navigation") << "LstNachweisLastBTN";
-        QTest::newRow("Info") << "InfoBTN";
-    }
-    void leavingTheDayFieldHidesTheCalendar()
-    {
-        QFETCH(QString, control);
-        HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", ""}});
-        f.page->showDay(f.today());
-        f.page->show();
-        f.page->dayField()->click();
-        QVERIFY(!f.page->calendar()->isHidden());
-        f.page->calendar()->setSelectedDate(f.today().addDays(-1));
-        QWidget *other = f.page->findChild<QWidget *>(control);
-        QVERIFY(other);
-        if (auto *grid = qobject_cast<QTableView *>(other)) {
-            const QRect cell = grid->visualRect(f.page->model()->index(1, HistoryModel::LstName));
-            QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell.center());
-            QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        } else {
-            // "Info" opens the service information on the row; it is closed at once.
-            std::shared_ptr<bool> closed;
-            if (control == QLatin1String("InfoBTN"))
-                closed = test::whenShown<QDialog>([](QDialog *dialog) { dialog->reject(); });
-            QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(10, other->height() / 2));
-            QVERIFY(!closed || *closed);
-        }
-        QVERIFY(f.page->calendar()->isHidden());
-        QCOMPARE(f.page->dayField()->text(), f.today().toString(QStringLiteral("dd.MM.yyyy")));
-        QCOMPARE(f.page->model()->rowCount(), 2);
     }
 
     // The resident column is headed with the client's word of the login.

@@ -3,9 +3,9 @@
 #include "data/paradox/pxtable.h"
 #include "shell/settings/clientterms.h"
 #include "stations/stations.h"
+#include "shell/ui/daydialog.h"
 #include "shell/ui/touchcontrols.h"
 
-#include <QCalendarWidget>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -114,13 +114,6 @@ ServiceHistoryPage::ServiceHistoryPage(Environment environment, QWidget *parent)
     top->addWidget(m_multi, 1);
     layout->addLayout(top);
 
-    m_calendar = new QCalendarWidget(this);
-    m_calendar->setObjectName(QStringLiteral("LstCalendar"));
-    m_calendar->setGridVisible(true);
-    m_calendar->setMinimumSize(360, 300);
-    m_calendar->hide();
-    layout->addWidget(m_calendar, 0, Qt::AlignLeft);
-
     m_model = new HistoryModel(m_env.station, this);
     m_model->setResidentTerm(m_env.residentTerm);
     m_grid = new QTableView(this);
@@ -166,11 +159,6 @@ ServiceHistoryPage::ServiceHistoryPage(Environment environment, QWidget *parent)
         b->setMinimumWidth(140);
         bottom->addWidget(b);
     }
-    // A touch anywhere else on the page leaves the day field: the calendar goes away.
-    for (QAbstractButton *other : std::initializer_list<QAbstractButton *>{m_multi, m_first, m_up, m_down, m_last,
-                                                                          m_sign, m_info, m_cancel})
-        connect(other, &QAbstractButton::pressed, this, &ServiceHistoryPage::LstHistDatumExit);
-    connect(m_grid, &QAbstractItemView::pressed, this, &ServiceHistoryPage::LstHistDatumExit);
     connect(m_sign, &QPushButton::clicked, this, &ServiceHistoryPage::SetLstWithUserBTNClick);
     connect(m_info, &QPushButton::clicked, this, &ServiceHistoryPage::InfoBTNClick);
     connect(m_cancel, &QPushButton::clicked, this, &ServiceHistoryPage::StornoBTNClick);
@@ -188,7 +176,6 @@ void ServiceHistoryPage::showDay(const QDate &day, int resident)
 {
     m_shownDay = day;
     m_day->setText(day.toString(QStringLiteral("dd.MM.yyyy")));
-    m_calendar->setSelectedDate(day);
     if (m_env.history)
         m_env.history->show(day, resident);
     reload(-1);
@@ -197,7 +184,6 @@ void ServiceHistoryPage::showDay(const QDate &day, int resident)
 void ServiceHistoryPage::forget()
 {
     m_shownDay = QDate();
-    m_calendar->hide();
     if (m_env.history)
         m_env.history->close();
     m_model->setRows({});
@@ -272,17 +258,17 @@ QList<int> ServiceHistoryPage::selectedIntnrs() const
 
 void ServiceHistoryPage::LstHistDatumClick()
 {
-    if (m_calendar->isHidden()) {
-        m_calendar->show();
-        return;
+    // A month of finger-sized days does not fit beside the list on the smaller screens:
+    // the calendar comes over the page, and leaving it keeps the day shown.
+    std::optional<QDate> day;
+    if (m_env.chooseDay) {
+        day = m_env.chooseDay(m_shownDay, this);
+    } else {
+        shell::ui::DayDialog dialog(m_shownDay, QString(), this);
+        day = dialog.run();
     }
-    m_calendar->hide();
-    showDay(m_calendar->selectedDate(), m_env.history ? m_env.history->resident() : -1);
-}
-
-void ServiceHistoryPage::LstHistDatumExit()
-{
-    m_calendar->hide();
+    if (day && day->isValid())
+        showDay(*day, m_env.history ? m_env.history->resident() : -1);
 }
 
 void ServiceHistoryPage::StornoBTNClick()

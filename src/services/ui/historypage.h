@@ -8,8 +8,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
-class QCalendarWidget;
 class QCheckBox;
 class QPushButton;
 class QTableView;
@@ -68,6 +68,9 @@ public:
         // What the service information window needs of the terminal (messages, close
         // signal, keyboard); the login name and the record's access are the page's.
         std::function<TLstgInfoScreen::Setup()> infoSetup;
+        // The day field's calendar: the day taken, or nothing. The house's calendar
+        // dialog (DayDialog) unless a test says otherwise.
+        std::function<std::optional<QDate>(const QDate &shown, QWidget *parent)> chooseDay;
     };
 
     static QString programName() { return QStringLiteral("Leistungsnachweis"); }
@@ -86,14 +89,13 @@ public:
     QTableView *grid() const { return m_grid; }
     HistoryModel *model() const { return m_model; }
     QPushButton *dayField() const { return m_day; }
-    QCalendarWidget *calendar() const { return m_calendar; }
     QCheckBox *multiSelect() const { return m_multi; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *infoButton() const { return m_info; }
     QPushButton *signButton() const { return m_sign; }
 
+    // The day field: its calendar opens; the day taken there is listed.
     void LstHistDatumClick();
-    void LstHistDatumExit();
     void StornoBTNClick();
     void SetLstWithUserBTNClick();
     // "Info": the cancellation of a cancelled record, otherwise the service information
@@ -122,7 +124,6 @@ private:
     HistoryModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
     QPushButton *m_day = nullptr;
-    QCalendarWidget *m_calendar = nullptr;
     QCheckBox *m_multi = nullptr;
     QPushButton *m_first = nullptr;
     QPushButton *m_up = nullptr;

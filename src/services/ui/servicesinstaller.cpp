@@ -21,6 +21,7 @@
 #include "shell/settings/clientterms.h"
 #include "shell/settings/terminalsettings.h"
 #include "shell/terminalcontext.h"
+#include "shell/ui/daydialog.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/progresswindow.h"
 #include "stations/stations.h"
@@ -276,6 +277,10 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
     history.catalogueLevel = [&context] { return catalogueLevel(context); };
     history.rightLevel = [&context] { return context.window.pageRightLevel(); };
     history.infoSetup = [&context] { return infoSetup(context); };
+    history.chooseDay = [&context](const QDate &shown, QWidget *parent) {
+        shell::ui::DayDialog dialog(shown, context.terminal.settingsFolder, parent);
+        return dialog.run();
+    };
     history.showStornoInfo = [&context](const Storno::Info &info) {
         TStorno_InfoForm form(info, &context.window);
         form.exec();
