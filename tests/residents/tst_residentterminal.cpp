@@ -444,6 +444,54 @@ private Q_SLOTS:
                  qPrintable(absenceTexts().first()));
     }
 
+    // The bar is shown where a page works on one resident, and then always names the
+    // current one: not on the program selection, not on the service pages with their
+    // grids of residents, on their history with the resident it follows.
+    void barOnlyWhereOneResidentIsShown()
+    {
+        start();
+        QWidget *bar = named(QStringLiteral("BTRPanel"));
+        QVERIFY(!bar->isVisible());
+        const auto picked = pickInDialog(1013);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*picked);
+        QVERIFY(bar->isVisible());
+        QVERIFY(barText().startsWith(QStringLiteral("(1013) Hoffmann, Anneliese")));
+        m_t->touch(named(QStringLiteral("FertigBTN")));
+        QVERIFY(!bar->isVisible());
+        for (const char *button : {"PgmBTN4", "PgmBTN7", "PgmBTN1"}) {
+            m_t->touch(window()->programButton(QLatin1String(button)));
+            QVERIFY2(window()->currentPage() != shell::Page::PGMSelectSheet, button);
+            QVERIFY2(!bar->isVisible(), button);
+            if (QLatin1String(button) == QLatin1String("PgmBTN4")) {
+                // The history lists every resident of the day: nobody is current yet.
+                m_t->touch(named(QStringLiteral("LstNachHistorieTabBTN")));
+                QVERIFY(bar->isVisible());
+                QCOMPARE(barText(), shell::ui::MainWindow::noResidentText());
+                named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
+                const residents::CurrentResident now = terminal().residentList().current();
+                QVERIFY(now.isSet());
+                QVERIFY2(barText().startsWith(QStringLiteral("(%1) %2").arg(now.bnr).arg(now.kbz)), qPrintable(barText()));
+                m_t->touch(named(QStringLiteral("LstNachKatalogSheetTabBTN")));
+                QVERIFY(!bar->isVisible());
+            }
+            m_t->touch(named(QStringLiteral("AbbruchBTN")));
+            QVERIFY(!bar->isVisible());
+        }
+    }
+
+    // The alternative interface takes the first resident for the attendance page
+    // without a dialog: the bar names him, as the calendar shows him.
+    void barNamesTheResidentTakenWithoutTheDialog()
+    {
+        start(true, QStringLiteral("1"), "UseModernBTRSelInterface=1\r\n");
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN6")));
+        QCOMPARE(window()->currentPage(), shell::Page::AnwTabSheet);
+        const residents::CurrentResident now = terminal().residentList().current();
+        QVERIFY(now.isSet());
+        QVERIFY2(barText().startsWith(QStringLiteral("(%1) %2").arg(now.bnr).arg(now.kbz)), qPrintable(barText()));
+    }
+
     void stationChange()
     {
         start();

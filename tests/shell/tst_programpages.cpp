@@ -416,7 +416,8 @@ void TestProgramPages::utilitiesOpenAndEnd()
     QCOMPARE(t.lines.size(), 2);
     QCOMPARE(t.lines.last(), line);
     QVERIFY(!t.bottomBarShown());
-    QVERIFY(t.residentBarShown());
+    // Back on the program selection, which works on no resident.
+    QVERIFY(!t.residentBarShown());
     QVERIFY(!t.window->protocol().isOpen());
 }
 

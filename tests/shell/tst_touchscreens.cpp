@@ -685,6 +685,10 @@ void TestTouchScreens::arrowsAreLargeEnoughToSee()
         QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN15")));
         QVERIFY(s.window->touchButton(QStringLiteral("DPBtn1")));
         s.window->findChild<OptionsPage *>()->showPage(1);
+    } else {
+        // The bar's arrows: on a page of one resident.
+        s.window->installPage(Page::BTRInfoPage, new QWidget);
+        QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN3")));
     }
     auto *button = s.window->findChild<QToolButton *>(arrow);
     QVERIFY(button && button->isVisible());

@@ -131,6 +131,9 @@ void ResidentControls::SetBTRInterface(bool visible)
     }
     if (visible && alternative)
         refreshSideList();
+    // Whenever it comes into view, the bar names the resident who is current now.
+    if (visible)
+        SetBTRLabel();
     updateNavigation();
 }
 

@@ -140,6 +140,8 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
         forgetHistory(context, pages);
         catalogue->open(rightLevel);
     };
+    // Its residents are a grid of buttons: the bar of one current resident stays away.
+    setup.residentBar = false;
     setup.historyTab = Page::LstNachHistorie;
     context.window.installPage(Page::LstNachKatalogSheet, catalogue, setup);
 
@@ -165,6 +167,7 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
         if (!own->open(rightLevel))
             context.window.cancelPage();
     };
+    ownSetup.residentBar = false;
     ownSetup.historyTab = Page::LstNachHistorie;
     context.window.installPage(Page::LstNachBTRKatalogSheet, own, ownSetup);
 }
@@ -249,6 +252,7 @@ void installPlanPage(PageContext &context, ServicePages &pages)
         if (!page->PgmBTN1Click())
             context.window.cancelPage();
     };
+    setup.residentBar = false;
     setup.historyTab = Page::LstNachHistorie;
     context.window.installPage(Page::LstNachPlanSheet, page, setup);
 }

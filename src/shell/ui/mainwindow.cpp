@@ -110,7 +110,8 @@ MainWindow::MainWindow(Hooks hooks, QWidget *parent)
     for (ButtonPage *page : {static_cast<ButtonPage *>(m_selection), static_cast<ButtonPage *>(m_utilities),
                              static_cast<ButtonPage *>(m_more)})
         connectButtonPage(page);
-    m_setups.insert(pageIndex(Page::PGMSelectSheet), PageSetup{{}, {}, true, false});
+    // The resident bar only on pages that work on one resident: not on the start page.
+    m_setups.insert(pageIndex(Page::PGMSelectSheet), PageSetup{{}, {}, false, false});
     // The button pages need no resident, and "Dienstprogramme" changes the station.
     m_setups.insert(pageIndex(Page::DPPage), PageSetup{{}, {}, false, true});
     m_setups.insert(pageIndex(Page::MorePGMPage), PageSetup{{}, {}, false, true});
@@ -135,7 +136,7 @@ MainWindow::MainWindow(Hooks hooks, QWidget *parent)
     // The window always has the size of the screen; the bars that come and go with the
     // pages must not make the layout push size limits onto it.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
+    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, false, false);
 
     // Keeps the desktop's own screen saver and power saving away while the idle
     // screen is up: a wall terminal must stay readable.
@@ -322,7 +323,7 @@ void MainWindow::screenCleanUp()
     buildTabRow();
     applyTabletLogoutButton();
     m_cancelButton->show();
-    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
+    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, false, false);
     m_selection->layOutButtons();
     if (m_hooks.cleanedUp)
         m_hooks.cleanedUp();
@@ -344,7 +345,7 @@ void MainWindow::hideIdleCover()
     if (!idleCoverShown())
         return;
     if (!m_protocol.isOpen())
-        showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
+        showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, false, false);
     m_screens->setCurrentWidget(m_frame);
     statusBar()->show();
     QApplication::restoreOverrideCursor();
