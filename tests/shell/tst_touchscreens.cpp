@@ -224,6 +224,8 @@ private Q_SLOTS:
     void mailboxStandsBesideItsCaption();
     void disabledButtonsLookDisabled_data();
     void disabledButtonsLookDisabled();
+    void residentBarShowsItsTextWhole_data();
+    void residentBarShowsItsTextWhole();
     void arrowsAreLargeEnoughToSee_data();
     void arrowsAreLargeEnoughToSee();
 
@@ -665,6 +667,55 @@ void TestTouchScreens::disabledButtonsLookDisabled()
     QVERIFY(textOn.first < 60);
     QVERIFY2(textOff.first >= 100, qPrintable(QStringLiteral("darkest disabled letter %1").arg(textOff.first)));
     QVERIFY2(qGray(faceOff.rgb()) - textOff.first >= 60, "the disabled caption cannot be read");
+}
+
+void TestTouchScreens::residentBarShowsItsTextWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("absent");
+    for (const QSize &size : kScreens) {
+        QTest::addRow("%d", size.width()) << size.width() << false;
+        QTest::addRow("%d absent", size.width()) << size.width() << true;
+    }
+}
+
+// The bar's line with markers, arrows and search beside it, and "ABWESEND" when that
+// is shown: every character of it is drawn, on every screen.
+void TestTouchScreens::residentBarShowsItsTextWhole()
+{
+    QFETCH(int, width);
+    QFETCH(bool, absent);
+    Screen s(width);
+    s.window->installPage(Page::BTRInfoPage, new QWidget);
+    QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN3")));
+    const QString line = QStringLiteral("(1013) Hoffmann, Anneliese geb.: 17.01.1937 - Zimmer: 108");
+    s.window->setResidentName(line);
+    s.window->setResidentAbsent(absent);
+    for (int n = 1; n <= 8; ++n)
+        s.window->findChild<QWidget *>(QStringLiteral("Sig%1").arg(n))->show();
+    QCoreApplication::processEvents();
+    auto *label = s.window->findChild<FittedLabel *>(QStringLiteral("BTRLabel"));
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(label->text(), line);
+    const FittedCaption fitted = label->fittedCaption();
+    QVERIFY2(fitted.fits && fitted.font.pointSizeF() >= 10,
+             qPrintable(QStringLiteral("%1 px for \"%2\"").arg(label->contentsRect().width()).arg(line)));
+    // Every character, in lines broken at its blanks; at 800 a caption with its value.
+    QCOMPARE(fitted.lines.join(u' '), line);
+    if (fitted.lines.size() == 2)
+        QCOMPARE(fitted.lines.last(), QStringLiteral("geb.: 17.01.1937 - Zimmer: 108"));
+    // And it is drawn so: the label as painted is its empty face with the fitted lines.
+    const QImage drawn = label->grab().toImage();
+    label->setText(QString());
+    QImage expected = label->grab().toImage();
+    label->setText(line);
+    {
+        QPainter painter(&expected);
+        painter.setPen(label->palette().color(label->foregroundRole()));
+        drawFittedCaption(painter, label->contentsRect(), fitted, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    QVERIFY2(drawn == expected, "the bar does not draw its text whole");
+    test::saveScreen(s.window.get(), QStringLiteral("bar-%1%2").arg(width).arg(absent ? "-absent" : ""));
 }
 
 void TestTouchScreens::arrowsAreLargeEnoughToSee_data()

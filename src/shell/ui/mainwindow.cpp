@@ -175,7 +175,8 @@ QWidget *MainWindow::buildResidentBar()
     picture->setFixedSize(kBarButtonHeight, kBarButtonHeight + 10);
     picture->setScaledContents(true);
     picture->hide();
-    m_residentName = new QLabel(noResidentText(), m_residentBar);
+    // Name, birth date and room whole, in two lines where one is too narrow.
+    m_residentName = new FittedLabel(noResidentText(), m_residentBar);
     m_residentName->setObjectName(QStringLiteral("BTRLabel"));
     QFont nameFont = m_residentName->font();
     nameFont.setBold(true);

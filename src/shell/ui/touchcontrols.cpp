@@ -118,4 +118,54 @@ void makeTouchComboBox(QComboBox *combo)
     combo->setItemDelegate(new TouchRowDelegate(combo));
 }
 
+FittedLabel::FittedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+
+QSize FittedLabel::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.averageCharWidth() * 8, metrics.height() + 2 * margin()};
+}
+
+QSize FittedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2 * margin(), metrics.height() + 2 * margin()};
+}
+
+FittedCaption FittedLabel::fittedCaption() const
+{
+    const QSize box = contentsRect().size();
+    const FittedCaption plain = fitCaption(text(), font(), box);
+    if (plain.lines.size() <= 1)
+        return plain;
+    // Where it takes more than one line, a caption stays with its value: the lines
+    // break before a word that ends in ":" ("geb.:", "Zimmer:") where that is enough.
+    QList<qsizetype> joints;
+    const QString t = text();
+    for (qsizetype at = t.indexOf(u' '); at >= 0; at = t.indexOf(u' ', at + 1)) {
+        const qsizetype end = t.indexOf(u' ', at + 1);
+        const QStringView word = QStringView(t).mid(at + 1, (end < 0 ? t.size() : end) - at - 1);
+        if (word.size() > 1 && word.endsWith(u':'))
+            joints << at;
+    }
+    for (qsizetype used = 1; used <= joints.size(); ++used) {
+        for (qsizetype first = 0; first + used <= joints.size(); ++first) {
+            QString broken = t;
+            for (qsizetype i = first; i < first + used; ++i)
+                broken[joints.at(i)] = u'\n';
+            const FittedCaption tried = fitCaption(broken, font(), box);
+            if (tried.fits && tried.lines.size() == used + 1 && tried.font == font())
+                return tried;
+        }
+    }
+    return plain;
+}
+
+void FittedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    drawFittedCaption(painter, contentsRect(), fittedCaption(), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 } // namespace trovix::shell::ui

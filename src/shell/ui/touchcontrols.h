@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -13,6 +14,24 @@ namespace trovix::shell::ui {
 
 // Smallest size of anything a gloved finger has to hit, in both directions.
 constexpr int kMinTouchTarget = 48;
+
+// A line of text that is drawn whole in its box however narrow the screen: wrapped at
+// blanks into further lines, and only when that is not enough in a smaller font
+// (fitCaption). text() stays the whole line. The resident bar's name line.
+class FittedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit FittedLabel(const QString &text, QWidget *parent = nullptr);
+
+    // Whatever room the row leaves it; the text adapts to the width it gets.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    FittedCaption fittedCaption() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // Check boxes and radio buttons for fingers: a large indicator, the whole row as the
 // touch target, and a caption that wraps, hyphenates and shrinks to stay inside the
