@@ -20,6 +20,7 @@
 #include "whenshown.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QComboBox>
 #include <QLabel>
@@ -76,9 +77,11 @@ class TestHistoryTerminal : public QObject {
 
     // The nurse SB records "Duschen" for the first three residents of the catalogue
     // page, then opens the page again and goes to the history by its tab.
-    void recordAndGoToTheHistory()
+    void recordAndGoToTheHistory(const QByteArray &interface = {})
     {
-        QVERIFY(m_t->start());
+        TerminalFixture::Options options;
+        options.settings = "[Interface]\r\n" + interface;
+        QVERIFY(m_t->start(options));
         QVERIFY(m_t->logInByKey());
         touch(window()->programButton(QStringLiteral("PgmBTN4")));
         for (int n = 1; n <= 3; ++n)
@@ -195,6 +198,23 @@ private Q_SLOTS:
             }
         }
         QVERIFY(changed);
+    }
+
+    // The alternative interface's side list unfolds beside the history: the columns
+    // share the narrower list, and the wider one again when it folds.
+    void sidePanelRefitsTheColumns()
+    {
+        recordAndGoToTheHistory("UseModernBTRSelInterface=1\r\n");
+        QTableView *grid = history()->grid();
+        const auto fitted = [grid] { return grid->horizontalHeader()->length() <= grid->viewport()->width(); };
+        const int wide = grid->columnWidth(services::ui::HistoryModel::LstName);
+        QVERIFY(fitted());
+        touch(named(QStringLiteral("BTRSizePanelHotSpot")));
+        QTRY_VERIFY(grid->columnWidth(services::ui::HistoryModel::LstName) < wide);
+        QVERIFY(fitted());
+        touch(named(QStringLiteral("BTRSizePanelHotSpot")));
+        QTRY_COMPARE(grid->columnWidth(services::ui::HistoryModel::LstName), wide);
+        QVERIFY(fitted());
     }
 
     // A change of resident narrows the list to his records of the day.

@@ -6,6 +6,7 @@
 #include "shell/ui/daydialog.h"
 #include "shell/ui/touchcontrols.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -125,8 +126,10 @@ ServiceHistoryPage::ServiceHistoryPage(Environment environment, QWidget *parent)
     m_grid->verticalHeader()->setDefaultSectionSize(48);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(false);
-    m_grid->horizontalHeader()->setSectionResizeMode(HistoryModel::LstName, QHeaderView::Stretch);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setColumnHidden(HistoryModel::StornoId, true);
+    m_grid->viewport()->installEventFilter(this);
     layout->addWidget(m_grid, 1);
     connect(m_multi, &QCheckBox::toggled, this, [this](bool on) {
         m_grid->setSelectionMode(on ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
@@ -196,9 +199,58 @@ void ServiceHistoryPage::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+bool ServiceHistoryPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ServiceHistoryPage::fitColumns()
+{
+    constexpr int kPadding = 16;
+    const QFontMetrics cells(m_grid->font());
+    const QFontMetrics headers(m_grid->horizontalHeader()->font());
+    const auto need = [&](int column, const QString &sample) {
+        int widest = std::max(headers.horizontalAdvance(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole)
+                                                            .toString()),
+                              cells.horizontalAdvance(sample));
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            widest = std::max(widest, cells.horizontalAdvance(m_model->data(m_model->index(row, column), Qt::DisplayRole)
+                                                                  .toString()));
+        return widest + kPadding;
+    };
+    const int datum = need(HistoryModel::Datum, QStringLiteral("00.00.0000"));
+    const int short_[] = {datum,
+                          need(HistoryModel::Uhrzeit, QStringLiteral("00:00")),
+                          need(HistoryModel::Anzahl, QString()),
+                          need(HistoryModel::LstNr, QString()),
+                          need(HistoryModel::Schicht, QString()),
+                          need(HistoryModel::ErledVon, QString())};
+    const int columns[] = {HistoryModel::Datum, HistoryModel::Uhrzeit, HistoryModel::Anzahl,
+                           HistoryModel::LstNr, HistoryModel::Schicht, HistoryModel::ErledVon};
+    int used = 0;
+    for (int i = 0; i < 6; ++i) {
+        m_grid->setColumnWidth(columns[i], short_[i]);
+        used += short_[i];
+    }
+    // What is left goes to the two names, each first as much as it needs.
+    const int rest = std::max(0, m_grid->viewport()->width() - used);
+    const int resident = need(HistoryModel::Betreuter, QString());
+    const int service = need(HistoryModel::LstName, QString());
+    int residentWidth = 0;
+    if (resident + service <= rest)
+        residentWidth = resident + (rest - resident - service) * 2 / 5;
+    else
+        residentWidth = rest * resident / std::max(1, resident + service);
+    m_grid->setColumnWidth(HistoryModel::Betreuter, residentWidth);
+    m_grid->setColumnWidth(HistoryModel::LstName, rest - residentWidth);
+}
+
 void ServiceHistoryPage::reload(int keepIntnr)
 {
     m_model->setRows(m_env.history ? m_env.history->rows() : QList<HistoryRow>());
+    fitColumns();
     int row = m_model->rowCount() > 0 ? 0 : -1;
     for (int i = 0; keepIntnr >= 0 && i < m_model->rowCount(); ++i) {
         if (m_model->row(i).intnr == keepIntnr)

@@ -109,6 +109,7 @@ Q_SIGNALS:
 protected:
     // Out of view (the recording tab again) no record of the list is current.
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString loginName() const { return m_env.loginName ? m_env.loginName() : QString(); }
@@ -118,6 +119,9 @@ private:
     QList<int> selectedIntnrs() const;
     int currentRow() const;
     void showServiceInfo(int row);
+    // The columns share the width of the list: the short ones as wide as their texts,
+    // the resident and the service name the rest (also after the side panel folds).
+    void fitColumns();
 
     Environment m_env;
     QDate m_shownDay;
