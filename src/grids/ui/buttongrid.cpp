@@ -471,10 +471,11 @@ GridButton *ButtonGrids::addItem(Range range, WorkPlace *workArea, const QString
 
 void ButtonGrids::groupBreak()
 {
-    // After a full row the column has run past the last one (it only wraps with the
-    // next item) while the top has moved down already: the break then moves on by a
-    // whole row and the gap.
-    if (m_layout.column == 1) {
+    // After a full row the top has moved down already, though the column only wraps
+    // with the next item: then, as at the start of a row, only the gap is added (a
+    // whole empty row there would part two residents by more than a row of buttons).
+    if (m_layout.column == 1 || m_layout.column > m_layout.columns) {
+        m_layout.column = 1;
         m_layout.top += 20;
     } else {
         m_layout.column = 1;
