@@ -138,8 +138,12 @@ private Q_SLOTS:
         QCOMPARE(f.offered, QStringList({QString(), "Ganzwaschung", "Duschen"}));
         QCOMPARE(f.page->filterBox()->currentText(), QStringLiteral("Duschen"));
         QCOMPARE(f.plannedCaptions(), QStringList{"1 x Duschen"});
-        // Nothing overdue among them: the overdue button is hidden.
+        // Nothing overdue among them: the overdue button is hidden, and the first service
+        // takes its place beside "alle" instead of leaving it empty.
         QVERIFY(f.buttons->button(Range::PlannedServices, 1)->isHidden());
+        QCOMPARE(f.buttons->button(Range::PlannedServices, 2)->geometry(),
+                 f.buttons->button(Range::PlannedServices, 1)->geometry());
+        QCOMPARE(f.buttons->button(Range::PlannedServices, 2)->y(), f.buttons->button(Range::PlannedServices, 0)->y());
         f.chosen = QString();
         f.page->LstNachPlanFilterBoxBTNClick();
         QCOMPARE(f.plannedCaptions().size(), 3);

@@ -469,6 +469,20 @@ GridButton *ButtonGrids::addItem(Range range, WorkPlace *workArea, const QString
     return button;
 }
 
+void ButtonGrids::hideInPlace(GridButton *button)
+{
+    if (!button)
+        return;
+    button->hide();
+    for (int c = 1; c <= m_layout.columns; ++c) {
+        if (m_layout.leftOfColumn(c) == button->x()) {
+            m_layout.column = c;
+            m_layout.top = button->y();
+            return;
+        }
+    }
+}
+
 void ButtonGrids::groupBreak()
 {
     // After a full row the top has moved down already, though the column only wraps

@@ -184,6 +184,9 @@ bool PlanPage::GenLstNachPlanSelectButtons()
         g.addItem(Range::PlannedServices, m_place[2], QStringLiteral("-2"), overdueCaption(), overdueCaption());
     const QList<PlanButtonItem> items =
         m_env.workList->buttonItems(m_env.useLstTimeSorting && m_env.useLstTimeSorting(), planDate);
+    // Nothing overdue: "alle Überfälligen" is hidden, and the first service takes its place.
+    if (std::none_of(items.begin(), items.end(), [](const PlanButtonItem &item) { return item.overdue; }))
+        g.hideInPlace(overdue);
     for (const PlanButtonItem &item : items) {
         if (item.groupBreak)
             g.groupBreak();
