@@ -10,6 +10,7 @@
 #include "services/ui/planpage.h"
 #include "shell/ui/selectdialogs.h"
 #include "services/ui/serviceinfo.h"
+#include "services/ui/steppage.h"
 #include "shell/settings/clientsettings.h"
 #include "shell/settings/clientterms.h"
 #include "shell/ui/progresswindow.h"
@@ -225,6 +226,30 @@ private Q_SLOTS:
         QCOMPARE(f.page->stepCaption(3), QStringLiteral("3. Leistung(en) auswählen ..."));
         QCOMPARE(f.page->workPlace(1)->accessibleName(), f.page->stepCaption(1));
         QCOMPARE(f.page->workPlace(3)->accessibleName(), f.page->stepCaption(3));
+    }
+
+    // The plan page's steps look like those of the other step pages: the same step
+    // buttons, back at the left, and the same bold header.
+    void stepsLookLikeTheOtherStepPages()
+    {
+        PageFixture f;
+        services::ui::StepPage other({QStringLiteral("Other"), QStringLiteral("OtherBack"), QStringLiteral("OtherNext"),
+                                      {QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("A"), QStringLiteral("B")}});
+        auto *back = f.page->findChild<QPushButton *>(QStringLiteral("PlanStepBackBtn"));
+        auto *next = f.page->findChild<QPushButton *>(QStringLiteral("PlanStepNextBtn"));
+        QCOMPARE(back->text(), other.backButton()->text());
+        QCOMPARE(next->text(), other.nextButton()->text());
+        QCOMPARE(back->minimumSize(), other.backButton()->minimumSize());
+        auto *otherHeader = other.findChild<QLabel *>(QStringLiteral("OtherHeader"));
+        QCOMPARE(f.page->header()->font(), otherHeader->font());
+        f.page->resize(1024, 600);
+        other.resize(1024, 600);
+        f.page->show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QCOMPARE(back->x(), other.backButton()->x());
+        QCOMPARE(next->geometry().right(), other.nextButton()->geometry().right());
     }
 
     // The waiting window of the transfer puts its own "Bitte warten ..." in front.

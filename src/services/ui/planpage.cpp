@@ -6,6 +6,7 @@
 #include "services/catalogue.h"
 #include "shell/ui/selectdialogs.h"
 #include "services/plantransfer.h"
+#include "services/ui/steppage.h"
 #include "stations/stations.h"
 #include "stations/ui/shiftbuttons.h"
 #include "shell/messages.h"
@@ -45,8 +46,8 @@ PlanPage::PlanPage(Environment environment, QWidget *parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("LstNachPlanSheet"));
     auto *layout = new QVBoxLayout(this);
-    m_header = new QLabel(this);
-    m_header->setObjectName(QStringLiteral("PlanStepHeader"));
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_header = stepHeader(QStringLiteral("PlanStepHeader"), this);
     layout->addWidget(m_header);
 
     m_filterPanel = new QWidget(this);
@@ -79,19 +80,8 @@ PlanPage::PlanPage(Environment environment, QWidget *parent) : QWidget(parent), 
     }
     layout->addWidget(m_steps, 1);
 
-    auto *nav = new QHBoxLayout;
-    m_back = new QPushButton(QStringLiteral("Zurück"), this);
-    m_back->setObjectName(QStringLiteral("PlanStepBackBtn"));
-    m_next = new QPushButton(QStringLiteral("Weiter"), this);
-    m_next->setObjectName(QStringLiteral("PlanStepNextBtn"));
-    for (QPushButton *b : {m_back, m_next}) {
-        b->setMinimumSize(140, 56);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
-    nav->addStretch(1);
-    nav->addWidget(m_back);
-    nav->addWidget(m_next);
-    layout->addLayout(nav);
+    layout->addLayout(stepButtons(&m_back, QStringLiteral("PlanStepBackBtn"), &m_next,
+                                  QStringLiteral("PlanStepNextBtn"), this));
     connect(m_back, &QPushButton::clicked, this, &PlanPage::PlanStepBackBtnClick);
     connect(m_next, &QPushButton::clicked, this, &PlanPage::PlanStepNextBtnClick);
     if (m_env.grids)
