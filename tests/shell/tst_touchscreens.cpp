@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -271,6 +272,11 @@ void TestTouchScreens::programCaptionsFit()
         QVERIFY(fitted.size.height() <= button->captionArea().height());
         verifyNothingInTheMargins(button, button->captionArea(), 3, 180);
     }
+    // One font for the captions of a page: the largest at which every one of them fits.
+    QSet<qreal> sizes;
+    for (QPushButton *b : page->buttons())
+        sizes.insert(qobject_cast<ProgramButtonWidget *>(b)->fittedCaption().font.pointSizeF());
+    QVERIFY2(sizes.size() == 1, qPrintable(QStringLiteral("%1 sizes on %2").arg(sizes.size()).arg(width)));
 }
 
 void TestTouchScreens::gridCaptionsFit_data() { addScreenRows(); }
