@@ -9,12 +9,14 @@
 #include "residents/ui/residentcontrols.h"
 #include "shell/settings/terminalsettings.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/touchcontrols.h"
 #include "residents/ui/selbtrdialog.h"
 #include "scriptedprompter.h"
 #include "whenshown.h"
 #include "qtwarnings.h"
 
 #include <QBuffer>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -137,6 +139,52 @@ private Q_SLOTS:
             QCOMPARE(grid->item(row, 5)->background().style(), Qt::NoBrush);
         }
         QVERIFY(grid->item(row, 6)->text().isEmpty());
+        dialog.reject();
+    }
+
+    // Every column of the dialog's list stands beside the others, the eight markers
+    // among them; the arrows of the vertical list point up and down and are large
+    // enough to see.
+    void selectionGridFitsAndItsArrowsShow_data()
+    {
+        QTest::addColumn<bool>("markers");
+        QTest::newRow("markers") << true;
+        QTest::newRow("no markers") << false;
+    }
+    void selectionGridFitsAndItsArrowsShow()
+    {
+        QFETCH(bool, markers);
+        make(markers ? QList<int>{19} : QList<int>{});
+        TSelBTR dialog(*list, f->client, markers, f->root, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget *grid = dialog.grid();
+        QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 of %2 px").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
+        for (int column = 0; column < 5; ++column) {
+            const QFontMetrics metrics(grid->font());
+            for (int row = 0; row < grid->rowCount(); ++row)
+                QVERIFY2(metrics.horizontalAdvance(grid->item(row, column)->text()) + 8 <= grid->columnWidth(column),
+                         qPrintable(grid->item(row, column)->text()));
+        }
+        for (int w = 0; w < 8; ++w) {
+            QCOMPARE(grid->isColumnHidden(5 + w), !markers);
+            if (markers)
+                QVERIFY(grid->columnWidth(5 + w) >= 10);
+        }
+        const struct {
+            const char *name;
+            Qt::ArrowType arrow;
+        } arrows[] = {{"FirstBTN", Qt::UpArrow}, {"PriorBTN", Qt::UpArrow}, {"NextBTN", Qt::DownArrow},
+                      {"LastBTN", Qt::DownArrow}};
+        for (const auto &a : arrows) {
+            auto *button = dialog.findChild<shell::ui::ArrowButton *>(QLatin1String(a.name));
+            QVERIFY2(button, a.name);
+            QCOMPARE(button->arrowType(), a.arrow);
+            QVERIFY(button->arrowArea().width() >= 20 && button->arrowArea().height() >= 20);
+        }
+        QVERIFY(dialog.findChild<shell::ui::ArrowButton *>(QStringLiteral("FirstBTN"))->toTheEnd());
+        QVERIFY(!dialog.findChild<shell::ui::ArrowButton *>(QStringLiteral("PriorBTN"))->toTheEnd());
         dialog.reject();
     }
 

@@ -66,7 +66,8 @@ QSize TouchRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     return size;
 }
 
-ArrowButton::ArrowButton(Qt::ArrowType direction, QWidget *parent) : QToolButton(parent)
+ArrowButton::ArrowButton(Qt::ArrowType direction, QWidget *parent, bool toTheEnd)
+    : QToolButton(parent), m_toTheEnd(toTheEnd)
 {
     setArrowType(direction);
     setMinimumSize(kMinTouchTarget, kMinTouchTarget);
@@ -110,6 +111,17 @@ void ArrowButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawPolygon(triangle);
+    if (!m_toTheEnd)
+        return;
+    // The bar at the tip: as far as it goes.
+    const qreal thick = std::max<qreal>(3, r.width() / 6);
+    switch (arrowType()) {
+    case Qt::LeftArrow: painter.drawRect(QRectF(r.left() - thick, r.top(), thick, r.height())); break;
+    case Qt::RightArrow: painter.drawRect(QRectF(r.right(), r.top(), thick, r.height())); break;
+    case Qt::UpArrow: painter.drawRect(QRectF(r.left(), r.top() - thick, r.width(), thick)); break;
+    case Qt::DownArrow: painter.drawRect(QRectF(r.left(), r.bottom(), r.width(), thick)); break;
+    case Qt::NoArrow: break;
+    }
 }
 
 void makeTouchComboBox(QComboBox *combo)

@@ -87,12 +87,17 @@ using TouchRadioButton = TouchIndicatorButton<QRadioButton, QStyle::PE_Indicator
 // arm's length. This one draws a filled triangle of a good part of the button.
 class ArrowButton : public QToolButton {
 public:
-    ArrowButton(Qt::ArrowType direction, QWidget *parent = nullptr);
+    // `toTheEnd`: a bar across the triangle's tip, for "first" and "last".
+    ArrowButton(Qt::ArrowType direction, QWidget *parent = nullptr, bool toTheEnd = false);
     // Where the triangle is drawn at the present size.
     QRect arrowArea() const;
+    bool toTheEnd() const { return m_toTheEnd; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_toTheEnd = false;
 };
 
 // Rows of a drop-down list as high as a finger needs; the platform's rows are about
