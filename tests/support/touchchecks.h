@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace trovix::test {
 
@@ -120,6 +121,56 @@ inline void saveImage(const QImage &image, const QString &name)
     const QByteArray folder = qgetenv("TROVIX_SCREENSHOTS");
     if (!folder.isEmpty())
         image.save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
+}
+
+// What of `top` (a page, a window) lies outside `screen`, or under a sibling: a widget
+// that a nurse cannot see or touch whole. The insides of composite controls (item
+// views, drop-downs, spin boxes, the calendar) are theirs and not looked into; what a
+// scroll area holds may reach beyond the screen, the scroll area itself not.
+inline QStringList layoutFaults(QWidget *top, const QRect &screen)
+{
+    QStringList faults;
+    const auto nameOf = [](const QWidget *w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    };
+    const auto composite = [](const QWidget *w) {
+        return w->inherits("QAbstractItemView") || w->inherits("QComboBox") || w->inherits("QAbstractSpinBox")
+               || w->inherits("QCalendarWidget") || w->inherits("QLineEdit") || w->inherits("QTextEdit")
+               || w->inherits("QPlainTextEdit") || w->inherits("QAbstractButton")
+               || w->inherits("trovix::grids::ui::GridButton");
+    };
+    std::function<void(QWidget *, bool)> walk = [&](QWidget *parent, bool scrolled) {
+        QList<QWidget *> shown;
+        for (QObject *child : parent->children()) {
+            auto *w = qobject_cast<QWidget *>(child);
+            if (!w || w->isWindow() || !w->isVisibleTo(top) || w->size().isEmpty()
+                || w->objectName() == QLatin1String("KeyboardCover"))
+                continue;
+            shown << w;
+        }
+        for (int i = 0; i < shown.size(); ++i) {
+            QWidget *w = shown.at(i);
+            const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+            if (!scrolled && !screen.contains(global))
+                faults << QStringLiteral("%1 outside the screen (%2,%3 %4x%5)")
+                              .arg(nameOf(w))
+                              .arg(global.x())
+                              .arg(global.y())
+                              .arg(global.width())
+                              .arg(global.height());
+            for (int j = i + 1; j < shown.size(); ++j)
+                if (w->geometry().intersects(shown.at(j)->geometry()))
+                    faults << QStringLiteral("%1 and %2 overlap").arg(nameOf(w), nameOf(shown.at(j)));
+        }
+        for (QWidget *w : shown) {
+            if (composite(w))
+                continue;
+            const bool inside = scrolled || w->objectName() == QLatin1String("qt_scrollarea_viewport");
+            walk(w, inside);
+        }
+    };
+    walk(top, false);
+    return faults;
 }
 
 // Lightest and darkest grey of an area: text shows as a spread between the two.
