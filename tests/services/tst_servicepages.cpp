@@ -15,6 +15,7 @@
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/progresswindow.h"
 #include "terminalfixture.h"
+#include "waitingwindows.h"
 #include "whenshown.h"
 
 #include <QApplication>
@@ -29,24 +30,6 @@ using namespace trovix::test;
 
 namespace {
 const QDateTime kMorning(QDate(2026, 12, 14), QTime(7, 35));
-
-// The titles of the waiting windows shown while it watches: they open and close within
-// one touch, so they are caught as they are shown.
-class WaitingWindows : public QObject {
-public:
-    WaitingWindows() { qApp->installEventFilter(this); }
-    ~WaitingWindows() override { qApp->removeEventFilter(this); }
-    QStringList titles;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto *window = qobject_cast<shell::ProgressWindow *>(watched))
-                titles << window->windowTitle();
-        return false;
-    }
-};
 } // namespace
 
 class TestServicePages : public QObject {

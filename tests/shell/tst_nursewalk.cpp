@@ -22,6 +22,7 @@
 #include "shell/ui/progresswindow.h"
 #include "shell/ui/touchcontrols.h"
 #include "terminalfixture.h"
+#include "waitingwindows.h"
 #include "touchchecks.h"
 #include "whenshown.h"
 
@@ -40,24 +41,6 @@ using namespace trovix::test;
 namespace {
 
 const QDateTime kMorning(QDate(2026, 12, 14), QTime(7, 35));
-
-// The titles of the waiting windows shown while it watches: they open and close within
-// one touch, so they are caught as they are shown.
-class WaitingWindows : public QObject {
-public:
-    WaitingWindows() { qApp->installEventFilter(this); }
-    ~WaitingWindows() override { qApp->removeEventFilter(this); }
-    QStringList titles;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto *window = qobject_cast<shell::ProgressWindow *>(watched))
-                titles << window->windowTitle();
-        return false;
-    }
-};
 
 } // namespace
 

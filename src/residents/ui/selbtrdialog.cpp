@@ -157,36 +157,12 @@ bool TSelBTR::eventFilter(QObject *watched, QEvent *event)
 
 void TSelBTR::fitColumns()
 {
-    constexpr int kPadding = 14;
-    constexpr int kMarkerWidth = 16;
-    const QFontMetrics cells(m_grid->font());
-    const QFontMetrics headers(m_grid->horizontalHeader()->font());
-    const auto need = [&](int column) {
-        const QTableWidgetItem *header = m_grid->horizontalHeaderItem(column);
-        int widest = header ? headers.horizontalAdvance(header->text()) : 0;
-        for (int row = 0; row < m_grid->rowCount(); ++row)
-            if (const QTableWidgetItem *item = m_grid->item(row, column))
-                widest = std::max(widest, cells.horizontalAdvance(item->text()));
-        return widest + kPadding;
-    };
-    int used = 0;
-    for (int column : {0, 3, 4}) {
-        m_grid->setColumnWidth(column, need(column));
-        used += need(column);
-    }
-    for (int w = 0; w < 8; ++w) {
-        m_grid->setColumnWidth(kMarkerColumn + w, kMarkerWidth);
-        if (!m_grid->isColumnHidden(kMarkerColumn + w))
-            used += kMarkerWidth;
-    }
-    // The names share the rest, each first as much as it needs.
-    const int rest = std::max(0, m_grid->viewport()->width() - used);
-    const int name = need(1);
-    const int first = need(2);
-    const int nameWidth = name + first <= rest ? name + (rest - name - first) / 2
-                                               : rest * name / std::max(1, name + first);
-    m_grid->setColumnWidth(1, nameWidth);
-    m_grid->setColumnWidth(2, rest - nameWidth);
+    using shell::ui::ColumnFit;
+    QList<ColumnFit> fits{ColumnFit{0, QString()}, ColumnFit{1, QString(), 1}, ColumnFit{2, QString(), 1},
+                          ColumnFit{3, QStringLiteral("00.00.0000")}, ColumnFit{4, QString()}};
+    for (int w = 0; w < 8; ++w)
+        fits << ColumnFit{kMarkerColumn + w, QString(), 0, 16};
+    shell::ui::fitColumnsToWidth(m_grid, fits);
 }
 
 void TSelBTR::moveTo(int row)

@@ -208,43 +208,16 @@ bool ServiceHistoryPage::eventFilter(QObject *watched, QEvent *event)
 
 void ServiceHistoryPage::fitColumns()
 {
-    constexpr int kPadding = 16;
-    const QFontMetrics cells(m_grid->font());
-    const QFontMetrics headers(m_grid->horizontalHeader()->font());
-    const auto need = [&](int column, const QString &sample) {
-        int widest = std::max(headers.horizontalAdvance(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole)
-                                                            .toString()),
-                              cells.horizontalAdvance(sample));
-        for (int row = 0; row < m_model->rowCount(); ++row)
-            widest = std::max(widest, cells.horizontalAdvance(m_model->data(m_model->index(row, column), Qt::DisplayRole)
-                                                                  .toString()));
-        return widest + kPadding;
-    };
-    const int datum = need(HistoryModel::Datum, QStringLiteral("00.00.0000"));
-    const int short_[] = {datum,
-                          need(HistoryModel::Uhrzeit, QStringLiteral("00:00")),
-                          need(HistoryModel::Anzahl, QString()),
-                          need(HistoryModel::LstNr, QString()),
-                          need(HistoryModel::Schicht, QString()),
-                          need(HistoryModel::ErledVon, QString())};
-    const int columns[] = {HistoryModel::Datum, HistoryModel::Uhrzeit, HistoryModel::Anzahl,
-                           HistoryModel::LstNr, HistoryModel::Schicht, HistoryModel::ErledVon};
-    int used = 0;
-    for (int i = 0; i < 6; ++i) {
-        m_grid->setColumnWidth(columns[i], short_[i]);
-        used += short_[i];
-    }
-    // What is left goes to the two names, each first as much as it needs.
-    const int rest = std::max(0, m_grid->viewport()->width() - used);
-    const int resident = need(HistoryModel::Betreuter, QString());
-    const int service = need(HistoryModel::LstName, QString());
-    int residentWidth = 0;
-    if (resident + service <= rest)
-        residentWidth = resident + (rest - resident - service) * 2 / 5;
-    else
-        residentWidth = rest * resident / std::max(1, resident + service);
-    m_grid->setColumnWidth(HistoryModel::Betreuter, residentWidth);
-    m_grid->setColumnWidth(HistoryModel::LstName, rest - residentWidth);
+    using shell::ui::ColumnFit;
+    // The names share what the short columns leave, the service's the larger part.
+    shell::ui::fitColumnsToWidth(m_grid, {ColumnFit{HistoryModel::Datum, QStringLiteral("00.00.0000")},
+                                          ColumnFit{HistoryModel::Uhrzeit, QStringLiteral("00:00")},
+                                          ColumnFit{HistoryModel::Betreuter, QString(), 2},
+                                          ColumnFit{HistoryModel::Anzahl, QString()},
+                                          ColumnFit{HistoryModel::LstNr, QString()},
+                                          ColumnFit{HistoryModel::LstName, QString(), 3},
+                                          ColumnFit{HistoryModel::Schicht, QString()},
+                                          ColumnFit{HistoryModel::ErledVon, QString()}});
 }
 
 void ServiceHistoryPage::reload(int keepIntnr)

@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTableView>
+#include <QHeaderView>
+#include <QHash>
 #include <QIcon>
 #include <QPolygonF>
 #include <QStyleOptionButton>
@@ -128,6 +131,58 @@ void makeTouchComboBox(QComboBox *combo)
 {
     combo->setMinimumHeight(kMinTouchTarget);
     combo->setItemDelegate(new TouchRowDelegate(combo));
+}
+
+void fitColumnsToWidth(QAbstractItemView *view, const QList<ColumnFit> &columns)
+{
+    auto *table = qobject_cast<QTableView *>(view);
+    QAbstractItemModel *model = view->model();
+    if (!table || !model)
+        return;
+    constexpr int kPadding = 14;
+    const QFontMetrics cells(view->font());
+    const QFontMetrics headers(table->horizontalHeader()->font());
+    const auto need = [&](const ColumnFit &fit) {
+        if (fit.fixed > 0)
+            return fit.fixed;
+        int widest = std::max(headers.horizontalAdvance(model->headerData(fit.column, Qt::Horizontal).toString()),
+                              cells.horizontalAdvance(fit.sample));
+        for (int row = 0; row < model->rowCount(); ++row)
+            widest = std::max(widest, cells.horizontalAdvance(model->index(row, fit.column).data().toString()));
+        return widest + kPadding;
+    };
+    int used = 0;
+    int wanted = 0;
+    int weights = 0;
+    QHash<int, int> needs;
+    for (const ColumnFit &fit : columns) {
+        if (table->isColumnHidden(fit.column))
+            continue;
+        needs.insert(fit.column, need(fit));
+        if (fit.share > 0) {
+            wanted += needs.value(fit.column);
+            weights += fit.share;
+        } else {
+            table->setColumnWidth(fit.column, needs.value(fit.column));
+            used += needs.value(fit.column);
+        }
+    }
+    const int rest = std::max(0, view->viewport()->width() - used);
+    const int extra = std::max(0, rest - wanted);
+    int left = rest;
+    const ColumnFit *last = nullptr;
+    for (const ColumnFit &fit : columns) {
+        if (fit.share <= 0 || table->isColumnHidden(fit.column))
+            continue;
+        const int mine = wanted <= rest ? needs.value(fit.column) + extra * fit.share / std::max(1, weights)
+                                        : rest * needs.value(fit.column) / std::max(1, wanted);
+        table->setColumnWidth(fit.column, mine);
+        left -= mine;
+        last = &fit;
+    }
+    // What rounding left over goes to the last sharing column.
+    if (last)
+        table->setColumnWidth(last->column, table->columnWidth(last->column) + left);
 }
 
 FittedLabel::FittedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}

@@ -111,4 +111,17 @@ public:
 // A drop-down for fingers: the box itself and every row of its list at least 48 pixels.
 void makeTouchComboBox(QComboBox *combo);
 
+// How a column of a list takes its part of the list's width.
+struct ColumnFit {
+    int column;
+    QString sample;    // a text the column must hold even before it has rows
+    int share = 0;     // 0: as wide as its texts; else it shares what is left, by weight
+    int fixed = 0;     // a width of its own (a coloured cell, no text)
+};
+// The columns of `view` share its width: each fitted column as wide as its header and
+// its texts, the sharing ones first as much as they need and then the rest by weight
+// (less than they need, by that need, when the list is too narrow), so that nothing
+// scrolls sideways. Hidden columns take nothing.
+void fitColumnsToWidth(QAbstractItemView *view, const QList<ColumnFit> &columns);
+
 } // namespace trovix::shell::ui
