@@ -217,6 +217,39 @@ private Q_SLOTS:
         QVERIFY(fitted());
     }
 
+    // A record of today that nobody signed yet (entered in the main program): she
+    // signs it on the history reached by its tab, with her login name.
+    void signsWithHerName()
+    {
+        recordAndGoToTheHistory();
+        touch(named(QStringLiteral("AbbruchBTN")));
+        {
+            data::PxTable table;
+            QVERIFY(table.open(m_t->stationFolder(), QStringLiteral("PD_PFLNachweis.DB")));
+            QVERIFY(table.append());
+            QVERIFY(table.setValue(u"BNR", 1));
+            QVERIFY(table.setValue(u"DATUM", kMorning.date()));
+            QVERIFY(table.setValue(u"KBZ", QStringLiteral("Müller, Erna")));
+            QVERIFY(table.setValue(u"LstName", QStringLiteral("Ganzwaschung")));
+            QVERIFY(table.setValue(u"Anzahl", 1));
+            QVERIFY(table.post());
+        }
+        touch(window()->programButton(QStringLiteral("PgmBTN4")));
+        touch(named(QStringLiteral("LstNachHistorieTabBTN")));
+        int row = -1;
+        for (int r = 0; r < history()->grid()->model()->rowCount(); ++r)
+            if (history()->model()->row(r).kbz == QStringLiteral("Müller, Erna"))
+                row = r;
+        QVERIFY(row >= 0);
+        touchRow(row);
+        touch(history()->signButton());
+        bool signedByHer = false;
+        for (const data::Record &r : records())
+            if (r.at(18).toString() == QStringLiteral("Müller, Erna"))   // KBZ
+                signedByHer = r.at(12).toString() == QLatin1String("SB");   // Erledvon
+        QVERIFY(signedByHer);
+    }
+
     // A change of resident narrows the list to his records of the day.
     void followsTheResidentBar()
     {
