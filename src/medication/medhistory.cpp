@@ -321,8 +321,8 @@ int MedHistory::cancelTargets()
     services::Storno::Environment env;
     env.session = m_env.session;
     env.messages = m_env.messages;
-    env.loginName = m_env.loginName;
-    env.kz18 = m_env.kz(18);
+    env.loginName = [name = m_env.loginName] { return name; };
+    env.kz18 = [kz18 = m_env.kz(18)] { return kz18; };
     env.askReason = m_env.askStornoReason;
     services::Storno storno(env);
     const int cancelled = storno.cancelSelection(*m_table, intnrs, program(), QStringLiteral("ErledVon"));

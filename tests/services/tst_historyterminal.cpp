@@ -136,13 +136,15 @@ private Q_SLOTS:
         for (int row = 1; row < rows; ++row)
             touchRow(row);
         QCOMPARE(history()->grid()->selectionModel()->selectedRows().size(), rows);
+        // The demo tree comes with cancellations of its own: count the new entries.
+        const qsizetype before = cancellations().size();
         m_t->prompter.answers = {shell::ResultYes};
         const auto reason = whenShown<services::ui::TStorno_Form>(
             [](services::ui::TStorno_Form *form) { form->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click(); });
         touch(history()->cancelButton());
         QVERIFY(*reason);
         QCOMPARE(m_t->prompter.texts(), QStringList{question});
-        const QList<data::Record> entries = cancellations();
+        const QList<data::Record> entries = cancellations().mid(before);
         QCOMPARE(entries.size(), rows);
         int cancelled = 0;
         for (const data::Record &r : records())
