@@ -9,30 +9,6 @@ namespace trovix::shell {
 
 namespace {
 
-// The five bytes Windows-1252 leaves undefined pass through as the C1 control of the
-// same number, as Windows does.
-using cp1252::kHigh;
-
-char16_t byteToUnicode(uchar b)
-{
-    if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0)
-        return kHigh[b - 0x80];
-    return char16_t(b);
-}
-
-std::optional<uchar> unicodeToByte(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return uchar(c);
-    if (c >= 0x80 && c < 0xA0)
-        return kHigh[c - 0x80] == 0 ? std::optional<uchar>(uchar(c)) : std::nullopt;
-    for (int i = 0; i < 32; ++i) {
-        if (kHigh[i] == c)
-            return uchar(0x80 + i);
-    }
-    return std::nullopt;
-}
-
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -55,7 +31,7 @@ QString decodeWindows1252(const QByteArray &bytes)
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *d = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i)
-        d[i] = QChar(byteToUnicode(uchar(bytes[i])));
+        d[i] = QChar(cp1252::toUnicode(uchar(bytes[i])));
     return out;
 }
 
@@ -64,7 +40,7 @@ std::optional<QByteArray> encodeWindows1252(QStringView text, QChar *badChar)
     QByteArray out;
     out.reserve(text.size());
     for (QChar c : text) {
-        const auto b = unicodeToByte(c.unicode());
+        const auto b = cp1252::fromUnicode(c.unicode());
         if (!b) {
             if (badChar)
                 *badChar = c;
