@@ -38,6 +38,115 @@ TableDef pdAnamnese3()
     return {QStringLiteral("PD_Anamnese3.DB"), QStringLiteral("INTNR:+,BNR:I,DATUM:D,KUERZEL:A40,KostForm:A40"), 1};
 }
 
+namespace {
+
+const QString kStamps = QStringLiteral("KUERZEL:A40,SCHICHT:A40,SCHICHTCOLOR:A30");
+
+// Movement and hygiene share one layout: the universal protocol binds the same controls.
+QString movementFields()
+{
+    return joinFields({QStringLiteral("INTNR:+,BNR:I,DATUM:D,Zeit:T,BIS:T,Art:A60,Bemerkung:M20"), kStamps,
+                       QStringLiteral("STORNOID:A12")});
+}
+
+} // namespace
+
+TableDef pdLagerung()
+{
+    return {QStringLiteral("PD_Lagerung.DB"), movementFields(), 1};
+}
+
+TableDef pdHygiene()
+{
+    return {QStringLiteral("PD_Hygiene.DB"), movementFields(), 1};
+}
+
+TableDef pdStuhlgang()
+{
+    return {QStringLiteral("PD_Stuhlgang.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Uhrzeit:T,Beschreibung:A60,Bemerkungen:A120"), kStamps,
+                        QStringLiteral("STORNOID:A12")}),
+            1};
+}
+
+TableDef pdErnProt()
+{
+    return {QStringLiteral("PD_ErnProt.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Uhrzeit:T"), kStamps,
+                        QStringLiteral("Mahlzeit:A40,Kostform:A40,Gegessen:A40,GegessenIMGIndex:I,Gegessen_IMG:G10"),
+                        QStringLiteral("kcal_M:I,kcal_G:I,Bemerkung:M20,STORNOID:A12")}),
+            1};
+}
+
+TableDef pdTrinkProt()
+{
+    return {QStringLiteral("PD_TrinkProt.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Uhrzeit:T"), kStamps,
+                        QStringLiteral("MTM:I,HTM:I,Angebot:A40,Einfuhr:I,Bemerkung:M20,STORNOID:A12")}),
+            1};
+}
+
+TableDef pdMiktion()
+{
+    return {QStringLiteral("PD_Miktion.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,VON:T,BIS:T"), kStamps,
+                        QStringLiteral("TM:I,UM:I,UV:A20,INKO:A40,ToilSteck:A20,SONSTIGES:A60,Bemerkung:M20"),
+                        QStringLiteral("STORNOID:A12")}),
+            1};
+}
+
+TableDef pdBilanzierung()
+{
+    return {QStringLiteral("PD_Bilanzierung.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,ZEIT:T"), kStamps,
+                        QStringLiteral("Einfuhr:N,Einf_Art:A20,Einf_Was:A40,Einf_Bilanz_Rel:L"),
+                        QStringLiteral("Ausfuhr:N,Aus_Art:A10,Aus_Beschreibung:A40,Aus_Bilanz_Rel:L,STORNOID:A12")}),
+            1};
+}
+
+TableDef pdFixi()
+{
+    return {QStringLiteral("PD_Fixi.DB"),
+            QStringLiteral("INTNR:+,BNR:I,Datum:D,ART:A60,Zeit:T,Bis:T,Grund:M40,Genehmigt_Durch:A60,"
+                           "Genehmigungs_Art:A40,StornoID:A12"),
+            1};
+}
+
+TableDef pdFixBericht()
+{
+    return {QStringLiteral("PD_FixBericht.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:A5"), kStamps,
+                        QStringLiteral("Kurzbeschreibung:A80,Bericht:M40,SignalColor:I"),
+                        QStringLiteral("FixiMassnahme:A60,FixiDatum:D,FixiVon:T,FixiBis:T,FixiGrund:M40"),
+                        QStringLiteral("FixiGenVon:A60,FixiGenArt:A40,STORNOID:A12")}),
+            1};
+}
+
+// The three tables only follow-up records write into: their times are texts.
+TableDef pdAnfall1()
+{
+    return {QStringLiteral("PD_Anfall1.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,BEGINN:A5,ENDE:A5,AnfallArt:A60"), kStamps,
+                        QStringLiteral("Bemerkung:M20,STORNOID:A12")}),
+            1};
+}
+
+TableDef pdJKontrolle()
+{
+    return {QStringLiteral("PD_JKontrolle.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:A5,Bis:A5,Art:A60"), kStamps,
+                        QStringLiteral("Bemerkung:M20,STORNOID:A12")}),
+            1};
+}
+
+TableDef pdIntoil()
+{
+    return {QStringLiteral("PD_Intoil.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:A5,Bis:A5,Art:A60"), kStamps,
+                        QStringLiteral("Bemerkung:M20,STORNOID:A12")}),
+            1};
+}
+
 } // namespace tables
 
 namespace {
@@ -318,6 +427,18 @@ bool buildProtocolTables(const QString &stationFolder, int inr, const DemoTreeOp
     } protocolTables[] = {
         {tables::pdVital(), vital},
         {tables::pdAnamnese3(), anamnesisRows(inr, today)},
+        {tables::pdBilanzierung(), {}},
+        {tables::pdLagerung(), {}},
+        {tables::pdHygiene(), {}},
+        {tables::pdStuhlgang(), {}},
+        {tables::pdErnProt(), {}},
+        {tables::pdTrinkProt(), {}},
+        {tables::pdMiktion(), {}},
+        {tables::pdFixi(), {}},
+        {tables::pdFixBericht(), {}},
+        {tables::pdAnfall1(), {}},
+        {tables::pdJKontrolle(), {}},
+        {tables::pdIntoil(), {}},
     };
     for (const auto &t : protocolTables)
         if (!createTable(stationFolder, t.def, t.rows, options, error, created))
