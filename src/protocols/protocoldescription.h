@@ -81,6 +81,9 @@ struct ProtocolDescription {
     // Before a new or changed record is written: false keeps it unsaved (the hook has
     // said why); the hook may normalise values with assign().
     std::function<bool(ProtocolFrame &frame)> beforePost;
+    // After every record change the frame handles (UniAfterScroll): what the page shows
+    // of the record beyond its fields (sums reset, the eaten button pressed).
+    std::function<void(const ProtocolFrame &frame)> recordShown;
 };
 
 } // namespace trovix::protocols

@@ -319,6 +319,8 @@ void ProtocolFrame::UniAfterScroll()
         s.recordIndicator = QStringLiteral("keine Datensätze");
     else
         s.recordIndicator = QStringLiteral("Datensatz %1 von %2").arg(m_table->recNo() + 1).arg(m_table->recordCount());
+    if (m_desc.recordShown)
+        m_desc.recordShown(*this);
 }
 
 // --- bottom bar --------------------------------------------------------------------------
