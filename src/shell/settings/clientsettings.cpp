@@ -50,6 +50,7 @@ constexpr NamedColor kNamedColors[] = {
     {"clInfoBk", 0xFF000018},              {"clHotLight", 0xFF00001A},
     {"clGradientActiveCaption", 0xFF00001B}, {"clGradientInactiveCaption", 0xFF00001C},
     {"clMenuHighlight", 0xFF00001D},       {"clMenuBar", 0xFF00001E},
+    {"clNone", 0x1FFFFFFF},                {"clDefault", 0x20000000},
 };
 
 // System colours have no value of their own; these are the ones of a standard Windows
@@ -114,6 +115,15 @@ std::optional<QColor> parseDelphiColor(const QString &text)
     if (!number)
         return std::nullopt;
     return colorFromValue(quint32(*number));
+}
+
+std::optional<QString> delphiColorName(quint32 value)
+{
+    // The first name of a value wins, as Delphi's ColorToIdent has it: clSilver, not clLtGray.
+    for (const NamedColor &named : kNamedColors)
+        if (named.value == value)
+            return QString::fromLatin1(named.name);
+    return std::nullopt;
 }
 
 bool isPlainClientNumber(const QString &name)

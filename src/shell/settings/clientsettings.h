@@ -17,6 +17,9 @@ namespace trovix::shell {
 // regard to case, or a number in the Windows form 0x00BBGGRR, decimal ("255") or
 // Delphi hexadecimal ("$0000FF"). Anything else gives nullopt.
 std::optional<QColor> parseDelphiColor(const QString &text);
+// The standard name of a VCL colour value (0x00BBGGRR, 0xFF0000nn for a system colour,
+// clNone, clDefault); nothing for a value without one.
+std::optional<QString> delphiColorName(quint32 value);
 
 // One item of the client's care model.
 struct CareModelItem {
