@@ -1,6 +1,7 @@
 // The care protocols of the demo tree: two years of vital signs for the first residents
-// of station 1, the anamnesis with the diet forms the nutrition protocol stamps, and the
-// selection lists of the protocol pages' drop-downs.
+// of station 1, the anamnesis with the diet forms the nutrition protocol stamps, the
+// other protocols' records (protocolrecords.cpp), the tables follow-up records write
+// into, and the selection lists of the protocol pages' drop-downs.
 //
 // Each protocol table is one entry of protocolTables(): its definition and the rows of a
 // station. A new protocol table is a TableDef beside pdVital() and one more entry.
@@ -323,8 +324,8 @@ QList<NamedRow> vitalRows(int inr, const QDate &today, QList<QDate> *cancelledDa
 
 // The cancellations of the mistyped measurements, numbered 1.. in the cancellation table
 // (which the services builder made empty), each on the day of its measurement.
-bool appendCancellations(const QString &stationFolder, const QList<QDate> &days, const DemoTreeOptions &options,
-                         QString *error)
+bool appendCancellations(const QString &stationFolder, const QList<ProtocolCancellation> &days,
+                         const DemoTreeOptions &options, QString *error)
 {
     if (days.isEmpty())
         return true;
@@ -339,8 +340,8 @@ bool appendCancellations(const QString &stationFolder, const QList<QDate> &days,
     QList<data::Record> entries;
     for (qsizetype i = 0; i < days.size(); ++i) {
         data::Record r(table.fields().size());
-        r[table.fieldIndex(u"Datum")] = days.at(i);
-        r[table.fieldIndex(u"PGMName")] = QStringLiteral("Vitalwerte");
+        r[table.fieldIndex(u"Datum")] = days.at(i).day;
+        r[table.fieldIndex(u"PGMName")] = days.at(i).program;
         r[table.fieldIndex(u"Kuerzel")] = QString::fromLatin1(kUsers[i % 4]);
         r[table.fieldIndex(u"Grund")] = QStringLiteral("Fehleingabe");
         entries.append(r);
@@ -393,6 +394,8 @@ QList<SelectionList> selectionLists()
         {26, {QStringLiteral("Vollkörperpflege"), QStringLiteral("Teilkörperpflege"), QStringLiteral("Duschen"),
               QStringLiteral("Baden"), QStringLiteral("Haarwäsche"), QStringLiteral("Mundpflege"),
               QStringLiteral("Intimpflege"), QStringLiteral("Nagelpflege"), QStringLiteral("Bett beziehen")}},
+        {109, {QStringLiteral("normal"), QStringLiteral("weich"), QStringLiteral("breiig"), QStringLiteral("sehr fest"),
+               QStringLiteral("wässrig"), QStringLiteral("schwarz verfärbt"), QStringLiteral("wenig"), QStringLiteral("viel")}},
     };
 }
 
@@ -419,23 +422,28 @@ bool buildProtocolTables(const QString &stationFolder, int inr, const DemoTreeOp
                          QStringList *created)
 {
     const QDate today = resolvedToday(options);
-    QList<QDate> cancelled;
-    const QList<NamedRow> vital = vitalRows(inr, today, &cancelled);
+    QList<QDate> cancelledVital;
+    const QList<NamedRow> vital = vitalRows(inr, today, &cancelledVital);
+    // The vital measurements' cancellations come first: their marks are 1, 2, ...
+    QList<ProtocolCancellation> cancelled;
+    for (const QDate &day : std::as_const(cancelledVital))
+        cancelled.append({day, QStringLiteral("Vitalwerte")});
+    const ProtocolRecords records = protocolRecords(inr, today, &cancelled);
     const struct {
         TableDef def;
         QList<NamedRow> rows;
     } protocolTables[] = {
         {tables::pdVital(), vital},
         {tables::pdAnamnese3(), anamnesisRows(inr, today)},
-        {tables::pdBilanzierung(), {}},
-        {tables::pdLagerung(), {}},
-        {tables::pdHygiene(), {}},
-        {tables::pdStuhlgang(), {}},
-        {tables::pdErnProt(), {}},
-        {tables::pdTrinkProt(), {}},
-        {tables::pdMiktion(), {}},
-        {tables::pdFixi(), {}},
-        {tables::pdFixBericht(), {}},
+        {tables::pdBilanzierung(), records.balance},
+        {tables::pdLagerung(), records.positioning},
+        {tables::pdHygiene(), records.hygiene},
+        {tables::pdStuhlgang(), records.stool},
+        {tables::pdErnProt(), records.nutrition},
+        {tables::pdTrinkProt(), records.drinking},
+        {tables::pdMiktion(), records.micturition},
+        {tables::pdFixi(), records.approvals},
+        {tables::pdFixBericht(), records.course},
         {tables::pdAnfall1(), {}},
         {tables::pdJKontrolle(), {}},
         {tables::pdIntoil(), {}},
