@@ -531,7 +531,8 @@ void daySums(benchmark::State &state, const QString &name, const SumsCase &c)
     int next = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const int resident = 1 + (next * 37) % bench::kResidents;
+        // Fifty days of the last year for each resident, then the next resident.
+        const int resident = 1 + ((next / 50) * 37) % bench::kResidents;
         const int day = kDays - 1 - (next * 11) % 365;
         ++next;
         const bool ready = c.prepare(terminal, resident, day);
