@@ -62,6 +62,8 @@ private Q_SLOTS:
 
 private:
     QList<test::TableRow> rows(const QString &fileName);
+    // A page of the demo nurse "SB" for `resident`.
+    FrameEnvironment environment(int resident, shell::Messages *messages);
     DemandPerson person(int intnr);
 
     QTemporaryDir m_dir;
@@ -94,6 +96,20 @@ void TestProtocolsDemo::cleanupTestCase()
 QList<test::TableRow> TestProtocolsDemo::rows(const QString &fileName)
 {
     return test::tableRows(demo::stationFolder(m_dir.path(), 1, 1), fileName);
+}
+
+FrameEnvironment TestProtocolsDemo::environment(int resident, shell::Messages *messages)
+{
+    FrameEnvironment env;
+    env.session = &m_session;
+    env.messages = messages;
+    env.resident = [resident] {
+        residents::CurrentResident r;
+        r.intnr = resident;
+        return r;
+    };
+    env.loginName = [] { return QStringLiteral("SB"); };
+    return env;
 }
 
 DemandPerson TestProtocolsDemo::person(int intnr)
@@ -237,16 +253,7 @@ void TestProtocolsDemo::vitalPageOpensOnTodaysTemperature()
 {
     test::ScriptedPrompter prompter;
     shell::Messages messages(&prompter, {});
-    FrameEnvironment env;
-    env.session = &m_session;
-    env.messages = &messages;
-    env.resident = [] {
-        residents::CurrentResident r;
-        r.intnr = 1;
-        return r;
-    };
-    env.loginName = [] { return QStringLiteral("SB"); };
-    ProtocolFrame frame(env, vital::description());
+    ProtocolFrame frame(environment(1, &messages), vital::description());
     QVERIFY(frame.open(3));
     QCOMPARE(frame.text(u"TEMP"), QStringLiteral("36,8"));
     QCOMPARE(frame.text(u"Zeit"), QStringLiteral("07:30"));
@@ -306,15 +313,7 @@ void TestProtocolsDemo::protocolTablesHoldTwoYears()
 
 void TestProtocolsDemo::balanceDayOfIrrelevantRecords()
 {
-    FrameEnvironment env;
-    env.session = &m_session;
-    env.resident = [] {
-        residents::CurrentResident r;
-        r.intnr = 2;
-        return r;
-    };
-    env.loginName = [] { return QStringLiteral("SB"); };
-    Balance page(env, nullptr);
+    Balance page(environment(2, nullptr), nullptr);
     QVERIFY(page.MoreBTN4Click(3));
     // Today nothing was balanced yet.
     QVERIFY(page.RzBitBtn11Click());
@@ -411,16 +410,7 @@ void TestProtocolsDemo::positioningOffersTheClientsSchemes()
 {
     test::ScriptedPrompter prompter;
     shell::Messages messages(&prompter, {});
-    FrameEnvironment env;
-    env.session = &m_session;
-    env.messages = &messages;
-    env.resident = [] {
-        residents::CurrentResident r;
-        r.intnr = 4;
-        return r;
-    };
-    env.loginName = [] { return QStringLiteral("SB"); };
-    UniversalProtocol page(env);
+    UniversalProtocol page(environment(4, &messages));
     QVERIFY(page.PgmBTN11Click(3));
     QVERIFY(page.comboItems().contains(QStringLiteral("30°-Lagerung rechts")));
     QVERIFY(page.comboItems().contains(page.frame()->text(u"Art")));

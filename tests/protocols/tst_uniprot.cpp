@@ -52,6 +52,8 @@ private Q_SLOTS:
     void kindCAfterKindA();
     void selectionListReplacesItems_data();
     void selectionListReplacesItems();
+    void damagedSelectionList_data();
+    void damagedSelectionList();
     void cancelledHygieneRecord();
     void newAppendsOnlyToTheShownKind();
     void switchingKindWritesTheOtherTableFirst();
@@ -185,6 +187,35 @@ void TestUniProt::selectionListReplacesItems()
     QCOMPARE(page.comboItems(), items.isEmpty() ? page.layout().comboItems : items);
     if (items.isEmpty())
         QCOMPARE(page.comboItems().first(), QStringLiteral("Bauchlage"));
+}
+
+void TestUniProt::damagedSelectionList_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a picture saved under the name") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "beschädigt";
+    QTest::newRow("NUL bytes among the items") << QByteArray("Bauchlage\r\nR\0ckenlage\r\n", 22) << "beschädigt";
+    QTest::newRow("larger than any list") << QByteArray((1 << 20) + 1, 'x') << "zu groß";
+}
+
+void TestUniProt::damagedSelectionList()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    ProtocolFixture f;
+    QVERIFY(writeAll(f));
+    QVERIFY(test::writeBytes(f.clientFolder() + QStringLiteral("/CBO30.CBO"), bytes));
+    UniversalProtocol page(f.environment());
+    QVERIFY(page.PgmBTN11Click(3));
+    QCOMPARE(page.comboItems(), page.layout().comboItems);
+    QCOMPARE(f.prompter.texts(),
+             QStringList{QStringLiteral("Die Auswahlliste CBO30.CBO ist %1 und wird nicht verwendet; die Auswahl zeigt "
+                                        "ihre eingebauten Einträge.")
+                             .arg(problem)});
+    QCOMPARE(f.prompter.shown.first().kind, shell::MessageKind::Warning);
+    // The page works on: the record is shown and a new one can be made.
+    QCOMPARE(page.frame()->text(u"Art"), QStringLiteral("Seitenlage links"));
+    QVERIFY(page.NewBTNClick());
 }
 
 void TestUniProt::cancelledHygieneRecord()

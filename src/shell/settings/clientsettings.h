@@ -91,5 +91,14 @@ bool isPlainClientNumber(const QString &name);
 // Windows-1252. nullopt when the number is not above 0 or the file does not exist, so
 // that the drop-down keeps its built-in items.
 std::optional<QStringList> loadSelectionList(const QString &clientFolder, int number);
+// The same, with why a file that is there was not taken: larger than a selection list
+// can be, or holding bytes no text file holds (a damaged or foreign file), so that the
+// drop-down keeps its items rather than showing garbage.
+struct SelectionListRead {
+    std::optional<QStringList> items;
+    QString fileName;      // "CBO30.CBO" as found
+    QString problem;       // for the user; empty when the file was taken or is not there
+};
+SelectionListRead readSelectionList(const QString &clientFolder, int number);
 
 } // namespace trovix::shell
