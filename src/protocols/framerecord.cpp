@@ -86,7 +86,8 @@ bool ProtocolFrame::setRichText(const QString &field, const richtext::Document &
 bool ProtocolFrame::readResidentRecords(const QString &extraFilter,
                                         const std::function<void(const data::Dataset &)> &visit) const
 {
-    if (!m_open || !m_env.session)
+    // A page whose table is missing has nothing to read, and has said so when it opened.
+    if (!m_open || !m_env.session || !tableOpen())
         return false;
     QString filter = filterText();
     if (!extraFilter.trimmed().isEmpty())

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void balanceDateTyped_data();
     void balanceDateTyped();
     void balanceStampsRelevance();
+    void balanceWithoutItsTable();
     void fluidTargets_data();
     void fluidTargets();
     void fluidTargetOfTheDrinkingDay();
@@ -519,6 +520,18 @@ void TestIntake::balanceStampsRelevance()
     QCOMPARE(row.value(QStringLiteral("EINF_BILANZ_REL")).toBool(), true);
     QCOMPARE(row.value(QStringLiteral("AUS_BILANZ_REL")).toBool(), true);
     QCOMPARE(row.value(QStringLiteral("ZEIT")).toTime(), QTime(9, 15));
+}
+
+void TestIntake::balanceWithoutItsTable()
+{
+    ProtocolFixture f;
+    Balance page(f.environment(), nullptr);
+    QVERIFY(page.MoreBTN4Click(3));
+    QVERIFY(!page.frame().tableOpen());
+    QVERIFY(!page.frame().NewBTNClick());
+    QVERIFY(page.RzBitBtn11Click());
+    QCOMPARE(page.display().balanceText, QStringLiteral("???"));
+    QVERIFY(f.prompter.shown.isEmpty());
 }
 
 void TestIntake::fluidTargets_data()
