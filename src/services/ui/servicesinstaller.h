@@ -9,6 +9,7 @@ class ProgressWindow;
 }
 
 namespace trovix::services {
+class FollowUpRecords;
 class PlanTransfer;
 class PlanWorkList;
 class ResidentCatalogue;
@@ -34,6 +35,7 @@ public:
 
     std::unique_ptr<ServiceCatalogue> catalogue;
     std::unique_ptr<ServiceRecords> records;
+    std::unique_ptr<FollowUpRecords> followUp;   // of every record the three paths write or the history signs
     std::unique_ptr<ResidentCatalogue> residentCatalogue;
     std::unique_ptr<PlanTransfer> transfer;
     std::unique_ptr<PlanWorkList> workList;
