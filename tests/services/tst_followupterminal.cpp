@@ -157,6 +157,60 @@ private Q_SLOTS:
         QVERIFY(!r.value(QStringLiteral("STORNOID")).isValid());
         QVERIFY(m_t->logOutByKey());
     }
+
+    // Signed on the history page: the follow-up record takes the service's day, time and
+    // shift; saving the record's information window and cancelling it write no second one.
+    void signingLaterWritesItOnce()
+    {
+        QVERIFY(m_t->start());
+        QVERIFY(m_t->logInByKey());
+        QVERIFY(writeUnsignedService(4));
+        const qsizetype positioningBefore = rows(QStringLiteral("PD_Lagerung.DB")).size();
+
+        openHistoryOf(kYesterday);
+        auto *grid = named<QTableView>(QStringLiteral("LstNachGrid"));
+        QVERIFY(grid);
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QVERIFY(grid->model()->index(0, 0).data().toString() == kYesterday.toString(QStringLiteral("dd.MM.yyyy")));
+        touch(historyButton(QStringLiteral("SetLstWithUserBTN")));
+        QCOMPARE(rows(QStringLiteral("PD_PFLNachweis.DB")).first().value(QStringLiteral("ERLEDVON")).toString(),
+                 QStringLiteral("SB"));
+        QVERIFY(!historyButton(QStringLiteral("SetLstWithUserBTN"))->isEnabled());
+
+        QList<Row> positioning = rows(QStringLiteral("PD_Lagerung.DB"));
+        QCOMPARE(positioning.size(), positioningBefore + 1);
+        const Row r = positioning.last();
+        QCOMPARE(r.value(QStringLiteral("BNR")).toInt(), 4);
+        QCOMPARE(r.value(QStringLiteral("DATUM")).toDate(), kYesterday);
+        QCOMPARE(r.value(QStringLiteral("ZEIT")).toTime(), QTime(15, 30));
+        QCOMPARE(r.value(QStringLiteral("BIS")).toTime(), QTime(15, 40));
+        QCOMPARE(r.value(QStringLiteral("KUERZEL")).toString(), QStringLiteral("SB"));
+        QCOMPARE(r.value(QStringLiteral("SCHICHT")).toString(), QStringLiteral("Spätschicht"));
+        QCOMPARE(r.value(QStringLiteral("SCHICHTCOLOR")).toString(), QStringLiteral("clBlue"));
+
+        // Her own signed record is editable in its information window.
+        const auto saved = whenShown<services::ui::TLstgInfoScreen>([](services::ui::TLstgInfoScreen *w) {
+            auto *count = w->findChild<QLineEdit *>(QStringLiteral("AnzahlEdit"));
+            QVERIFY(count && !count->isReadOnly());
+            count->setText(QStringLiteral("2"));
+            w->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
+        touch(historyButton(QStringLiteral("InfoBTN")));
+        QVERIFY(*saved);
+        QCOMPARE(rows(QStringLiteral("PD_PFLNachweis.DB")).first().value(QStringLiteral("ANZAHL")).toInt(), 2);
+        QCOMPARE(rows(QStringLiteral("PD_Lagerung.DB")).size(), positioningBefore + 1);
+
+        m_t->prompter.answers = {shell::ResultYes};
+        const auto reason = whenShown<services::ui::TStorno_Form>(
+            [](services::ui::TStorno_Form *d) { d->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click(); });
+        touch(historyButton(QStringLiteral("StornoBTN")));
+        QVERIFY(*reason);
+        QVERIFY(!rows(QStringLiteral("PD_PFLNachweis.DB")).first().value(QStringLiteral("STORNOID")).toString().isEmpty());
+        positioning = rows(QStringLiteral("PD_Lagerung.DB"));
+        QCOMPARE(positioning.size(), positioningBefore + 1);
+        QCOMPARE(positioning.last(), r);
+        QVERIFY(m_t->logOutByKey());
+    }
 };
 
 QTEST_MAIN(TestFollowUpTerminal)

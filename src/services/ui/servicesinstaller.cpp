@@ -92,6 +92,36 @@ void buildSharedTables(PageContext &context, ServicePages &pages)
     pages.records = std::make_unique<ServiceRecords>(records);
 }
 
+void openHistory(PageContext &context, ServicePages &pages);
+void closeHistory(PageContext &context, ServicePages &pages);
+
+// The history is a tab of every recording page: it starts on today with the login name
+// when the page opens, as when it is opened directly, and closes with the page.
+PageSetup withHistoryTab(PageContext &context, ServicePages &pages, PageSetup setup)
+{
+    setup.historyTab = Page::LstNachHistorie;
+    const auto save = setup.handlers.save;
+    setup.handlers.save = [&context, &pages, save] {
+        if (save && !save())
+            return false;
+        closeHistory(context, pages);
+        return true;
+    };
+    const auto discard = setup.handlers.discard;
+    setup.handlers.discard = [&context, &pages, discard] {
+        if (discard)
+            discard();
+        closeHistory(context, pages);
+    };
+    const auto opened = setup.opened;
+    setup.opened = [&context, &pages, opened](const shell::ProgramButton &button, int rightLevel) {
+        openHistory(context, pages);
+        if (opened)
+            opened(button, rightLevel);
+    };
+    return setup;
+}
+
 void installCataloguePages(PageContext &context, ServicePages &pages)
 {
     ServicePageEnvironment env;
@@ -110,8 +140,7 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
     setup.handlers.save = [catalogue] { return catalogue->finish(); };
     setup.handlers.discard = [catalogue] { catalogue->cancel(); };
     setup.opened = [catalogue](const shell::ProgramButton &, int rightLevel) { catalogue->open(rightLevel); };
-    setup.historyTab = Page::LstNachHistorie;
-    context.window.installPage(Page::LstNachKatalogSheet, catalogue, setup);
+    context.window.installPage(Page::LstNachKatalogSheet, catalogue, withHistoryTab(context, pages, setup));
 
     ResidentCataloguePage *own = pages.residentCataloguePage = new ResidentCataloguePage(env, *pages.residentCatalogue);
     PageSetup ownSetup;
@@ -125,8 +154,7 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
         if (!own->open(rightLevel))
             context.window.cancelPage();
     };
-    ownSetup.historyTab = Page::LstNachHistorie;
-    context.window.installPage(Page::LstNachBTRKatalogSheet, own, ownSetup);
+    context.window.installPage(Page::LstNachBTRKatalogSheet, own, withHistoryTab(context, pages, ownSetup));
 }
 
 void buildTransfer(PageContext &context, ServicePages &pages)
@@ -168,6 +196,12 @@ void openHistory(PageContext &context, ServicePages &pages)
     pages.historyPage->showDay(context.clock().today());
 }
 
+void closeHistory(PageContext &context, ServicePages &pages)
+{
+    pages.history->close();
+    context.window.setCancelledMarkerVisible(false);
+}
+
 void installPlanPage(PageContext &context, ServicePages &pages)
 {
     PlanPage::Environment plan;
@@ -205,18 +239,15 @@ void installPlanPage(PageContext &context, ServicePages &pages)
     setup.handlers.info = [page] { page->InfoBTNClick(); };
     setup.opened = [&context, &pages, page](const shell::ProgramButton &, int rightLevel) {
         context.residents.setDocumentationPage(true);
-        if (rightLevel < 3) {
-            openHistory(context, pages);
+        if (rightLevel < 3)
             return;
-        }
         // The transfer watches the dialog close signal, as its waiting window would:
         // armed now, a logout during the run removes it and stops the transfer.
         data::DialogCloseSignal::arm(context.terminal.settingsFolder);
         if (!page->PgmBTN1Click())
             context.window.cancelPage();
     };
-    setup.historyTab = Page::LstNachHistorie;
-    context.window.installPage(Page::LstNachPlanSheet, page, setup);
+    context.window.installPage(Page::LstNachPlanSheet, page, withHistoryTab(context, pages, setup));
 }
 
 void installHistoryPage(PageContext &context, ServicePages &pages)
@@ -250,15 +281,11 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
                      [&context](bool cancelled) { context.window.setCancelledMarkerVisible(cancelled); });
 
     PageSetup setup;
-    const auto close = [&context, &pages] {
-        pages.history->close();
-        context.window.setCancelledMarkerVisible(false);
-    };
-    setup.handlers.save = [close] {
-        close();
+    setup.handlers.save = [&context, &pages] {
+        closeHistory(context, pages);
         return true;
     };
-    setup.handlers.discard = close;
+    setup.handlers.discard = [&context, &pages] { closeHistory(context, pages); };
     setup.handlers.info = [page] { page->InfoBTNClick(); };
     setup.opened = [&context, &pages](const shell::ProgramButton &, int) { openHistory(context, pages); };
     context.window.installPage(Page::LstNachHistorie, page, setup);
