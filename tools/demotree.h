@@ -104,7 +104,19 @@ TableDef pdStornoInfo();
 TableDef pdBtrLeistKat();
 TableDef pdVital();
 TableDef pdAnamnese3();
+// the care protocols
 TableDef pdBilanzierung();
+TableDef pdLagerung();
+TableDef pdHygiene();
+TableDef pdStuhlgang();
+TableDef pdErnProt();
+TableDef pdTrinkProt();
+TableDef pdMiktion();
+TableDef pdFixi();
+TableDef pdFixBericht();
+TableDef pdAnfall1();
+TableDef pdJKontrolle();
+TableDef pdIntoil();
 TableDef pdBtrLeisZeit();
 TableDef pdPflTermine();
 

@@ -4,6 +4,7 @@
 #include "residents/residentlist.h"
 #include "residents/ui/residentbuttons.h"
 #include "services/catalogue.h"
+#include "services/followup.h"
 #include "services/plantransfer.h"
 #include "services/planworklist.h"
 #include "services/residentcatalogue.h"
@@ -71,6 +72,13 @@ void buildSharedTables(PageContext &context, ServicePages &pages)
 {
     pages.catalogue = std::make_unique<ServiceCatalogue>(context.session);
     pages.residentCatalogue = std::make_unique<ResidentCatalogue>(context.session);
+    FollowUpRecords::Environment followUp;
+    followUp.session = &context.session;
+    followUp.catalogue = pages.catalogue.get();
+    followUp.loginName = [&context] { return context.login.loginName; };
+    followUp.shiftColorOfName = [&context](const QString &shift) { return context.station.ShiftColorOfName(shift); };
+    followUp.writeEvent = [&context](const QString &text) { context.writeEvent(text); };
+    pages.followUp = std::make_unique<FollowUpRecords>(followUp);
     ServiceRecords::Environment records;
     records.session = &context.session;
     records.catalogue = pages.catalogue.get();
@@ -78,7 +86,40 @@ void buildSharedTables(PageContext &context, ServicePages &pages)
     records.messages = &context.messages;
     records.stamper = &context.stamper;
     records.useAutoTimeEntry = [&context] { return context.settings.useAutoTimeEntry; };
+    records.afterPost = [f = pages.followUp.get()](const data::Dataset &posted, const QString &signerBefore) {
+        f->BtrPflegNachTABAfterPost(posted, signerBefore);
+    };
     pages.records = std::make_unique<ServiceRecords>(records);
+}
+
+void openHistory(PageContext &context, ServicePages &pages);
+void closeHistory(PageContext &context, ServicePages &pages);
+
+// The history is a tab of every recording page: it starts on today with the login name
+// when the page opens, as when it is opened directly, and closes with the page.
+PageSetup withHistoryTab(PageContext &context, ServicePages &pages, PageSetup setup)
+{
+    setup.historyTab = Page::LstNachHistorie;
+    const auto save = setup.handlers.save;
+    setup.handlers.save = [&context, &pages, save] {
+        if (save && !save())
+            return false;
+        closeHistory(context, pages);
+        return true;
+    };
+    const auto discard = setup.handlers.discard;
+    setup.handlers.discard = [&context, &pages, discard] {
+        if (discard)
+            discard();
+        closeHistory(context, pages);
+    };
+    const auto opened = setup.opened;
+    setup.opened = [&context, &pages, opened](const shell::ProgramButton &button, int rightLevel) {
+        openHistory(context, pages);
+        if (opened)
+            opened(button, rightLevel);
+    };
+    return setup;
 }
 
 void installCataloguePages(PageContext &context, ServicePages &pages)
@@ -99,8 +140,7 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
     setup.handlers.save = [catalogue] { return catalogue->finish(); };
     setup.handlers.discard = [catalogue] { catalogue->cancel(); };
     setup.opened = [catalogue](const shell::ProgramButton &, int rightLevel) { catalogue->open(rightLevel); };
-    setup.historyTab = Page::LstNachHistorie;
-    context.window.installPage(Page::LstNachKatalogSheet, catalogue, setup);
+    context.window.installPage(Page::LstNachKatalogSheet, catalogue, withHistoryTab(context, pages, setup));
 
     ResidentCataloguePage *own = pages.residentCataloguePage = new ResidentCataloguePage(env, *pages.residentCatalogue);
     PageSetup ownSetup;
@@ -114,8 +154,7 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
         if (!own->open(rightLevel))
             context.window.cancelPage();
     };
-    ownSetup.historyTab = Page::LstNachHistorie;
-    context.window.installPage(Page::LstNachBTRKatalogSheet, own, ownSetup);
+    context.window.installPage(Page::LstNachBTRKatalogSheet, own, withHistoryTab(context, pages, ownSetup));
 }
 
 void buildTransfer(PageContext &context, ServicePages &pages)
@@ -157,6 +196,12 @@ void openHistory(PageContext &context, ServicePages &pages)
     pages.historyPage->showDay(context.clock().today());
 }
 
+void closeHistory(PageContext &context, ServicePages &pages)
+{
+    pages.history->close();
+    context.window.setCancelledMarkerVisible(false);
+}
+
 void installPlanPage(PageContext &context, ServicePages &pages)
 {
     PlanPage::Environment plan;
@@ -194,18 +239,15 @@ void installPlanPage(PageContext &context, ServicePages &pages)
     setup.handlers.info = [page] { page->InfoBTNClick(); };
     setup.opened = [&context, &pages, page](const shell::ProgramButton &, int rightLevel) {
         context.residents.setDocumentationPage(true);
-        if (rightLevel < 3) {
-            openHistory(context, pages);
+        if (rightLevel < 3)
             return;
-        }
         // The transfer watches the dialog close signal, as its waiting window would:
         // armed now, a logout during the run removes it and stops the transfer.
         data::DialogCloseSignal::arm(context.terminal.settingsFolder);
         if (!page->PgmBTN1Click())
             context.window.cancelPage();
     };
-    setup.historyTab = Page::LstNachHistorie;
-    context.window.installPage(Page::LstNachPlanSheet, page, setup);
+    context.window.installPage(Page::LstNachPlanSheet, page, withHistoryTab(context, pages, setup));
 }
 
 void installHistoryPage(PageContext &context, ServicePages &pages)
@@ -239,15 +281,11 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
                      [&context](bool cancelled) { context.window.setCancelledMarkerVisible(cancelled); });
 
     PageSetup setup;
-    const auto close = [&context, &pages] {
-        pages.history->close();
-        context.window.setCancelledMarkerVisible(false);
-    };
-    setup.handlers.save = [close] {
-        close();
+    setup.handlers.save = [&context, &pages] {
+        closeHistory(context, pages);
         return true;
     };
-    setup.handlers.discard = close;
+    setup.handlers.discard = [&context, &pages] { closeHistory(context, pages); };
     setup.handlers.info = [page] { page->InfoBTNClick(); };
     setup.opened = [&context, &pages](const shell::ProgramButton &, int) { openHistory(context, pages); };
     context.window.installPage(Page::LstNachHistorie, page, setup);
