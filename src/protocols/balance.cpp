@@ -84,8 +84,21 @@ QString Balance::mlText(double ml)
 }
 
 Balance::Balance(FrameEnvironment environment, VitalDemand *demand)
-    : m_demand(demand), m_frame(std::move(environment), description())
+    : m_demand(demand), m_frame(std::move(environment), [this] {
+          ProtocolDescription d = description();
+          d.recordShown = [this](const ProtocolFrame &f) { recordShown(f); };
+          return d;
+      }())
 {
+}
+
+void Balance::recordShown(const ProtocolFrame &frame)
+{
+    // The balance worked out for one resident is no balance of the next.
+    if (m_display.known && frame.residentNumber() != m_displayResident) {
+        m_display = BalanceDisplay();
+        m_displayDate = QDate();
+    }
 }
 
 bool Balance::MoreBTN4Click(int rightLevel)
@@ -135,6 +148,7 @@ void Balance::UpdateBilanz()
             out.output += *o;
     });
     m_displayDate = m_date;
+    m_displayResident = m_frame.residentNumber();
     if (!read || !any) {
         m_display = BalanceDisplay();
         return;

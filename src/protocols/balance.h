@@ -70,10 +70,13 @@ public:
     }
 
 private:
+    void recordShown(const ProtocolFrame &frame);
+
     VitalDemand *m_demand;
     QDate m_date;
     BalanceDisplay m_display;
     QDate m_displayDate;
+    int m_displayResident = -1;
     ProtocolFrame m_frame;
 };
 

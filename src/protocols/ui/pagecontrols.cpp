@@ -1,0 +1,105 @@
+#include "protocols/ui/pagecontrols.h"
+
+#include "protocols/ui/protocolbinding.h"
+#include "shell/ui/touchcontrols.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace trovix::protocols::ui {
+
+QLabel *captionLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLineEdit *entryField(const QString &name, QWidget *parent, int minimumWidth)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMinimumWidth(minimumWidth);
+    return edit;
+}
+
+QLabel *shownValue(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setMinimumWidth(80);
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setMinimumHeight(shell::ui::kMinTouchTarget);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+QTextEdit *remarkEditor(const QString &name, QWidget *parent, int maximumHeight)
+{
+    auto *editor = new QTextEdit(parent);
+    editor->setObjectName(name);
+    editor->setMaximumHeight(maximumHeight);
+    editor->setTabChangesFocus(true);
+    return editor;
+}
+
+QWidget *dropDownPair(ProtocolBinding &binding, const QString &name, const QString &field, QWidget *parent,
+                      const QString &buttonName, bool ownRecordRule)
+{
+    auto *pair = new QWidget(parent);
+    auto *row = new QHBoxLayout(pair);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    auto *combo = new QComboBox(pair);
+    combo->setObjectName(name);
+    combo->setMinimumWidth(110);
+    auto *down = new shell::ui::ArrowButton(Qt::DownArrow, pair);
+    down->setObjectName(buttonName.isEmpty() ? name + QStringLiteral("_DownBTN") : buttonName);
+    down->setMinimumSize(shell::ui::kMinTouchTarget, shell::ui::kMinTouchTarget);
+    down->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(combo, 1);
+    row->addWidget(down);
+    binding.bindCombo(combo, field, down, ownRecordRule);
+    return pair;
+}
+
+QPushButton *pageButton(const QString &name, const QString &caption, QWidget *parent, int minimumWidth)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setMinimumSize(minimumWidth, shell::ui::kMinTouchTarget + 2);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QColor readOnlyColour()
+{
+    return QColor(0xD4, 0xD0, 0xC8);
+}
+
+void showReadOnlyLook(QWidget *field, bool readOnly)
+{
+    if (!field)
+        return;
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, readOnly ? readOnlyColour() : QColor(Qt::white));
+    field->setPalette(palette);
+    field->setProperty("readOnlyLook", readOnly);
+}
+
+QGridLayout *fieldGrid(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    return grid;
+}
+
+} // namespace trovix::protocols::ui
