@@ -23,9 +23,10 @@ const QString kDayFormat = QStringLiteral("dd.MM.yyyy");
 
 QLabel *balanceValue(const QString &name, QWidget *parent)
 {
-    QLabel *label = shownValue(name, parent);
+    QLabel *label = infoValue(name, parent);
+    label->setWordWrap(false);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setMinimumWidth(110);
+    label->setMinimumWidth(100);
     return label;
 }
 
@@ -46,8 +47,8 @@ BalancePage::BalancePage(Balance &balance, ProtocolBinding::Environment environm
     layout->setContentsMargins(6, 4, 6, 2);
     layout->setSpacing(4);
     auto *content = new QHBoxLayout;
-    content->addWidget(buildFields(), 3);
-    content->addWidget(buildBalance(), 2);
+    content->addWidget(buildFields(), 8);
+    content->addWidget(buildBalance(), 5);
     layout->addLayout(content, 1);
     layout->addWidget(binding().createRecordBar(this, {QStringLiteral("JvDBStatusLabel1"), QStringLiteral("Bilanz_FirstBTN1"),
                                                         QStringLiteral("Bilanz_PriorBTN1"), QStringLiteral("Bilanz_NextBTN1"),
@@ -60,49 +61,42 @@ BalancePage::BalancePage(Balance &balance, ProtocolBinding::Environment environm
     connect(&binding(), &ProtocolBinding::refreshed, this, &BalancePage::showExtras);
 }
 
+// Five rows of fields beside the balance of the day: everything on the 800 x 600
+// screen between the tabs and the record bar.
 QWidget *BalancePage::buildFields()
 {
     auto *fields = new QWidget(this);
     fields->setObjectName(QStringLiteral("Bilanz_Fields"));
     QGridLayout *grid = fieldGrid(fields);
-    auto *day = shownValue(QStringLiteral("Bilanz_Datum"), fields);
-    auto *time = entryField(QStringLiteral("Bilanz_Zeit"), fields, 80);
-    auto *author = shownValue(QStringLiteral("Bilanz_Kuerzel"), fields);
-    auto *intake = entryField(QStringLiteral("Bilanz_Einfuhr"), fields);
-    auto *output = entryField(QStringLiteral("Bilanz_Ausfuhr"), fields);
-    auto *intakeRelevant = new shell::ui::TouchCheckBox(QStringLiteral("bilanzrelevant"), fields);
+    auto *intake = entryField(QStringLiteral("Bilanz_Einfuhr"), fields, 80);
+    auto *output = entryField(QStringLiteral("Bilanz_Ausfuhr"), fields, 80);
+    auto *intakeRelevant = new shell::ui::TouchCheckBox(QStringLiteral("relevant"), fields);
     intakeRelevant->setObjectName(QStringLiteral("Bilanz_EinfRel"));
-    auto *outputRelevant = new shell::ui::TouchCheckBox(QStringLiteral("bilanzrelevant"), fields);
+    auto *outputRelevant = new shell::ui::TouchCheckBox(QStringLiteral("relevant"), fields);
     outputRelevant->setObjectName(QStringLiteral("Bilanz_AusRel"));
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(captionLabel(QStringLiteral("Datum"), fields));
-    header->addWidget(day, 1);
-    header->addWidget(captionLabel(QStringLiteral("Uhrzeit"), fields));
-    header->addWidget(time);
-    header->addWidget(captionLabel(QStringLiteral("erfasst von"), fields));
-    header->addWidget(author, 1);
-    grid->addLayout(header, 0, 0, 1, 3);
-
+    grid->addWidget(recordHeader(binding(), QStringLiteral("Bilanz_"), QStringLiteral("Datum"), QStringLiteral("ZEIT"), fields),
+                    0, 0, 1, 4);
+    grid->addWidget(captionLabel(QStringLiteral("Einfuhr in ml"), fields), 1, 0);
     auto *intakeRow = new QHBoxLayout;
     intakeRow->addWidget(intake, 1);
     intakeRow->addWidget(intakeRelevant);
-    grid->addWidget(captionLabel(QStringLiteral("Einfuhr in ml"), fields), 1, 0);
     grid->addLayout(intakeRow, 1, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Art d. Einfuhr"), fields), 2, 0);
+    grid->addWidget(captionLabel(QStringLiteral("Art d. Einfuhr"), fields), 1, 2);
     grid->addWidget(dropDownPair(binding(), QStringLiteral("Bilanz_EinfArt"), QStringLiteral("Einf_Art"), fields,
                                  QStringLiteral("RzBitBtn9")),
-                    2, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Einf. v. Flüssigkeiten"), fields), 3, 0);
+                    1, 3);
+    grid->addWidget(captionLabel(QStringLiteral("Einf. v. Flüssigkeiten"), fields), 2, 0);
     grid->addWidget(dropDownPair(binding(), QStringLiteral("Bilanz_EinfWas"), QStringLiteral("Einf_Was"), fields,
                                  QStringLiteral("RzBitBtn10")),
-                    3, 1);
+                    2, 1);
+    grid->addWidget(captionLabel(QStringLiteral("Ausfuhr in ml"), fields), 3, 0);
     auto *outputRow = new QHBoxLayout;
     outputRow->addWidget(output, 1);
     outputRow->addWidget(outputRelevant);
-    grid->addWidget(captionLabel(QStringLiteral("Ausfuhr in ml"), fields), 4, 0);
-    grid->addLayout(outputRow, 4, 1);
+    grid->addLayout(outputRow, 3, 1);
     auto *kinds = new QHBoxLayout;
+    kinds->setSpacing(2);
     const QStringList outputKinds = {QStringLiteral("Urin"), QStringLiteral("Stuhlgang"), QStringLiteral("k.A.")};
     for (int i = 0; i < outputKinds.size(); ++i) {
         auto *kind = new shell::ui::TouchRadioButton(outputKinds.at(i), fields);
@@ -110,19 +104,16 @@ QWidget *BalancePage::buildFields()
         kinds->addWidget(kind);
         binding().bindChoice(kind, QStringLiteral("Aus_Art"), outputKinds.at(i));
     }
-    grid->addWidget(captionLabel(QStringLiteral("Art d. Ausfuhr"), fields), 5, 0);
-    grid->addLayout(kinds, 5, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Beschreibung / Konsistenz"), fields), 6, 0);
+    grid->addLayout(kinds, 4, 0, 1, 2);
+    grid->addWidget(captionLabel(QStringLiteral("Beschreibung / Konsistenz"), fields), 4, 2);
     grid->addWidget(dropDownPair(binding(), QStringLiteral("Bilanz_AusBeschreibung"), QStringLiteral("Aus_Beschreibung"),
                                  fields, QStringLiteral("RzBitBtn12")),
-                    6, 1);
-    grid->setRowStretch(7, 1);
+                    4, 3);
+    grid->setRowStretch(5, 1);
     grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
 
     binding().addGuardedArea(fields);
-    binding().bindLabel(day, QStringLiteral("Datum"));
-    binding().bindEdit(time, QStringLiteral("ZEIT"), Entry::Time);
-    binding().bindLabel(author, QStringLiteral("KUERZEL"));
     binding().bindEdit(intake, QStringLiteral("Einfuhr"));
     binding().bindEdit(output, QStringLiteral("Ausfuhr"));
     binding().bindCheck(intakeRelevant, QStringLiteral("Einf_Bilanz_Rel"));
@@ -138,19 +129,22 @@ QWidget *BalancePage::buildBalance()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto *dayRow = new QHBoxLayout;
+    dayRow->setContentsMargins(0, 0, 0, 0);
     dayRow->addWidget(captionLabel(QStringLiteral("Bilanz vom"), panel));
-    m_date = entryField(QStringLiteral("Bilanz_BilanzDatum"), panel, 110);
+    m_date = entryField(QStringLiteral("Bilanz_BilanzDatum"), panel, 100);
     m_date->setMaxLength(10);
+    m_date->setMinimumHeight(shell::ui::kMinTouchTarget);
     m_date->installEventFilter(this);
     connect(m_date, &QLineEdit::editingFinished, this, [this] {
         if (m_date->text() != m_balance.balanceDate().toString(kDayFormat))
             setBalanceDate(m_date->text());
     });
     dayRow->addWidget(m_date, 1);
-    column->addLayout(dayRow);
-    auto *compute = pageButton(QStringLiteral("RzBitBtn11"), QStringLiteral("Bilanz berechnen"), panel);
+    auto *compute = wrappingButton(QStringLiteral("RzBitBtn11"), QStringLiteral("Bilanz berechnen"), panel);
+    compute->setMinimumWidth(100);
     connect(compute, &QPushButton::clicked, this, &BalancePage::RzBitBtn11Click);
-    column->addWidget(compute);
+    dayRow->addWidget(compute, 1);
+    column->addLayout(dayRow);
 
     auto *values = new QGridLayout;
     values->setVerticalSpacing(2);
@@ -170,16 +164,8 @@ QWidget *BalancePage::buildBalance()
 
     m_target = new FluidTargetBar(QStringLiteral("Bilanz_"), panel);
     column->addWidget(m_target);
-    m_demand = pageButton(QStringLiteral("Bilanz_BedarfBTN"), QStringLiteral("mit Flüssigkeitsbedarf"), panel);
-    connect(m_demand, &QPushButton::clicked, this, &BalancePage::includeDemand);
-    column->addWidget(m_demand);
     auto *quest = pageButton(QStringLiteral("Bilanz_QuestBTN1"), QStringLiteral("Energie- und Flüssigkeitsbedarf"), panel);
-    connect(quest, &QPushButton::clicked, this, [this] {
-        binding().run([this] {
-            m_balance.Bilanz_QuestBTN1Click();
-            return true;
-        });
-    });
+    connect(quest, &QPushButton::clicked, this, &BalancePage::Bilanz_QuestBTN1Click);
     column->addWidget(quest);
     column->addStretch(1);
     binding().addShownArea(panel);
@@ -207,16 +193,20 @@ bool BalancePage::RzBitBtn11Click()
     if (m_date->text() != m_balance.balanceDate().toString(kDayFormat) && !setBalanceDate(m_date->text()))
         return false;
     const bool done = binding().run([this] { return m_balance.RzBitBtn11Click(); });
-    m_fluid = m_balance.fluidTarget(m_lateShiftStart ? m_lateShiftStart() : QTime(), false);
+    m_fluid = m_balance.fluidTarget(m_lateShiftStart ? m_lateShiftStart() : QTime());
     showBalance();
     return done;
 }
 
-void BalancePage::includeDemand()
+void BalancePage::Bilanz_QuestBTN1Click()
 {
-    if (!m_balance.display().known)
-        return;
-    m_fluid = m_balance.fluidTarget(m_lateShiftStart ? m_lateShiftStart() : QTime(), true);
+    binding().run([this] {
+        m_balance.Bilanz_QuestBTN1Click();
+        return true;
+    });
+    // The demand the nurse had worked out belongs in the bar of its day.
+    if (m_balance.display().known)
+        m_fluid = m_balance.fluidTarget(m_lateShiftStart ? m_lateShiftStart() : QTime());
     showBalance();
 }
 
@@ -243,7 +233,6 @@ void BalancePage::showExtras()
     // Another resident's day is no balance of this one.
     if (!m_balance.display().known)
         m_fluid.reset();
-    m_demand->setVisible(m_balance.frame().energyVisible());
     showBalance();
 }
 
@@ -260,7 +249,6 @@ void BalancePage::showBalance()
     const std::optional<QColor> balanceColour = d.valuesColor ? d.valuesColor : std::optional<QColor>(d.balanceColor);
     paintText(m_balanceValue, balanceColour);
     paintText(m_balanceCaption, d.known ? std::optional<QColor>(d.balanceColor) : std::nullopt);
-    m_demand->setEnabled(d.known);
     m_target->display(d.known ? m_fluid : std::nullopt);
 }
 

@@ -34,8 +34,9 @@ public:
     bool setBalanceDate(const QString &text);
     // The button beside the day (RzBitBtn11Click).
     bool RzBitBtn11Click();
-    // "Bedarf einbeziehen": the bar also against the fluid demand (asks the activity).
-    void includeDemand();
+    // "Energie- und Flüssigkeitsbedarf": the estimate shown, and its fluid demand in the
+    // bar when it is for the balance day.
+    void Bilanz_QuestBTN1Click();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,7 +56,6 @@ private:
     QLabel *m_output = nullptr;
     QLabel *m_balanceCaption = nullptr;
     QLabel *m_balanceValue = nullptr;
-    QPushButton *m_demand = nullptr;
     FluidTargetBar *m_target = nullptr;
     std::optional<FluidTarget> m_fluid;
 };

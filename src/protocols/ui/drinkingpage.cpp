@@ -23,10 +23,7 @@ DrinkingPage::DrinkingPage(Drinking &drinking, ProtocolBinding::Environment envi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 2);
     layout->setSpacing(4);
-    auto *content = new QHBoxLayout;
-    content->addWidget(buildFields(), 3);
-    content->addWidget(buildSums(), 2);
-    layout->addLayout(content, 1);
+    layout->addWidget(buildFields(), 1);
     layout->addWidget(binding().createRecordBar(this, {QStringLiteral("DBStatusLabel5"), QStringLiteral("Trink_FirstBTN1"),
                                                         QStringLiteral("Trink_PriorBTN1"), QStringLiteral("Trink_NextBTN1"),
                                                         QStringLiteral("Trink_LastBTN1")}));
@@ -38,58 +35,54 @@ DrinkingPage::DrinkingPage(Drinking &drinking, ProtocolBinding::Environment envi
     connect(&binding(), &ProtocolBinding::refreshed, this, &DrinkingPage::showExtras);
 }
 
+// Three rows of fields with the page's buttons at their ends, then the remark beside the
+// sums and the fluid bar: everything on the 800 x 600 screen between the tabs and the
+// record bar.
 QWidget *DrinkingPage::buildFields()
 {
-    auto *fields = new QWidget(this);
+    auto *page = new QWidget(this);
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    auto *fields = new QWidget(page);
     fields->setObjectName(QStringLiteral("Trink_Fields"));
-    QGridLayout *grid = fieldGrid(fields);
-    auto *day = shownValue(QStringLiteral("Trink_Datum"), fields);
-    auto *time = entryField(QStringLiteral("Trink_Uhrzeit"), fields, 80);
-    auto *author = shownValue(QStringLiteral("Trink_Kuerzel"), fields);
+    auto *rows = fieldGrid(fields);
     auto *amount = entryField(QStringLiteral("Trink_Einfuhr"), fields);
     auto *minimum = entryField(QStringLiteral("Trink_Mindest"), fields);
     auto *maximum = entryField(QStringLiteral("Trink_Hoechst"), fields);
-    auto *remark = remarkEditor(QStringLiteral("Trink_Memo"), fields, 110);
-    grid->addWidget(captionLabel(QStringLiteral("Datum"), fields), 0, 0);
-    grid->addWidget(day, 0, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Uhrzeit"), fields), 0, 2);
-    grid->addWidget(time, 0, 3);
-    grid->addWidget(captionLabel(QStringLiteral("erfasst von"), fields), 1, 0);
-    grid->addWidget(author, 1, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Einfuhr (ml)"), fields), 1, 2);
-    grid->addWidget(amount, 1, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Angebot (was)"), fields), 2, 0);
-    grid->addWidget(dropDownPair(binding(), QStringLiteral("Trink_Was"), QStringLiteral("Angebot"), fields), 2, 1, 1, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Mindestmenge ml/Tag"), fields), 3, 0);
-    grid->addWidget(minimum, 3, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Höchstmenge ml/Tag"), fields), 3, 2);
-    grid->addWidget(maximum, 3, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Bemerkung"), fields), 4, 0, Qt::AlignTop);
-    grid->addWidget(remark, 4, 1, 1, 3);
-    grid->setRowStretch(5, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    auto *remark = remarkEditor(QStringLiteral("Trink_Memo"), fields, QWIDGETSIZE_MAX);
+    rows->addWidget(recordHeader(binding(), QStringLiteral("Trink_"), QStringLiteral("Datum"), QStringLiteral("Uhrzeit"), fields),
+                    0, 0, 1, 4);
+    rows->addWidget(captionLabel(QStringLiteral("Angebot (was)"), fields), 1, 0);
+    rows->addWidget(dropDownPair(binding(), QStringLiteral("Trink_Was"), QStringLiteral("Angebot"), fields), 1, 1);
+    rows->addWidget(captionLabel(QStringLiteral("Einfuhr (ml)"), fields), 1, 2);
+    rows->addWidget(amount, 1, 3);
+    rows->addWidget(captionLabel(QStringLiteral("Mindestmenge ml/Tag"), fields), 2, 0);
+    rows->addWidget(minimum, 2, 1);
+    rows->addWidget(captionLabel(QStringLiteral("Höchstmenge ml/Tag"), fields), 2, 2);
+    rows->addWidget(maximum, 2, 3);
+    rows->addWidget(captionLabel(QStringLiteral("Bemerkung"), fields), 3, 0, Qt::AlignTop);
+    rows->addWidget(remark, 3, 1, 1, 3);
+    rows->setRowStretch(3, 1);
+    rows->setColumnStretch(1, 1);
+    rows->setColumnStretch(3, 1);
     binding().addGuardedArea(fields);
-    binding().bindLabel(day, QStringLiteral("Datum"));
-    binding().bindEdit(time, QStringLiteral("Uhrzeit"), Entry::Time);
-    binding().bindLabel(author, QStringLiteral("KUERZEL"));
     binding().bindEdit(amount, QStringLiteral("Einfuhr"));
     binding().bindEdit(minimum, QStringLiteral("MTM"));
     binding().bindEdit(maximum, QStringLiteral("HTM"));
     binding().bindRichText(remark, QStringLiteral("Bemerkung"));
-    return fields;
-}
 
-QWidget *DrinkingPage::buildSums()
-{
-    auto *sums = new QWidget(this);
+    auto *sums = new QWidget(page);
     sums->setObjectName(QStringLiteral("Trink_SummenPanel"));
     auto *column = new QVBoxLayout(sums);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *sum = pageButton(QStringLiteral("Trink_SummeBTN"), QStringLiteral("Summe berechnen"), sums);
+    column->setSpacing(2);
+    m_recommendation = new QLabel(sums);
+    m_recommendation->setObjectName(QStringLiteral("Trink_Empfehlung"));
+    m_recommendation->setWordWrap(true);
+    auto *sum = wrappingButton(QStringLiteral("Trink_SummeBTN"), QStringLiteral("Summe berechnen"), sums);
     connect(sum, &QPushButton::clicked, this, &DrinkingPage::Trink_SummeBTNClick);
-    auto *demand = pageButton(QStringLiteral("Trink_QuestBTN1"), QStringLiteral("Energie- und Flüssigkeitsbedarf"), sums);
+    auto *demand = wrappingButton(QStringLiteral("Trink_QuestBTN1"), QStringLiteral("Energie- und Flüssigkeitsbedarf"), sums);
     connect(demand, &QPushButton::clicked, this, [this] {
         binding().run([this] {
             m_drinking.Trink_QuestBTN1Click();
@@ -97,18 +90,23 @@ QWidget *DrinkingPage::buildSums()
         });
     });
     m_sums = new SumsPanelView(QStringLiteral("Trink_Sum"), 1, sums);
-    m_recommendation = new QLabel(sums);
-    m_recommendation->setObjectName(QStringLiteral("Trink_Empfehlung"));
-    m_recommendation->setWordWrap(true);
     m_target = new FluidTargetBar(QStringLiteral("Trink_"), sums);
-    column->addWidget(sum);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(3);
+    buttons->addWidget(sum, 1);
+    buttons->addWidget(demand, 1);
+    column->addLayout(buttons);
     column->addWidget(m_sums);
     column->addWidget(m_target);
     column->addWidget(m_recommendation);
-    column->addWidget(demand);
     column->addStretch(1);
     binding().addShownArea(sums);
-    return sums;
+
+    grid->addWidget(fields, 0, 0);
+    grid->addWidget(sums, 0, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    return page;
 }
 
 bool DrinkingPage::open(int rightLevel)

@@ -34,7 +34,6 @@ public:
 
 private:
     QWidget *buildFields();
-    QWidget *buildSums();
     void showExtras();
 
     Drinking &m_drinking;

@@ -32,13 +32,16 @@ private:
         QLabel *dayValue = nullptr;
     };
     QList<Row> m_rows;
+    QLabel *m_date = nullptr;
 };
 
 // How far the day's intake is from the resident's fluid demand and from the daily
 // minimum (MTM), as bars a nurse reads at a glance from across the room: green once
 // reached, orange below, red with a line of its own when the minimum is still missing
-// although the late shift has begun. Named <prefix>DemandBar, <prefix>MinimumBar and
-// <prefix>Shortfall. Hidden until the day's intake is known.
+// although the late shift has begun. Each bar has its line of text above it
+// (<prefix>DemandText over <prefix>DemandBar, <prefix>MinimumText over
+// <prefix>MinimumBar) and the mark is <prefix>Shortfall. Hidden until the day's intake
+// is known.
 class FluidTargetBar : public QFrame {
     Q_OBJECT
 

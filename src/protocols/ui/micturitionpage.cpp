@@ -30,51 +30,49 @@ MicturitionPage::MicturitionPage(Micturition &micturition, ProtocolBinding::Envi
     connect(&binding(), &ProtocolBinding::refreshed, this, &MicturitionPage::showExtras);
 }
 
+// Three rows of three fields and the remark: everything on the 800 x 600 screen between
+// the tabs and the record bar.
 QWidget *MicturitionPage::buildFields()
 {
     auto *fields = new QWidget(this);
     fields->setObjectName(QStringLiteral("Mikt_Fields"));
     QGridLayout *grid = fieldGrid(fields);
-    auto *day = shownValue(QStringLiteral("Mikt_Datum"), fields);
-    auto *author = shownValue(QStringLiteral("Mikt_Kuerzel"), fields);
-    m_from = entryField(QStringLiteral("Mikt_Von"), fields, 80);
-    m_to = entryField(QStringLiteral("Mikt_Bis"), fields, 80);
-    auto *drink = entryField(QStringLiteral("Mikt_TM"), fields);
-    auto *catheter = entryField(QStringLiteral("Mikt_UM"), fields);
-    auto *remark = remarkEditor(QStringLiteral("Mikt_Memo"), fields, 80);
+    m_from = entryField(QStringLiteral("Mikt_Von"), fields, 76);
+    m_to = entryField(QStringLiteral("Mikt_Bis"), fields, 76);
+    auto *drink = entryField(QStringLiteral("Mikt_TM"), fields, 70);
+    auto *catheter = entryField(QStringLiteral("Mikt_UM"), fields, 70);
+    auto *remark = remarkEditor(QStringLiteral("Mikt_Memo"), fields, QWIDGETSIZE_MAX);
     const bool editGuardOnly = false;
     auto pair = [&](const char *name, const char *field, const char *button) {
         return dropDownPair(binding(), QString::fromLatin1(name), QString::fromLatin1(field), fields,
                             QString::fromLatin1(button), editGuardOnly);
     };
-    grid->addWidget(captionLabel(QStringLiteral("Datum"), fields), 0, 0);
-    grid->addWidget(day, 0, 1);
-    grid->addWidget(captionLabel(QStringLiteral("erfasst von"), fields), 0, 2);
-    grid->addWidget(author, 0, 3);
-    grid->addWidget(captionLabel(QStringLiteral("von"), fields), 1, 0);
-    grid->addWidget(m_from, 1, 1);
-    grid->addWidget(captionLabel(QStringLiteral("bis"), fields), 1, 2);
-    grid->addWidget(m_to, 1, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Trinkmenge (ml)"), fields), 2, 0);
-    grid->addWidget(drink, 2, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Urinmenge Katheter (ml)"), fields), 2, 2);
-    grid->addWidget(catheter, 2, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Urinmenge (verbal)"), fields), 3, 0);
-    grid->addWidget(pair("Mikt_UV", "UV", "RzBitBtn5"), 3, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Inkontinenzmittel"), fields), 3, 2);
-    grid->addWidget(pair("Mikt_Inko", "INKO", "RzBitBtn6"), 3, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Toilettengang / Steckbecken"), fields), 4, 0);
-    grid->addWidget(pair("Mikt_ToilSteck", "ToilSteck", "RzBitBtn7"), 4, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Sonstiges"), fields), 4, 2);
-    grid->addWidget(pair("Mikt_Sonstiges", "SONSTIGES", "RzBitBtn8"), 4, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Bemerkung"), fields), 5, 0, Qt::AlignTop);
-    grid->addWidget(remark, 5, 1, 1, 3);
-    grid->setRowStretch(6, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    auto *header = new QHBoxLayout;
+    header->addWidget(recordHeader(binding(), QStringLiteral("Mikt_"), QStringLiteral("Datum"), QString(), fields));
+    header->addWidget(captionLabel(QStringLiteral("von"), fields));
+    header->addWidget(m_from);
+    header->addWidget(captionLabel(QStringLiteral("bis"), fields));
+    header->addWidget(m_to);
+    header->addStretch(1);
+    grid->addLayout(header, 0, 0, 1, 6);
+    grid->addWidget(captionLabel(QStringLiteral("Trinkmenge (ml)"), fields), 1, 0);
+    grid->addWidget(drink, 1, 1);
+    grid->addWidget(captionLabel(QStringLiteral("Urinmenge Katheter (ml)"), fields), 1, 2);
+    grid->addWidget(catheter, 1, 3);
+    grid->addWidget(captionLabel(QStringLiteral("Urinmenge (verbal)"), fields), 1, 4);
+    grid->addWidget(pair("Mikt_UV", "UV", "RzBitBtn5"), 1, 5);
+    grid->addWidget(captionLabel(QStringLiteral("Inkontinenzmittel"), fields), 2, 0);
+    grid->addWidget(pair("Mikt_Inko", "INKO", "RzBitBtn6"), 2, 1);
+    grid->addWidget(captionLabel(QStringLiteral("Toilettengang / Steckbecken"), fields), 2, 2);
+    grid->addWidget(pair("Mikt_ToilSteck", "ToilSteck", "RzBitBtn7"), 2, 3);
+    grid->addWidget(captionLabel(QStringLiteral("Sonstiges"), fields), 2, 4);
+    grid->addWidget(pair("Mikt_Sonstiges", "SONSTIGES", "RzBitBtn8"), 2, 5);
+    grid->addWidget(captionLabel(QStringLiteral("Bemerkung"), fields), 3, 0, Qt::AlignTop);
+    grid->addWidget(remark, 3, 1, 1, 5);
+    grid->setRowStretch(3, 1);
+    for (int c : {1, 3, 5})
+        grid->setColumnStretch(c, 1);
     binding().addGuardedArea(fields);
-    binding().bindLabel(day, QStringLiteral("Datum"));
-    binding().bindLabel(author, QStringLiteral("KUERZEL"));
     binding().bindEdit(m_from, QStringLiteral("VON"), Entry::Time);
     binding().bindEdit(m_to, QStringLiteral("BIS"), Entry::Time);
     binding().bindEdit(drink, QStringLiteral("TM"));

@@ -31,10 +31,7 @@ NutritionPage::NutritionPage(Nutrition &nutrition, ProtocolBinding::Environment 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 2);
     layout->setSpacing(4);
-    auto *content = new QHBoxLayout;
-    content->addWidget(buildFields(), 3);
-    content->addWidget(buildSums(), 2);
-    layout->addLayout(content, 1);
+    layout->addWidget(buildFields(), 1);
     layout->addWidget(binding().createRecordBar(
         this, {QStringLiteral("ErnProtDBStatuslabel"), QStringLiteral("ErnProtFirstBTN1"), QStringLiteral("ErnProtPriorBTN1"),
                QStringLiteral("ErnProtNextBTN1"), QStringLiteral("ErnProtLastBTN1")}));
@@ -46,36 +43,33 @@ NutritionPage::NutritionPage(Nutrition &nutrition, ProtocolBinding::Environment 
     connect(&binding(), &ProtocolBinding::refreshed, this, &NutritionPage::showExtras);
 }
 
+// The meal above, the five eaten buttons across the page, the energy and the remark
+// below, the sums at the right: everything on the 800 x 600 screen between the tabs and
+// the record bar.
 QWidget *NutritionPage::buildFields()
 {
-    auto *fields = new QWidget(this);
-    fields->setObjectName(QStringLiteral("Ern_Fields"));
-    QGridLayout *grid = fieldGrid(fields);
-    auto *day = shownValue(QStringLiteral("Ern_Datum"), fields);
-    auto *time = entryField(QStringLiteral("Ern_Uhrzeit"), fields, 80);
-    auto *author = shownValue(QStringLiteral("Ern_Kuerzel"), fields);
-    auto *kcalMeal = entryField(QStringLiteral("Ern_Energie1"), fields);
-    auto *kcalEaten = shownValue(QStringLiteral("Ern_Energie2"), fields);
-    auto *remark = remarkEditor(QStringLiteral("DBMemo1"), fields, 90);
+    auto *page = new QWidget(this);
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(captionLabel(QStringLiteral("Datum"), fields));
-    header->addWidget(day, 1);
-    header->addWidget(captionLabel(QStringLiteral("Uhrzeit"), fields));
-    header->addWidget(time);
-    header->addWidget(captionLabel(QStringLiteral("erfasst von"), fields));
-    header->addWidget(author, 1);
-    grid->addLayout(header, 0, 0, 1, 4);
-    grid->addWidget(captionLabel(QStringLiteral("Mahlzeit"), fields), 1, 0);
-    grid->addWidget(dropDownPair(binding(), QStringLiteral("DBComboBox1"), QStringLiteral("Mahlzeit"), fields,
-                                 QStringLiteral("RzBitBtn1")),
-                    1, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Kostform"), fields), 1, 2);
-    grid->addWidget(dropDownPair(binding(), QStringLiteral("Ern_Kostform"), QStringLiteral("Kostform"), fields,
-                                 QStringLiteral("RzBitBtn2")),
-                    1, 3);
+    auto *meal = new QWidget(page);
+    meal->setObjectName(QStringLiteral("Ern_Fields"));
+    QGridLayout *top = fieldGrid(meal);
+    top->addWidget(recordHeader(binding(), QStringLiteral("Ern_"), QStringLiteral("Datum"), QStringLiteral("Uhrzeit"), meal),
+                   0, 0, 1, 4);
+    top->addWidget(captionLabel(QStringLiteral("Mahlzeit"), meal), 1, 0);
+    top->addWidget(dropDownPair(binding(), QStringLiteral("DBComboBox1"), QStringLiteral("Mahlzeit"), meal,
+                                QStringLiteral("RzBitBtn1")),
+                   1, 1);
+    top->addWidget(captionLabel(QStringLiteral("Kostform"), meal), 1, 2);
+    top->addWidget(dropDownPair(binding(), QStringLiteral("Ern_Kostform"), QStringLiteral("Kostform"), meal,
+                                QStringLiteral("RzBitBtn2")),
+                   1, 3);
+    top->setColumnStretch(1, 1);
+    top->setColumnStretch(3, 1);
 
-    m_eatenPanel = new QWidget(fields);
+    m_eatenPanel = new QWidget(page);
     m_eatenPanel->setObjectName(QStringLiteral("Ern_EssenPanel"));
     auto *eaten = new QHBoxLayout(m_eatenPanel);
     eaten->setContentsMargins(0, 0, 0, 0);
@@ -86,7 +80,9 @@ QWidget *NutritionPage::buildFields()
         b->setObjectName(QStringLiteral("Essen%1").arg(i + 1));
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumHeight(shell::ui::kMinTouchTarget + 8);
+        b->setMinimumHeight(shell::ui::kMinTouchTarget + 6);
+        // Five buttons of one width, whatever their captions.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QPixmap plate;
         if (plate.loadFromData(Nutrition::eatenPicture(i + 1)))
             b->setIcon(plate);
@@ -96,59 +92,70 @@ QWidget *NutritionPage::buildFields()
         eaten->addWidget(b, 1);
         m_eaten.append(b);
     }
-    grid->addWidget(captionLabel(QStringLiteral("gegessen"), fields), 2, 0);
-    grid->addWidget(m_eatenPanel, 2, 1, 1, 3);
 
-    auto *mealCaption = captionLabel(QStringLiteral("kcal der Mahlzeit"), fields);
-    auto *eatenCaption = captionLabel(QStringLiteral("gegessene kcal"), fields);
+    auto *energy = new QWidget(page);
+    energy->setObjectName(QStringLiteral("Ern_Energie"));
+    QGridLayout *bottom = fieldGrid(energy);
+    auto *kcalMeal = entryField(QStringLiteral("Ern_Energie1"), energy, 80);
+    auto *kcalEaten = shownValue(QStringLiteral("Ern_Energie2"), energy);
+    auto *remark = remarkEditor(QStringLiteral("DBMemo1"), energy, QWIDGETSIZE_MAX);
+    auto *mealCaption = captionLabel(QStringLiteral("kcal der Mahlzeit"), energy);
+    auto *eatenCaption = captionLabel(QStringLiteral("gegessene kcal"), energy);
     m_energyCaptions = {mealCaption, eatenCaption};
-    grid->addWidget(mealCaption, 3, 0);
-    grid->addWidget(kcalMeal, 3, 1);
-    grid->addWidget(eatenCaption, 3, 2);
-    grid->addWidget(kcalEaten, 3, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Bemerkung"), fields), 4, 0, Qt::AlignTop);
-    grid->addWidget(remark, 4, 1, 1, 3);
-    grid->setRowStretch(5, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    bottom->addWidget(mealCaption, 0, 0);
+    bottom->addWidget(kcalMeal, 0, 1);
+    bottom->addWidget(eatenCaption, 1, 0);
+    bottom->addWidget(kcalEaten, 1, 1);
+    bottom->addWidget(captionLabel(QStringLiteral("Bemerkung"), energy), 0, 2, Qt::AlignTop);
+    bottom->addWidget(remark, 0, 3, 2, 1);
+    bottom->setColumnStretch(3, 1);
 
-    binding().addGuardedArea(fields);
-    binding().bindLabel(day, QStringLiteral("Datum"));
-    binding().bindEdit(time, QStringLiteral("Uhrzeit"), Entry::Time);
-    binding().bindLabel(author, QStringLiteral("KUERZEL"));
-    binding().bindEdit(kcalMeal, QStringLiteral("kcal_M"));
-    binding().bindLabel(kcalEaten, QStringLiteral("kcal_G"));
-    binding().bindRichText(remark, QStringLiteral("Bemerkung"));
-    return fields;
-}
-
-QWidget *NutritionPage::buildSums()
-{
-    auto *sums = new QWidget(this);
-    sums->setObjectName(QStringLiteral("Ern_SummenPanel"));
-    auto *column = new QVBoxLayout(sums);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *refresh = pageButton(QStringLiteral("Ern_RefreshBTN"), QStringLiteral("Summen berechnen"), sums);
+    auto *buttons = new QWidget(page);
+    buttons->setObjectName(QStringLiteral("Ern_SummenKnoepfe"));
+    auto *buttonColumn = new QVBoxLayout(buttons);
+    buttonColumn->setContentsMargins(0, 0, 0, 0);
+    buttonColumn->setSpacing(2);
+    auto *refresh = pageButton(QStringLiteral("Ern_RefreshBTN"), QStringLiteral("Summen berechnen"), buttons);
     connect(refresh, &QPushButton::clicked, this, &NutritionPage::Ern_RefreshBTNClick);
-    auto *demand = pageButton(QStringLiteral("Ern_QuestBTN1"), QStringLiteral("Energie- und Flüssigkeitsbedarf"), sums);
+    auto *demand = pageButton(QStringLiteral("Ern_QuestBTN1"), QStringLiteral("Energie- und Flüssigkeitsbedarf"), buttons);
     connect(demand, &QPushButton::clicked, this, [this] {
         binding().run([this] {
             m_nutrition.Ern_QuestBTN1Click();
             return true;
         });
     });
+    buttonColumn->addWidget(refresh);
+    buttonColumn->addWidget(demand);
+
+    auto *sums = new QWidget(page);
+    sums->setObjectName(QStringLiteral("Ern_SummenPanel"));
+    auto *sumColumn = new QVBoxLayout(sums);
+    sumColumn->setContentsMargins(0, 0, 0, 0);
+    sumColumn->setSpacing(2);
     m_sums = new SumsPanelView(QStringLiteral("Ern_Sum"), 2, sums);
     m_recommendation = new QLabel(sums);
     m_recommendation->setObjectName(QStringLiteral("Ern_Empfehlung"));
     m_recommendation->setWordWrap(true);
-    column->addWidget(refresh);
-    column->addWidget(m_sums);
-    column->addWidget(m_recommendation);
-    column->addWidget(demand);
-    column->addStretch(1);
+    sumColumn->addWidget(m_sums);
+    sumColumn->addWidget(m_recommendation);
+    sumColumn->addStretch(1);
+
+    grid->addWidget(meal, 0, 0);
+    grid->addWidget(buttons, 0, 1);
+    grid->addWidget(m_eatenPanel, 1, 0, 1, 2);
+    grid->addWidget(energy, 2, 0);
+    grid->addWidget(sums, 2, 1);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    binding().addGuardedArea(meal);
+    binding().addGuardedArea(energy);
+    binding().addShownArea(buttons);
     binding().addShownArea(sums);
-    return sums;
+    binding().bindEdit(kcalMeal, QStringLiteral("kcal_M"));
+    binding().bindLabel(kcalEaten, QStringLiteral("kcal_G"));
+    binding().bindRichText(remark, QStringLiteral("Bemerkung"));
+    return page;
 }
 
 bool NutritionPage::open(int rightLevel)

@@ -31,7 +31,6 @@ public:
 
 private:
     QWidget *buildFields();
-    QWidget *buildSums();
     void showExtras();
 
     Nutrition &m_nutrition;

@@ -1,6 +1,7 @@
 #include "protocols/ui/pagecontrols.h"
 
 #include "protocols/ui/protocolbinding.h"
+#include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
 
 #include <QComboBox>
@@ -39,6 +40,44 @@ QLabel *shownValue(const QString &name, QWidget *parent)
     f.setBold(true);
     label->setFont(f);
     return label;
+}
+
+QLabel *infoValue(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+QWidget *recordHeader(ProtocolBinding &binding, const QString &prefix, const QString &dayField, const QString &timeField,
+                      QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    header->setObjectName(prefix + QStringLiteral("Kopf"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    QLabel *day = shownValue(prefix + QStringLiteral("Datum"), header);
+    day->setMinimumWidth(104);
+    QLabel *author = shownValue(prefix + QStringLiteral("Kuerzel"), header);
+    author->setMinimumWidth(56);
+    row->addWidget(captionLabel(QStringLiteral("Datum"), header));
+    row->addWidget(day);
+    if (!timeField.isEmpty()) {
+        QLineEdit *time = entryField(prefix + QStringLiteral("Uhrzeit"), header, 76);
+        time->setMaximumWidth(96);
+        row->addWidget(captionLabel(QStringLiteral("Uhrzeit"), header));
+        row->addWidget(time);
+        binding.bindEdit(time, timeField, Entry::Time);
+    }
+    row->addWidget(captionLabel(QStringLiteral("erfasst von"), header));
+    row->addWidget(author);
+    binding.bindLabel(day, dayField);
+    binding.bindLabel(author, QStringLiteral("KUERZEL"));
+    return header;
 }
 
 QTextEdit *remarkEditor(const QString &name, QWidget *parent, int maximumHeight)
@@ -92,6 +131,17 @@ void showReadOnlyLook(QWidget *field, bool readOnly)
     palette.setColor(QPalette::Base, readOnly ? readOnlyColour() : QColor(Qt::white));
     field->setPalette(palette);
     field->setProperty("readOnlyLook", readOnly);
+}
+
+QPushButton *wrappingButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *b = new shell::ui::ProgramButtonWidget(caption, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(shell::ui::kMinTouchTarget + 2);
+    b->setMinimumWidth(shell::ui::kMinTouchTarget);
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
 }
 
 QGridLayout *fieldGrid(QWidget *page)

@@ -22,6 +22,12 @@ QLabel *captionLabel(const QString &text, QWidget *parent);
 QLineEdit *entryField(const QString &name, QWidget *parent, int minimumWidth = 90);
 // A value that is only shown: bold, framed, a finger high.
 QLabel *shownValue(const QString &name, QWidget *parent);
+// A value only to read, in a line of text: nothing to touch, so no finger's height.
+QLabel *infoValue(const QString &name, QWidget *parent);
+// The first row of every entry page: the record's day, its time (the nurse may change
+// it) and its author; `timeName` empty leaves the time out. Bound to the fields given.
+QWidget *recordHeader(ProtocolBinding &binding, const QString &prefix, const QString &dayField,
+                      const QString &timeField, QWidget *parent);
 // A remark in the main program's rich text.
 QTextEdit *remarkEditor(const QString &name, QWidget *parent, int maximumHeight);
 // A drop-down named `name` on `field` and the button that opens it (`buttonName`,
@@ -34,6 +40,8 @@ QPushButton *pageButton(const QString &name, const QString &caption, QWidget *pa
 // read-only control.
 void showReadOnlyLook(QWidget *field, bool readOnly);
 QColor readOnlyColour();
+// The same whose caption wraps onto two lines where the page is narrow.
+QPushButton *wrappingButton(const QString &name, const QString &caption, QWidget *parent);
 // The fields of a page in rows as close as fingers allow.
 QGridLayout *fieldGrid(QWidget *page);
 

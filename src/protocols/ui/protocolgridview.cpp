@@ -60,6 +60,11 @@ void ProtocolGridModel::refresh()
     m_current = current;
     m_blocks.clear();
     endResetModel();
+    // The rows around the record shown stay readable while it is edited next.
+    if (!m_frame->isEditing() && m_current >= 0) {
+        cached(int(m_current));
+        cached(int(m_current) - kBlock);
+    }
 }
 
 const GridRow *ProtocolGridModel::cached(int row) const

@@ -42,18 +42,13 @@ QWidget *RestraintPage::buildCourse()
     auto *course = new QWidget(this);
     course->setObjectName(QStringLiteral("FixVerlaufPanel"));
     QGridLayout *grid = fieldGrid(course);
-    auto *day = shownValue(QStringLiteral("Fix_Datum"), course);
     auto *time = shownValue(QStringLiteral("Fix_Zeit"), course);
-    auto *author = shownValue(QStringLiteral("Fix_Kuerzel"), course);
     auto *shortText = entryField(QStringLiteral("FixKBZEdit"), course);
-    auto *report = remarkEditor(QStringLiteral("FixBerichtMemo"), course, 160);
+    auto *report = remarkEditor(QStringLiteral("FixBerichtMemo"), course, QWIDGETSIZE_MAX);
     auto *header = new QHBoxLayout;
-    header->addWidget(captionLabel(QStringLiteral("Datum"), course));
-    header->addWidget(day, 1);
+    header->addWidget(recordHeader(binding(), QStringLiteral("Fix_"), QStringLiteral("Datum"), QString(), course), 1);
     header->addWidget(captionLabel(QStringLiteral("Uhrzeit"), course));
     header->addWidget(time);
-    header->addWidget(captionLabel(QStringLiteral("erfasst von"), course));
-    header->addWidget(author, 1);
     grid->addLayout(header, 0, 0, 1, 2);
     grid->addWidget(captionLabel(QStringLiteral("Kurzbeschreibung"), course), 1, 0);
     grid->addWidget(shortText, 1, 1);
@@ -67,7 +62,6 @@ QWidget *RestraintPage::buildCourse()
     m_signalPanel->setObjectName(QStringLiteral("FixSignalPanel"));
     m_signalPanel->setFrameShape(QFrame::Box);
     m_signalPanel->setMinimumSize(80, 40);
-    m_signalPanel->setAutoFillBackground(true);
     m_signalButton = pageButton(QStringLiteral("FixSignalFarbBTN"), QStringLiteral("Farbe wählen"), course);
     connect(m_signalButton, &QPushButton::clicked, this, &RestraintPage::FixSignalFarbBTNClick);
     signal->addWidget(m_signalPanel);
@@ -78,9 +72,7 @@ QWidget *RestraintPage::buildCourse()
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(1, 1);
     binding().addGuardedArea(course);
-    binding().bindLabel(day, QStringLiteral("Datum"));
     binding().bindLabel(time, QStringLiteral("Zeit"));
-    binding().bindLabel(author, QStringLiteral("KUERZEL"));
     binding().bindEdit(shortText, QStringLiteral("Kurzbeschreibung"), Entry::Text);
     binding().bindRichText(report, QStringLiteral("Bericht"));
     return course;
@@ -107,8 +99,7 @@ QWidget *RestraintPage::buildApproval()
                  {"genehmigt durch", "FixGenVon", "FixiGenVon"}, {"Art", "FixGenArt", "FixiGenArt"}};
     int row = 1;
     for (const auto &s : shown) {
-        QLabel *value = shownValue(QString::fromLatin1(s.name), approval);
-        value->setWordWrap(true);
+        QLabel *value = infoValue(QString::fromLatin1(s.name), approval);
         grid->addWidget(captionLabel(QString::fromUtf8(s.caption), approval), row, 0);
         grid->addWidget(value, row, 1);
         binding().bindLabel(value, QString::fromLatin1(s.field));
@@ -118,7 +109,7 @@ QWidget *RestraintPage::buildApproval()
     m_reason = new QTextEdit(approval);
     m_reason->setObjectName(QStringLiteral("FixGrund"));
     m_reason->setReadOnly(true);
-    m_reason->setMinimumHeight(60);
+    m_reason->setMinimumHeight(40);
     grid->addWidget(captionLabel(QStringLiteral("Grund"), approval), row, 0, Qt::AlignTop);
     grid->addWidget(m_reason, row, 1);
     grid->setRowStretch(row, 1);

@@ -19,7 +19,8 @@ constexpr int kRows = 8;
 // Text that stays legible on the colour it is written on.
 QString textColourOn(const QColor &c)
 {
-    return qGray(c.rgb()) < 128 ? QStringLiteral("white") : QStringLiteral("black");
+    const double luminance = 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+    return luminance < 140 ? QStringLiteral("white") : QStringLiteral("black");
 }
 
 QString swatchStyle(const QColor &c)

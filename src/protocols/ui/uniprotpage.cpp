@@ -22,6 +22,10 @@ constexpr int kRow = shell::ui::kMinTouchTarget;
 constexpr int kGap = 4;
 constexpr int kMargin = 8;
 constexpr int kTimeWidth = 96;
+constexpr int kDayWidth = 110;
+constexpr int kRecordBar = 54;
+constexpr int kGridHeader = 32;
+constexpr int kSpacing = 14;
 
 int rowTop(int row)
 {
@@ -111,46 +115,77 @@ void UniProtPage::SetUniProtLayout(UniKind kind)
     auto visible = [&l](const QWidget *w) { return !l.hiddenControls.contains(w->objectName(), Qt::CaseInsensitive); };
     for (QWidget *w : std::initializer_list<QWidget *>{m_label2, m_edit2, m_memo, m_edit4, m_gridAB, m_gridC})
         w->setVisible(visible(w));
-    m_panel->setFixedHeight(l.panelHeight);
+    m_panel->setFixedHeight(panelHeight());
     ProtocolGridView *grid = kind == UniKind::C ? m_gridC : m_gridAB;
     grid->followFrame();
     grid->setColumns(l.columns);
     placeTopPanel();
 }
 
+bool UniProtPage::compact() const
+{
+    // The kind's panel, the record bar and a grid of a header and two rows must fit; on
+    // the 800 x 600 screen they do only with the panel in two rows.
+    const int full = uniProtLayout(m_kind).panelHeight + kRecordBar + kGridHeader + 2 * kRow + kSpacing;
+    return height() > 0 && height() < full;
+}
+
+int UniProtPage::panelHeight() const
+{
+    return compact() ? rowTop(2) : uniProtLayout(m_kind).panelHeight;
+}
+
 void UniProtPage::placeTopPanel()
 {
     const UniProtLayout l = uniProtLayout(m_kind);
-    const int width = m_panel->width();
     const bool c = m_kind == UniKind::C;
-    // The left column: the times, the day and the author, up to the combo's edge.
-    const QList<QLabel *> leftLabels = c ? QList<QLabel *>{m_label1, m_dayLabel, m_userLabel}
+    const bool small = compact();
+    if (m_panel->height() != panelHeight())
+        m_panel->setFixedHeight(panelHeight());
+    const int comboLeft = small ? uniProtLayout(UniKind::A).comboLeft : l.comboLeft;
+    const int fieldRight = comboLeft - kMargin;
+    auto place = [](QLabel *label, QWidget *field, int left, int row, int fieldWidth) {
+        const int w = textWidth(label);
+        label->setGeometry(left, rowTop(row), w, kRow);
+        field->setGeometry(left + w, rowTop(row), fieldWidth, kRow);
+        return left + w + fieldWidth + kMargin;
+    };
+    if (small) {
+        // Both times in the first row, the day and the author in the second.
+        int x = place(m_label1, m_edit1, kMargin, 0, kTimeWidth);
+        if (!c)
+            place(m_label2, m_edit2, x, 0, kTimeWidth);
+        x = place(m_dayLabel, m_day, kMargin, 1, kDayWidth);
+        place(m_userLabel, m_user, x, 1, std::max(0, fieldRight - x - textWidth(m_userLabel)));
+    } else {
+        // The times, the day and the author one under the other, up to the combo's edge.
+        const QList<QLabel *> labels = c ? QList<QLabel *>{m_label1, m_dayLabel, m_userLabel}
                                          : QList<QLabel *>{m_label1, m_label2, m_dayLabel, m_userLabel};
-    const QList<QWidget *> leftFields = c ? QList<QWidget *>{m_edit1, m_day, m_user}
+        const QList<QWidget *> fields = c ? QList<QWidget *>{m_edit1, m_day, m_user}
                                           : QList<QWidget *>{m_edit1, m_edit2, m_day, m_user};
-    int captionWidth = 0;
-    for (QLabel *label : leftLabels)
-        captionWidth = std::max(captionWidth, textWidth(label));
-    const int fieldLeft = kMargin + captionWidth;
-    const int fieldRight = l.comboLeft - kMargin;
-    for (int row = 0; row < leftLabels.size(); ++row) {
-        leftLabels.at(row)->setGeometry(kMargin, rowTop(row), captionWidth, kRow);
-        const bool time = leftFields.at(row) == m_edit1 || leftFields.at(row) == m_edit2;
+        int captionWidth = 0;
+        for (QLabel *label : labels)
+            captionWidth = std::max(captionWidth, textWidth(label));
+        const int fieldLeft = kMargin + captionWidth;
         const int fieldWidth = std::max(0, fieldRight - fieldLeft);
-        leftFields.at(row)->setGeometry(fieldLeft, rowTop(row), time ? std::min(kTimeWidth, fieldWidth) : fieldWidth, kRow);
+        for (int row = 0; row < labels.size(); ++row) {
+            labels.at(row)->setGeometry(kMargin, rowTop(row), captionWidth, kRow);
+            const bool time = fields.at(row) == m_edit1 || fields.at(row) == m_edit2;
+            fields.at(row)->setGeometry(fieldLeft, rowTop(row), time ? std::min(kTimeWidth, fieldWidth) : fieldWidth, kRow);
+        }
     }
-    // The right column from the combo's left edge: the combo with its button, then the remark.
-    const int right = width - kMargin;
-    const int label3Width = std::max(textWidth(m_label3), textWidth(m_memoLabel));
-    const int inputLeft = l.comboLeft + label3Width;
-    m_label3->setGeometry(l.comboLeft, rowTop(0), label3Width, kRow);
+    // From the combo's left edge: the combo with its button, then the remark.
+    const int right = m_panel->width() - kMargin;
+    const int labelWidth = std::max(textWidth(m_label3), textWidth(m_memoLabel));
+    const int inputLeft = comboLeft + labelWidth;
+    m_label3->setGeometry(comboLeft, rowTop(0), labelWidth, kRow);
     m_combo->setGeometry(inputLeft, rowTop(0), std::max(0, right - inputLeft - kRow - 2), kRow);
     m_down->setGeometry(right - kRow, rowTop(0), kRow, kRow);
-    m_memoLabel->setGeometry(l.comboLeft, rowTop(1), label3Width, kRow);
+    m_memoLabel->setGeometry(comboLeft, rowTop(1), labelWidth, kRow);
     if (c)
         m_edit4->setGeometry(inputLeft, rowTop(1), std::max(0, right - inputLeft), kRow);
     else
-        m_memo->setGeometry(inputLeft, rowTop(1), std::max(0, right - inputLeft), l.panelHeight - rowTop(1) - kGap);
+        m_memo->setGeometry(inputLeft, rowTop(1), std::max(0, right - inputLeft), panelHeight() - rowTop(1) - kGap);
 }
 
 bool UniProtPage::openKind(const QString &range, int rightLevel)
@@ -189,6 +224,12 @@ bool UniProtPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_panel && event->type() == QEvent::Resize)
         placeTopPanel();
     return ProtocolPage::eventFilter(watched, event);
+}
+
+void UniProtPage::resizeEvent(QResizeEvent *event)
+{
+    ProtocolPage::resizeEvent(event);
+    placeTopPanel();
 }
 
 void UniProtPage::showStatus()

@@ -30,8 +30,12 @@ public:
     void cancel() override;
     void residentChanged() override;
 
+    // The panel in two rows, where the kind's own height leaves the grid no room.
+    bool compact() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *buildTopPanel();
@@ -39,6 +43,7 @@ private:
     void SetUniProtLayout(UniKind kind);
     // UniProtTopPanelResize: the controls at the places the kind gives them.
     void placeTopPanel();
+    int panelHeight() const;
     void showStatus();
 
     UniversalProtocol &m_uni;
