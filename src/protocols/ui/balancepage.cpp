@@ -183,6 +183,8 @@ bool BalancePage::setBalanceDate(const QString &text)
     const bool taken = m_balance.setBalanceDate(text);
     if (taken)
         m_fluid.reset();
+    // A refused day shows the day in force again, also while the field has the focus.
+    m_date->setText(m_balance.balanceDate().toString(kDayFormat));
     showBalance();
     return taken;
 }
