@@ -39,27 +39,6 @@ void addScreenRows()
         QTest::addRow("%dx%d", size.width(), size.height()) << size.width();
 }
 
-// Plain buttons by the width of their text, the page's wrapping tab buttons by their
-// fitted caption.
-void verifyCaptionsFit(QWidget *top, const QString &where)
-{
-    QStringList over;
-    for (auto *button : top->findChildren<QPushButton *>()) {
-        if (!button->isVisibleTo(top) || button->text().isEmpty())
-            continue;
-        if (auto *wrapping = qobject_cast<shell::ui::ProgramButtonWidget *>(button)) {
-            if (!wrapping->fittedCaption().fits)
-                over << wrapping->objectName();
-            continue;
-        }
-        const QFontMetrics fm(button->font());
-        if (fm.horizontalAdvance(button->text()) > button->width() - 8 || fm.height() > button->height() - 4)
-            over << QStringLiteral("%1 \"%2\" %3x%4").arg(button->objectName(), button->text()).arg(button->width())
-                        .arg(button->height());
-    }
-    QVERIFY2(over.isEmpty(), qPrintable(where + QStringLiteral(": ") + over.join(QStringLiteral(", "))));
-}
-
 // The handle a finger drags, as the track bar's style draws it.
 QRect handleOf(QSlider *bar)
 {

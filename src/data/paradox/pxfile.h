@@ -137,7 +137,8 @@ public:
     bool refreshHeader(bool *changed, QString *error);
 
     // Record locks that last from edit to post; they exclude other opens of the table.
-    bool lockRecord(qint64 id, QString *error);
+    // `waitMs` above 0 waits that long for a lock another open holds.
+    bool lockRecord(qint64 id, QString *error, int waitMs = 0);
     void unlockRecord(qint64 id);
 
     // Reading, under lockShared(). Records come in the order of the block chain; the
