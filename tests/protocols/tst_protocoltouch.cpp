@@ -86,7 +86,7 @@ bool buildDemoStation(ProtocolPagesFixture &f)
 // A page and its history tab as laid out on one screen.
 void verifyPage(ProtocolPagesFixture &f, QWidget *page, const QString &where, const QString &shot)
 {
-    QTest::qWait(1);
+    QCoreApplication::processEvents();
     saveScreen(f.window.get(), shot);
     verifyTouchTargets(f.window.get(), where, 3);
     verifyCaptionsFit(f.window.get(), where);
@@ -97,7 +97,7 @@ void verifyPage(ProtocolPagesFixture &f, QWidget *page, const QString &where, co
 // captions, inside the screen.
 void verifyDialog(shell::ui::FramedDialog *dialog, int width, const QString &where, const QString &shot)
 {
-    QTest::qWait(1);
+    QCoreApplication::processEvents();
     saveScreen(dialog, shot);
     verifyFrameAndTitle(dialog);
     verifyTouchTargets(dialog, where, 3);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(f.page->binding().NewBTNClick());
         for (VitalPage inner : {VitalPage::Values1, VitalPage::Values2, VitalPage::Summary}) {
             QVERIFY(f.page->showInnerPage(inner));
-            QTest::qWait(1);
+            QCoreApplication::processEvents();
             const QString where = QStringLiteral("%1 page %2").arg(width).arg(int(inner) + 1);
             saveScreen(f.window.get(), QStringLiteral("vital_%1_page%2").arg(width).arg(int(inner) + 1));
             verifyTouchTargets(f.window.get(), where);
@@ -181,7 +181,7 @@ private Q_SLOTS:
         }
         for (const char *chart : {"Vital_Chart30BTN", "Vital_Chart12BTN"}) {
             QTest::mouseClick(f.named<QPushButton>(QLatin1String(chart)), Qt::LeftButton);
-            QTest::qWait(1);
+            QCoreApplication::processEvents();
             const QString where = QStringLiteral("%1 %2").arg(width).arg(QLatin1String(chart));
             saveScreen(f.window.get(), QStringLiteral("vital_%1_%2").arg(width).arg(QLatin1String(chart)));
             verifyTouchTargets(f.window.get(), where);
