@@ -136,6 +136,9 @@ void showReadOnlyLook(QWidget *field, bool readOnly)
 QPushButton *wrappingButton(const QString &name, const QString &caption, QWidget *parent)
 {
     auto *b = new shell::ui::ProgramButtonWidget(caption, parent);
+    // The page's own lettering, as its other buttons have: the program-selection style
+    // (bold, 12 points) made it shout beside them on the wide screens.
+    b->setFont(parent ? parent->font() : QFont());
     b->setObjectName(name);
     b->setMinimumHeight(shell::ui::kMinTouchTarget + 2);
     b->setMinimumWidth(shell::ui::kMinTouchTarget);
