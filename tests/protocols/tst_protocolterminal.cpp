@@ -74,25 +74,36 @@ class TestProtocolTerminal : public QObject {
                 return b;
         return nullptr;
     }
-    // "Name, Vorname" of a resident, as the selection dialog lists it.
-    QString residentName(int bnr) const
+    // Name and first name of a resident, as the selection dialog lists them.
+    QStringList residentName(int bnr) const
     {
         data::PxTable t;
         if (!t.open(m_t->tree() + QStringLiteral("/1"), QStringLiteral("GP_BTRSTAMM.DB"))
             || !t.locate(QStringLiteral("INTNR"), bnr))
             return {};
-        return t.value(u"NAME").toString() + QStringLiteral(", ") + t.value(u"Vorname").toString();
+        return {t.value(u"NAME").toString(), t.value(u"Vorname").toString()};
     }
-    // The resident chosen in "Auswahl des Betreuten..." when the page asks for one.
-    std::shared_ptr<bool> pickWhenAsked(const QString &name)
+    // The resident chosen in "Auswahl des Betreuten..." when the page asks for one:
+    // whether the dialog came, and whether it listed the resident.
+    struct Asked {
+        std::shared_ptr<bool> shown;
+        std::shared_ptr<bool> found;
+        bool picked() const { return *shown && *found; }
+    };
+    Asked pickWhenAsked(const QStringList &name)
     {
-        return whenShown<residents::ui::TSelBTR>([name](residents::ui::TSelBTR *dialog) {
-            for (int row = 0; row < dialog->grid()->rowCount(); ++row)
-                for (int column = 0; column < dialog->grid()->columnCount(); ++column)
-                    if (auto *item = dialog->grid()->item(row, column); item && item->text().contains(name))
-                        dialog->moveTo(row);
+        auto found = std::make_shared<bool>(false);
+        auto shown = whenShown<residents::ui::TSelBTR>([name, found](residents::ui::TSelBTR *dialog) {
+            QTableWidget *grid = dialog->grid();
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (grid->item(row, 1) && grid->item(row, 2) && grid->item(row, 1)->text() == name.value(0)
+                    && grid->item(row, 2)->text() == name.value(1)) {
+                    dialog->moveTo(row);
+                    *found = true;
+                }
             dialog->finish();
         });
+        return {shown, found};
     }
     // Touches the field and types `typed` on the keyboard window that opens for it.
     void typeOnKeyboard(const QString &field, const QString &typed)
@@ -142,8 +153,8 @@ private Q_SLOTS:
         grids::ui::GridButton *resident = m_t->named<grids::ui::GridButton>(grids::buttonName(grids::Range::Residents, 1));
         QVERIFY(resident);
         const int bnr = resident->tag();
-        const QString name = residentName(bnr);
-        QVERIFY2(!name.isEmpty(), "the resident in GP_BTRSTAMM");
+        const QStringList name = residentName(bnr);
+        QVERIFY2(name.size() == 2, "the resident in GP_BTRSTAMM");
         m_t->touch(resident);
         touch(QStringLiteral("LstStepNextBTN"));
         m_t->touch(gridButton(grids::Range::ServiceGroups, QStringLiteral("Mobilisation")));
@@ -156,7 +167,7 @@ private Q_SLOTS:
         const auto pickedForMovement = pickWhenAsked(name);
         QVERIFY(window()->touchButton(QStringLiteral("PgmBTN11")));
         // Nobody is current after the catalogue page: the page asks first.
-        QVERIFY(*pickedForMovement);
+        QVERIFY(pickedForMovement.picked());
         QCOMPARE(window()->currentPage(), shell::Page::UniProtSheet);
         QVERIFY(m_t->eventLog().contains(QStringLiteral("|PGM_Start: Bewegungsförderungsprotokoll")));
         auto *grid = qobject_cast<protocols::ui::ProtocolGridView *>(shown(QStringLiteral("ProtGridAB")));
@@ -178,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(before >= 0);
         const auto pickedForDrinking = pickWhenAsked(name);
         QVERIFY(window()->touchButton(QStringLiteral("PgmBTN8")));
-        QVERIFY(*pickedForDrinking);
+        QVERIFY(pickedForDrinking.picked());
         QCOMPARE(window()->currentPage(), shell::Page::TrinkTabSheet);
         touch(QStringLiteral("NewBTN"));
         auto *drink = qobject_cast<QComboBox *>(shown(QStringLiteral("Trink_Was")));
@@ -202,6 +213,33 @@ private Q_SLOTS:
         }
         touch(QStringLiteral("FertigBTN"));
         QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        QVERIFY(m_t->logOutByKey());
+    }
+
+    // With nobody current, each of the universal protocol's buttons asks for the resident;
+    // "Abbruch" there leaves the program selection as it was and writes nothing.
+    void universalProtocolWithoutAResident_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("movement") << "PgmBTN11";
+        QTest::newRow("hygiene") << "MoreBTN1";
+        QTest::newRow("stool") << "MoreBTN3";
+    }
+    void universalProtocolWithoutAResident()
+    {
+        QFETCH(QString, button);
+        QVERIFY(m_t->start());
+        QVERIFY(m_t->logInByKey());
+        if (button.startsWith(QLatin1String("More")))
+            QVERIFY(window()->touchButton(QStringLiteral("PgmBTN20")));
+        const auto asked = whenShown<residents::ui::TSelBTR>([](residents::ui::TSelBTR *dialog) {
+            dialog->findChild<QPushButton *>(QStringLiteral("AbbruchBtn"))->click();
+        });
+        window()->touchButton(button);
+        QVERIFY(*asked);
+        QVERIFY(window()->currentPage() != shell::Page::UniProtSheet);
+        QVERIFY(!m_t->eventLog().contains(QStringLiteral("|PGM_Start: ")
+                                          + window()->programButton(button)->text()));
         QVERIFY(m_t->logOutByKey());
     }
 };

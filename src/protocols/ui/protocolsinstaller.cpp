@@ -21,7 +21,6 @@
 #include "protocols/vitaldemand.h"
 #include "protocols/vitalsigns.h"
 #include "residents/residentlist.h"
-#include "residents/ui/residentcontrols.h"
 #include "services/storno.h"
 #include "services/ui/stornodialogs.h"
 #include "shell/settings/clientsettings.h"
@@ -140,13 +139,7 @@ void installVitalPage(PageContext &context, ProtocolPages &pages)
 
 void installUniProtPage(PageContext &context, ProtocolPages &pages)
 {
-    // Its buttons do not choose the resident first: the page asks for one when nobody is
-    // current, as every protocol page's opening does.
-    FrameEnvironment env = pages.frames;
-    env.prepareResident = [&context] {
-        return context.residents.current().isSet() || context.residentControls.chooseResident();
-    };
-    pages.uni = std::make_unique<UniversalProtocol>(env);
+    pages.uni = std::make_unique<UniversalProtocol>(pages.frames);
     UniProtPage *page = pages.uniPage = new UniProtPage(*pages.uni, bindingEnvironment(context));
     PageSetup setup = protocolPageSetup(page, context.window);
     // PgmBTN11, MoreBTN1 and MoreBTN3 open the one page, each with its kind.
