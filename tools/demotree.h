@@ -113,7 +113,19 @@ TableDef pdStornoInfo();
 TableDef pdBtrLeistKat();
 TableDef pdVital();
 TableDef pdAnamnese3();
+// the care protocols
 TableDef pdBilanzierung();
+TableDef pdLagerung();
+TableDef pdHygiene();
+TableDef pdStuhlgang();
+TableDef pdErnProt();
+TableDef pdTrinkProt();
+TableDef pdMiktion();
+TableDef pdFixi();
+TableDef pdFixBericht();
+TableDef pdAnfall1();
+TableDef pdJKontrolle();
+TableDef pdIntoil();
 TableDef pdBtrLeisZeit();
 TableDef pdPflTermine();
 // medication: doctor's orders, preparations, administrations, stock; master data (client)
@@ -125,7 +137,6 @@ TableDef gpMedStamm();
 // station tables the overview of due dates reads
 TableDef pdRecheck(const QString &fileName);   // an assessment or plan with re-check dates
 TableDef pdFixiGen();
-TableDef pdStuhlgang();
 TableDef pdPflegVer();
 TableDef pdAngebote();
 

@@ -8,6 +8,8 @@
 #include "protocols/fieldtext.h"
 #include "shell/messages.h"
 
+#include <algorithm>
+
 namespace trovix::protocols {
 
 using data::DatabaseSession;
@@ -53,7 +55,93 @@ data::Value ProtocolFrame::value(QStringView field) const
 
 QString ProtocolFrame::text(QStringView field) const
 {
+    if (isRichTextField(field))
+        return richText(field).plainText();
     return displayText(value(field));
+}
+
+bool ProtocolFrame::isRichTextField(QStringView field) const
+{
+    return std::any_of(m_desc.richTextFields.cbegin(), m_desc.richTextFields.cend(),
+                       [&](const QString &f) { return QStringView(f).compare(field, Qt::CaseInsensitive) == 0; });
+}
+
+richtext::StoredRichText ProtocolFrame::richText(QStringView field) const
+{
+    const data::Value v = value(field);
+    return richtext::StoredRichText(data::isNull(v) ? QString() : v.toString());
+}
+
+bool ProtocolFrame::setRichText(const QString &field, const richtext::Document &edited)
+{
+    if (!m_open || !hasRecord() || !m_table->hasField(field) || !editableField(field))
+        return false;
+    const richtext::StoredRichText stored = richText(field);
+    if (!stored.isModified(edited))
+        return true;
+    const QString text = stored.textToStore(edited);
+    return setValue(field, edited.isEmpty() ? data::Value() : data::Value(text));
+}
+
+bool ProtocolFrame::readResidentRecords(const QString &extraFilter,
+                                        const std::function<void(const data::Dataset &)> &visit) const
+{
+    // A page whose table is missing has nothing to read, and has said so when it opened.
+    if (!m_open || !m_env.session || !tableOpen())
+        return false;
+    QString filter = filterText();
+    if (!extraFilter.trimmed().isEmpty())
+        filter += QStringLiteral(" and ") + extraFilter;
+    bool read = false;
+    QString message;
+    const bool opened = m_env.session->lookup(
+        DatabaseSession::Folder::Station, m_desc.fileName,
+        [&](data::PxTable &table) {
+            if (!table.setFilter(filter)) {
+                message = DatabaseSession::userText(table.lastError());
+                return;
+            }
+            table.setFiltered(true);
+            for (bool more = table.first(); more; more = table.next())
+                visit(table);
+            read = table.lastError().isEmpty();
+            if (!read)
+                message = DatabaseSession::userText(table.lastError());
+        },
+        &message, m_desc.contentName, DatabaseSession::Access::ReadOnly);
+    if ((!opened || !read) && !message.isEmpty() && m_env.messages)
+        m_env.messages->error(message, kErrorMs);
+    return opened && read;
+}
+
+bool ProtocolFrame::visitRows(qsizetype from, qsizetype count, const std::function<void(const data::Dataset &)> &visit)
+{
+    if (!tableOpen() || isEditing())
+        return false;
+    const qsizetype saved = m_table->recNo();
+    const data::Record current = saved >= 0 ? m_table->record() : data::Record();
+    const qsizetype end = std::min(m_table->recordCount(), from + std::max<qsizetype>(count, 0));
+    for (qsizetype row = std::max<qsizetype>(from, 0); row < end; ++row)
+        if (m_table->setRecNo(row))
+            visit(*m_table);
+    if (saved < 0)
+        return true;
+    m_table->setRecNo(saved);
+    if (data::compareRecords(m_table->record(), current) != 0) {
+        // Another writer's record came in before the one shown: find it again.
+        for (bool more = m_table->first(); more; more = m_table->next())
+            if (data::compareRecords(m_table->record(), current) == 0)
+                break;
+        if (m_table->eof())
+            m_table->setRecNo(std::min(saved, m_table->recordCount() - 1));
+        UniAfterScroll();
+    }
+    return true;
+}
+
+QColor ProtocolFrame::shiftColor(const QString &shiftName) const
+{
+    return m_env.shiftColorOfName ? m_env.shiftColorOfName(shiftName) : QColor(Qt::black);
 }
 
 void ProtocolFrame::recalculate()

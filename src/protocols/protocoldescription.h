@@ -57,6 +57,9 @@ struct ProtocolDescription {
     bool validOnly = false;   // the filter leaves cancelled records out (" and STORNOID=''")
     QStringList indexFields;  // index order of the view, e.g. {"BNR"}
     QStringList timeFields;   // edited with the mask "!90:00;1;_", shown "hh:nn"
+    // Memos the main program's rich-text editor writes (RTF): text() gives their plain
+    // text, richText() what the reader made of them, setRichText() stores an edit.
+    QStringList richTextFields;
 
     QList<FrameField> fields;
     QList<ComboList> comboLists;
@@ -78,6 +81,9 @@ struct ProtocolDescription {
     // Before a new or changed record is written: false keeps it unsaved (the hook has
     // said why); the hook may normalise values with assign().
     std::function<bool(ProtocolFrame &frame)> beforePost;
+    // After every record change the frame handles (UniAfterScroll): what the page shows
+    // of the record beyond its fields (sums reset, the eaten button pressed).
+    std::function<void(const ProtocolFrame &frame)> recordShown;
 };
 
 } // namespace trovix::protocols

@@ -188,10 +188,13 @@ void ProtocolFrame::LoadComboLists()
     const QString clientFolder =
         m_env.session ? m_env.session->folder(DatabaseSession::Folder::Client) : QString();
     for (const ComboList &combo : std::as_const(m_desc.comboLists)) {
-        std::optional<QStringList> items;
+        shell::SelectionListRead read;
         if (!clientFolder.isEmpty())
-            items = shell::loadSelectionList(clientFolder, combo.tag);
-        m_comboItems.append({combo.control, items.value_or(combo.items)});
+            read = shell::readSelectionList(clientFolder, combo.tag);
+        // A damaged list is named once; the drop-down keeps its own items.
+        if (!read.problem.isEmpty() && m_env.messages)
+            m_env.messages->warning(read.problem, kErrorMs);
+        m_comboItems.append({combo.control, read.items.value_or(combo.items)});
     }
 }
 
@@ -319,6 +322,8 @@ void ProtocolFrame::UniAfterScroll()
         s.recordIndicator = QStringLiteral("keine Datensätze");
     else
         s.recordIndicator = QStringLiteral("Datensatz %1 von %2").arg(m_table->recNo() + 1).arg(m_table->recordCount());
+    if (m_desc.recordShown)
+        m_desc.recordShown(*this);
 }
 
 // --- bottom bar --------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/storedrichtext.h"
 #include "protocols/framepagehost.h"
 #include "protocols/protocoldescription.h"
 #include "residents/residentlist.h"
 #include "services/storno.h"
 #include "shell/pages.h"
 
+#include <QColor>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -47,6 +49,9 @@ struct FrameEnvironment {
     // program that worked across several) and, when nobody is current, lets the user
     // choose one: false when the choice was not confirmed.
     std::function<bool()> prepareResident;
+    // The colour of a shift by its name (the station's shift colour rule); history rows
+    // are drawn in it. Unset: black.
+    std::function<QColor(const QString &shiftName)> shiftColorOfName;
 };
 
 struct NavigatorState {
@@ -151,6 +156,27 @@ public:
     bool isEditing() const;
     bool isInserting() const;
     QStringList changedFields() const { return m_changed; }
+
+    // A rich-text memo of the current record (a field of `richTextFields`) as stored and
+    // as read; empty without a record.
+    richtext::StoredRichText richText(QStringView field) const;
+    bool isRichTextField(QStringView field) const;
+    // The nurse's edit of a rich-text memo: the field is written only when the text
+    // differs from what is stored, so a remark left alone keeps the main program's bytes.
+    // The same refusals as setValue().
+    bool setRichText(const QString &field, const richtext::Document &edited);
+
+    // The records of the current resident that also pass `extraFilter` (a filter
+    // expression, empty for all of them), read through a table of their own: the page's
+    // cursor and a record being edited stay as they are. What the nurse has not saved
+    // is not among them. False when the table cannot be read (the nurse has been told).
+    bool readResidentRecords(const QString &extraFilter, const std::function<void(const data::Dataset &)> &visit) const;
+    // Rows [from, from + count) of the page's view, for a history grid; the current
+    // record stays current. False (nothing visited) while a record is being edited:
+    // moving would write it.
+    bool visitRows(qsizetype from, qsizetype count, const std::function<void(const data::Dataset &)> &visit);
+    // The colour of a shift, for history rows.
+    QColor shiftColor(const QString &shiftName) const;
 
     // An entry of the nurse: refused (false) where the guard makes the control read-only,
     // where the page's check refuses the value, or when the record changed elsewhere.

@@ -80,7 +80,8 @@ int ServiceHistory::sign(const QList<int> &intnrs, ServiceRecords &records, cons
     for (int intnr : intnrs) {
         if (!m_table->locate(QStringLiteral("INTNR"), intnr))
             continue;
-        if (!textOf(*m_table, u"Erledvon").isEmpty() || !textOf(*m_table, u"STORNOID").isEmpty())
+        const QString signerBefore = textOf(*m_table, u"Erledvon");
+        if (!signerBefore.isEmpty() || !textOf(*m_table, u"STORNOID").isEmpty())
             continue;
         ServiceRecord check;
         check.datum = dateOf(m_table->value(u"DATUM"));
@@ -90,9 +91,10 @@ int ServiceHistory::sign(const QList<int> &intnrs, ServiceRecords &records, cons
         records.BtrPflegNachTABBeforePost(check);
         if (check.erledVon.isEmpty() || !m_table->edit())
             continue;
-        if (m_table->setValue(u"Erledvon", loginName) && m_table->post())
+        if (m_table->setValue(u"Erledvon", loginName) && m_table->post()) {
             ++signedCount;
-        else
+            records.recordPosted(*m_table, signerBefore);
+        } else
             m_table->cancel();
     }
     reload();

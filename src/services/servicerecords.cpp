@@ -197,9 +197,14 @@ ServiceRecords::Appended ServiceRecords::append(ServiceRecord record)
             m_env.messages->error(message, kWarningMs);
         return Appended::NotWritten;
     }
-    if (m_env.afterPost)
-        m_env.afterPost(*m_table);
+    recordPosted(*m_table, QString());
     return record.erledVon.isEmpty() ? Appended::Unsigned : Appended::Signed;
+}
+
+void ServiceRecords::recordPosted(const data::Dataset &posted, const QString &signerBefore) const
+{
+    if (m_env.afterPost)
+        m_env.afterPost(posted, signerBefore);
 }
 
 namespace {

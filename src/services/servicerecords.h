@@ -70,8 +70,9 @@ public:
         // The moment of saving, the login name and the current shift.
         const data::RecordStamper *stamper = nullptr;
         std::function<bool()> useAutoTimeEntry;          // terminal setting "UseAutoTimeEntry"
-        // After a record was written (follow-up records of signed services).
-        std::function<void(const data::Dataset &written)> afterPost;
+        // After a record was written (follow-up records of signed services), with the
+        // signer it had before this post: empty for a new record and for one signed now.
+        std::function<void(const data::Dataset &written, const QString &signerBefore)> afterPost;
     };
 
     enum class Appended { Signed, Unsigned, NotWritten };
@@ -103,6 +104,9 @@ public:
     void BtrPflegNachTABBeforePost(ServiceRecord &record);
     // Checks, then writes. The table must be open (see open()).
     Appended append(ServiceRecord record);
+    // A record of this table written elsewhere (signed on the history page): what
+    // follows a written record runs for it too.
+    void recordPosted(const data::Dataset &posted, const QString &signerBefore) const;
 
     // One record per chosen resident and chosen service (catalogue INTNR), residents
     // outer, both in the order given; services not in the catalogue are skipped.

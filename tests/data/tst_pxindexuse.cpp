@@ -143,6 +143,8 @@ private Q_SLOTS:
     void staleOrDamagedDiskIndexIsLeftAlone_data();
     void staleOrDamagedDiskIndexIsLeftAlone();
     void wideRangeGoesToMemory();
+    void scatteredHitsInLargeBlocks_data();
+    void scatteredHitsInLargeBlocks();
     void memoryIndexOverMovedRecords();
     void cursorCacheSeesOtherWriters();
     void lazyFieldsMatchWholeRecord();
@@ -533,6 +535,72 @@ void TestPxIndexUse::wideRangeGoesToMemory()
         QVERIFY2(a == b, qPrintable(c.first + QLatin1String(": ") + describe(a, b)));
         QCOMPARE(withIndex.lastIndexUse(), c.second);
     }
+}
+
+void TestPxIndexUse::scatteredHitsInLargeBlocks_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<int>("answer");
+    // Resident 1 has a record in nearly every 32 KiB block: read from disk, its hits
+    // would read the whole table; resident 3 has few, each read alone.
+    QTest::newRow("hits in every block go to memory") << "BNR=1" << 5000 << int(PxTable::IndexUse::Built);
+    QTest::newRow("a few scattered hits from disk") << "BNR=3" << 50 << int(PxTable::IndexUse::OnDisk);
+    QTest::newRow("a few, and a day") << "BNR=3 and DATUM='01.01.2024'" << 50 << int(PxTable::IndexUse::OnDisk);
+    QTest::newRow("none that day") << "BNR=3 and DATUM='05.01.2024'" << 0 << int(PxTable::IndexUse::OnDisk);
+}
+
+void TestPxIndexUse::scatteredHitsInLargeBlocks()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, hits);
+    QFETCH(int, answer);
+    QTemporaryDir dir;
+    QString error;
+    FieldList fields;
+    QVERIFY(parseFieldList(QStringLiteral("INTNR:+,BNR:I,DATUM:D,KUERZEL:A40,TEXT:A200"), &fields, &error));
+    paradox::CreateOptions options;
+    options.keyFields = 1;
+    options.blockSizeKiB = 32;
+    QVERIFY2(PxTable::create(dir.path(), QStringLiteral("WIDE.DB"), fields, options, &error), qPrintable(error));
+    {
+        PxTable t;
+        QVERIFY(t.open(dir.path(), QStringLiteral("WIDE.DB")));
+        QList<Record> batch;
+        // Resident 1 every twentieth record (5,000 hits, fewer than a sixteenth of the
+        // table, one in nearly every block), resident 3 every 2,000th, the rest resident 2.
+        for (int i = 0; i < 100000; ++i)
+            batch.append(Record{{}, i % 20 == 0 ? 1 : (i % 2000 == 1 ? 3 : 2), QDate(2024, 1, 1).addDays((i / 20) % 20),
+                                QStringLiteral("PFL-%1").arg(i % 7), QString(150, QLatin1Char('x'))});
+        QVERIFY(t.appendRecords(batch));
+    }
+    paradox::SecondaryIndexOptions idx;
+    idx.fields = {QStringLiteral("BNR")};
+    QVERIFY2(PxFile::createIndex(QDir(dir.path()).filePath(QStringLiteral("WIDE.DB")), idx, nullptr, &error),
+             qPrintable(error));
+    PxTable withIndex;
+    PxTable scan;
+    QVERIFY(withIndex.open(dir.path(), QStringLiteral("WIDE.DB")));
+    QVERIFY(scan.open(dir.path(), QStringLiteral("WIDE.DB")));
+    scan.setIndexUse(false);
+    for (PxTable *t : {&withIndex, &scan}) {
+        QVERIFY(t->setFilter(expression));
+        t->setFiltered(true);
+    }
+    const QList<Record> a = walk(withIndex);
+    const QList<Record> b = walk(scan);
+    QVERIFY2(a == b, qPrintable(describe(a, b)));
+    QCOMPARE(a.size(), hits);
+    QCOMPARE(int(withIndex.lastIndexUse()), answer);
+    if (a.isEmpty())
+        return;
+    // A record changed by another writer after the view was read is read afresh.
+    PxTable other;
+    QVERIFY(other.open(dir.path(), QStringLiteral("WIDE.DB")));
+    QVERIFY(other.locate(QStringLiteral("INTNR"), a.last().first()) && other.edit()
+            && other.setValue(u"KUERZEL", QStringLiteral("neu")) && other.post());
+    QVERIFY(withIndex.last());
+    QCOMPARE(withIndex.value(u"KUERZEL").toString(), QStringLiteral("neu"));
 }
 
 // Records inserted between others by key: the chain runs back and forth through the

@@ -110,6 +110,7 @@ public:
     }
     ~ProtocolFixture() { Clock::install(nullptr); }
 
+    static QDate kToday() { return kProtocolNow.date(); }
     QString clientFolder() const { return root + QStringLiteral("1"); }
     QString stationFolder() const { return root + QStringLiteral("1/1"); }
     QDate today() const { return clock.today(); }

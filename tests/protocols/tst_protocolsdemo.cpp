@@ -7,7 +7,14 @@
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
 #include "demotree.h"
+#include "common/storedrichtext.h"
+#include "protocols/balance.h"
+#include "protocols/nutrition.h"
 #include "protocols/protocolframe.h"
+#include "protocols/restraint.h"
+#include "protocols/uniprot.h"
+#include "services/catalogue.h"
+#include "services/followup.h"
 #include "protocols/vitaldemand.h"
 #include "protocols/vitalrecord.h"
 #include "residents/residentlist.h"
@@ -16,8 +23,10 @@
 
 #include <QDir>
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace trovix;
@@ -44,9 +53,20 @@ private Q_SLOTS:
     void dietForms();
     void selectionLists();
     void vitalPageOpensOnTodaysTemperature();
+    void protocolTablesHoldTwoYears_data();
+    void protocolTablesHoldTwoYears();
+    void mealsAsTheNutritionPageRecordsThem();
+    void balanceDayOfIrrelevantRecords();
+    void approvalsOfTodayPastAndTomorrow();
+    void followUpOptions_data();
+    void followUpOptions();
+    void remarksAreRichText();
+    void positioningOffersTheClientsSchemes();
 
 private:
     QList<test::TableRow> rows(const QString &fileName);
+    // A page of the demo nurse "SB" for `resident`.
+    FrameEnvironment environment(int resident, shell::Messages *messages);
     DemandPerson person(int intnr);
 
     QTemporaryDir m_dir;
@@ -79,6 +99,20 @@ void TestProtocolsDemo::cleanupTestCase()
 QList<test::TableRow> TestProtocolsDemo::rows(const QString &fileName)
 {
     return test::tableRows(demo::stationFolder(m_dir.path(), 1, 1), fileName);
+}
+
+FrameEnvironment TestProtocolsDemo::environment(int resident, shell::Messages *messages)
+{
+    FrameEnvironment env;
+    env.session = &m_session;
+    env.messages = messages;
+    env.resident = [resident] {
+        residents::CurrentResident r;
+        r.intnr = resident;
+        return r;
+    };
+    env.loginName = [] { return QStringLiteral("SB"); };
+    return env;
 }
 
 DemandPerson TestProtocolsDemo::person(int intnr)
@@ -154,7 +188,10 @@ void TestProtocolsDemo::cancelledMeasurementsPointAtTheirCancellation()
         QCOMPARE(entries.value(mark).value(QStringLiteral("DATUM")).toDate(), r.value(QStringLiteral("DATUM")).toDate());
     }
     QVERIFY(cancelled >= 5);
-    QCOMPARE(cancelled, entries.size());
+    int vitalEntries = 0;
+    for (const auto &e : std::as_const(entries))
+        vitalEntries += e.value(QStringLiteral("PGMNAME")).toString() == QLatin1String("Vitalwerte");
+    QCOMPARE(cancelled, vitalEntries);
 }
 
 void TestProtocolsDemo::demandCases_data()
@@ -210,23 +247,16 @@ void TestProtocolsDemo::selectionLists()
     QVERIFY(schemes->contains(QStringLiteral("30°-Lagerung rechts")));
     const std::optional<QStringList> hygiene = shell::loadSelectionList(client, 26);
     QVERIFY(hygiene && hygiene->contains(QStringLiteral("Teilkörperpflege")));
-    QVERIFY(!shell::loadSelectionList(client, 109));
+    const std::optional<QStringList> stool = shell::loadSelectionList(client, 109);
+    QVERIFY(stool && stool->contains(QStringLiteral("wässrig")));
+    QVERIFY(!shell::loadSelectionList(client, 31));
 }
 
 void TestProtocolsDemo::vitalPageOpensOnTodaysTemperature()
 {
     test::ScriptedPrompter prompter;
     shell::Messages messages(&prompter, {});
-    FrameEnvironment env;
-    env.session = &m_session;
-    env.messages = &messages;
-    env.resident = [] {
-        residents::CurrentResident r;
-        r.intnr = 1;
-        return r;
-    };
-    env.loginName = [] { return QStringLiteral("SB"); };
-    ProtocolFrame frame(env, vital::description());
+    ProtocolFrame frame(environment(1, &messages), vital::description());
     QVERIFY(frame.open(3));
     QCOMPARE(frame.text(u"TEMP"), QStringLiteral("36,8"));
     QCOMPARE(frame.text(u"Zeit"), QStringLiteral("07:30"));
@@ -234,6 +264,204 @@ void TestProtocolsDemo::vitalPageOpensOnTodaysTemperature()
     QVERIFY(frame.MoveTable(QStringLiteral("PRIOR")));
     QVERIFY(frame.value(u"DATUM").toDate() < kToday);
     QVERIFY(prompter.shown.isEmpty());
+}
+
+void TestProtocolsDemo::protocolTablesHoldTwoYears_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QSet<int>>("residents");
+    QTest::newRow("drinking") << "PD_TrinkProt.DB" << "Trinkprotokoll" << QSet<int>{1, 2, 4};
+    QTest::newRow("nutrition") << "PD_ErnProt.DB" << "Ernährungsprotokoll" << QSet<int>{1, 2, 4};
+    // The due-dates builder adds a few recent bowel movements (balance and stool) for the
+    // overview's check.
+    QTest::newRow("balance") << "PD_Bilanzierung.DB" << "Ein- und Ausfuhr" << QSet<int>{2, 3, 16};
+    QTest::newRow("positioning") << "PD_Lagerung.DB" << "Bewegungsförderungsprotokoll" << QSet<int>{4, 17};
+    QTest::newRow("hygiene") << "PD_Hygiene.DB" << "Hygieneprotokoll" << QSet<int>{1, 2, 3, 4};
+    QTest::newRow("stool") << "PD_Stuhlgang.DB" << "Stuhlgangprotokoll" << QSet<int>{1, 2, 3, 4, 5, 15};
+    QTest::newRow("micturition") << "PD_Miktion.DB" << "Miktionsprotokoll" << QSet<int>{2, 4};
+}
+
+void TestProtocolsDemo::protocolTablesHoldTwoYears()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, program);
+    QFETCH(QSet<int>, residents);
+    QHash<QString, test::TableRow> entries;
+    for (const auto &e : rows(QStringLiteral("PD_StornoInfo.DB")))
+        entries.insert(e.value(QStringLiteral("INTNR")).toString(), e);
+    QSet<int> found;
+    QSet<QString> shifts;
+    QDate first, last;
+    int cancelled = 0;
+    for (const auto &r : rows(file)) {
+        found.insert(r.value(QStringLiteral("BNR")).toInt());
+        shifts.insert(r.value(QStringLiteral("SCHICHT")).toString());
+        const QDate day = r.value(QStringLiteral("DATUM")).toDate();
+        QVERIFY(day.isValid() && day <= kToday);
+        first = first.isValid() ? std::min(first, day) : day;
+        last = last.isValid() ? std::max(last, day) : day;
+        const QString mark = r.value(QStringLiteral("STORNOID")).toString();
+        if (mark.isEmpty())
+            continue;
+        ++cancelled;
+        QVERIFY2(entries.contains(mark), qPrintable(mark));
+        QCOMPARE(entries.value(mark).value(QStringLiteral("PGMNAME")).toString(), program);
+        QCOMPARE(entries.value(mark).value(QStringLiteral("DATUM")).toDate(), day);
+    }
+    QCOMPARE(found, residents);
+    QCOMPARE(first, kToday.addDays(-730));
+    QVERIFY(last >= kToday.addDays(-1));
+    QVERIFY(cancelled > 0);
+    QVERIFY(shifts.size() >= 2);
+}
+
+// The builder writes meals as the main program would, without the protocols library:
+// what it stores must be what the nutrition page itself stores for the same button.
+void TestProtocolsDemo::mealsAsTheNutritionPageRecordsThem()
+{
+    const QColor food(0xE0, 0x8C, 0x30);
+    auto foodPixels = [&](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == food;
+        return n;
+    };
+    QHash<int, int> foodOf;
+    QSet<int> buttons;
+    int withEnergy = 0;
+    for (const auto &r : rows(Nutrition::fileName())) {
+        const int button = r.value(QStringLiteral("GEGESSENIMGINDEX")).toInt();
+        QVERIFY2(button >= 1 && button <= 5, qPrintable(QString::number(button)));
+        buttons.insert(button);
+        QCOMPARE(r.value(QStringLiteral("GEGESSEN")).toString(), Nutrition::eatenCaptions().at(button - 1));
+        const QVariant meal = r.value(QStringLiteral("KCAL_M"));
+        if (meal.isValid() && !meal.isNull()) {
+            ++withEnergy;
+            QCOMPARE(r.value(QStringLiteral("KCAL_G")).toInt(), Nutrition::eatenKcal(button, meal.toInt()));
+        }
+        if (foodOf.contains(button))
+            continue;
+        QImage picture;
+        QVERIFY(picture.loadFromData(r.value(QStringLiteral("GEGESSEN_IMG")).toByteArray(), "BMP"));
+        QCOMPARE(picture.size(), QSize(32, 32));
+        foodOf.insert(button, foodPixels(picture));
+    }
+    QCOMPARE(buttons, (QSet<int>{1, 2, 3, 4, 5}));
+    QVERIFY(withEnergy > 1000);
+    // The more was eaten, the less is left on the plate.
+    for (int button = 1; button < 5; ++button)
+        QVERIFY2(foodOf.value(button) > foodOf.value(button + 1), qPrintable(QString::number(button)));
+    QCOMPARE(foodOf.value(5), 0);
+}
+
+void TestProtocolsDemo::balanceDayOfIrrelevantRecords()
+{
+    Balance page(environment(2, nullptr), nullptr);
+    QVERIFY(page.MoreBTN4Click(3));
+    // Today nothing was balanced yet.
+    QVERIFY(page.RzBitBtn11Click());
+    QCOMPARE(page.display().balanceText, QStringLiteral("???"));
+    int irrelevant = 0, counted = 0;
+    for (int ago = 1; ago <= 60; ++ago) {
+        QVERIFY(page.setBalanceDate(kToday.addDays(-ago).toString(QStringLiteral("dd.MM.yyyy"))));
+        page.UpdateBilanz();
+        QVERIFY(page.display().known);
+        if (page.display().intakeText == QLatin1String("0,00 ml")) {
+            ++irrelevant;
+            QCOMPARE(page.display().balanceText, QStringLiteral("0,00 ml"));
+        } else {
+            ++counted;
+        }
+    }
+    QVERIFY(irrelevant >= 2);
+    QVERIFY(counted > 50);
+}
+
+void TestProtocolsDemo::approvalsOfTodayPastAndTomorrow()
+{
+    SelFixMassnahme dialog;
+    QVERIFY(dialog.FormActivate(m_session, 4, QDateTime(kToday, QTime(10, 0))));
+    QStringList offered;
+    QList<bool> grey;
+    for (qsizetype i = 0; i < dialog.approvals().size(); ++i) {
+        offered << dialog.approvals().at(i).art;
+        grey << dialog.rowGrey(i);
+    }
+    QCOMPARE(offered, (QStringList{QStringLiteral("Bettgitter beidseits"), QStringLiteral("Sitzgurt im Rollstuhl"),
+                                   QStringLiteral("Bettgitter beidseits")}));
+    QCOMPARE(grey, (QList<bool>{true, true, false}));
+    const auto course = rows(QStringLiteral("PD_FixBericht.DB"));
+    QVERIFY(course.size() >= 300);
+    for (const auto &r : course)
+        QCOMPARE(r.value(QStringLiteral("FIXIMASSNAHME")).toString(), QStringLiteral("Bettgitter beidseits"));
+}
+
+void TestProtocolsDemo::followUpOptions_data()
+{
+    QTest::addColumn<int>("service");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("takeName");
+    QTest::addColumn<QString>("kindText");
+    QTest::newRow("positioning") << 301 << "LA" << false << "Lagerungswechsel";
+    QTest::newRow("lower case, the service's name") << 302 << "LA" << true << "";
+    QTest::newRow("stool check") << 403 << "ST" << false << "Kontrolle";
+    QTest::newRow("intimate care") << 105 << "HY" << true << "";
+    QTest::newRow("a kind text of its own") << 402 << "HY" << false << "Intimpflege";
+    QTest::newRow("no follow-up") << 101 << "" << false << "";
+}
+
+void TestProtocolsDemo::followUpOptions()
+{
+    QFETCH(int, service);
+    QFETCH(QString, kind);
+    QFETCH(bool, takeName);
+    QFETCH(QString, kindText);
+    services::ServiceCatalogue catalogue(m_session);
+    services::FollowUpRecords::Environment env;
+    env.session = &m_session;
+    env.catalogue = &catalogue;
+    services::FollowUpRecords followUp(env);
+    QCOMPARE(followUp.FollowUpKindOfService(QString::number(service)), kind);
+    QCOMPARE(followUp.switches().takeName, takeName);
+    QCOMPARE(followUp.switches().defaultKindText, kindText);
+    catalogue.close();
+}
+
+void TestProtocolsDemo::remarksAreRichText()
+{
+    int rich = 0;
+    bool umlaut = false, bold = false;
+    for (const char *file : {"PD_TrinkProt.DB", "PD_Lagerung.DB", "PD_FixBericht.DB"})
+        for (const auto &r : rows(QString::fromLatin1(file))) {
+            const QString stored = r.value(QStringLiteral("BEMERKUNG")).isValid() ? r.value(QStringLiteral("BEMERKUNG")).toString()
+                                                                                : r.value(QStringLiteral("BERICHT")).toString();
+            if (stored.isEmpty())
+                continue;
+            const richtext::StoredRichText text(stored);
+            QVERIFY(text.isRtf() && text.fullyUnderstood());
+            ++rich;
+            umlaut = umlaut || text.plainText().contains(QRegularExpression(QStringLiteral("[äöüÄÖÜß]")));
+            for (const auto &p : text.document().paragraphs)
+                for (const auto &run : p.runs)
+                    bold = bold || run.format.bold;
+        }
+    QVERIFY(rich > 100);
+    QVERIFY(umlaut && bold);
+}
+
+void TestProtocolsDemo::positioningOffersTheClientsSchemes()
+{
+    test::ScriptedPrompter prompter;
+    shell::Messages messages(&prompter, {});
+    UniversalProtocol page(environment(4, &messages));
+    QVERIFY(page.PgmBTN11Click(3));
+    QVERIFY(page.comboItems().contains(QStringLiteral("30°-Lagerung rechts")));
+    QVERIFY(page.comboItems().contains(page.frame()->text(u"Art")));
+    QCOMPARE(page.frame()->value(u"DATUM").toDate(), kToday);
+    QVERIFY(page.MoreBTN3Click(3));
+    QVERIFY(page.comboItems().contains(QStringLiteral("schwarz verfärbt")));
 }
 
 QTEST_GUILESS_MAIN(TestProtocolsDemo)

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "servicefixture.h"
 #include "services/residentcatalogue.h"
+#include "services/servicehistory.h"
 #include "services/signoff.h"
 #include "shell/settings/clientsettings.h"
 
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void qualificationRequirement();
     void textThatDoesNotFitIsRefused_data();
     void textThatDoesNotFitIsRefused();
+    void afterPostOncePerRecordWithoutEarlierSigner();
     void residentCatalogueSave();
     void badCatalogueRowsKeepThePageWorking();
     void degreeTexts();
@@ -385,6 +387,60 @@ void TestServiceRecords::textThatDoesNotFitIsRefused()
         QCOMPARE(f.prompter.texts(),
                  QStringList{ServiceRecords::textTooLongText(QStringLiteral("Bezeichnung der Leistung"), 61, 60, name)});
     }
+}
+
+// What follows a written record (the follow-up records) runs once for every record the
+// pages write, signed or not, and once more when the history signs an unsigned one;
+// never for a record not written, nor for one signed already.
+void TestServiceRecords::afterPostOncePerRecordWithoutEarlierSigner()
+{
+    ServiceFixture f;
+    QVERIFY(f.writeStandardCatalogue());
+    QVERIFY(f.writeUsers());
+    f.login = QStringLiteral("MK");
+    struct Call {
+        int service;
+        QString signer;
+        QString signerBefore;
+    };
+    QList<Call> calls;
+    ServiceRecords::Environment env = f.recordEnvironment();
+    env.afterPost = [&calls](const data::Dataset &posted, const QString &signerBefore) {
+        calls.append({posted.value(u"INTLSTNR").toInt(), posted.value(u"Erledvon").toString(), signerBefore});
+    };
+    ServiceRecords records(env);
+    // MK lacks the qualification of 202: it is written unsigned.
+    const auto saved = records.SaveLstByCatalog({{7, QStringLiteral("Müller, Erna")}}, {202, 102});
+    QCOMPARE(saved.written, 2);
+    QCOMPARE(saved.unsignedCount, 1);
+    ServiceRecord tooLong = records.stampedRecord();
+    tooLong.bnr = 7;
+    tooLong.intLstNr = 102;
+    tooLong.lstName = QString(61, u'x');
+    QCOMPARE(records.append(tooLong), ServiceRecords::Appended::NotWritten);
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0).service, 202);
+    QCOMPARE(calls.at(0).signer, QString());
+    QCOMPARE(calls.at(1).service, 102);
+    QCOMPARE(calls.at(1).signer, QStringLiteral("MK"));
+    for (const Call &c : calls)
+        QCOMPARE(c.signerBefore, QString());
+    records.close();
+
+    ServiceHistory history(f.session);
+    QVERIFY(history.show(test::kServiceNow.date()));
+    QList<int> all;
+    for (const HistoryRow &r : history.rows())
+        all << r.intnr;
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(history.sign(all, records, QStringLiteral("SB")), 1);
+    QCOMPARE(calls.size(), 3);
+    QCOMPARE(calls.last().service, 202);
+    QCOMPARE(calls.last().signer, QStringLiteral("SB"));
+    QCOMPARE(calls.last().signerBefore, QString());
+    QCOMPARE(history.sign(all, records, QStringLiteral("SB")), 0);
+    QCOMPARE(calls.size(), 3);
+    history.close();
 }
 
 void TestServiceRecords::residentCatalogueSave()

@@ -177,19 +177,11 @@ private Q_SLOTS:
         QVERIFY(m_t->logInByKey());
         look(QStringLiteral("programs"), false);
 
-        // Buttons whose pages come later name themselves.
-        for (const char *button : {"PgmBTN17", "PgmBTN11"}) {
-            QVERIFY(!window()->touchButton(QLatin1String(button)));
-            QCOMPARE(m_t->prompter.texts().last(),
-                     shell::pageNotAvailableText(window()->programButton(QLatin1String(button))->text()));
-        }
-        QCOMPARE(m_t->prompter.texts().mid(m_t->prompter.texts().size() - 2),
-                 QStringList({shell::pageNotAvailableText(QStringLiteral("Info an Schichtübergabe")),
-                              shell::pageNotAvailableText(QStringLiteral("Bewegungsförderungsprotokoll"))}));
+        // A button whose page comes later names itself.
+        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN17")));
+        QCOMPARE(m_t->prompter.texts().last(), shell::pageNotAvailableText(QStringLiteral("Info an Schichtübergabe")));
         touch(window()->programButton(QStringLiteral("PgmBTN20")));
         look(QStringLiteral("more"), false);
-        QVERIFY(!window()->touchButton(QStringLiteral("MoreBTN1")));
-        QCOMPARE(m_t->prompter.texts().last(), shell::pageNotAvailableText(QStringLiteral("Hygieneprotokoll")));
         touch(named(QStringLiteral("AbbruchBTN")));
 
         // The catalogue page, its three steps, then its history by the tab.

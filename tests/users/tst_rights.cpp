@@ -38,6 +38,7 @@ class TestRights : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
 
     void designValues_data();
@@ -66,6 +67,7 @@ private:
     void setRight(int user, int right, const data::Value &value);
 
     QTemporaryDir m_dir;
+    QString m_built;   // the demo installation, built once and copied for every test
     QString m_root;
     std::unique_ptr<data::DatabaseSession> m_session;
     test::ScriptedPrompter m_prompter;
@@ -73,16 +75,22 @@ private:
     std::unique_ptr<Rights> m_rights;
 };
 
+void TestRights::initTestCase()
+{
+    m_built = QDir(m_dir.path()).filePath(QStringLiteral("built"));
+    demo::DemoTreeOptions options;
+    options.today = kToday;
+    QString error;
+    QVERIFY2(demo::buildProgramFolder(m_built, options, &error), qPrintable(error));
+    QVERIFY2(demo::buildClient(m_built, 1, options, &error), qPrintable(error));
+    QVERIFY2(demo::buildStation(m_built, 1, 1, options, &error), qPrintable(error));
+}
+
 void TestRights::init()
 {
     m_root = QDir(m_dir.path()).filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('_')
                                          + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
-    demo::DemoTreeOptions options;
-    options.today = kToday;
-    QString error;
-    QVERIFY2(demo::buildProgramFolder(m_root, options, &error), qPrintable(error));
-    QVERIFY2(demo::buildClient(m_root, 1, options, &error), qPrintable(error));
-    QVERIFY2(demo::buildStation(m_root, 1, 1, options, &error), qPrintable(error));
+    QVERIFY(test::copyTree(m_built, m_root));
 
     const QString work = QDir(m_root).filePath(QStringLiteral("TOUCHTMP"));
     QVERIFY(QDir().mkpath(work));

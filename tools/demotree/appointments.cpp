@@ -198,7 +198,8 @@ StationData stationData(int inr, const QDate &today)
         const QList<int> daysAgo = bnr == 2 ? QList<int>{5, 3} : QList<int>{2, 1};
         for (int ago : daysAgo)
             s.stool << NamedRow{{QStringLiteral("BNR"), bnr}, {QStringLiteral("Datum"), today.addDays(-ago)},
-                                {QStringLiteral("Zeit"), QTime(7, 30)}, {QStringLiteral("Kuerzel"), QStringLiteral("MK")}};
+                                {QStringLiteral("Uhrzeit"), QTime(7, 30)}, {QStringLiteral("Kuerzel"), QStringLiteral("MK")},
+                                {QStringLiteral("Beschreibung"), QStringLiteral("normal")}};
     }
     s.balance = {{{QStringLiteral("BNR"), 3}, {QStringLiteral("Datum"), today}, {QStringLiteral("Zeit"), QTime(6, 45)},
                   {QStringLiteral("Kuerzel"), QStringLiteral("SB")}, {QStringLiteral("Aus_Art"), QStringLiteral("Stuhlgang")}}};
@@ -281,11 +282,6 @@ TableDef pdFixiGen()
             QStringLiteral("INTNR:+,BNR:I,Art_Massnahme:A60,VON:D,BIS:D,Abgesetzt_Kuerzel:A40,STORNOID:A12"), 1, {}};
 }
 
-TableDef pdStuhlgang()
-{
-    return {QStringLiteral("PD_Stuhlgang.DB"), QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,STORNOID:A12"), 1, {}};
-}
-
 TableDef pdPflegVer()
 {
     return {QStringLiteral("PD_PflegVer.DB"),
@@ -341,7 +337,7 @@ bool buildAppointmentTables(const QString &root, const DemoTreeOptions &options,
                 return false;
         }
         if (!createTable(station, tables::pdFixiGen(), s.fixiGen, options, error, created)
-            || !createTable(station, tables::pdStuhlgang(), s.stool, options, error, created)
+            || !appendRecords(station, tables::pdStuhlgang().fileName, s.stool, options, error)
             || !appendRecords(station, tables::pdArztVer().fileName, s.arztver, options, error)
             || !createTable(station, tables::pdPflegVer(), s.pflegver, options, error, created)
             || !createTable(station, tables::pdAngebote(), s.angebote, options, error, created)

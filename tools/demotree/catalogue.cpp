@@ -163,12 +163,6 @@ TableDef pdBtrLeistKat()
             1};
 }
 
-TableDef pdBilanzierung()
-{
-    return {QStringLiteral("PD_Bilanzierung.DB"),
-            QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,Einfuhr:I,Ausfuhr:I,STORNOID:A12,Aus_Art:A40"), 1, {}, 32};
-}
-
 } // namespace tables
 
 namespace {
@@ -241,8 +235,7 @@ bool buildCatalogueTables(const QString &stationFolder, int inr, const DemoTreeO
 {
     const QDate today = resolvedToday(options);
     return createTable(stationFolder, tables::pdBtrLeistKat(), residentCatalogueRows(inr, today), options, error,
-                       created)
-           && createTable(stationFolder, tables::pdBilanzierung(), {}, options, error, created);
+                       created);
 }
 
 } // namespace trovix::demo

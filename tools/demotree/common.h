@@ -93,6 +93,17 @@ bool buildCatalogueTables(const QString &stationFolder, int inr, const DemoTreeO
 // (with the first station) the client's selection lists.
 bool buildProtocolTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
                          QStringList *created);
+// The records of the intake, universal and restraint protocols of station 1 (two years
+// up to today), and the cancellations they point at, appended to `cancellations` and
+// numbered by their place in it.
+struct ProtocolCancellation {
+    QDate day;
+    QString program;
+};
+struct ProtocolRecords {
+    QList<NamedRow> drinking, nutrition, balance, positioning, hygiene, stool, micturition, approvals, course;
+};
+ProtocolRecords protocolRecords(int inr, const QDate &today, QList<ProtocolCancellation> *cancellations);
 // The care plan: catalogue rows with a Master appended to the resident catalogues,
 // their time rules and planned services (station 1 has a care plan, the others
 // empty tables). Runs after buildCatalogueTables.

@@ -1,6 +1,7 @@
 // The care protocols of the demo tree: two years of vital signs for the first residents
-// of station 1, the anamnesis with the diet forms the nutrition protocol stamps, and the
-// selection lists of the protocol pages' drop-downs.
+// of station 1, the anamnesis with the diet forms the nutrition protocol stamps, the
+// other protocols' records (protocolrecords.cpp), the tables follow-up records write
+// into, and the selection lists of the protocol pages' drop-downs.
 //
 // Each protocol table is one entry of protocolTables(): its definition and the rows of a
 // station. A new protocol table is a TableDef beside pdVital() and one more entry.
@@ -37,6 +38,115 @@ TableDef pdVital()
 TableDef pdAnamnese3()
 {
     return {QStringLiteral("PD_Anamnese3.DB"), QStringLiteral("INTNR:+,BNR:I,DATUM:D,KUERZEL:A40,KostForm:A40"), 1};
+}
+
+namespace {
+
+const QString kStamps = QStringLiteral("KUERZEL:A40,SCHICHT:A40,SCHICHTCOLOR:A30");
+
+// Movement and hygiene share one layout: the universal protocol binds the same controls.
+QString movementFields()
+{
+    return joinFields({QStringLiteral("INTNR:+,BNR:I,DATUM:D,Zeit:T,BIS:T,Art:A60,Bemerkung:M20"), kStamps,
+                       QStringLiteral("STORNOID:A12")});
+}
+
+} // namespace
+
+TableDef pdLagerung()
+{
+    return {QStringLiteral("PD_Lagerung.DB"), movementFields(), 1, {}, 32};
+}
+
+TableDef pdHygiene()
+{
+    return {QStringLiteral("PD_Hygiene.DB"), movementFields(), 1, {}, 32};
+}
+
+TableDef pdStuhlgang()
+{
+    return {QStringLiteral("PD_Stuhlgang.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Uhrzeit:T,Beschreibung:A60,Bemerkungen:A120"), kStamps,
+                        QStringLiteral("STORNOID:A12")}),
+            1, {}, 32};
+}
+
+TableDef pdErnProt()
+{
+    return {QStringLiteral("PD_ErnProt.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Uhrzeit:T"), kStamps,
+                        QStringLiteral("Mahlzeit:A40,Kostform:A40,Gegessen:A40,GegessenIMGIndex:I,Gegessen_IMG:G10"),
+                        QStringLiteral("kcal_M:I,kcal_G:I,Bemerkung:M20,STORNOID:A12")}),
+            1, {}, 32};
+}
+
+TableDef pdTrinkProt()
+{
+    return {QStringLiteral("PD_TrinkProt.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Uhrzeit:T"), kStamps,
+                        QStringLiteral("MTM:I,HTM:I,Angebot:A40,Einfuhr:I,Bemerkung:M20,STORNOID:A12")}),
+            1, {}, 32};
+}
+
+TableDef pdMiktion()
+{
+    return {QStringLiteral("PD_Miktion.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,VON:T,BIS:T"), kStamps,
+                        QStringLiteral("TM:I,UM:I,UV:A20,INKO:A40,ToilSteck:A20,SONSTIGES:A60,Bemerkung:M20"),
+                        QStringLiteral("STORNOID:A12")}),
+            1, {}, 32};
+}
+
+TableDef pdBilanzierung()
+{
+    return {QStringLiteral("PD_Bilanzierung.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,ZEIT:T"), kStamps,
+                        QStringLiteral("Einfuhr:N,Einf_Art:A20,Einf_Was:A40,Einf_Bilanz_Rel:L"),
+                        QStringLiteral("Ausfuhr:N,Aus_Art:A10,Aus_Beschreibung:A40,Aus_Bilanz_Rel:L,STORNOID:A12")}),
+            1, {}, 32};
+}
+
+TableDef pdFixi()
+{
+    return {QStringLiteral("PD_Fixi.DB"),
+            QStringLiteral("INTNR:+,BNR:I,Datum:D,ART:A60,Zeit:T,Bis:T,Grund:M40,Genehmigt_Durch:A60,"
+                           "Genehmigungs_Art:A40,StornoID:A12"),
+            1};
+}
+
+TableDef pdFixBericht()
+{
+    return {QStringLiteral("PD_FixBericht.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:A5"), kStamps,
+                        QStringLiteral("Kurzbeschreibung:A80,Bericht:M40,SignalColor:I"),
+                        QStringLiteral("FixiMassnahme:A60,FixiDatum:D,FixiVon:T,FixiBis:T,FixiGrund:M40"),
+                        QStringLiteral("FixiGenVon:A60,FixiGenArt:A40,STORNOID:A12")}),
+            1};
+}
+
+// The three tables only follow-up records write into: their times are texts.
+TableDef pdAnfall1()
+{
+    return {QStringLiteral("PD_Anfall1.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,BEGINN:A5,ENDE:A5,AnfallArt:A60"), kStamps,
+                        QStringLiteral("Bemerkung:M20,STORNOID:A12")}),
+            1};
+}
+
+TableDef pdJKontrolle()
+{
+    return {QStringLiteral("PD_JKontrolle.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:A5,Bis:A5,Art:A60"), kStamps,
+                        QStringLiteral("Bemerkung:M20,STORNOID:A12")}),
+            1};
+}
+
+TableDef pdIntoil()
+{
+    return {QStringLiteral("PD_Intoil.DB"),
+            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:A5,Bis:A5,Art:A60"), kStamps,
+                        QStringLiteral("Bemerkung:M20,STORNOID:A12")}),
+            1};
 }
 
 } // namespace tables
@@ -215,8 +325,8 @@ QList<NamedRow> vitalRows(int inr, const QDate &today, QList<QDate> *cancelledDa
 
 // The cancellations of the mistyped measurements, numbered 1.. in the cancellation table
 // (which the services builder made empty), each on the day of its measurement.
-bool appendCancellations(const QString &stationFolder, const QList<QDate> &days, const DemoTreeOptions &options,
-                         QString *error)
+bool appendCancellations(const QString &stationFolder, const QList<ProtocolCancellation> &days,
+                         const DemoTreeOptions &options, QString *error)
 {
     if (days.isEmpty())
         return true;
@@ -231,8 +341,8 @@ bool appendCancellations(const QString &stationFolder, const QList<QDate> &days,
     QList<data::Record> entries;
     for (qsizetype i = 0; i < days.size(); ++i) {
         data::Record r(table.fields().size());
-        r[table.fieldIndex(u"Datum")] = days.at(i);
-        r[table.fieldIndex(u"PGMName")] = QStringLiteral("Vitalwerte");
+        r[table.fieldIndex(u"Datum")] = days.at(i).day;
+        r[table.fieldIndex(u"PGMName")] = days.at(i).program;
         r[table.fieldIndex(u"Kuerzel")] = QString::fromLatin1(kUsers[i % 4]);
         r[table.fieldIndex(u"Grund")] = QStringLiteral("Fehleingabe");
         entries.append(r);
@@ -285,6 +395,8 @@ QList<SelectionList> selectionLists()
         {26, {QStringLiteral("Vollkörperpflege"), QStringLiteral("Teilkörperpflege"), QStringLiteral("Duschen"),
               QStringLiteral("Baden"), QStringLiteral("Haarwäsche"), QStringLiteral("Mundpflege"),
               QStringLiteral("Intimpflege"), QStringLiteral("Nagelpflege"), QStringLiteral("Bett beziehen")}},
+        {109, {QStringLiteral("normal"), QStringLiteral("weich"), QStringLiteral("breiig"), QStringLiteral("sehr fest"),
+               QStringLiteral("wässrig"), QStringLiteral("schwarz verfärbt"), QStringLiteral("wenig"), QStringLiteral("viel")}},
     };
 }
 
@@ -311,14 +423,31 @@ bool buildProtocolTables(const QString &stationFolder, int inr, const DemoTreeOp
                          QStringList *created)
 {
     const QDate today = resolvedToday(options);
-    QList<QDate> cancelled;
-    const QList<NamedRow> vital = vitalRows(inr, today, &cancelled);
+    QList<QDate> cancelledVital;
+    const QList<NamedRow> vital = vitalRows(inr, today, &cancelledVital);
+    // The vital measurements' cancellations come first: their marks are 1, 2, ...
+    QList<ProtocolCancellation> cancelled;
+    for (const QDate &day : std::as_const(cancelledVital))
+        cancelled.append({day, QStringLiteral("Vitalwerte")});
+    const ProtocolRecords records = protocolRecords(inr, today, &cancelled);
     const struct {
         TableDef def;
         QList<NamedRow> rows;
     } protocolTables[] = {
         {tables::pdVital(), vital},
         {tables::pdAnamnese3(), anamnesisRows(inr, today)},
+        {tables::pdBilanzierung(), records.balance},
+        {tables::pdLagerung(), records.positioning},
+        {tables::pdHygiene(), records.hygiene},
+        {tables::pdStuhlgang(), records.stool},
+        {tables::pdErnProt(), records.nutrition},
+        {tables::pdTrinkProt(), records.drinking},
+        {tables::pdMiktion(), records.micturition},
+        {tables::pdFixi(), records.approvals},
+        {tables::pdFixBericht(), records.course},
+        {tables::pdAnfall1(), {}},
+        {tables::pdJKontrolle(), {}},
+        {tables::pdIntoil(), {}},
     };
     for (const auto &t : protocolTables)
         if (!createTable(stationFolder, t.def, t.rows, options, error, created))

@@ -86,11 +86,14 @@ QList<Service> services()
          .qualifikation = "Altenpflegehelfer/in", .minutes = 5, .options = {.kz6 = true}},
         {.intnr = 301, .kbz = "Lagerung", .lstnr = 3010, .group = 3, .link = "SGB XI", .minutes = 10,
          .options = {.kz3 = true, .kz4 = true, .strg1 = "BEWEGUNG", .strg2 = "Lagerungswechsel"}},
+        // The options name the protocol in lower case; the service's name is the kind text.
         {.intnr = 302, .kbz = "Transfer Bett/Rollstuhl", .lstnr = 3020, .group = 3, .link = "SGB XI",
-         .minutes = 8},
+         .minutes = 8, .options = {.kz3 = true, .kz5 = true, .strg1 = "bewegung"}},
         {.intnr = 303, .kbz = "Gehtraining", .lstnr = 3030, .group = 3, .link = "SGB XI", .minutes = 15},
         {.intnr = 401, .kbz = "Toilettengang", .lstnr = 4010, .group = 4, .link = "SGB XI", .minutes = 8},
-        {.intnr = 402, .kbz = "Inkontinenzversorgung", .lstnr = 4020, .group = 4, .link = "SGB XI", .minutes = 10},
+        // A hygiene record with a kind text of its own, the start time and no end.
+        {.intnr = 402, .kbz = "Inkontinenzversorgung", .lstnr = 4020, .group = 4, .link = "SGB XI", .minutes = 10,
+         .options = {.kz3 = true, .strg1 = "Hygiene", .strg2 = "Intimpflege"}},
         {.intnr = 403, .kbz = "Stuhlkontrolle", .lstnr = 4030, .group = 4, .link = "SGB XI", .minutes = 3,
          .options = {.kz3 = true, .strg1 = "STUHLGANG", .strg2 = "Kontrolle"}},
         {.intnr = 501, .kbz = "Essen reichen", .lstnr = 5010, .group = 5, .link = "SGB XI", .minutes = 20},

@@ -343,8 +343,12 @@ bool lookupDiskIndex(PxFile &file, const PxIndexPlan &plan, std::vector<qint64> 
     if (!db.ok())
         return false;
     // A wide range read from disk at every filter costs more than the index in
-    // memory, which is read once and then kept current from the appended records.
-    const size_t manyHits = std::max<size_t>(4096, h.numRecords / 16);
+    // memory, which is read once and then kept current from the appended records. Each
+    // hit of a secondary index costs the read of its block: with large blocks a few
+    // thousand hits scattered over the file read most of it.
+    constexpr qint64 kBlockBytesPerLookup = 64ll << 20;
+    const size_t manyHits =
+        std::max<size_t>(4096, std::min<size_t>(h.numRecords / 16, size_t(kBlockBytesPerLookup / std::max(bs, 1))));
     if (usePrimary) {
         const QString pxPath = PxFile::companion(file.path(), QStringLiteral(".PX"));
         if (pxPath.isEmpty())

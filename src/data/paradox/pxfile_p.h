@@ -226,6 +226,13 @@ struct PxFile::Impl {
     // last block only as far as its records reach, so a short final block is read as far
     // as the file goes and the rest is zero.
     const uchar *block(quint32 b, QString *error);
+    // One record of block `b` at `inBlock` (bytes after the block's header), read alone:
+    // an index's hits lie one or two to a block, and reading the whole block around each
+    // of them read the file whole once its blocks were large. False, with `*alone`
+    // false, when the block is better read whole (encrypted, or the hit before lay in it
+    // too, so that the block serves the hits that follow).
+    bool readRecordAlone(quint32 b, qint64 inBlock, QByteArray *record, bool *alone, QString *error);
+    quint32 lastRecordBlock = 0;
 
     // Bytes of block b that the file really holds (a block is at most blockSize).
     qint64 bytesInFile(quint32 b) const;

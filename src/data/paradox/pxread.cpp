@@ -286,6 +286,28 @@ qint64 PxFile::Impl::bytesInFile(quint32 b) const
     return std::clamp<qint64>(qint64(cacheValidBytes) - qint64(b - cacheFirst) * h.blockSize(), 0, h.blockSize());
 }
 
+bool PxFile::Impl::readRecordAlone(quint32 b, qint64 inBlock, QByteArray *record, bool *alone, QString *error)
+{
+    const bool cached = cacheCount && b >= cacheFirst && b < cacheFirst + cacheCount;
+    const bool repeat = b == lastRecordBlock;
+    lastRecordBlock = b;
+    *alone = !cached && !repeat && !h.encryption && validBlockNumber(b);
+    if (!*alone)
+        return false;
+    uchar head[6];
+    if (!readAt(0, fd, head, sizeof head, h.blockOffset(b)))
+        return fail(error, QStringLiteral("block %1 lies past the end of the file").arg(b));
+    const int n = recordsIn(head, b, error);
+    if (n < 0)
+        return false;
+    if (inBlock < 0 || inBlock % h.recordSize != 0 || inBlock / h.recordSize >= n)
+        return fail(error, QStringLiteral("the record is no longer there"));
+    record->resize(h.recordSize);
+    if (!readAt(0, fd, record->data(), h.recordSize, h.blockOffset(b) + 6 + inBlock))
+        return fail(error, QStringLiteral("block %1 is cut short by the end of the file").arg(b));
+    return true;
+}
+
 int PxFile::Impl::recordsIn(const uchar *blk, quint32 number, QString *error) const
 {
     const int add = blockAddSize(blk);
@@ -475,6 +497,12 @@ bool PxFile::readRecord(qint64 handle, QByteArray *record, QString *error, bool 
         return d->fail(error, QStringLiteral("record handle %1 is not in a block").arg(handle));
     const quint32 b = quint32(rel / h.blockSize()) + 1;
     const qint64 inBlock = rel % h.blockSize() - 6;
+    bool alone = false;
+    if (!fresh) {
+        const bool read = d->readRecordAlone(b, inBlock, record, &alone, error);
+        if (alone)
+            return read;
+    }
     const uchar *blk = d->block(b, error);
     if (!blk)
         return false;

@@ -5,6 +5,7 @@
 #include "residents/ui/residentbuttons.h"
 #include "residents/ui/residentcontrols.h"
 #include "services/catalogue.h"
+#include "services/followup.h"
 #include "services/plantransfer.h"
 #include "services/planworklist.h"
 #include "services/residentcatalogue.h"
@@ -67,6 +68,13 @@ void buildSharedTables(PageContext &context, ServicePages &pages)
 {
     pages.catalogue = std::make_unique<ServiceCatalogue>(context.session);
     pages.residentCatalogue = std::make_unique<ResidentCatalogue>(context.session);
+    FollowUpRecords::Environment followUp;
+    followUp.session = &context.session;
+    followUp.catalogue = pages.catalogue.get();
+    followUp.loginName = [&context] { return context.login.loginName; };
+    followUp.shiftColorOfName = [&context](const QString &shift) { return context.station.ShiftColorOfName(shift); };
+    followUp.writeEvent = [&context](const QString &text) { context.writeEvent(text); };
+    pages.followUp = std::make_unique<FollowUpRecords>(followUp);
     ServiceRecords::Environment records;
     records.session = &context.session;
     records.catalogue = pages.catalogue.get();
@@ -74,6 +82,9 @@ void buildSharedTables(PageContext &context, ServicePages &pages)
     records.messages = &context.messages;
     records.stamper = &context.stamper;
     records.useAutoTimeEntry = [&context] { return context.settings.useAutoTimeEntry; };
+    records.afterPost = [f = pages.followUp.get()](const data::Dataset &posted, const QString &signerBefore) {
+        f->BtrPflegNachTABAfterPost(posted, signerBefore);
+    };
     pages.records = std::make_unique<ServiceRecords>(records);
 }
 

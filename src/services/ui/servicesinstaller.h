@@ -9,6 +9,7 @@ class ProgressWindow;
 }
 
 namespace trovix::services {
+class FollowUpRecords;
 class PlanTransfer;
 class PlanWorkList;
 class ResidentCatalogue;
@@ -33,6 +34,8 @@ public:
     ~ServicePages() override;
 
     std::unique_ptr<ServiceCatalogue> catalogue;
+    // Before the records, whose every written record it follows up: it outlives them.
+    std::unique_ptr<FollowUpRecords> followUp;
     std::unique_ptr<ServiceRecords> records;
     std::unique_ptr<ResidentCatalogue> residentCatalogue;
     std::unique_ptr<PlanTransfer> transfer;

@@ -50,6 +50,7 @@ constexpr NamedColor kNamedColors[] = {
     {"clInfoBk", 0xFF000018},              {"clHotLight", 0xFF00001A},
     {"clGradientActiveCaption", 0xFF00001B}, {"clGradientInactiveCaption", 0xFF00001C},
     {"clMenuHighlight", 0xFF00001D},       {"clMenuBar", 0xFF00001E},
+    {"clNone", 0x1FFFFFFF},                {"clDefault", 0x20000000},
 };
 
 // System colours have no value of their own; these are the ones of a standard Windows
@@ -114,6 +115,15 @@ std::optional<QColor> parseDelphiColor(const QString &text)
     if (!number)
         return std::nullopt;
     return colorFromValue(quint32(*number));
+}
+
+std::optional<QString> delphiColorName(quint32 value)
+{
+    // The first name of a value wins, as Delphi's ColorToIdent has it: clSilver, not clLtGray.
+    for (const NamedColor &named : kNamedColors)
+        if (named.value == value)
+            return QString::fromLatin1(named.name);
+    return std::nullopt;
 }
 
 bool isPlainClientNumber(const QString &name)
@@ -305,15 +315,45 @@ void CareModel::readFile(const QString &path)
 
 std::optional<QStringList> loadSelectionList(const QString &clientFolder, int number)
 {
+    return readSelectionList(clientFolder, number).items;
+}
+
+SelectionListRead readSelectionList(const QString &clientFolder, int number)
+{
+    SelectionListRead out;
     if (number <= 0)
-        return std::nullopt;
+        return out;
     const QString path = findPathNoCase(clientFolder, QStringLiteral("CBO%1.CBO").arg(number));
     if (path.isEmpty())
-        return std::nullopt;
+        return out;
+    out.fileName = QFileInfo(path).fileName();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return splitLinesLikeDelphi(decodeWindows1252(file.readAll()));
+    // A list of a few hundred items is some kilobytes; a file of megabytes is none.
+    constexpr qint64 kLargest = 1 << 20;
+    if (file.size() > kLargest) {
+        out.problem = QStringLiteral("Die Auswahlliste %1 ist zu groß und wird nicht verwendet; die Auswahl zeigt "
+                                     "ihre eingebauten Einträge.")
+                          .arg(out.fileName);
+        return out;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.problem = QStringLiteral("Die Auswahlliste %1 kann nicht gelesen werden; die Auswahl zeigt ihre "
+                                     "eingebauten Einträge.")
+                          .arg(out.fileName);
+        return out;
+    }
+    const QByteArray bytes = file.readAll();
+    for (const char c : bytes) {
+        const auto u = uchar(c);
+        if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F) {
+            out.problem = QStringLiteral("Die Auswahlliste %1 ist beschädigt und wird nicht verwendet; die Auswahl "
+                                         "zeigt ihre eingebauten Einträge.")
+                              .arg(out.fileName);
+            return out;
+        }
+    }
+    out.items = splitLinesLikeDelphi(decodeWindows1252(bytes));
+    return out;
 }
 
 } // namespace trovix::shell

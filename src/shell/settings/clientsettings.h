@@ -17,6 +17,9 @@ namespace trovix::shell {
 // regard to case, or a number in the Windows form 0x00BBGGRR, decimal ("255") or
 // Delphi hexadecimal ("$0000FF"). Anything else gives nullopt.
 std::optional<QColor> parseDelphiColor(const QString &text);
+// The standard name of a VCL colour value (0x00BBGGRR, 0xFF0000nn for a system colour,
+// clNone, clDefault); nothing for a value without one.
+std::optional<QString> delphiColorName(quint32 value);
 
 // One item of the client's care model.
 struct CareModelItem {
@@ -88,5 +91,14 @@ bool isPlainClientNumber(const QString &name);
 // Windows-1252. nullopt when the number is not above 0 or the file does not exist, so
 // that the drop-down keeps its built-in items.
 std::optional<QStringList> loadSelectionList(const QString &clientFolder, int number);
+// The same, with why a file that is there was not taken: larger than a selection list
+// can be, or holding bytes no text file holds (a damaged or foreign file), so that the
+// drop-down keeps its items rather than showing garbage.
+struct SelectionListRead {
+    std::optional<QStringList> items;
+    QString fileName;      // "CBO30.CBO" as found
+    QString problem;       // for the user; empty when the file was taken or is not there
+};
+SelectionListRead readSelectionList(const QString &clientFolder, int number);
 
 } // namespace trovix::shell
