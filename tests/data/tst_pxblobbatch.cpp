@@ -7,6 +7,7 @@
 #include "blobscenario.h"
 #include "fixtures.h"
 
+#include "common/clock.h"
 #include "data/paradox/pxblobmap.h"
 #include "data/paradox/pxfile.h"
 
@@ -28,11 +29,18 @@ class TestPxBlobBatch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void cleanup();
     void firstFitAsTheWalk_data();
     void firstFitAsTheWalk();
     void sameBytesAsTheWalk_data();
     void sameBytesAsTheWalk();
+
+private:
+    // A table's header carries the time it was made: two tables made a second apart
+    // differ there although every record lies in the same place.
+    FixedClock m_clock{QDateTime(QDate(2024, 5, 6), QTime(7, 30))};
 };
 
 namespace {
@@ -136,6 +144,10 @@ QList<QPair<quint32, quint32>> freeList(const QString &folder)
 }
 
 } // namespace
+
+void TestPxBlobBatch::initTestCase() { Clock::install(&m_clock); }
+
+void TestPxBlobBatch::cleanupTestCase() { Clock::install(nullptr); }
 
 void TestPxBlobBatch::cleanup() { MbBlockMap::setWalkEveryBlock(false); }
 
