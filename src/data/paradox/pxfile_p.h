@@ -347,6 +347,14 @@ struct Txn {
     bool refuse(QString *error, const QString &fault) const;
     bool changedMeanwhile(QString *error, const QString &what) const;
     bool checkFreeBlock(quint32 b, QString *error);
+    // The header's record count held against the blocks, before a write that finds its
+    // place without walking the chain relies on it (pxrecordcount.cpp); and, after a
+    // committed write, what the next write may take as held.
+    bool checkRecordCount(QString *error);
+    void rememberCount();
+    qint64 countDevice = -1;
+    qint64 countInode = -1;
+    int countLast = -1;                     // records in the header's last block as found; -1 unknown
     std::map<quint32, qint64> inFile;      // bytes of each read block that the file holds
     QSet<quint32> chainBlocks;              // the data chain, where this write walked it
     QSet<quint32> validated;                // blocks whose record count was checked
