@@ -135,6 +135,8 @@ private Q_SLOTS:
     void orderMatchesScan();
     void inPlaceEditByAnotherProgram_data();
     void inPlaceEditByAnotherProgram();
+    void editThenAppend_data();
+    void editThenAppend();
 };
 
 void TestPxMemIndex::orderMatchesScan_data()
@@ -323,6 +325,85 @@ void TestPxMemIndex::inPlaceEditByAnotherProgram()
     const QList<Record> got = answer(true, &use);
     QCOMPARE(use, PxTable::IndexUse::Built);
     QCOMPARE(got, expected);
+}
+
+void TestPxMemIndex::editThenAppend_data()
+{
+    QTest::addColumn<bool>("raw");            // the edit's bytes written into the file, its header left as it was
+    QTest::addColumn<bool>("intoTheRange");
+    QTest::newRow("an edit that bumps the header, into the range") << false << true;
+    QTest::newRow("an edit that bumps the header, out of the range") << false << false;
+    QTest::newRow("an edit that leaves the header, into the range") << true << true;
+    QTest::newRow("an edit that leaves the header, out of the range") << true << false;
+}
+
+// A record changed in place and then one appended, before the next filter: the index in
+// memory sees both, though the header moved by one write and one record as it does for
+// an append alone.
+void TestPxMemIndex::editThenAppend()
+{
+    QFETCH(bool, raw);
+    QFETCH(bool, intoTheRange);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Shape shape{3000, 6, 20, false, 0, {}};
+    QString error;
+    QVERIFY2(makeTable(dir.path(), shape, &error), qPrintable(error));
+    const QString filter = QStringLiteral("BNR=2 and DATUM='05.03.2024'");
+    auto answer = [&](bool indexUse) {
+        PxTable t;
+        t.setIndexUse(indexUse);
+        if (!t.open(dir.path(), QStringLiteral("SHAPE.DB")) || !t.setFilter(filter))
+            return QList<Record>();
+        t.setFiltered(true);
+        return walk(t);
+    };
+    const QList<Record> before = answer(true);
+    QVERIFY(!before.isEmpty());
+
+    const QString path = dir.filePath(QStringLiteral("SHAPE.DB"));
+    PxFile f;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    qint64 handle = -1;
+    Record old;
+    QVERIFY(f.lockShared(&error));
+    QVERIFY(f.refreshHeader(nullptr, &error));
+    QVERIFY(f.forEachRecord([&](qint64 h, const uchar *r) {
+        const Record rec = f.decodeRecord(r);
+        const bool inside = rec[1] == Value(2) && rec[2] == Value(QDate(2024, 3, 5));
+        // Not in the last block, where the append's check of the old records would see it.
+        if (inside != intoTheRange && h < 0x4000) {
+            handle = h;
+            old = rec;
+        }
+        return handle < 0;
+    }, &error));
+    f.unlock();
+    QVERIFY(handle > 0);
+    Record changed = old;
+    changed[1] = intoTheRange ? 2 : 5;
+    changed[2] = QDate(2024, 3, 5);
+    if (raw) {
+        // BNR and DATUM as the table stores them: big-endian with the sign bit flipped.
+        QByteArray bytes(8, Qt::Uninitialized);
+        qToBigEndian(quint32(changed[1].toInt()) ^ 0x80000000u, bytes.data());
+        qToBigEndian(quint32(QDate(2024, 3, 5).toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1) ^ 0x80000000u,
+                     bytes.data() + 4);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(handle + 4));
+        QCOMPARE(file.write(bytes), qint64(8));
+    } else {
+        QVERIFY2(f.update(handle, old, changed, nullptr, &error), qPrintable(error));
+    }
+    // Appended outside the range: only the edit changes the answer.
+    Record appended = old;
+    appended[0] = 999999;
+    appended[1] = 5;
+    QVERIFY2(f.insert(appended, nullptr, &error), qPrintable(error));
+
+    const QList<Record> expected = answer(false);
+    QCOMPARE(expected.size(), before.size() + (intoTheRange ? 1 : -1));
+    QCOMPARE(answer(true), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPxMemIndex)
