@@ -30,7 +30,10 @@ private Q_SLOTS:
     void rollbackRestoresEveryByte();
     void writeOrderOfOneWrite_data();
     void writeOrderOfOneWrite();
+    void tornBlockIsKeptAside_data();
     void tornBlockIsKeptAside();
+    void tornBlockPastTheEndLeavesTheTable_data();
+    void tornBlockPastTheEndLeavesTheTable();
 };
 
 namespace {
@@ -472,25 +475,36 @@ void TestPxCrashPoints::writeOrderOfOneWrite()
 // into the block would look like too (its record where ours was, its blank fields where
 // ours had text), so it is not rolled back on a guess: the journal is kept, writes stop
 // and check says so, every byte left as it is.
+void TestPxCrashPoints::tornBlockIsKeptAside_data()
+{
+    QTest::addColumn<int>("blockKiB");
+    QTest::addColumn<int>("records");     // before the append: its record lies past the block's first page
+    QTest::newRow("4 KiB") << 4 << 60;
+    QTest::newRow("32 KiB") << 32 << 400;
+}
+
 void TestPxCrashPoints::tornBlockIsKeptAside()
 {
+    QFETCH(int, blockKiB);
+    QFETCH(int, records);
     QTemporaryDir dir;
     const QString table = dir.filePath(kTable);
     FieldList fields;
     QString error;
     QVERIFY(parseFieldList(QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20"), &fields, &error));
     paradox::CreateOptions options;
-    options.blockSizeKiB = 4;
+    options.blockSizeKiB = blockKiB;
     QVERIFY2(PxFile::create(table, fields, options, &error), qPrintable(error));
     {
         PxFile f;
         QVERIFY2(f.open(table, true, {}, &error), qPrintable(error));
-        // 42-byte records: the 61st lies in the block's second page, its count in the first.
+        // 42-byte records: the next one lies in a later page of the block than its count.
         QList<Record> rows;
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < records; ++i)
             rows.append({Value(), 1, i, workerNote(1, i)});
         QVERIFY2(f.insertMany(rows, &error), qPrintable(error));
-        QCOMPARE(int(f.header().headerSize) % 4096, 2048);
+        const qint64 blockStart = f.header().headerSize;
+        QVERIFY(blockStart / 4096 != (blockStart + 6 + qint64(records) * 42) / 4096);
     }
     const QStringList args{QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("1")};
     QList<hooked::Call> changes;
@@ -501,7 +515,7 @@ void TestPxCrashPoints::tornBlockIsKeptAside()
     int blockWrite = 0;
     for (int i = 0; i < changes.size() && !blockWrite; ++i)
         if (changes[i].op == QLatin1String("pwrite") && changes[i].path.endsWith(QLatin1String("/T.DB"))
-            && changes[i].offset > 0 && changes[i].length == 4096)
+            && changes[i].offset > 0 && changes[i].length == blockKiB * 1024)
             blockWrite = i + 1;
     QVERIFY(blockWrite > 0);
     hooked::Run torn(QStringLiteral(PXWORKER), args, dir.path());
@@ -518,6 +532,74 @@ void TestPxCrashPoints::tornBlockIsKeptAside()
     QVERIFY(QFile::exists(table + QStringLiteral(".TRJ.KEPT")));
     QCOMPARE(readBytes(table), left);
     QVERIFY(f.check().join(u'|').contains(QLatin1String("T.DB.TRJ.KEPT")));
+}
+
+void TestPxCrashPoints::tornBlockPastTheEndLeavesTheTable_data()
+{
+    QTest::addColumn<int>("blockKiB");
+    QTest::newRow("4 KiB") << 4;
+    QTest::newRow("32 KiB") << 32;
+}
+
+// The first record of an empty table goes into a block past the end of the file; a kill
+// while the system copies it leaves part of it there, beyond every block the header
+// counts. The table is as it was: nothing is put back or cut off (the bytes may as well
+// be another program's write under way), the journal goes, and writes go on.
+void TestPxCrashPoints::tornBlockPastTheEndLeavesTheTable()
+{
+    QFETCH(int, blockKiB);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(kTable);
+    FieldList fields;
+    QString error;
+    QVERIFY(parseFieldList(QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20"), &fields, &error));
+    paradox::CreateOptions options;
+    options.blockSizeKiB = blockKiB;
+    QVERIFY2(PxFile::create(table, fields, options, &error), qPrintable(error));
+    const QMap<QString, QByteArray> files = indexreading::snapshot(dir.path());
+    const QByteArray empty = files.value(kTable);
+    const QStringList args{QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("1")};
+    QList<hooked::Call> changes;
+    QStringList probeArgs = args;
+    probeArgs[1] = QStringLiteral("%TABLE%");
+    QVERIFY(changesOf(probeArgs, files, &changes));
+    int blockWrite = 0;
+    for (int i = 0; i < changes.size() && !blockWrite; ++i)
+        if (changes[i].op == QLatin1String("pwrite") && changes[i].path.endsWith(QLatin1String("/T.DB"))
+            && changes[i].offset == empty.size() && changes[i].length == blockKiB * 1024)
+            blockWrite = i + 1;
+    QVERIFY(blockWrite > 0);
+    hooked::Run torn(QStringLiteral(PXWORKER), args, dir.path());
+    torn.killedAt(blockWrite).tear = true;
+    int code = 0;
+    QCOMPARE(hooked::run(torn, &code), QProcess::CrashExit);
+    const QByteArray left = readBytes(table);
+    QVERIFY(left.size() > empty.size() && left.size() < empty.size() + blockKiB * 1024);
+    QCOMPARE(left.left(empty.size()), empty);
+    QVERIFY(QFile::exists(table + QStringLiteral(".TRJ")));
+
+    // A reader that may not repair reads the table as it was and finds nothing wrong.
+    {
+        PxFile reader;
+        reader.setMayRepair(false);
+        QVERIFY2(reader.open(table, false, {}, &error), qPrintable(error));
+        QCOMPARE(reader.check(), QStringList());
+        QSet<Key> seen;
+        QVERIFY2(recordsOf(reader, &seen, &error), qPrintable(error));
+        QVERIFY(seen.isEmpty());
+    }
+    PxFile f;
+    QVERIFY2(f.open(table, true, {}, &error), qPrintable(error));
+    QVERIFY2(f.lockShared(&error), qPrintable(error));
+    f.unlock();
+    QVERIFY(!QFile::exists(table + QStringLiteral(".TRJ")));
+    QVERIFY(!QFile::exists(table + QStringLiteral(".TRJ.KEPT")));
+    QCOMPARE(readBytes(table), left);
+    QVERIFY2(f.insert({Value(), 8, 100, workerNote(8, 100)}, nullptr, &error), qPrintable(error));
+    QCOMPARE(f.check(), QStringList());
+    QSet<Key> seen;
+    QVERIFY2(recordsOf(f, &seen, &error), qPrintable(error));
+    QCOMPARE(seen, (QSet<Key>{{8, 100}}));
 }
 
 QTEST_GUILESS_MAIN(TestPxCrashPoints)

@@ -134,6 +134,11 @@ struct Journal {
     // the interrupted write left them, at any point of it or of its rollback: each
     // written byte old or new, each length between the two; else what differs.
     QString differences(const QString paths[3]) const;
+    // True when every file, as far as it reached before the write, still holds what it
+    // held then (headers included), none is shorter and none the write made is there:
+    // whatever the write left lies past the old ends, where no header of the table
+    // reaches, and the table is as it was without anything put back or cut off.
+    bool untouchedWithinOldEnds(const QString paths[3]) const;
 };
 
 // A block of the .MB as its header gives it.
