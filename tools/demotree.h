@@ -92,6 +92,15 @@ TableDef gpAnwesen();
 TableDef gpEaZeiten();
 TableDef gpKalenderSys();
 TableDef gpKalender();
+TableDef gpSendLog();
+TableDef gpRecLog();
+TableDef gpErledLog();
+// appointments and what the overview of due dates reads (client folder)
+TableDef gpTermine();
+TableDef gpBtrZusatz();
+TableDef gpBtrZusatzDaten();
+TableDef gpHmittel();
+TableDef gpKfzPark();
 // station (and catalogue) folder
 TableDef pdKennzeichen();
 TableDef pdQualifikationen();
@@ -113,6 +122,12 @@ TableDef pdMedStell();
 TableDef pdMedikament();
 TableDef pdMedBestand();
 TableDef gpMedStamm();
+// station tables the overview of due dates reads
+TableDef pdRecheck(const QString &fileName);   // an assessment or plan with re-check dates
+TableDef pdFixiGen();
+TableDef pdStuhlgang();
+TableDef pdPflegVer();
+TableDef pdAngebote();
 
 // The right numbers that GP_USERID carries a field for: every right a program
 // button or a single-right look-up of the terminal asks for.

@@ -9,6 +9,7 @@
 #include "nursecall/ui/nursecalldisplay.h"
 #include "protocols/ui/protocolsinstaller.h"
 #include "medication/ui/medicationinstaller.h"
+#include "reports/ui/reportsinstaller.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentcontrols.h"
 #include "residents/ui/residentsinstaller.h"
@@ -144,6 +145,14 @@ void Terminal::buildLoginFlow()
     hooks.endProgram = [this] {
         if (m_window)
             QTimer::singleShot(0, m_window.get(), &QWidget::close);
+    };
+    hooks.loggedIn = [this](bool byKey) {
+        for (const auto &pages : m_installed)
+            pages->loggedIn(byKey);
+    };
+    hooks.loggedOut = [this] {
+        for (const auto &pages : m_installed)
+            pages->loggedOut();
     };
     m_flow = std::make_unique<users::LoginFlow>(env, hooks);
 }
@@ -320,10 +329,15 @@ void Terminal::installPages()
     auto calendar = calendar::ui::installCalendarPages(*m_pages);
     // Where the attendance calendar answers the resident list's questions.
     m_residents->environment().attendance = attendanceFromCalendar(calendar->presence);
+    calendar::ui::CalendarPages *calendarPages = calendar.get();
     m_installed.push_back(std::move(calendar));
     m_installed.push_back(services::ui::installServicePages(*m_pages));
     m_installed.push_back(protocols::ui::installProtocolPages(*m_pages));
     m_installed.push_back(medication::ui::installMedicationPages(*m_pages));
+    auto reportPages = reports::ui::installReportPages(*m_pages);
+    // "Termine nach dem Anmelden anzeigen": the message notices open the calendar's overview.
+    reportPages->openAppointments = [overview = calendarPages] { overview->openOverview(); };
+    m_installed.push_back(std::move(reportPages));
 }
 
 void Terminal::setAttendanceSource(residents::AttendanceSource source)

@@ -4,6 +4,7 @@
 #include "demotree.h"
 #include "fixtures.h"
 
+#include "calendar/calendardates.h"
 #include "calendar/holidays.h"
 #include "users/telegramreceiver.h"
 #include "calendar/presence.h"
@@ -635,12 +636,14 @@ void TestDemoTree::someoneIsAbsentOnEachStation()
         QVERIFY2(absent.value(inr) >= 1, qPrintable(QString::number(inr)));
         QVERIFY2(present.value(inr) >= 2, qPrintable(QString::number(inr)));
     }
+    // This month's records, and last month's of the resident away for three weeks.
     for (const Row &c : calendar) {
-        QCOMPARE(num(c, "JAHR"), kToday.year());
-        QCOMPARE(str(c, "Monat"), QStringLiteral("März"));
+        const QDate month(num(c, "JAHR"), num(c, "Monatszahl"), 1);
+        QVERIFY(month == QDate(kToday.year(), kToday.month(), 1) || month == QDate(kToday.year(), kToday.month(), 1).addMonths(-1));
+        QCOMPARE(str(c, "Monat"), calendar::germanMonthName(month.month()));
         for (int d = 1; d <= 31; ++d) {
             const QString value = c.value(QStringLiteral("TAG%1").arg(d, 2, 10, QLatin1Char('0'))).toString();
-            QVERIFY(d <= kToday.daysInMonth() ? codes.contains(value) : value.isEmpty());
+            QVERIFY(d <= month.daysInMonth() ? codes.contains(value) : value.isEmpty());
         }
     }
 }
@@ -662,7 +665,8 @@ void TestDemoTree::attendanceCalendarOfTheTree()
         if (flag(r, "AKTIV") && !presence.isPresent(num(r, "INTNR"), kToday))
             absent.insert(num(r, "INTNR"));
     }
-    QCOMPARE(absent.size(), 2);
+    // Two away for days, one in hospital for three weeks (the overview's long absence).
+    QCOMPARE(absent.size(), 3);
     QVERIFY(presence.changeCount() >= 1);
 
     // one resident with two stays: the further periods list both, the current one last

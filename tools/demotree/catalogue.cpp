@@ -166,7 +166,7 @@ TableDef pdBtrLeistKat()
 TableDef pdBilanzierung()
 {
     return {QStringLiteral("PD_Bilanzierung.DB"),
-            QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,Einfuhr:I,Ausfuhr:I,STORNOID:A12"), 1, {}, 32};
+            QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,Einfuhr:I,Ausfuhr:I,STORNOID:A12,Aus_Art:A40"), 1, {}, 32};
 }
 
 } // namespace tables

@@ -152,7 +152,15 @@ bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString 
         if (!buildStation(root, kDemoClient, inr, options, error, created))
             return false;
     }
-    return buildMedicationTables(root, kDemoClient, options, error, created) && writeDemoNotes(root, options, error, created);
+    // The medication builder makes the station's doctor's orders; the appointments builder
+    // adds the orders whose end the overview announces, so it comes after it.
+    if (!buildMedicationTables(root, kDemoClient, options, error, created))
+        return false;
+    if (!buildMessageTables(root, options, error, created))
+        return false;
+    if (!buildAppointmentTables(root, options, error, created))
+        return false;
+    return writeDemoNotes(root, options, error, created);
 }
 
 QStringList existingTables(const QString &root)

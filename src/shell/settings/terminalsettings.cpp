@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace trovix::shell {
@@ -331,7 +332,8 @@ bool TerminalSettings::loadOrCreate(const QString &settingsFolder, QString *erro
 {
     const QString path = filePath(settingsFolder);
     bool written = true;
-    if (!QFile::exists(path))
+    // An empty file is what a full disk may have left of it: it counts as none.
+    if (!QFile::exists(path) || QFileInfo(path).size() == 0)
         written = writeDefaultFile(path, error);
     read(path);
     return written;
@@ -458,6 +460,20 @@ QStringList OptionsRules::stoolItems()
         out.append(QStringLiteral("%1 Tagen").arg(days));
     return out;
 }
+
+namespace {
+int pick(std::initializer_list<int> days, int index, int none)
+{
+    return index >= 0 && index < int(days.size()) ? *(days.begin() + index) : none;
+}
+} // namespace
+
+// Four weeks are 30 days and the look-back's weeks are not multiples of 7: these are
+// the values the main program uses.
+int OptionsRules::lookAheadDays(int index) { return pick({7, 14, 30}, index, 0); }
+int OptionsRules::lookBackDays(int index) { return pick({7, 14, 30, 44, 60, 74, 90}, index, 0); }
+int OptionsRules::absenceDays(int index) { return pick({3, 4, 5, 6, 7, 14, 21, 28}, index, 14); }
+int OptionsRules::stoolDays(int index) { return pick({2, 3, 4, 5, 6, 7}, index, 2); }
 
 QStringList OptionsRules::portItems()
 {
