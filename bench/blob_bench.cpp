@@ -183,6 +183,42 @@ void BM_BatchShortMemos(benchmark::State &state)
     batchInsert(state, pool);
 }
 
+// One insert of a report of 1 to 4 KB (sub-allocated below 2 KB, in blocks of its own
+// above) into a table that already holds N of them, written by one batch before the
+// timing; the blob file's block map then has one span for most of its reports, which a
+// placement that goes through every block pays for on each insert.
+void BM_AppendReport(benchmark::State &state)
+{
+    static const QList<QString> pool = textPool(1024, 4096);
+    const qint64 n = state.range(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("BERICHT.DB"));
+    PxFile file;
+    QString error;
+    QList<Record> records;
+    records.reserve(n);
+    for (qint64 i = 0; i < n; ++i)
+        records.append({int(i), pool.at(i % pool.size())});
+    if (!PxFile::create(path, {FieldDef{QStringLiteral("ID"), FieldType::Long, 0}, FieldDef{QStringLiteral("TEXT"), FieldType::Memo, 10}},
+                        CreateOptions{}, &error)
+        || !file.open(path, true, {}, &error) || !file.insertMany(records, &error) || file.header().numRecords != quint32(n)) {
+        state.SkipWithError(qPrintable(QStringLiteral("could not build the table of %1 reports: %2").arg(n).arg(error)));
+        return;
+    }
+    records.clear();
+    qint64 i = n;
+    for (auto _ : state) {
+        if (!file.insert({int(i), pool.at(i % pool.size())}, nullptr, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        ++i;
+    }
+    if (file.header().numRecords != quint32(i))
+        state.SkipWithError("the table does not hold every appended report");
+    state.counters["mb_bytes"] = double(QFileInfo(dir.filePath(QStringLiteral("BERICHT.MB"))).size());
+}
+
 std::vector<qint64> batchSizes()
 {
     std::vector<qint64> sizes;
@@ -206,6 +242,7 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("BM_BatchMemos", BM_BatchMemos)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();
         benchmark::RegisterBenchmark("BM_BatchShortMemos", BM_BatchShortMemos)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();
     }
+    benchmark::RegisterBenchmark("BM_AppendReport", BM_AppendReport)->Arg(60000)->Unit(benchmark::kMicrosecond)->Iterations(2000);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
