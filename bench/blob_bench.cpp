@@ -43,6 +43,14 @@ QString note(qint64 i, int size)
     return text;
 }
 
+// A new table of an id and a memo at `path`, open for writing.
+bool openNewMemoTable(const QString &path, PxFile *file, QString *error)
+{
+    return PxFile::create(path, {FieldDef{QStringLiteral("ID"), FieldType::Long, 0}, FieldDef{QStringLiteral("TEXT"), FieldType::Memo, 10}},
+                          CreateOptions{}, error)
+           && file->open(path, true, {}, error);
+}
+
 struct Fixture {
     QTemporaryDir dir;
     PxFile file;
@@ -53,9 +61,7 @@ struct Fixture {
     {
         QString error;
         const QString path = dir.filePath(QStringLiteral("NOTIZ.DB"));
-        if (!PxFile::create(path, {FieldDef{QStringLiteral("ID"), FieldType::Long, 0}, FieldDef{QStringLiteral("TEXT"), FieldType::Memo, 10}},
-                            CreateOptions{}, &error)
-            || !file.open(path, true, {}, &error))
+        if (!openNewMemoTable(path, &file, &error))
             return false;
         for (qint64 i = 0; i < memos; ++i)
             if (!file.insert({int(i), note(i, 150 + int(i % 200))}, &lastHandle, &error))
@@ -126,16 +132,23 @@ QList<QString> textPool(int smallest, int largest)
     return pool;
 }
 
+// Records 0 to n - 1, each with a memo from `pool`.
+QList<Record> pooledRecords(const QList<QString> &pool, qint64 n)
+{
+    QList<Record> records;
+    records.reserve(n);
+    for (qint64 i = 0; i < n; ++i)
+        records.append({int(i), pool.at(i % pool.size())});
+    return records;
+}
+
 // One insertMany of N records into a new table, each with a memo from `pool`. The time
 // is the wall-clock time of that call alone (the table is made and the records listed
 // before it, the files removed after it); per_record_us divides it by N.
 void batchInsert(benchmark::State &state, const QList<QString> &pool)
 {
     const qint64 n = state.range(0);
-    QList<Record> records;
-    records.reserve(n);
-    for (qint64 i = 0; i < n; ++i)
-        records.append({int(i), pool.at(i % pool.size())});
+    QList<Record> records = pooledRecords(pool, n);
     QString error;
     qint64 mbBytes = 0;
     double seconds = 0;
@@ -143,9 +156,7 @@ void batchInsert(benchmark::State &state, const QList<QString> &pool)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("NOTIZ.DB"));
         PxFile file;
-        if (!PxFile::create(path, {FieldDef{QStringLiteral("ID"), FieldType::Long, 0}, FieldDef{QStringLiteral("TEXT"), FieldType::Memo, 10}},
-                            CreateOptions{}, &error)
-            || !file.open(path, true, {}, &error)) {
+        if (!openNewMemoTable(path, &file, &error)) {
             state.SkipWithError(qPrintable(error));
             return;
         }
@@ -195,13 +206,8 @@ void BM_AppendReport(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("BERICHT.DB"));
     PxFile file;
     QString error;
-    QList<Record> records;
-    records.reserve(n);
-    for (qint64 i = 0; i < n; ++i)
-        records.append({int(i), pool.at(i % pool.size())});
-    if (!PxFile::create(path, {FieldDef{QStringLiteral("ID"), FieldType::Long, 0}, FieldDef{QStringLiteral("TEXT"), FieldType::Memo, 10}},
-                        CreateOptions{}, &error)
-        || !file.open(path, true, {}, &error) || !file.insertMany(records, &error) || file.header().numRecords != quint32(n)) {
+    QList<Record> records = pooledRecords(pool, n);
+    if (!openNewMemoTable(path, &file, &error) || !file.insertMany(records, &error) || file.header().numRecords != quint32(n)) {
         state.SkipWithError(qPrintable(QStringLiteral("could not build the table of %1 reports: %2").arg(n).arg(error)));
         return;
     }

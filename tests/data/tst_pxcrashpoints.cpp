@@ -182,6 +182,46 @@ bool killedRun(const QStringList &args, const QMap<QString, QByteArray> &files, 
            && hooked::run(hooked::Run(QStringLiteral(PXWORKER), a, folder).killedAt(k), &code) == QProcess::CrashExit;
 }
 
+// T.DB of the worker's fields in blocks of `blockKiB`, holding `records` records of
+// worker 1 written by one batch.
+bool makeBlockTable(const QString &table, int blockKiB, int records, QString *error)
+{
+    FieldList fields;
+    if (!parseFieldList(QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20"), &fields, error))
+        return false;
+    paradox::CreateOptions options;
+    options.blockSizeKiB = blockKiB;
+    if (!PxFile::create(table, fields, options, error))
+        return false;
+    if (records == 0)
+        return true;
+    PxFile f;
+    QList<Record> rows;
+    for (int i = 0; i < records; ++i)
+        rows.append({Value(), 1, i, workerNote(1, i)});
+    return f.open(table, true, {}, error) && f.insertMany(rows, error);
+}
+
+// The worker's append of one record to `table`.
+QStringList appendArgs(const QString &table)
+{
+    return {QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("1")};
+}
+
+// Which call of that append, run on a copy of `files`, changes a file first by writing a
+// whole block of T.DB (at `offset`, or anywhere past the header when -1); 0 when none.
+int blockWriteOf(const QMap<QString, QByteArray> &files, int blockKiB, qint64 offset)
+{
+    QList<hooked::Call> changes;
+    if (!changesOf(appendArgs(QStringLiteral("%TABLE%")), files, &changes))
+        return 0;
+    for (int i = 0; i < changes.size(); ++i)
+        if (changes[i].op == QLatin1String("pwrite") && changes[i].path.endsWith(QLatin1String("/T.DB"))
+            && (offset < 0 ? changes[i].offset > 0 : changes[i].offset == offset) && changes[i].length == blockKiB * 1024)
+            return i + 1;
+    return 0;
+}
+
 // What is wrong with the order of the calls of one or more writes for the files to
 // survive a power cut: empty when the journal of each write is on the disk (bytes and
 // name) before the table's first byte changes, every file it changes is synced after
@@ -489,34 +529,18 @@ void TestPxCrashPoints::tornBlockIsKeptAside()
     QFETCH(int, records);
     QTemporaryDir dir;
     const QString table = dir.filePath(kTable);
-    FieldList fields;
     QString error;
-    QVERIFY(parseFieldList(QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20"), &fields, &error));
-    paradox::CreateOptions options;
-    options.blockSizeKiB = blockKiB;
-    QVERIFY2(PxFile::create(table, fields, options, &error), qPrintable(error));
+    QVERIFY2(makeBlockTable(table, blockKiB, records, &error), qPrintable(error));
     {
         PxFile f;
-        QVERIFY2(f.open(table, true, {}, &error), qPrintable(error));
+        QVERIFY2(f.open(table, false, {}, &error), qPrintable(error));
         // 42-byte records: the next one lies in a later page of the block than its count.
-        QList<Record> rows;
-        for (int i = 0; i < records; ++i)
-            rows.append({Value(), 1, i, workerNote(1, i)});
-        QVERIFY2(f.insertMany(rows, &error), qPrintable(error));
         const qint64 blockStart = f.header().headerSize;
         QVERIFY(blockStart / 4096 != (blockStart + 6 + qint64(records) * 42) / 4096);
     }
-    const QStringList args{QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("1")};
-    QList<hooked::Call> changes;
+    const QStringList args = appendArgs(table);
     const QMap<QString, QByteArray> files = indexreading::snapshot(dir.path());
-    QStringList probeArgs = args;
-    probeArgs[1] = QStringLiteral("%TABLE%");
-    QVERIFY(changesOf(probeArgs, files, &changes));
-    int blockWrite = 0;
-    for (int i = 0; i < changes.size() && !blockWrite; ++i)
-        if (changes[i].op == QLatin1String("pwrite") && changes[i].path.endsWith(QLatin1String("/T.DB"))
-            && changes[i].offset > 0 && changes[i].length == blockKiB * 1024)
-            blockWrite = i + 1;
+    const int blockWrite = blockWriteOf(files, blockKiB, -1);
     QVERIFY(blockWrite > 0);
     hooked::Run torn(QStringLiteral(PXWORKER), args, dir.path());
     torn.killedAt(blockWrite).tear = true;
@@ -550,24 +574,12 @@ void TestPxCrashPoints::tornBlockPastTheEndLeavesTheTable()
     QFETCH(int, blockKiB);
     QTemporaryDir dir;
     const QString table = dir.filePath(kTable);
-    FieldList fields;
     QString error;
-    QVERIFY(parseFieldList(QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20"), &fields, &error));
-    paradox::CreateOptions options;
-    options.blockSizeKiB = blockKiB;
-    QVERIFY2(PxFile::create(table, fields, options, &error), qPrintable(error));
+    QVERIFY2(makeBlockTable(table, blockKiB, 0, &error), qPrintable(error));
     const QMap<QString, QByteArray> files = indexreading::snapshot(dir.path());
     const QByteArray empty = files.value(kTable);
-    const QStringList args{QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("1")};
-    QList<hooked::Call> changes;
-    QStringList probeArgs = args;
-    probeArgs[1] = QStringLiteral("%TABLE%");
-    QVERIFY(changesOf(probeArgs, files, &changes));
-    int blockWrite = 0;
-    for (int i = 0; i < changes.size() && !blockWrite; ++i)
-        if (changes[i].op == QLatin1String("pwrite") && changes[i].path.endsWith(QLatin1String("/T.DB"))
-            && changes[i].offset == empty.size() && changes[i].length == blockKiB * 1024)
-            blockWrite = i + 1;
+    const QStringList args = appendArgs(table);
+    const int blockWrite = blockWriteOf(files, blockKiB, empty.size());
     QVERIFY(blockWrite > 0);
     hooked::Run torn(QStringLiteral(PXWORKER), args, dir.path());
     torn.killedAt(blockWrite).tear = true;

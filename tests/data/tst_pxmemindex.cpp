@@ -125,6 +125,30 @@ bool makeTable(const QString &folder, const Shape &s, QString *error)
     return true;
 }
 
+// The rows of SHAPE.DB in `folder` that pass `filter`, with or without an index in
+// memory; `use` (where given) is told how the index answered.
+QList<Record> filteredRows(const QString &folder, const QString &filter, bool indexUse, PxTable::IndexUse *use)
+{
+    PxTable t;
+    t.setIndexUse(indexUse);
+    if (!t.open(folder, QStringLiteral("SHAPE.DB")) || !t.setFilter(filter))
+        return {};
+    t.setFiltered(true);
+    const QList<Record> rows = walk(t);
+    if (use)
+        *use = t.lastIndexUse();
+    return rows;
+}
+
+// BNR and DATUM as the table stores them: big-endian with the sign bit flipped.
+QByteArray storedBnrAndDay(int bnr, const QDate &day)
+{
+    QByteArray bytes(8, Qt::Uninitialized);
+    qToBigEndian(quint32(bnr) ^ 0x80000000u, bytes.data());
+    qToBigEndian(quint32(day.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1) ^ 0x80000000u, bytes.data() + 4);
+    return bytes;
+}
+
 } // namespace
 
 class TestPxMemIndex : public QObject {
@@ -263,17 +287,7 @@ void TestPxMemIndex::inPlaceEditByAnotherProgram()
     QString error;
     QVERIFY2(makeTable(dir.path(), shape, &error), qPrintable(error));
     const QString filter = QStringLiteral("BNR=2 and DATUM='05.03.2024'");
-    auto answer = [&](bool indexUse, PxTable::IndexUse *use) {
-        PxTable t;
-        t.setIndexUse(indexUse);
-        if (!t.open(dir.path(), QStringLiteral("SHAPE.DB")) || !t.setFilter(filter))
-            return QList<Record>();
-        t.setFiltered(true);
-        const QList<Record> rows = walk(t);
-        if (use)
-            *use = t.lastIndexUse();
-        return rows;
-    };
+    auto answer = [&](bool indexUse, PxTable::IndexUse *use) { return filteredRows(dir.path(), filter, indexUse, use); };
     PxTable::IndexUse use = PxTable::IndexUse::None;
     const QList<Record> before = answer(true, &use);
     QCOMPARE(use, PxTable::IndexUse::Built);
@@ -295,12 +309,7 @@ void TestPxMemIndex::inPlaceEditByAnotherProgram()
     f.unlock();
     f.close();
     QVERIFY(handle > 0);
-    // BNR and DATUM as the table stores them: big-endian with the sign bit flipped.
-    const quint32 bnr = quint32(intoTheRange ? 2 : 5) ^ 0x80000000u;
-    const quint32 day = quint32(QDate(2024, 3, 5).toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1) ^ 0x80000000u;
-    QByteArray bytes(8, Qt::Uninitialized);
-    qToBigEndian(bnr, bytes.data());
-    qToBigEndian(day, bytes.data() + 4);
+    const QByteArray bytes = storedBnrAndDay(intoTheRange ? 2 : 5, QDate(2024, 3, 5));
     const QString path = dir.filePath(QStringLiteral("SHAPE.DB"));
     const QByteArray headerBefore = readBytes(path).left(0x800);
     if (!soonAfter) {
@@ -350,14 +359,7 @@ void TestPxMemIndex::editThenAppend()
     QString error;
     QVERIFY2(makeTable(dir.path(), shape, &error), qPrintable(error));
     const QString filter = QStringLiteral("BNR=2 and DATUM='05.03.2024'");
-    auto answer = [&](bool indexUse) {
-        PxTable t;
-        t.setIndexUse(indexUse);
-        if (!t.open(dir.path(), QStringLiteral("SHAPE.DB")) || !t.setFilter(filter))
-            return QList<Record>();
-        t.setFiltered(true);
-        return walk(t);
-    };
+    auto answer = [&](bool indexUse) { return filteredRows(dir.path(), filter, indexUse, nullptr); };
     const QList<Record> before = answer(true);
     QVERIFY(!before.isEmpty());
 
@@ -384,14 +386,9 @@ void TestPxMemIndex::editThenAppend()
     changed[1] = intoTheRange ? 2 : 5;
     changed[2] = QDate(2024, 3, 5);
     if (raw) {
-        // BNR and DATUM as the table stores them: big-endian with the sign bit flipped.
-        QByteArray bytes(8, Qt::Uninitialized);
-        qToBigEndian(quint32(changed[1].toInt()) ^ 0x80000000u, bytes.data());
-        qToBigEndian(quint32(QDate(2024, 3, 5).toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1) ^ 0x80000000u,
-                     bytes.data() + 4);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(handle + 4));
-        QCOMPARE(file.write(bytes), qint64(8));
+        QCOMPARE(file.write(storedBnrAndDay(changed[1].toInt(), QDate(2024, 3, 5))), qint64(8));
     } else {
         QVERIFY2(f.update(handle, old, changed, nullptr, &error), qPrintable(error));
     }
