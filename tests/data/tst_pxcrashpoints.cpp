@@ -222,6 +222,19 @@ int blockWriteOf(const QMap<QString, QByteArray> &files, int blockKiB, qint64 of
     return 0;
 }
 
+// The append to `table` (whose folder holds `files`) killed at that block write, which
+// gets as far as the first page boundary it crosses.
+bool tornAppend(const QString &table, const QMap<QString, QByteArray> &files, int blockKiB, qint64 offset)
+{
+    const int blockWrite = blockWriteOf(files, blockKiB, offset);
+    if (blockWrite == 0)
+        return false;
+    hooked::Run torn(QStringLiteral(PXWORKER), appendArgs(table), QFileInfo(table).path());
+    torn.killedAt(blockWrite).tear = true;
+    int code = 0;
+    return hooked::run(torn, &code) == QProcess::CrashExit;
+}
+
 // What is wrong with the order of the calls of one or more writes for the files to
 // survive a power cut: empty when the journal of each write is on the disk (bytes and
 // name) before the table's first byte changes, every file it changes is synced after
@@ -538,14 +551,8 @@ void TestPxCrashPoints::tornBlockIsKeptAside()
         const qint64 blockStart = f.header().headerSize;
         QVERIFY(blockStart / 4096 != (blockStart + 6 + qint64(records) * 42) / 4096);
     }
-    const QStringList args = appendArgs(table);
     const QMap<QString, QByteArray> files = indexreading::snapshot(dir.path());
-    const int blockWrite = blockWriteOf(files, blockKiB, -1);
-    QVERIFY(blockWrite > 0);
-    hooked::Run torn(QStringLiteral(PXWORKER), args, dir.path());
-    torn.killedAt(blockWrite).tear = true;
-    int code = 0;
-    QCOMPARE(hooked::run(torn, &code), QProcess::CrashExit);
+    QVERIFY(tornAppend(table, files, blockKiB, -1));
     const QByteArray left = readBytes(table);
     QVERIFY(left != files.value(kTable));
 
@@ -578,13 +585,7 @@ void TestPxCrashPoints::tornBlockPastTheEndLeavesTheTable()
     QVERIFY2(makeBlockTable(table, blockKiB, 0, &error), qPrintable(error));
     const QMap<QString, QByteArray> files = indexreading::snapshot(dir.path());
     const QByteArray empty = files.value(kTable);
-    const QStringList args = appendArgs(table);
-    const int blockWrite = blockWriteOf(files, blockKiB, empty.size());
-    QVERIFY(blockWrite > 0);
-    hooked::Run torn(QStringLiteral(PXWORKER), args, dir.path());
-    torn.killedAt(blockWrite).tear = true;
-    int code = 0;
-    QCOMPARE(hooked::run(torn, &code), QProcess::CrashExit);
+    QVERIFY(tornAppend(table, files, blockKiB, empty.size()));
     const QByteArray left = readBytes(table);
     QVERIFY(left.size() > empty.size() && left.size() < empty.size() + blockKiB * 1024);
     QCOMPARE(left.left(empty.size()), empty);
