@@ -389,8 +389,7 @@ bool appendInAnotherProcess(bool toSqlite, qint64 from, std::string *error)
 
 // Another process appends 100 records between two filters; with `onDisk` the filter is
 // one the index "IDXDatum" answers (the writer kept it), else one on fields no index
-// covers, whose index in memory adds the appended records after a walk that finds the
-// earlier ones unchanged.
+// covers, whose index in memory reads only the appended records.
 void afterAppendsTrovix(benchmark::State &state, bool onDisk)
 {
     if (!ready(state))

@@ -601,11 +601,6 @@ bool PxMemIndex::readAppended(PxFile &file, bool *done, QString *error)
     }
     if (found.size() != added)
         return true;
-    bool held = false;
-    if (!holdsEarlierRecords(file, &held, error))
-        return false;
-    if (!held)
-        return true;
     for (Entry &e : found) {
         e.ordinal = m_nextOrdinal++;
         m_appended.push_back(e);
@@ -615,32 +610,6 @@ bool PxMemIndex::readAppended(PxFile &file, bool *done, QString *error)
     if (!rememberTail(file, error))
         return false;
     *done = true;
-    return true;
-}
-
-bool PxMemIndex::holdsEarlierRecords(PxFile &file, bool *held, QString *error)
-{
-    *held = false;
-    // Key and handle of each record the index holds, in the natural order.
-    std::vector<std::pair<quint64, quint32>> byOrdinal(m_nextOrdinal);
-    for (const Entry &e : m_entries)
-        byOrdinal[e.ordinal] = {e.key, e.handle};
-    for (const Entry &e : m_appended)
-        byOrdinal[e.ordinal] = {e.key, e.handle};
-    size_t at = 0;
-    bool same = true;
-    const bool walked = file.forEachRecord(
-        [&](qint64 handle, const uchar *record) {
-            if (at == byOrdinal.size())
-                return false;
-            same = byOrdinal[at].first == keyOf(record) && qint64(byOrdinal[at].second) == handle;
-            ++at;
-            return same;
-        },
-        error);
-    if (!walked)
-        return false;
-    *held = same && at == byOrdinal.size();
     return true;
 }
 

@@ -17,10 +17,9 @@ namespace trovix::data::paradox {
 // field is all zeros and orders first, as the filter language has it.
 //
 // Built on first use from one walk over the table; afterwards brought up to date
-// under the table's lock by adding the records appended since, when the header shows
-// that appends are all that happened (as many new records as writes, the chain
-// unchanged up to its old end) and a walk finds the earlier records with the keys it
-// holds. Anything else builds it anew.
+// under the table's lock by reading only the records appended since, when the header
+// shows that appends are all that happened (as many new records as writes, the chain
+// unchanged up to its old end). Anything else builds it anew.
 //
 // A header whose counters are unchanged proves nothing alone: a program may change a
 // record in place and leave the header as it was (Borland's engine raises the change
@@ -82,11 +81,6 @@ private:
     // False in `*done` when what changed is more than appends.
     bool readAppended(PxFile &file, bool *done, QString *error);
     bool rememberTail(PxFile &file, QString *error);
-    // Whether the records before the appended ones still have the keys and places the
-    // index holds. A program that changes a record in place and leaves the header as
-    // it was, followed by an append that counts one write, looks like the append
-    // alone; only the records can tell, read without sorting them again.
-    bool holdsEarlierRecords(PxFile &file, bool *held, QString *error);
     void mergeAppended();
 
     QMutex m_mutex;
