@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
+#include "services/fieldvalues.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
 #include "shell/startup.h"
@@ -100,14 +101,8 @@ QString dateText(const QDate &day)
 
 QString dayText(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return dateText(value.toDate());
-    case QMetaType::QDateTime:
-        return dateText(value.toDateTime().date());
-    default:
-        return value.toString().trimmed();
-    }
+    const QDate day = services::dateOf(value);
+    return day.isValid() ? dateText(day) : services::textOf(value);
 }
 
 ResidentNames residentNames(const ListContext &context, const QSet<int> &intnrs)

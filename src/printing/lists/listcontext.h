@@ -89,7 +89,8 @@ QList<ListButton> listButtons(const shell::ClientSettings &client);
 QString residentFilter(int intnr);
 // A date as the filters and the page headers write it: "12.12.2026".
 QString dateText(const QDate &day);
-// A date, date-time or date text of a table as a day ("12.12.2026"); empty for blank.
+// A date, date-time or date text of a table as a day ("12.12.2026"); empty for blank,
+// and a text that is no date as it is.
 QString dayText(const QVariant &value);
 
 // The short designation (KBZ) of the residents `intnrs` from GP_BTRSTAMM of the client
