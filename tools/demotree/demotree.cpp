@@ -149,7 +149,8 @@ bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString 
         if (!buildStation(root, kDemoClient, inr, options, error, created))
             return false;
     }
-    return buildMedicationTables(root, kDemoClient, options, error, created) && writeDemoNotes(root, options, error, created);
+    return buildMedicationTables(root, kDemoClient, options, error, created)
+           && buildPrintingTables(root, kDemoClient, options, error, created) && writeDemoNotes(root, options, error, created);
 }
 
 QStringList existingTables(const QString &root)
