@@ -183,28 +183,36 @@ Band orderGroupHeader()
     return band;
 }
 
-Band mainRow()
+// What both kinds of main row show: validity, medication, unit, category, who entered
+// and who ordered it, the frame line above and the narcotic cell.
+Band orderRow(const QString &name, const std::vector<Element> &more, Dyn<QColor> textColour)
 {
     Band band;
-    band.name = QStringLiteral("DetailBand1");
+    band.name = name;
     band.height = 5.5;
-    band.printIf = [](const Scope &s) { return !isAsNeeded(s); };
-    band.shading = TPrintArztVerord::rowShading();
     band.elements = {cell(kVon, value(QStringLiteral("VON")), 0.5),
                      growing(cell(kMedication, value(QStringLiteral("medication")), 0.5)),
-                     cell(kMo, value(QStringLiteral("Morgens")), 0.5),
-                     cell(kMi, value(QStringLiteral("Mittags")), 0.5),
-                     cell(kAb, value(QStringLiteral("Abends")), 0.5),
-                     cell(kNa, value(QStringLiteral("Nachts")), 0.5),
                      cell(kBis, value(QStringLiteral("BIS")), 0.5),
-                     growing(cell(kRepetition, value(QStringLiteral("repetition")), 0.5)),
                      growing(cell(kUnit, value(QStringLiteral("Einheit")), 0.5)),
                      growing(cell(kCategory, value(QStringLiteral("category")), 0.5)),
                      cell(kKuerzel, value(QStringLiteral("Kuerzel")), 0.5),
                      growing(cell(kDoctor, value(QStringLiteral("VerordArztName")), 0.5))};
-    colour(band, [](const Scope &s) { return s.row.value(QStringLiteral("grey")).toBool() ? kGrey : kNavy; });
+    band.elements.insert(band.elements.end(), more.begin(), more.end());
+    colour(band, std::move(textColour));
     band.elements.push_back(topFrame());
     addNarcoticCell(band);
+    return band;
+}
+
+Band mainRow()
+{
+    Band band = orderRow(QStringLiteral("DetailBand1"),
+                         {cell(kMo, value(QStringLiteral("Morgens")), 0.5), cell(kMi, value(QStringLiteral("Mittags")), 0.5),
+                          cell(kAb, value(QStringLiteral("Abends")), 0.5), cell(kNa, value(QStringLiteral("Nachts")), 0.5),
+                          growing(cell(kRepetition, value(QStringLiteral("repetition")), 0.5))},
+                         [](const Scope &s) { return s.row.value(QStringLiteral("grey")).toBool() ? kGrey : kNavy; });
+    band.printIf = [](const Scope &s) { return !isAsNeeded(s); };
+    band.shading = TPrintArztVerord::rowShading();
     return band;
 }
 
@@ -224,22 +232,11 @@ Band intermediateRow()
     return band;
 }
 
+// No doses per time, no repetition, no shading and never grey.
 Band asNeededMainRow()
 {
-    Band band;
-    band.name = QStringLiteral("ChildBand3");
-    band.height = 5.5;
+    Band band = orderRow(QStringLiteral("ChildBand3"), {}, kNavy);
     band.printIf = isAsNeeded;
-    band.elements = {cell(kVon, value(QStringLiteral("VON")), 0.5),
-                     growing(cell(kMedication, value(QStringLiteral("medication")), 0.5)),
-                     cell(kBis, value(QStringLiteral("BIS")), 0.5),
-                     growing(cell(kUnit, value(QStringLiteral("Einheit")), 0.5)),
-                     growing(cell(kCategory, value(QStringLiteral("category")), 0.5)),
-                     cell(kKuerzel, value(QStringLiteral("Kuerzel")), 0.5),
-                     growing(cell(kDoctor, value(QStringLiteral("VerordArztName")), 0.5))};
-    colour(band, kNavy);
-    band.elements.push_back(topFrame());
-    addNarcoticCell(band);
     return band;
 }
 
@@ -286,22 +283,6 @@ Band remarksRow()
     text.rich = true;
     band.elements = {label({18, 28}, QStringLiteral("Bemerkungen:"), 0.3), text};
     colour(band, kNavy);
-    return band;
-}
-
-Band pageFooter(const QString &footer)
-{
-    Band band;
-    band.name = QStringLiteral("PageFooterBand1");
-    band.height = 6;
-    Text text = cell({0, 230}, footer, 1.2);
-    text.font.points = 7;
-    Text page = cell({230, kWidth - 230}, {}, 1.2);
-    page.text = [](const Scope &s) { return QStringLiteral("Seite ") + QString::number(s.page); };
-    page.late = true;
-    page.align = Qt::AlignRight | Qt::AlignTop;
-    page.font.points = 7;
-    band.elements = {rule(0.5), text, page};
     return band;
 }
 
@@ -517,7 +498,7 @@ Printout TPrintArztVerord::report(const QString &footer) const
     printout.groups = {resident, orderGroup};
 
     printout.detail = {mainRow(), intermediateRow(), asNeededMainRow(), asNeededDosingRow(), indicationRow(), remarksRow()};
-    printout.pageFooter.push_back(pageFooter(footer));
+    printout.pageFooter.push_back(printlists::printFooterBand(footer, kWidth));
     return printout;
 }
 

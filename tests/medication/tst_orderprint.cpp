@@ -174,47 +174,6 @@ QString lineWith(const QString &text, const QString &needle)
     return {};
 }
 
-QString firstMissingInOrder(const QString &text, const QStringList &expected)
-{
-    qsizetype at = 0;
-    for (const QString &t : expected) {
-        const qsizetype found = text.indexOf(t, at);
-        if (found < 0)
-            return t;
-        at = found + t.size();
-    }
-    return {};
-}
-
-// The colour most pixels of a strip show: the row's background, whatever text is on it.
-QColor majorityColour(const QImage &image, double leftMm, double rightMm, double yMm, int dpi)
-{
-    const double px = dpi / 25.4;
-    const int y = int(yMm * px);
-    QHash<QRgb, int> counts;
-    for (int x = int(leftMm * px); x < int(rightMm * px) && x < image.width(); ++x)
-        ++counts[image.pixel(x, y) & 0xFFFFFF];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return QColor(best);
-}
-
-// The vertical middle of the first word `text` on page `page`, in millimetres.
-double middleOf(const QList<PdfWord> &words, const QString &text, int page = 1)
-{
-    for (const PdfWord &w : words) {
-        if (w.page == page && w.text == text)
-            return (w.top + w.bottom) / 2;
-    }
-    return -1;
-}
-
 } // namespace
 
 class TstOrderPrint : public QObject {

@@ -427,18 +427,6 @@ QString listText(const QStringList &pages)
     return kept.join(u'\n');
 }
 
-QString firstMissingInOrder(const QString &page, const QStringList &expected)
-{
-    qsizetype at = 0;
-    for (const QString &text : expected) {
-        const qsizetype found = page.indexOf(text, at);
-        if (found < 0)
-            return text;
-        at = found + text.size();
-    }
-    return {};
-}
-
 } // namespace
 
 void BandPages::pages()

@@ -124,36 +124,6 @@ public:
     QString root;
 };
 
-// The colour most pixels of a strip show: the label's background, whatever its text.
-QColor majorityColour(const QImage &image, double leftMm, double rightMm, double yMm, int dpi)
-{
-    const double px = dpi / 25.4;
-    QHash<QRgb, int> counts;
-    for (int x = int(leftMm * px); x < int(rightMm * px) && x < image.width(); ++x)
-        ++counts[image.pixel(x, int(yMm * px)) & 0xFFFFFF];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return QColor(best);
-}
-
-QString firstMissingInOrder(const QString &text, const QStringList &expected)
-{
-    qsizetype at = 0;
-    for (const QString &t : expected) {
-        const qsizetype found = text.indexOf(t, at);
-        if (found < 0)
-            return t;
-        at = found + t.size();
-    }
-    return {};
-}
-
 } // namespace
 
 class TstCarePlanList : public QObject {

@@ -236,20 +236,6 @@ Band planLine(const ListContext &context)
     return band;
 }
 
-Band pageFooter(const QString &footer)
-{
-    Band band;
-    band.name = QStringLiteral("PageFooterBand1");
-    band.height = 6;
-    Text page = cell(230, kWidth - 230, {}, 1.2, 4.5, 7);
-    page.text = [](const Scope &s) { return QStringLiteral("Seite ") + QString::number(s.page); };
-    page.late = true;
-    page.align = Qt::AlignRight | Qt::AlignTop;
-    band.elements = {rule(0.5), cell(0, 150, footer, 1.2, 4.5, 7),
-                     cell(150, 80, QStringLiteral("Legende: WW = Wechselwirkungen"), 1.2, 4.5, 7), page};
-    return band;
-}
-
 Printout carePlanReport(const ListContext &context, const QString &start, const QString &end)
 {
     Printout printout;
@@ -285,7 +271,7 @@ Printout carePlanReport(const ListContext &context, const QString &start, const 
                    columnCaptions(context, QStringLiteral("ColumnCaptions"))};
     printout.groups = {resident, plan};
     printout.detail.push_back(planLine(context));
-    printout.pageFooter.push_back(pageFooter(context.printFooter()));
+    printout.pageFooter.push_back(printFooterBand(context.printFooter(), kWidth, QStringLiteral("Legende: WW = Wechselwirkungen")));
     return printout;
 }
 

@@ -89,6 +89,38 @@ QList<ListButton> listButtons(const shell::ClientSettings &client)
     };
 }
 
+printing::Band printFooterBand(const QString &footer, double width, const QString &note)
+{
+    using namespace printing;
+    auto text = [](double left, double w, Dyn<QString> t) {
+        Text out;
+        out.left = left;
+        out.top = 1.2;
+        out.width = w;
+        out.height = 4.5;
+        out.text = std::move(t);
+        out.font.points = 7;
+        return out;
+    };
+    const double pageWidth = 40;
+    const double noteWidth = note.isEmpty() ? 0 : 80;
+    const double footerWidth = width - pageWidth - noteWidth;
+    Band band;
+    band.name = QStringLiteral("PageFooterBand1");
+    band.height = 6;
+    Line rule;
+    rule.x2 = width;
+    rule.y1 = rule.y2 = 0.5;
+    band.elements = {rule, text(0, footerWidth, footer)};
+    if (!note.isEmpty())
+        band.elements.push_back(text(footerWidth, noteWidth, note));
+    Text page = text(width - pageWidth, pageWidth, [](const Scope &s) { return QStringLiteral("Seite ") + QString::number(s.page); });
+    page.late = true;
+    page.align = Qt::AlignRight | Qt::AlignTop;
+    band.elements.push_back(page);
+    return band;
+}
+
 QString residentFilter(int intnr)
 {
     return QStringLiteral("(BNR=") + QString::number(intnr) + QLatin1Char(')');

@@ -85,6 +85,10 @@ struct ListButton {
 };
 QList<ListButton> listButtons(const shell::ClientSettings &client);
 
+// The page footer band of every list, `width` millimetres wide: a rule, the print
+// footer, `note` (a legend) when given, and "Seite " + the page number at the right.
+printing::Band printFooterBand(const QString &footer, double width, const QString &note = {});
+
 // "(BNR=17)": the resident filter of a list of one resident.
 QString residentFilter(int intnr);
 // A date as the filters and the page headers write it: "12.12.2026".
