@@ -25,8 +25,8 @@ constexpr int kItems = 13;
 constexpr double kWidth = 277;
 
 // The fields of the work table: one row per plan line, the plan's values beside it.
-// Texts are at least as long as the Part's table has them, and as long as the source
-// fields where those are longer, so that no value is cut.
+// Texts are at least as long as the main program's work table has them, and as long as
+// the source fields where those are longer, so that no value is cut.
 struct WorkField {
     const char *name;
     const char *source;        // field of the plan (M) or line (D) copy
