@@ -2,6 +2,8 @@
 // in which order, what each block says, the resident line on every page, the shading
 // that goes on from one print to the next, and what it says when a table is missing.
 #include "medfixture.h"
+#include "orderremark.h"
+#include "workerprocess.h"
 #include "pdftools.h"
 
 #include "data/paradox/pxtable.h"
@@ -14,6 +16,7 @@
 #include "users/login.h"
 
 #include <QRegularExpression>
+#include <QTextDocument>
 
 using namespace trovix;
 using namespace trovix::test;
@@ -196,6 +199,7 @@ private Q_SLOTS:
     void shadingGoesOnFromPrintToPrint();
     void narcoticCellIsRed();
     void readsTheWorkCopyNotTheLiveTable();
+    void listWhileAnotherProcessAppends();
 };
 
 void TstOrderPrint::whatIsPrinted_data()
@@ -651,6 +655,56 @@ void TstOrderPrint::readsTheWorkCopyNotTheLiveTable()
     QVERIFY(!all.contains(u"Spaeter-Med"_s));
     QVERIFY(QFileInfo::exists(f.root + u"work/PD_ARZTVER.DB"_s));
     QCOMPARE(f.rows(u"PD_ARZTVER.DB"_s).size(), 2);
+}
+
+// Prints taken again and again while a second process appends orders with remarks of
+// every length to the live table: each print lists whole orders only (every remark is
+// the one its order was written with), none from an append that was only half made, no
+// order missing before the last one listed, and no fewer orders than the table had
+// before and no more than it had after.
+void TstOrderPrint::listWhileAnotherProcessAppends()
+{
+    PrintFixture f;
+    constexpr int kBefore = 5;
+    constexpr int kAppends = 3000;
+    QList<OrderSpec> orders;
+    for (int i = 0; i < kBefore; ++i)
+        orders << order(u"Vorher-%1"_s.arg(i));
+    f.writeOrders(orders);
+    WorkerProcess worker(QStringLiteral(ORDERWORKER), {f.stationFolder() + u"/PD_ARZTVER.DB"_s, u"1"_s, QString::number(kAppends)});
+    QVERIFY(!worker.waitFor({u"started"_s}).isEmpty());
+    int last = 0;
+    int between = 0;
+    int prints = 0;
+    while (last < kBefore + kAppends) {
+        QVERIFY2(++prints < 3000, "the appends did not finish");
+        const printlists::PreparedList list = prepareCurrentOrders(f.context, 1);
+        QVERIFY2(list.ok, qPrintable(f.prompter.texts().join(u'\n') + f.log.join(u'\n')));
+        const int count = list.rows->rowCount();
+        QVERIFY2(count >= kBefore && count <= kBefore + kAppends && count >= last, qPrintable(QString::number(count)));
+        QSet<int> seen;
+        for (int r = 0; r < count; ++r) {
+            const QString name = list.rows->value(r, u"medication"_s).toString().section(u" ("_s, 0, 0);
+            if (!name.startsWith(u"Nachtrag-"_s))
+                continue;
+            const int seq = name.mid(9).toInt();
+            QTextDocument printed;
+            printed.setHtml(list.rows->value(r, u"remark"_s).toString());
+            QVERIFY2(printed.toPlainText() == orderRemark(seq), qPrintable(name + u": torn remark"_s));
+            QVERIFY2(!seen.contains(seq), qPrintable(name + u" twice"_s));
+            seen << seq;
+        }
+        for (int seq = 0; seq < int(seen.size()); ++seq)
+            QVERIFY2(seen.contains(seq), qPrintable(orderName(seq) + u" missing"_s));
+        QCOMPARE(int(seen.size()), count - kBefore);
+        if (count > kBefore && count < kBefore + kAppends)
+            ++between;
+        last = count;
+    }
+    worker.finish();
+    qInfo("%d prints, %d of them taken in the middle of the appends", prints, between);
+    QVERIFY2(between >= 2, "the prints did not overlap the appends");
+    QCOMPARE(f.prompter.texts(), QStringList());
 }
 
 QTEST_MAIN(TstOrderPrint)
