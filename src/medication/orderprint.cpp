@@ -5,11 +5,11 @@
 #include "data/session.h"
 #include "medication/medtables.h"
 #include "medication/orders.h"
+#include "printing/lists/remarktext.h"
 #include "printing/lists/workcopy.h"
 #include "residents/residentlist.h"
 #include "services/fieldvalues.h"
 
-#include <QTextDocument>
 
 namespace trovix::medication {
 
@@ -278,7 +278,7 @@ Band remarksRow()
     Band band;
     band.name = QStringLiteral("ChildBand6");
     band.height = 5;
-    band.printIf = [](const Scope &s) { return !s.row.value(QStringLiteral("remark")).toString().isEmpty(); };
+    band.printIf = [](const Scope &s) { return s.row.value(QStringLiteral("hasRemark")).toBool(); };
     Text text = growing(cell({46, kWidth - 46}, value(QStringLiteral("remark")), 0.3));
     text.rich = true;
     band.elements = {label({18, 28}, QStringLiteral("Bemerkungen:"), 0.3), text};
@@ -558,10 +558,8 @@ printlists::PreparedList TPrintArztVerord::prepare()
         row.insert(QStringLiteral("hasZ"), anyIntermediate);
 
         const QString remark = t.hasField(u"VOBemerkung") ? t.value(u"VOBemerkung").toString() : QString();
-        QString rich;
-        if (!remark.trimmed().isEmpty())
-            rich = m_context.richText ? m_context.richText(remark) : Qt::convertFromPlainText(remark.trimmed());
-        row.insert(QStringLiteral("remark"), rich);
+        row.insert(QStringLiteral("hasRemark"), !remark.trimmed().isEmpty());
+        row.insert(QStringLiteral("remark"), printlists::printableRichText(remark));
         rows.append(std::move(row));
     }
     if (!rows.isEmpty()) {

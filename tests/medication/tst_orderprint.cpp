@@ -198,6 +198,8 @@ private Q_SLOTS:
     void noLiveOrdersGiveNoPages();
     void shadingGoesOnFromPrintToPrint();
     void narcoticCellIsRed();
+    void remarksAsStored_data();
+    void remarksAsStored();
     void readsTheWorkCopyNotTheLiveTable();
     void listWhileAnotherProcessAppends();
 };
@@ -631,6 +633,46 @@ void TstOrderPrint::narcoticCellIsRed()
         const QColor seen = majorityColour(image, 212.5, 220.5, middleOf(words, word) - 1.6, dpi);
         QVERIFY2((seen == QColor(Qt::red)) == red, qPrintable(word + u": "_s + seen.name()));
     }
+}
+
+// Remarks as the main program stores them: RTF prints formatted (the italic word in an
+// oblique face of the print's font), never its control words; RTF the reader does not
+// fully understand, and plain text, print as plain text.
+void TstOrderPrint::remarksAsStored_data()
+{
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<bool>("italic");
+
+    const QString head = u"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0 MS Sans Serif;}}"
+                         u"\\viewkind4\\uc1\\pard\\f0\\fs16 "_s;
+    QTest::newRow("RTF") << head + u"Puls \\b vor\\b0  der \\i Gabe\\i0  messen, F\\'fc\\'dfe hoch\\par\r\n}"_s
+                         << u"Puls vor der Gabe messen, Füße hoch"_s << true;
+    QTest::newRow("RTF with a picture")
+        << head + u"Wunde \\i links\\i0  {\\*\\shppict{\\pict\\pngblip 89504e47}}siehe Foto\\par\r\n}"_s
+        << u"Wunde links siehe Foto"_s << false;
+    QTest::newRow("plain text") << u"Puls vor der Gabe messen"_s << u"Puls vor der Gabe messen"_s << false;
+}
+
+void TstOrderPrint::remarksAsStored()
+{
+    TROVIX_NEED_POPPLER();
+    QFETCH(QString, remark);
+    QFETCH(QString, printed);
+    QFETCH(bool, italic);
+    PrintFixture f;
+    OrderSpec o = order(u"Metoprolol 47,5 mg"_s);
+    o.remark = remark;
+    f.writeOrders({o});
+    const auto p = f.print();
+    QVERIFY2(p.result.ok, qPrintable(p.result.error));
+    const QString text = squeezed(p.all());
+    QVERIFY2(text.contains(squeezed(u"Bemerkungen: "_s + printed)), qPrintable(p.all()));
+    for (const QString &control : {u"rtf1"_s, u"fs16"_s, u"fonttbl"_s, u"MS Sans Serif"_s, u"pngblip"_s, u"\\"_s})
+        QVERIFY2(!p.all().contains(control), qPrintable(control + u" printed:\n"_s + p.all()));
+    const QStringList fonts = pdfFonts(p.path);
+    const bool oblique = std::any_of(fonts.begin(), fonts.end(), [](const QString &row) { return row.contains(u"Oblique"_s); });
+    QVERIFY2(oblique == italic, qPrintable(fonts.join(u'\n')));
 }
 
 // The print reads the copy the consolidation made: an order appended to the live table

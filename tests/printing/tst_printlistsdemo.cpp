@@ -59,6 +59,14 @@ private Q_SLOTS:
         QVERIFY(all.contains(u"Zwischengaben:"_s));
         QVERIFY(all.contains(u"Indikationsgrund"_s));
         QVERIFY(!all.contains(u"Zinksalbe ("_s));
+        // His RTF remarks print as text, formatted, not as the editor's control words.
+        const QString text = squeezed(all);
+        QVERIFY2(text.contains(squeezed(u"Nur montags! Handschuhe beim Stellen tragen"_s)), qPrintable(all));
+        QVERIFY(text.contains(squeezed(u"Nicht zusammen mit eiweißreichen Mahlzeiten"_s)));
+        QVERIFY2(!all.contains(u"rtf1"_s) && !all.contains(u"\\"_s), qPrintable(all));
+        const QStringList fonts = pdfFonts(w.path);
+        QVERIFY2(std::any_of(fonts.begin(), fonts.end(), [](const QString &f) { return f.contains(u"Oblique"_s); }),
+                 qPrintable(fonts.join(u'\n')));
         QVERIFY(terminal.prompter.texts().isEmpty());
     }
 

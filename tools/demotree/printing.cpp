@@ -3,7 +3,8 @@
 // uncancelled plans of the same latest date for Müller, an older and a cancelled one
 // beside them), the care model whose items the printed plan labels, and for Koch the
 // long list of doctor's orders of a resident with many medications, enough for the
-// order print to run over three pages.
+// order print to run over three pages; two of his remarks are RTF as the main
+// program's editor writes them, the others plain text.
 #include "demotree/common.h"
 
 #include "data/paradox/pxtable.h"
@@ -199,14 +200,19 @@ QList<LongOrder> longOrders()
         {143, "Calcium/Vitamin D3 600 mg/400 IE", "Brausetbl.", "Calciumcarbonat, Colecalciferol", "Mineralstoff", "A", {"", "1"}},
         {144, "Alendronsäure 70 mg", "Tbl.", "Alendronsäure", "Osteoporosemittel", "A", {"1"}, "W", "1", {}, "Nüchtern mit einem Glas Leitungswasser, 30 Minuten aufrecht bleiben"},
         {145, "Folsäure 5 mg", "Tbl.", "Folsäure", "Vitamin", "A", {"1"}, "W", "", {}, ""},
-        {146, "Methotrexat 7,5 mg", "Tbl.", "Methotrexat", "Immunsuppressivum", "A", {"1"}, "W", "1", {}, "Nur montags! Handschuhe beim Stellen tragen"},
+        {146, "Methotrexat 7,5 mg", "Tbl.", "Methotrexat", "Immunsuppressivum", "A", {"1"}, "W", "1", {},
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0 MS Sans Serif;}}"
+         "{\\colortbl ;\\red255\\green0\\blue0;}\\viewkind4\\uc1\\pard\\f0\\fs16 Nur \\b\\cf1 montags\\cf0\\b0 ! "
+         "Handschuhe beim Stellen tragen\\par\r\n}\r\n"},
         {147, "Prednisolon 5 mg", "Tbl.", "Prednisolon", "Glucocorticoid", "A", {"1"}},
         {148, "Magnesium 300 mg", "Btl.", "Magnesiumcitrat", "Mineralstoff", "A", {"", "", "1"}},
         {149, "Eisen(II)-sulfat 100 mg", "Tbl.", "Eisen(II)-sulfat", "Antianämikum", "A", {"1"}, "T", "2"},
         {150, "Kaliumchlorid 600 mg", "Kps.", "Kaliumchlorid", "Mineralstoff", "A", {"1", "", "1"}},
         {151, "Spironolacton 25 mg", "Tbl.", "Spironolacton", "Diuretikum", "A", {"1"}},
         {152, "Hydrochlorothiazid 12,5 mg", "Tbl.", "Hydrochlorothiazid", "Diuretikum", "A", {"1"}},
-        {153, "Levodopa/Carbidopa 100/25 mg", "Tbl.", "Levodopa, Carbidopa", "Parkinsonmittel", "A", {"1", "1", "1", "", "1", "1"}, "", "", {"10:00:00", "15:00:00"}, "Nicht zusammen mit eiweißreichen Mahlzeiten"},
+        {153, "Levodopa/Carbidopa 100/25 mg", "Tbl.", "Levodopa, Carbidopa", "Parkinsonmittel", "A", {"1", "1", "1", "", "1", "1"}, "", "", {"10:00:00", "15:00:00"},
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0 MS Sans Serif;}}"
+         "\\viewkind4\\uc1\\pard\\f0\\fs16 Nicht zusammen mit \\i eiwei\\'dfreichen\\i0  Mahlzeiten\\par\r\n}\r\n"},
         {154, "Rivastigmin-Pflaster 9,5 mg/24 h", "Pflaster", "Rivastigmin", "Antidementivum", "A", {"1"}, "", "", {}, "Klebestelle täglich wechseln"},
         {155, "Enoxaparin 40 mg", "Fertigspritze", "Enoxaparin", "Antikoagulans", "E", {"", "", "1"}},
         {156, "Insulin glargin", "IE", "Insulin glargin", "Antidiabetikum", "E", {"", "", "", "14"}, "", "", {}, "Blutzucker vor der Gabe messen"},

@@ -45,9 +45,6 @@ struct ListContext {
     // The resident line of printouts (ResidentCaption: the resident term, the care level
     // with station switch KZ2).
     residents::ResidentList *residents = nullptr;
-    // A remark or report text as stored (RTF from the main program, or plain text) made
-    // into the rich text the layer prints; unset, it is printed as the plain text it is.
-    std::function<QString(const QString &stored)> richText;
     // The engine's own words behind a message, for the event log.
     std::function<void(const QString &line)> log;
 
