@@ -1,5 +1,5 @@
 // The lists of the information page on the demo tree, as a nurse on station 1 takes
-// them: Koch's doctor's orders over three pages, Schulz's medications without master
+// them: Klein's doctor's orders over three pages, Schulz's medications without master
 // data, and Müller's care plans of the same latest date.
 #include "demotree.h"
 #include "listterminal.h"
@@ -39,15 +39,15 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { Clock::install(nullptr); }
 
-    void ordersOfKochRunOverThreePages()
+    void ordersOfKleinRunOverThreePages()
     {
         TROVIX_NEED_POPPLER();
         ListTerminal terminal(root());
-        const auto w = terminal.write(medication::prepareCurrentOrders(terminal.context, 16));
+        const auto w = terminal.write(medication::prepareCurrentOrders(terminal.context, 18));
         QVERIFY(w.list.ok);
         QVERIFY2(w.result.ok, qPrintable(w.result.error));
         QCOMPARE(w.result.pageCount, 3);
-        const QString line = u"Verordnung für: Betreuter: Koch, Ernst - Pflegestufe per 29.01.2025 : Pflegegrad 2"_s;
+        const QString line = u"Verordnung für: Betreuter: Klein, Herbert - Pflegestufe per 29.01.2025 : Pflegegrad 3"_s;
         for (const QString &page : w.pages) {
             QVERIFY2(page.simplified().contains(line.simplified()), qPrintable(page));
             QVERIFY(page.contains(u"ZRB Trovix Pflegedokumentation (c) 2025 | am/von: 10.03.2025 (09:30) / SB"_s));

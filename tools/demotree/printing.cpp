@@ -1,7 +1,7 @@
 // What the printed lists of the information page need beyond the other subsystems'
 // data: care plans in the main program's table form for residents of station 1 (two
 // uncancelled plans of the same latest date for Müller, an older and a cancelled one
-// beside them), the care model whose items the printed plan labels, and for Koch the
+// beside them), the care model whose items the printed plan labels, and for Klein the
 // long list of doctor's orders of a resident with many medications, enough for the
 // order print to run over three pages; two of his remarks are RTF as the main
 // program's editor writes them, the others plain text.
@@ -165,7 +165,7 @@ void planRows(int inr, const QDate &today, QList<NamedRow> *masters, QList<Named
     }
 }
 
-// Koch takes many medications: his orders fill three pages of the order print.
+// Klein takes many medications: his orders fill three pages of the order print.
 struct LongOrder {
     int medId;                // 0: no master data
     const char *name;
@@ -232,7 +232,7 @@ QList<LongOrder> longOrders()
     };
 }
 
-constexpr int kLongOrdersResident = 16;
+constexpr int kLongOrdersResident = 18;
 
 bool appendLongOrders(const QString &root, int enr, const DemoTreeOptions &options, QString *error)
 {

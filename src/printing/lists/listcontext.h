@@ -4,8 +4,7 @@
 // hands the document page, and the captions of the list buttons.
 
 #include "printing/bands.h"
-#include "printing/datasource.h"
-#include "printing/documentview.h"
+#include "printing/printedlists.h"
 
 #include <QHash>
 #include <QList>
@@ -61,25 +60,12 @@ struct ListContext {
     void writeLog(const QString &line) const;
 };
 
-// A list ready for the document page: the page writes `printout` over `rows` as the
-// user's temporary document and shows it under `title` with `zoom`. When `ok` is false
-// there is nothing to show and the nurse has been told why.
-struct PreparedList {
-    bool ok = false;
-    QString title;
-    printing::Zoom zoom = printing::zoom::pageWidth();
-    printing::Printout printout;
-    std::shared_ptr<const printing::DataSource> rows;
-};
+// What a list hands the document page, and the list buttons (printing/printedlists.h).
+using printing::ListButton;
+using printing::PreparedList;
 
 // The nine list buttons of the care-information panel, in the order PPrintBtn1 to
 // PPrintBtn9, with the captions and document titles the client's terms make.
-struct ListButton {
-    QString name;
-    QString caption;
-    QString title;
-    bool enabled = true;
-};
 QList<ListButton> listButtons(const shell::ClientSettings &client);
 
 // The page footer band of every list, `width` millimetres wide: a rule, the print
