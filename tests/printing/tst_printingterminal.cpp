@@ -130,6 +130,7 @@ private Q_SLOTS:
     void ordersShownOverTheInformationPage();
     void carePlanFittedToTheWholePage();
     void listNotMadeLeavesThePageAsItIs();
+    void listWithoutRowsSaysSo();
     void eachUserHasADocumentOfHisOwn();
     void documentPageOnEveryScreen_data();
     void documentPageOnEveryScreen();
@@ -233,6 +234,24 @@ void TestPrintingTerminal::listNotMadeLeavesThePageAsItIs()
     // A button whose list no subsystem provides yet does nothing.
     QVERIFY(!terminal().printedLists().open(u"PPrintBtn3"_s));
     QCOMPARE(window()->currentPage(), Page::BTRInfoPage);
+}
+
+// Bauer has no doctor's orders: the document page says there is nothing to show, and
+// no file is written.
+void TestPrintingTerminal::listWithoutRowsSaysSo()
+{
+    start();
+    QVERIFY(m_t->logInByKey());
+    openInformationPage(1017);
+    QVERIFY(terminal().printedLists().open(u"PPrintBtn1"_s));
+    QCOMPARE(window()->currentPage(), Page::PDFTabSheet);
+    QCOMPARE(titleLine(), u"aktuelle ärztliche Verordnungen - Keine Daten für Ansicht vorhanden."_s);
+    QCOMPARE(documentPage()->pageCount(), 0);
+    QVERIFY(!QFile::exists(documentOf(u"SB"_s)));
+    for (QAbstractButton *button : documentPage()->buttons())
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    m_t->touch(m_t->named(u"FertigBTN"_s));
+    verifyBackOnTheInformationPage();
 }
 
 // Two users on the terminal one after the other: each writes a document of his own
