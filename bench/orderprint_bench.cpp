@@ -1,6 +1,6 @@
 // The doctor's order print of one resident on a station of 40 whose order table holds
 // ten years of orders (3000, most of them stopped, ended or cancelled, many with
-// remarks): the work copy of the table with its companion files, reading and filtering
+// remarks in RTF): the work copy of the table with its companion files, reading and filtering
 // the copy, the master data and the resident line, laying out the three pages and
 // writing the PDF. The target for all of it together is under 500 ms.
 #include "common/clock.h"
@@ -88,9 +88,13 @@ public:
                                {u"BTM"_s, n % 11 == 0}};
             if (n % 3 == 0)
                 row << demo::NamedRow{{u"Reserve1"_s, u"1"_s}, {u"Res1Zeit"_s, u"10:00:00"_s}};
+            // As the main program's editor stores a remark: RTF with a word in bold.
             if (n % 4 == 0)
-                row.append({u"VOBemerkung"_s, u"Vor der Gabe Puls und Blutdruck messen; bei Werten unter 100 systolisch "
-                                              u"nicht geben und den Hausarzt verständigen. Verordnung %1."_s.arg(key)});
+                row.append({u"VOBemerkung"_s,
+                            u"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0 MS Sans "
+                            u"Serif;}}\\viewkind4\\uc1\\pard\\f0\\fs16 Vor der Gabe Puls und Blutdruck messen; bei Werten "
+                            u"unter 100 systolisch \\b nicht\\b0  geben und den Hausarzt verst\\'e4ndigen. Verordnung %1.\\par\r\n}"_s
+                                .arg(key)});
             if (n % 7 == 3)
                 row.append({u"AbgesetztArztZulNr"_s, u"Schmerzen"_s});
             if (!live) {
