@@ -151,7 +151,7 @@ void Dataset::moveTo(qsizetype pos)
 int Dataset::compareKeys(const Record &a, const Record &b, int fieldCount) const
 {
     const qsizetype n = std::min({qsizetype(fieldCount), a.size(), b.size(), m_orderSigns.size()});
-    const CompareOptions options{m_orderOptions.caseInsensitive};
+    const CompareOptions options{m_orderOptions.caseInsensitive, m_orderOptions.nameOrder};
     for (qsizetype i = 0; i < n; ++i) {
         if (const int c = compareValues(a.at(i), b.at(i), options))
             return c * m_orderSigns.at(i);

@@ -346,8 +346,8 @@ void MedAdministration::cancelAbsent(int key, Saved *saved)
     services::Storno::Environment env;
     env.session = m_env.session;
     env.messages = m_env.messages;
-    env.loginName = m_env.loginName;
-    env.kz18 = m_env.kz(18);
+    env.loginName = [name = m_env.loginName] { return name; };
+    env.kz18 = [kz18 = m_env.kz(18)] { return kz18; };
     services::Storno storno(env);
     if (storno.cancelWithReason(*m_prepared, kPreparationProgram, absentReason()))
         ++saved->cancelledAbsent;

@@ -259,7 +259,9 @@ MedHistory::Status MedHistory::status(int rightLevel, int cancelLevel) const
     const bool cancelled = isCancelled(m_current);
     s.cancelledShown = cancelled;
     s.infoEnabled = cancelled;
-    s.cancelEnabled = !cancelled && cancelLevel > 2;
+    // The cancel right is the other program button's, but a user who may only look at this
+    // page is not let change its records through it.
+    s.cancelEnabled = !cancelled && cancelLevel > 2 && rightLevel > 2;
     s.signEnabled = rightLevel > 2 && rowSignable(m_current);
     s.firstEnabled = s.priorEnabled = m_current > 0;
     s.nextEnabled = s.lastEnabled = m_current < rowCount() - 1;
@@ -319,8 +321,8 @@ int MedHistory::cancelTargets()
     services::Storno::Environment env;
     env.session = m_env.session;
     env.messages = m_env.messages;
-    env.loginName = m_env.loginName;
-    env.kz18 = m_env.kz(18);
+    env.loginName = [name = m_env.loginName] { return name; };
+    env.kz18 = [kz18 = m_env.kz(18)] { return kz18; };
     env.askReason = m_env.askStornoReason;
     services::Storno storno(env);
     const int cancelled = storno.cancelSelection(*m_table, intnrs, program(), QStringLiteral("ErledVon"));

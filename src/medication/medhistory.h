@@ -91,8 +91,8 @@ public:
         bool nextEnabled = false;
         bool lastEnabled = false;
     };
-    // `rightLevel` is the page's; `cancelLevel` that of the program button the Part
-    // ties the cancel button to.
+    // `rightLevel` is the page's; `cancelLevel` that of the program button the cancel
+    // right is taken from. Cancelling needs both: a view-only page cancels nothing.
     Status status(int rightLevel, int cancelLevel) const;
 
     // SetMedWithUserBTNClick: the targets that are unsigned, valid and (with stock

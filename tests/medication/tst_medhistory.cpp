@@ -161,6 +161,9 @@ private Q_SLOTS:
         QTest::newRow("cancelled") << 2 << 3 << 3 << "label info -  -";
         QTest::newRow("view only") << 3 << 2 << 2 << "-  -  -  -";
         QTest::newRow("cancel right of the other button") << 3 << 3 << 2 << "-  -  -  sign";
+        // A user who may only look at the medication pages cancels nothing on them, whatever
+        // the right of the button the cancel right is taken from.
+        QTest::newRow("view only, full right of the other button") << 3 << 2 << 4 << "-  -  -  -";
     }
     void status()
     {

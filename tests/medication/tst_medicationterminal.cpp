@@ -405,7 +405,7 @@ private Q_SLOTS:
     }
 
     // Another terminal of the station builds its list: the preparation is refused with
-    // the Part's message and the page ends; the administration record stays on step 1.
+    // the lock's message and the page ends; the administration record stays on step 1.
     void lockHeldElsewhere()
     {
         start();
@@ -674,7 +674,7 @@ private Q_SLOTS:
         QCOMPARE(stock(1, 104), before - 5);
     }
 
-    // Without PD_MedStell the build cannot start: the Part's message, the page ends.
+    // Without PD_MedStell the build cannot start: its message, the page ends.
     void missingPreparationTable()
     {
         start();

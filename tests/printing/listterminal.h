@@ -53,6 +53,7 @@ public:
         context.client = &client;
         context.careModel = &careModel;
         context.residents = list.get();
+        context.station = &station;
         context.log = [this](const QString &line) { log << line; };
     }
 

@@ -100,7 +100,7 @@ public:
         services::Storno::Environment se;
         se.session = &session;
         se.messages = &messages;
-        se.loginName = login;
+        se.loginName = [this] { return login; };
         se.askReason = [this] { return reason; };
         storno = std::make_unique<services::Storno>(se);
         resident.intnr = 7;

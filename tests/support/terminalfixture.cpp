@@ -56,6 +56,10 @@ bool TerminalFixture::start(const Options &options)
         QVERIFY(m_dir->isValid());
         QVERIFY2(!master.isEmpty(), qPrintable(error));
         QVERIFY(copyTree(master, tree()));
+        if (options.lockWaitSeconds > 0)
+            QVERIFY(writeBytes(tree() + QStringLiteral("/TROVIX.INI"),
+                               "[Datenbank]\r\nTabellenPasswort=\r\nSperrWartezeit="
+                                   + QByteArray::number(options.lockWaitSeconds) + "\r\n"));
         if (!options.clientSettings.isEmpty())
             QVERIFY(writeBytes(tree() + QStringLiteral("/1/1.INI"), options.clientSettings));
         QVERIFY(m_reader.isOpen());

@@ -41,6 +41,9 @@ public:
         bool keyReader = true;        // false: "USB - Port", no reader at all
         int pollMs = 20;              // ComPoll of the reader
         QRect screen{0, 0, 1024, 768};
+        // How long a table lock of another program is waited for (TROVIX.INI,
+        // SperrWartezeit); 0: the engine's ten seconds.
+        int lockWaitSeconds = 0;
     };
 
     static QString nurseKey() { return QStringLiteral("0A1B2C3D4E5F"); }    // SB, every right

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <functional>
 
 namespace trovix::test {
 
@@ -123,6 +125,89 @@ inline void saveScreen(QWidget *widget, const QString &name)
     const QByteArray folder = qgetenv("TROVIX_SCREENSHOTS");
     if (!folder.isEmpty())
         widget->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
+}
+
+// The screen `screen` as a nurse sees it: every visible window of ours on it, the main
+// window first, the keyboard window last, each where it stands (no window manager adds
+// anything). For looking at with saveImage(), and for checks across windows.
+inline QImage composeScreen(const QRect &screen)
+{
+    QImage image(screen.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->geometry().intersects(screen))
+            windows << w;
+    std::stable_sort(windows.begin(), windows.end(), [](QWidget *a, QWidget *b) {
+        const auto rank = [](QWidget *w) {
+            if (w->inherits("QMainWindow"))
+                return 0;
+            return w->objectName() == QLatin1String("KeyboardWindow") ? 2 : 1;
+        };
+        return rank(a) < rank(b);
+    });
+    QPainter painter(&image);
+    for (QWidget *w : windows)
+        painter.drawPixmap(w->geometry().topLeft() - screen.topLeft(), w->grab());
+    return image;
+}
+
+// With TROVIX_SCREENSHOTS set, `image` goes there as `name`.png.
+inline void saveImage(const QImage &image, const QString &name)
+{
+    const QByteArray folder = qgetenv("TROVIX_SCREENSHOTS");
+    if (!folder.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
+}
+
+// What of `top` (a page, a window) lies outside `screen`, or under a sibling: a widget
+// that a nurse cannot see or touch whole. The insides of composite controls (item
+// views, drop-downs, spin boxes, the calendar) are theirs and not looked into; what a
+// scroll area holds may reach beyond the screen, the scroll area itself not.
+inline QStringList layoutFaults(QWidget *top, const QRect &screen)
+{
+    QStringList faults;
+    const auto nameOf = [](const QWidget *w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    };
+    const auto composite = [](const QWidget *w) {
+        return w->inherits("QAbstractItemView") || w->inherits("QComboBox") || w->inherits("QAbstractSpinBox")
+               || w->inherits("QCalendarWidget") || w->inherits("QLineEdit") || w->inherits("QTextEdit")
+               || w->inherits("QPlainTextEdit") || w->inherits("QAbstractButton")
+               || w->inherits("trovix::grids::ui::GridButton");
+    };
+    std::function<void(QWidget *, bool)> walk = [&](QWidget *parent, bool scrolled) {
+        QList<QWidget *> shown;
+        for (QObject *child : parent->children()) {
+            auto *w = qobject_cast<QWidget *>(child);
+            if (!w || w->isWindow() || !w->isVisibleTo(top) || w->size().isEmpty()
+                || w->objectName() == QLatin1String("KeyboardCover"))
+                continue;
+            shown << w;
+        }
+        for (int i = 0; i < shown.size(); ++i) {
+            QWidget *w = shown.at(i);
+            const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+            if (!scrolled && !screen.contains(global))
+                faults << QStringLiteral("%1 outside the screen (%2,%3 %4x%5)")
+                              .arg(nameOf(w))
+                              .arg(global.x())
+                              .arg(global.y())
+                              .arg(global.width())
+                              .arg(global.height());
+            for (int j = i + 1; j < shown.size(); ++j)
+                if (w->geometry().intersects(shown.at(j)->geometry()))
+                    faults << QStringLiteral("%1 and %2 overlap").arg(nameOf(w), nameOf(shown.at(j)));
+        }
+        for (QWidget *w : shown) {
+            if (composite(w))
+                continue;
+            const bool inside = scrolled || w->objectName() == QLatin1String("qt_scrollarea_viewport");
+            walk(w, inside);
+        }
+    };
+    walk(top, false);
+    return faults;
 }
 
 // Lightest and darkest grey of an area: text shows as a spread between the two.

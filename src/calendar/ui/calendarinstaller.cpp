@@ -125,9 +125,23 @@ std::unique_ptr<CalendarPages> installCalendarPages(shell::ui::PageContext &cont
 
     shell::ui::PageSetup setup;
     setup.handlers.save = [page] { return page->finish(); };
-    setup.handlers.discard = [page] { page->cancel(); };
+    // "Abbruch" keeps the page open with the codes when they were to be saved and could
+    // not be; at logout they are given up all the same.
+    setup.handlers.discardOrKeep = [page] { return page->cancel(); };
     // The page follows the current resident; the month shown stays the current one.
-    setup.handlers.residentFilter = [&context, page](int) { page->setCurrentResident(calendarResident(context.residents)); };
+    // Codes entered for the resident shown that cannot be written keep him on the page,
+    // and then the bar goes back to him: it must never name another than the calendar.
+    setup.handlers.residentFilter = [&context, page](int) {
+        if (page->setCurrentResident(calendarResident(context.residents)))
+            return;
+        residents::ResidentList &list = context.residents;
+        const bool was = list.suppressed();
+        list.setSuppressed(true);
+        list.moveToResident(page->currentResident().intnr);
+        list.setSuppressed(was);
+        list.TakeCurrentResident();
+        context.residentControls.residentChanged();
+    };
     setup.opened = [&context, page](const shell::ProgramButton &, int rightLevel) {
         context.residents.setDocumentationPage(false);
         page->setCurrentResident(calendarResident(context.residents));

@@ -21,6 +21,9 @@ class DatabaseSession;
 namespace trovix::residents {
 class ResidentList;
 }
+namespace trovix::stations {
+class Station;
+}
 namespace trovix::shell {
 class Messages;
 struct CareModel;
@@ -44,6 +47,8 @@ struct ListContext {
     // The resident line of printouts (ResidentCaption: the resident term, the care level
     // with station switch KZ2).
     residents::ResidentList *residents = nullptr;
+    // The display colours of the shifts, for the lines of reports and handover entries.
+    const stations::Station *station = nullptr;
     // The engine's own words behind a message, for the event log.
     std::function<void(const QString &line)> log;
 

@@ -1,8 +1,11 @@
 #include "printing/ui/printinginstaller.h"
 
 #include "printing/lists/careplanlist.h"
+#include "printing/lists/reportlists.h"
+#include "printing/ui/listbuttons.h"
 #include "printing/ui/pdftabsheet.h"
 #include "residents/residentlist.h"
+#include "residents/ui/infopage.h"
 #include "shell/terminalcontext.h"
 #include "shell/ui/mainwindow.h"
 #include "users/login.h"
@@ -39,6 +42,8 @@ void PrintingPages::loggedIn(bool)
 {
     if (page)
         page->setUser(m_context.login.loginName);
+    if (listButtons)
+        listButtons->refresh();
 }
 
 void PrintingPages::loggedOut()
@@ -76,6 +81,19 @@ std::unique_ptr<PrintingPages> installPrintingPages(shell::ui::PageContext &cont
     context.printedLists.provide(QStringLiteral("PPrintBtn2"), [&context] {
         return printlists::prepareCarePlanTable(listContext(context), context.residents.current().intnr);
     });
+    // The report and handover lists read the tables of the reports subsystem through
+    // work copies only, so they need nothing of it and are provided here.
+    context.printedLists.provide(QStringLiteral("PPrintBtn3"), [&context] {
+        return printlists::prepareRecentReports(listContext(context), context.residents.current().intnr);
+    });
+    context.printedLists.provide(QStringLiteral("PPrintBtn4"), [&context] {
+        return printlists::prepareHandoverOfResident(listContext(context), context.residents.current().intnr);
+    });
+    context.printedLists.provide(QStringLiteral("PPrintBtn5"), [&context] {
+        return printlists::prepareHandoverOfAll(listContext(context));
+    });
+    if (auto *info = qobject_cast<residents::ui::ResidentInfoPage *>(context.window.page(Page::BTRInfoPage)))
+        pages->listButtons = std::make_unique<CareListButtons>(*info, context.printedLists);
     return pages;
 }
 
@@ -87,6 +105,7 @@ printlists::ListContext listContext(shell::ui::PageContext &context)
             .client = &context.client,
             .careModel = &context.careModel,
             .residents = &context.residents,
+            .station = &context.station,
             .log = context.writeEvent};
 }
 

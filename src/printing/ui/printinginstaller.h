@@ -9,6 +9,7 @@
 namespace trovix::printing::ui {
 
 class PDFTabSheet;
+class CareListButtons;
 
 // The document page in the window and the viewer of the terminal's printed lists: a
 // list shown from any page appears over that page, and "Fertig" or "Abbruch" goes back
@@ -21,6 +22,8 @@ public:
     ~PrintingPages() override;
 
     PDFTabSheet *page = nullptr;
+    // On the information page, when the window has one.
+    std::unique_ptr<CareListButtons> listButtons;
 
     // The one call a subsystem needs: writes the list as the user's document and shows
     // it over the page in view, at page 1 with the list's zoom.

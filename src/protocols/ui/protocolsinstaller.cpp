@@ -59,8 +59,8 @@ void buildFrameEnvironment(PageContext &context, ProtocolPages &pages)
 // station's KZ18 change with every login and station change.
 void prepareStorno(PageContext &context, ProtocolPages &pages)
 {
-    pages.storno->environment().loginName = context.login.loginName;
-    pages.storno->environment().kz18 = context.station.kz(18);
+    pages.storno->environment().loginName = [&context] { return context.login.loginName; };
+    pages.storno->environment().kz18 = [&context] { return context.station.kz(18); };
 }
 
 ProtocolBinding::Environment bindingEnvironment(PageContext &context)

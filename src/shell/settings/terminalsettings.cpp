@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace trovix::shell {
@@ -331,7 +332,8 @@ bool TerminalSettings::loadOrCreate(const QString &settingsFolder, QString *erro
 {
     const QString path = filePath(settingsFolder);
     bool written = true;
-    if (!QFile::exists(path))
+    // An empty file is what a full disk may have left of it: it counts as none.
+    if (!QFile::exists(path) || QFileInfo(path).size() == 0)
         written = writeDefaultFile(path, error);
     read(path);
     return written;

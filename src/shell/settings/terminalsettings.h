@@ -140,8 +140,9 @@ struct TerminalSettings {
     // Keys of the file that we do not know stay as they are.
     bool save(const QString &path, const QString &loginName, QString *error = nullptr);
 
-    // Start-up: writes the default file when there is none, then reads it. Returns
-    // false when the file could not be written; the values are read all the same.
+    // Start-up: writes the default file when there is none (or an empty one), then
+    // reads it. Returns false when the file could not be written; the values are read
+    // all the same.
     bool loadOrCreate(const QString &settingsFolder, QString *error = nullptr);
 
     // Start-up opens the serial port only when none of the six fields is blank.
