@@ -25,6 +25,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 
@@ -70,10 +71,12 @@ class TestPrintingTerminal : public QObject {
     }
     QString titleLine() const { return documentPage()->titleLine()->text(); }
 
-    void start(const QRect &screen = QRect(0, 0, 1024, 768))
+    void start(const QRect &screen = QRect(0, 0, 1024, 768), bool carePanel = false)
     {
         TerminalFixture::Options options;
         options.screen = screen;
+        if (carePanel)
+            options.settings = "[Usage]\r\nIP_Main=1\r\n";
         QVERIFY(m_t->start(options));
     }
 
@@ -134,6 +137,10 @@ private Q_SLOTS:
     void eachUserHasADocumentOfHisOwn();
     void documentPageOnEveryScreen_data();
     void documentPageOnEveryScreen();
+    void listButtonsOfTheCarePanel();
+    void listFromItsButtonToTheLastPageAndBack();
+    void carePanelOnEveryScreen_data();
+    void carePanelOnEveryScreen();
 };
 
 void TestPrintingTerminal::ordersShownOverTheInformationPage_data()
@@ -319,6 +326,103 @@ void TestPrintingTerminal::documentPageOnEveryScreen()
     QVERIFY(inWindow.contains(QRect(title->mapTo(window(), QPoint(0, 0)), title->size())));
     QTRY_VERIFY2(title->heightForWidth(title->width()) <= title->height(), qPrintable(where));
     QVERIFY2(documentPage()->view()->height() >= window()->height() / 2, qPrintable(where));
+}
+
+// The nine buttons in the care-information panel, with the captions of the client's
+// terms; a button is touchable only when its list is there.
+void TestPrintingTerminal::listButtonsOfTheCarePanel()
+{
+    start(QRect(0, 0, 1024, 768), true);
+    QVERIFY(m_t->logInByKey());
+    openInformationPage(kKlein);
+    QWidget *panel = m_t->named(u"InfoPanel2"_s);
+    QVERIFY(panel->isVisible());
+    const QList<std::tuple<QString, QString, bool>> expected{
+        {u"PPrintBtn1"_s, u"akt. ärztliche Verordnungen"_s, true},
+        {u"PPrintBtn2"_s, u"aktueller Pflegeplan Tabellarisch"_s, true},
+        {u"PPrintBtn3"_s, u"Berichte der letzten 7 Tage"_s, true},
+        {u"PPrintBtn4"_s, u"Schichtübergabe (akt. Betreuter)"_s, true},
+        {u"PPrintBtn5"_s, u"Schichtübergabe (alle Betreuten)"_s, true},
+        // The course choice belongs to the report page's dialog, which is not there yet.
+        {u"PPrintBtn6"_s, u"Berichte nach Verlaufsauswahl"_s, false},
+        {u"PPrintBtn7"_s, u"<frei>"_s, false},
+        {u"PPrintBtn8"_s, u"<frei>"_s, false},
+        {u"PPrintBtn9"_s, u"<frei>"_s, false}};
+    for (const auto &[name, caption, enabled] : expected) {
+        auto *button = panel->findChild<QAbstractButton *>(name);
+        QVERIFY2(button, qPrintable(name));
+        QVERIFY2(button->isVisible(), qPrintable(name));
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->isEnabled(), enabled);
+    }
+}
+
+// The nurse's way: on the information page she touches the list button, pages to the
+// last page, fits the page to the width, and comes back; the document is there while
+// it is shown and gone after the logout.
+void TestPrintingTerminal::listFromItsButtonToTheLastPageAndBack()
+{
+    start(QRect(0, 0, 1024, 768), true);
+    QVERIFY(m_t->logInByKey());
+    openInformationPage(kKlein);
+    const QString document = documentOf(u"SB"_s);
+    QVERIFY(!QFile::exists(document));
+    auto *button = m_t->named<QAbstractButton>(u"PPrintBtn1"_s);
+    m_t->touch(button);
+    QCOMPARE(window()->currentPage(), Page::PDFTabSheet);
+    QVERIFY(QFile::exists(document));
+    QVERIFY(!m_t->named(u"BTRPanel"_s)->isVisible());
+    QCOMPARE(titleLine(), u"aktuelle ärztliche Verordnungen -  (Seite 1 von 3)"_s);
+    m_t->touch(pageButton(u"PDFLast"_s));
+    QCOMPARE(titleLine(), u"aktuelle ärztliche Verordnungen -  (Seite 3 von 3)"_s);
+    QCOMPARE(documentPage()->currentPage(), 3);
+    m_t->touch(pageButton(u"ZoomGSeite"_s));
+    m_t->touch(pageButton(u"ZoomVBreite"_s));
+    QCOMPARE(documentPage()->zoom(), printing::zoom::pageWidth());
+    const double width = printing::zoom::effectiveFactor(printing::zoom::pageWidth(), documentPage()->viewGeometry());
+    QVERIFY(qAbs(documentPage()->view()->zoomFactor() - width) < 1e-6);
+    QTRY_VERIFY(darkPixels(documentPage()->view()) > 200);
+    QVERIFY(QFile::exists(document));
+
+    m_t->touch(m_t->named(u"FertigBTN"_s));
+    verifyBackOnTheInformationPage();
+    // Touchable again for the next list.
+    QVERIFY(button->isEnabled());
+    QVERIFY(QFile::exists(document));
+    QVERIFY(m_t->logOutByKey());
+    QVERIFY(!QFile::exists(document));
+}
+
+void TestPrintingTerminal::carePanelOnEveryScreen_data()
+{
+    addTouchScreenRows();
+}
+
+// The information page with its care panel on each screen: the list buttons big enough
+// for a gloved finger, their captions whole.
+void TestPrintingTerminal::carePanelOnEveryScreen()
+{
+    QFETCH(int, width);
+    QScreen *screen = screenOfWidth(width);
+    QVERIFY(screen);
+    start(screen->geometry(), true);
+    window()->setScreen(screen);
+    QVERIFY(m_t->logInByKey());
+    openInformationPage(kKlein);
+    QWidget *panel = m_t->named(u"InfoPanel2"_s);
+    // Scrolled to, as the nurse does where the contacts fill the page.
+    m_t->named<QScrollArea>(u"InfoScroll"_s)->ensureWidgetVisible(panel, 0, 0);
+    QCoreApplication::sendPostedEvents();
+    const QString where = u"care panel %1"_s.arg(width);
+    saveScreen(window(), u"printing-carepanel-%1"_s.arg(width));
+    verifyTouchTargets(window(), where);
+    verifyCaptionsFit(window(), where);
+    for (int i = 1; i <= 9; ++i) {
+        auto *button = panel->findChild<QAbstractButton *>(u"PPrintBtn%1"_s.arg(i));
+        QVERIFY(button);
+        QVERIFY2(panel->rect().contains(QRect(button->mapTo(panel, QPoint(0, 0)), button->size())),
+                 qPrintable(where + u": "_s + button->objectName()));
+    }
 }
 
 int main(int argc, char **argv)
