@@ -8,6 +8,7 @@
 #include "common/clock.h"
 #include "printing/lists/reportlists.h"
 
+#include <QBuffer>
 #include <QTest>
 
 using namespace trovix;
@@ -47,6 +48,7 @@ struct Entry {
     QString body = u"Alles ruhig."_s;
     QVariant signal = {};
     QTime time = QTime(8, 30);
+    QByteArray picture = {};
 };
 
 class ReportTree {
@@ -85,6 +87,8 @@ public:
                 row.append({u"Bezug"_s, e.bezug});
             if (reports && e.signal.isValid())
                 row.append({u"SignalColor"_s, e.signal});
+            if (reports && !e.picture.isEmpty())
+                row.append({u"BVE_Image"_s, e.picture});
             rows << row;
         }
         demo::DemoTreeOptions options;
@@ -146,6 +150,7 @@ private Q_SLOTS:
     void eachResidentOnItsOwnPage();
     void richTextBodies();
     void coloursOfTheLines();
+    void coursePicture();
     void nothingToList_data();
     void nothingToList();
     void missingTables_data();
@@ -393,6 +398,32 @@ void TstReportLists::coloursOfTheLines()
         }
     }
     QVERIFY2(blue > 20 && blue > 5 * black, qPrintable(u"blue %1 black %2"_s.arg(blue).arg(black)));
+}
+
+// The traffic light of a course start, stretched into the box of its column.
+void TstReportLists::coursePicture()
+{
+    TROVIX_NEED_POPPLER();
+    QImage light(32, 32, QImage::Format_RGB32);
+    light.fill(QColor(200, 0, 0));
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(light.save(&buffer, "BMP"));
+    ReportTree tree;
+    Entry start{u"Verlaufsbeginn"_s, 1, 0, {}, u"4711"_s};
+    start.picture = bmp;
+    tree.reports({start, {u"Ohne Verlauf"_s, 1, 0, {}, {}, u"Frühschicht"_s, u"Text"_s, {}, QTime(9, 0)}});
+    ListTerminal terminal(tree.root);
+    const ListTerminal::Written w = terminal.write(prepareRecentReports(terminal.context, 1));
+    QVERIFY(w.list.ok);
+    const QList<PdfWord> words = pdfWords(w.path);
+    constexpr int dpi = 150;
+    const QImage image = pdfPageImage(w.path, 1, dpi);
+    QVERIFY(!image.isNull());
+    const QColor withPicture = majorityColour(image, 187, 190, middleOf(words, u"Verlaufsbeginn"_s) + 0.5, dpi);
+    QVERIFY2(withPicture.red() > 150 && withPicture.green() < 50, qPrintable(withPicture.name()));
+    QCOMPARE(majorityColour(image, 187, 190, middleOf(words, u"Ohne"_s) + 0.5, dpi), QColor(Qt::white));
 }
 
 void TstReportLists::nothingToList_data()
