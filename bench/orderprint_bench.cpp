@@ -3,6 +3,8 @@
 // remarks in RTF): the work copy of the table with its companion files, reading and filtering
 // the copy, the master data and the resident line, laying out the three pages and
 // writing the PDF. The target for all of it together is under 500 ms.
+#include "liststation.h"
+
 #include "common/clock.h"
 #include "data/session.h"
 #include "demotree.h"
@@ -39,26 +41,14 @@ constexpr int kPrintedOrders = 28;
 constexpr int kPages = 3;
 const QDate kToday(2026, 12, 14);
 
-class FailingPrompter : public shell::Prompter {
-public:
-    int ask(const shell::Message &message) override
-    {
-        said << message.text;
-        return message.unattendedResult();
-    }
-    QStringList said;
-};
-
 // A station of client 1 with its order table, residents, care levels and master data.
-class Station {
+class Station : public bench::ListStation {
 public:
     bool build(QString *error)
     {
-        root = dir.path() + u"/"_s;
         const QString client = root + u"1"_s;
         const QString station = client + u"/1"_s;
         QDir().mkpath(station);
-        QDir().mkpath(root + u"TOUCHTMP"_s);
         demo::DemoTreeOptions options;
         QList<demo::NamedRow> residents, levels, master, orders;
         for (int r = 1; r <= kResidents; ++r) {
@@ -133,44 +123,7 @@ public:
 
     int orderCount() const { return (kResidents - 1) * (kLivePerResident + kHistoryPerResident) + kPrintedOrders + kHistoryPerResident; }
 
-    QTemporaryDir dir;
-    QString root;
-    FailingPrompter prompter;
-    shell::Messages messages{&prompter, {}};
-    data::DatabaseSession session;
-    stations::Station stationRecord;
-    shell::ClientSettings client;
-    std::unique_ptr<residents::ResidentList> list;
-    users::CurrentLogin login;
-    printlists::ListContext context;
 
-private:
-    bool open(QString *error)
-    {
-        session.setProgramFolder(root);
-        session.setWorkFolder(root + u"TOUCHTMP"_s);
-        session.initialise();
-        if (!session.isActive() || !session.setClient(u"1"_s) || !session.setStation(u"1"_s)
-            || !stationRecord.LoadStationRecord(session, u"1"_s)) {
-            *error = u"the session on the station cannot be opened"_s;
-            return false;
-        }
-        residents::ResidentList::Environment env;
-        env.session = &session;
-        env.station = &stationRecord;
-        env.messages = &messages;
-        env.client = &client;
-        list = std::make_unique<residents::ResidentList>(env);
-        login.loginName = u"SB"_s;
-        login.clientNumber = u"1"_s;
-        login.clientShortName = u"Haus am See"_s;
-        context.session = &session;
-        context.messages = &messages;
-        context.login = &login;
-        context.client = &client;
-        context.residents = list.get();
-        return true;
-    }
 };
 
 Station *g_station = nullptr;

@@ -5,6 +5,8 @@
 // of every body, the layout with one resident after the other, the PDF, and showing it
 // (loaded by the viewer's PDF engine with its first page rendered at the width of a
 // 1024 pixel screen). The target for all of it is under 2 s.
+#include "liststation.h"
+
 #include "common/clock.h"
 #include "data/session.h"
 #include "demotree.h"
@@ -39,16 +41,6 @@ constexpr int kOlder = 3000;       // older than seven days, or cancelled
 constexpr quint32 kSeed = 20261214;
 const QDate kToday(2026, 12, 14);
 
-class SilentPrompter : public shell::Prompter {
-public:
-    int ask(const shell::Message &message) override
-    {
-        said << message.text;
-        return message.unattendedResult();
-    }
-    QStringList said;
-};
-
 QString rtfBody(QRandomGenerator &random)
 {
     static const QStringList pool = QStringLiteral(
@@ -71,15 +63,12 @@ QString rtfBody(QRandomGenerator &random)
     return rtf + u"\\par\r\n}\r\n"_s;
 }
 
-class Station {
+class Station : public bench::ListStation {
 public:
     bool build(QString *error)
     {
-        root = dir.path() + u"/"_s;
-        const QString clientFolder = root + u"1"_s;
-        const QString station = clientFolder + u"/1"_s;
+        const QString station = stationFolder();
         QDir().mkpath(station);
-        QDir().mkpath(root + u"TOUCHTMP"_s);
         QList<demo::NamedRow> residents, reports;
         for (int r = 1; r <= kResidents; ++r)
             residents << demo::NamedRow{{u"INTNR"_s, r}, {u"KBZ"_s, u"Bewohner %1, Anna"_s.arg(r, 2, 10, QLatin1Char('0'))},
@@ -114,46 +103,12 @@ public:
             {},
             32};
         demo::DemoTreeOptions options;
-        if (!demo::createTable(clientFolder, demo::tables::gpStationen(), {stationRow}, options, error)
-            || !demo::createTable(clientFolder, demo::tables::gpBtrStamm(), residents, options, error)
+        if (!demo::createTable(clientFolder(), demo::tables::gpStationen(), {stationRow}, options, error)
+            || !demo::createTable(clientFolder(), demo::tables::gpBtrStamm(), residents, options, error)
             || !demo::createTable(station, reportTable, reports, options, error))
             return false;
-        session.setProgramFolder(root);
-        session.setWorkFolder(root + u"TOUCHTMP"_s);
-        session.initialise();
-        if (!session.isActive() || !session.setClient(u"1"_s) || !session.setStation(u"1"_s)
-            || !stationRecord.LoadStationRecord(session, u"1"_s)) {
-            *error = u"the session on the station cannot be opened"_s;
-            return false;
-        }
-        residents::ResidentList::Environment env;
-        env.session = &session;
-        env.station = &stationRecord;
-        env.messages = &messages;
-        env.client = &client;
-        list = std::make_unique<residents::ResidentList>(env);
-        login.loginName = u"SB"_s;
-        login.clientNumber = u"1"_s;
-        login.clientShortName = u"Haus am See"_s;
-        context.session = &session;
-        context.messages = &messages;
-        context.login = &login;
-        context.client = &client;
-        context.residents = list.get();
-        context.station = &stationRecord;
-        return true;
+        return open(error);
     }
-
-    QTemporaryDir dir;
-    QString root;
-    SilentPrompter prompter;
-    shell::Messages messages{&prompter, {}};
-    data::DatabaseSession session;
-    stations::Station stationRecord;
-    shell::ClientSettings client;
-    std::unique_ptr<residents::ResidentList> list;
-    users::CurrentLogin login;
-    printlists::ListContext context;
 };
 
 Station *g_station = nullptr;

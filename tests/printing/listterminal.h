@@ -17,11 +17,24 @@
 #include "users/login.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <memory>
 
 namespace trovix::test {
+
+// Takes the table `fileName` out of `folder` with every file of it (.DB, .MB, .PX ...),
+// as when a station has never had it.
+inline void removeTable(const QString &folder, const QString &fileName)
+{
+    const QString base = QFileInfo(fileName).completeBaseName();
+    for (const QString &entry : QDir(folder).entryList(QDir::Files)) {
+        if (QFileInfo(entry).completeBaseName().compare(base, Qt::CaseInsensitive) == 0)
+            QVERIFY(QFile::remove(QDir(folder).filePath(entry)));
+    }
+}
 
 class ListTerminal {
 public:

@@ -111,15 +111,6 @@ public:
         QVERIFY2(demo::createTable(station(), demo::tables::pdPflegPlanV3D(), lines, options, &error), qPrintable(error));
     }
 
-    void remove(const QString &folder, const QString &fileName)
-    {
-        const QString base = QFileInfo(fileName).completeBaseName();
-        for (const QString &entry : QDir(folder).entryList(QDir::Files)) {
-            if (QFileInfo(entry).completeBaseName().compare(base, Qt::CaseInsensitive) == 0)
-                QVERIFY(QFile::remove(QDir(folder).filePath(entry)));
-        }
-    }
-
     QTemporaryDir dir;
     QString root;
 };
@@ -337,11 +328,11 @@ void TstCarePlanList::nothingToShow()
     else
         tree.writePlans({{1, 1, 3}});
     if (setup == u"no plans"_s)
-        tree.remove(tree.station(), u"PD_PflegPlanV3M.DB"_s);
+        removeTable(tree.station(), u"PD_PflegPlanV3M.DB"_s);
     if (setup == u"no lines"_s)
-        tree.remove(tree.station(), u"PD_PflegPlanV3D.DB"_s);
+        removeTable(tree.station(), u"PD_PflegPlanV3D.DB"_s);
     if (setup == u"no residents"_s)
-        tree.remove(tree.client(), u"GP_BTRSTAMM.DB"_s);
+        removeTable(tree.client(), u"GP_BTRSTAMM.DB"_s);
     ListTerminal terminal(tree.root);
     const PreparedList list = prepareCarePlanTable(terminal.context, 1);
     QVERIFY(!list.ok);

@@ -99,15 +99,6 @@ public:
     void reports(const QList<Entry> &entries) { write(reportTable(), entries, true); }
     void handover(const QList<Entry> &entries) { write(handoverTable(), entries, false); }
 
-    void remove(const QString &folder, const QString &fileName)
-    {
-        const QString base = QFileInfo(fileName).completeBaseName();
-        for (const QString &entry : QDir(folder).entryList(QDir::Files)) {
-            if (QFileInfo(entry).completeBaseName().compare(base, Qt::CaseInsensitive) == 0)
-                QVERIFY(QFile::remove(QDir(folder).filePath(entry)));
-        }
-    }
-
     QTemporaryDir dir;
     QString root;
 };
@@ -485,9 +476,9 @@ void TstReportLists::missingTables()
     // A work copy of an earlier list must not stand in for a table that has gone.
     QVERIFY(prepare(kind, terminal.context, u"4711"_s).ok);
     if (missing == u"station"_s)
-        tree.remove(tree.station(), isReports(kind) ? u"PD_Berichte.DB"_s : u"PD_Schicht.DB"_s);
+        removeTable(tree.station(), isReports(kind) ? u"PD_Berichte.DB"_s : u"PD_Schicht.DB"_s);
     else
-        tree.remove(tree.client(), u"GP_BTRSTAMM.DB"_s);
+        removeTable(tree.client(), u"GP_BTRSTAMM.DB"_s);
     const PreparedList list = prepare(kind, terminal.context, u"4711"_s);
     QVERIFY(!list.ok);
     QCOMPARE(terminal.prompter.texts(), QStringList{message});

@@ -92,14 +92,7 @@ data::Value fieldValue(const data::Dataset &table, const char *field)
 
 Text cell(double left, double width, Dyn<QString> text, double top, double height = 4.5, double points = 7.5)
 {
-    Text t;
-    t.left = left;
-    t.top = top;
-    t.width = width;
-    t.height = height;
-    t.text = std::move(text);
-    t.font.points = points;
-    return t;
+    return textCell(left, width, std::move(text), top, height, points);
 }
 
 Text label(double left, double width, const QString &text, double top, double points = 7.5)

@@ -158,4 +158,17 @@ ResidentNames residentNames(const ListContext &context, const QSet<int> &intnrs)
     return out;
 }
 
+printing::Text textCell(double left, double width, printing::Dyn<QString> text, double top, double height,
+                        double points)
+{
+    printing::Text t;
+    t.left = left;
+    t.top = top;
+    t.width = width;
+    t.height = height;
+    t.text = std::move(text);
+    t.font.points = points;
+    return t;
+}
+
 } // namespace trovix::printlists

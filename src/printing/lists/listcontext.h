@@ -77,6 +77,11 @@ QList<ListButton> listButtons(const shell::ClientSettings &client);
 // footer, `note` (a legend) when given, and "Seite " + the page number at the right.
 printing::Band printFooterBand(const QString &footer, double width, const QString &note = {});
 
+// A text of a list's band: `width` wide from `left`, `top` and `height` in millimetres,
+// in the lists' font at `points`.
+printing::Text textCell(double left, double width, printing::Dyn<QString> text, double top, double height,
+                        double points);
+
 // "(BNR=17)": the resident filter of a list of one resident.
 QString residentFilter(int intnr);
 // A date as the filters and the page headers write it: "12.12.2026".

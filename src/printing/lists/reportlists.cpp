@@ -36,14 +36,7 @@ bool byShift(const ReportSelection &s) { return isHandover(s) && !s.resident && 
 
 Text cell(double left, double width, Dyn<QString> text, double top, double height = 4.5, double points = 8)
 {
-    Text t;
-    t.left = left;
-    t.top = top;
-    t.width = width;
-    t.height = height;
-    t.text = std::move(text);
-    t.font.points = points;
-    return t;
+    return textCell(left, width, std::move(text), top, height, points);
 }
 
 Text label(double left, double width, const QString &text, double top)
