@@ -775,7 +775,8 @@ void TestProgramPages::pageShownOverTheProgramSelection()
     QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
     QCOMPARE(t.window->title(), u"Programmauswahl"_s);
     QVERIFY(!t.bottomBarShown());
-    QVERIFY(t.residentBarShown());
+    // Back on the program selection, which works on no resident.
+    QVERIFY(!t.residentBarShown());
     QVERIFY(!t.window->returnFromOver());
     QVERIFY(t.lines.isEmpty());
 }
