@@ -53,7 +53,7 @@ struct Entry {
 
 class ReportTree {
 public:
-    ReportTree()
+    explicit ReportTree(const QString &secondResident = u"Schäfer, Heinrich"_s)
     {
         root = dir.path() + u"/"_s;
         QDir().mkpath(station());
@@ -66,7 +66,7 @@ public:
                  qPrintable(error));
         QVERIFY2(demo::createTable(client(), demo::tables::gpBtrStamm(),
                                    {{{u"INTNR"_s, 1}, {u"KBZ"_s, u"Müller, Erna"_s}},
-                                    {{u"INTNR"_s, 2}, {u"KBZ"_s, u"Schäfer, Heinrich"_s}}},
+                                    {{u"INTNR"_s, 2}, {u"KBZ"_s, secondResident}}},
                                    options, &error),
                  qPrintable(error));
     }
@@ -138,6 +138,7 @@ private Q_SLOTS:
     void handoverOfAllByShift();
     void residentLineOnLaterPages_data();
     void residentLineOnLaterPages();
+    void eachResidentOnItsOwnPage_data();
     void eachResidentOnItsOwnPage();
     void richTextBodies();
     void coloursOfTheLines();
@@ -326,18 +327,28 @@ void TstReportLists::residentLineOnLaterPages()
     QCOMPARE(w.all().count(u"Eintrag "_s), 14);
 }
 
+void TstReportLists::eachResidentOnItsOwnPage_data()
+{
+    QTest::addColumn<QString>("secondName");
+    QTest::newRow("other names") << u"Schäfer, Heinrich"_s;
+    // Two residents of the same short name are two residents all the same.
+    QTest::newRow("the same short name") << u"Müller, Erna"_s;
+}
+
 void TstReportLists::eachResidentOnItsOwnPage()
 {
+    QFETCH(QString, secondName);
     TROVIX_NEED_POPPLER();
-    ReportTree tree;
-    tree.reports({{u"Bericht Müller"_s, 1, 1}, {u"Bericht Schäfer"_s, 2, 1}});
+    ReportTree tree(secondName);
+    tree.reports({{u"Bericht Eins"_s, 1, 1}, {u"Bericht Zwei"_s, 2, 1}});
     ListTerminal terminal(tree.root);
     ReportSelection all = lastSevenDays(ReportSelection::Table::Reports, std::nullopt);
     const ListTerminal::Written w = terminal.write(prepareReportList(terminal.context, all, u"Berichte"_s));
     QVERIFY(w.list.ok);
     QCOMPARE(w.pages.size(), 2);
-    QVERIFY2(w.pages.at(0).contains(u"Bericht Müller"_s) && !w.pages.at(0).contains(u"Schäfer"_s), qPrintable(w.pages.at(0)));
-    QVERIFY2(w.pages.at(1).contains(u"Betreuter: Schäfer, Heinrich"_s), qPrintable(w.pages.at(1)));
+    QVERIFY2(w.pages.at(0).contains(u"Bericht Eins"_s) && !w.pages.at(0).contains(u"Bericht Zwei"_s), qPrintable(w.pages.at(0)));
+    const QString missing = firstMissingInOrder(w.pages.at(1), {u"Betreuter: "_s + secondName, u"Bericht Zwei"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(w.pages.at(1)));
 }
 
 void TstReportLists::richTextBodies()
