@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <type_traits>
 
 namespace trovix::data::paradox {
 
@@ -18,167 +19,234 @@ constexpr int kLongestKey = 64;            // a longer text is rarely repeated
 // its cache goes past it for the next so many.
 constexpr quint32 kSample = 4096;
 constexpr quint32 kRest = 65536;
+constexpr int kEntryBits = 7;
+
+quint64 load64(const uchar *p) { return qFromUnaligned<quint64>(p); }
+
+// Kept out of the loops: a slot that holds a value of another kind than its field's
+// is met once per row at most, and the code that lets it go would take registers
+// from every decode.
+Q_NEVER_INLINE void clearSlot(Value *slot) { clearValue(slot); }
+
+template <typename T>
+quintptr typeWordOf()
+{
+    return quintptr(QMetaType::fromType<T>().iface());
+}
+
+// Puts `x`, or NULL where `present` is false, into `slot`. A row decoded record after
+// record holds one of the two there already: then the value's bytes and its type word
+// are stored whatever they are, with no branch on the value (a field that is blank now
+// and then would cost a mispredicted branch each time it changes).
+template <typename T>
+Q_ALWAYS_INLINE void putPlain(Value *slot, bool present, T x)
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> && sizeof(T) <= 8);
+    static_assert(Value::Private::CanUseInternalSpace<T>);
+    const quintptr word = typeWordOf<T>();
+    const quintptr old = detail::typeWord(slot);
+    if (Q_UNLIKELY(old != word && old != detail::kNullWord))
+        clearSlot(slot);
+    quint64 bits = 0;
+    std::memcpy(&bits, &x, sizeof x);
+    bits = present ? bits : 0;
+    const quintptr stored = present ? word : detail::kNullWord;
+    char *d = reinterpret_cast<char *>(&slot->data_ptr());
+    std::memcpy(d, &bits, sizeof bits);
+    std::memcpy(d + sizeof slot->data_ptr().data, &stored, sizeof stored);
+}
+
+// The key of a field of `Words` words (0: under 8 bytes, read in two overlapping
+// halves): whole words from the start, the last one ending with the field. Never a
+// byte past the field.
+template <int Words>
+Q_ALWAYS_INLINE void keyOf(const uchar *p, int size, quint64 *w)
+{
+    if constexpr (Words == 0) {
+        if (size >= 4)
+            w[0] = quint64(qFromUnaligned<quint32>(p)) | quint64(qFromUnaligned<quint32>(p + size - 4)) << 32;
+        else if (size >= 2)
+            w[0] = quint64(qFromUnaligned<quint16>(p)) | quint64(qFromUnaligned<quint16>(p + size - 2)) << 16;
+        else
+            w[0] = p[0];
+    } else {
+#pragma GCC unroll 8
+        for (int i = 0; i + 1 < Words; ++i)
+            w[i] = load64(p + 8 * i);
+        w[Words - 1] = load64(p + size - 8);
+    }
+}
+
+Q_ALWAYS_INLINE quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
+
+// Where a key's search starts: every word takes part, since the texts of a field may
+// share their first and last words ("Leistungsnachweis Nr. 12" and blanks after it).
+Q_ALWAYS_INLINE size_t placeOf(const quint64 *w, int words)
+{
+    quint64 h = w[0];
+#pragma GCC unroll 8
+    for (int i = 1; i < words; ++i)
+        h ^= rotl(w[i], 9 * i);
+    return size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits));
+}
+
+Q_ALWAYS_INLINE bool sameKey(const quint64 *a, const quint64 *b, int words)
+{
+    quint64 diff = 0;
+#pragma GCC unroll 8
+    for (int i = 0; i < words; ++i)
+        diff |= a[i] ^ b[i];
+    return diff == 0;
+}
+
+// Hands out a text of the lasting store by copying the value that holds it: no
+// reference count, nothing to let go later.
+Q_ALWAYS_INLINE void putRawText(Value *slot, const Value &held)
+{
+    const quintptr old = detail::typeWord(slot);
+    if (old == typeWordOf<QString>())
+        reinterpret_cast<QString *>(&slot->data_ptr().data.data)->~QString();
+    else if (old != detail::kNullWord)
+        clearSlot(slot);
+    std::memcpy(static_cast<void *>(slot), static_cast<const void *>(&held), sizeof(Value));
+}
 
 } // namespace
 
 RowDecoder::RowDecoder(const QList<PxField> &fields, const CodePage *codePage) : m_codePage(codePage)
 {
-    m_columns.reserve(size_t(fields.size()));
-    for (const PxField &f : fields) {
-        Column c{Kind::Other, f.def.type, f.offset, f.def.size, -1};
+    for (int slot = 0; slot < fields.size(); ++slot) {
+        const PxField &f = fields.at(slot);
+        const Place at{f.offset, slot};
         switch (f.def.type) {
         case FieldType::Long:
-        case FieldType::AutoInc: c.kind = Kind::Long; break;
-        case FieldType::Date: c.kind = Kind::Date; break;
-        case FieldType::Time: c.kind = Kind::Time; break;
+        case FieldType::AutoInc: m_longs.push_back(at); break;
+        case FieldType::Short: m_shorts.push_back(at); break;
+        case FieldType::Date: m_dates.push_back(at); break;
+        case FieldType::Time: m_times.push_back(at); break;
         case FieldType::Number:
-        case FieldType::Currency: c.kind = Kind::Float; break;
-        case FieldType::Short: c.kind = Kind::Short; break;
-        case FieldType::Logical: c.kind = Kind::Logical; break;
-        case FieldType::Alpha:
-            c.kind = Kind::Alpha;
-            c.text = int(m_texts.size());
-            m_texts.emplace_back();
-            m_texts.back().size = f.def.size;
-            m_texts.back().words = (f.def.size + 7) / 8;
-            m_texts.back().direct = f.def.size >= 8 && f.def.size <= kLongestKey;
+        case FieldType::Currency: m_floats.push_back(at); break;
+        case FieldType::Logical: m_logicals.push_back(at); break;
+        case FieldType::Alpha: {
+            TextColumn c;
+            c.offset = f.offset;
+            c.slot = slot;
+            c.size = f.def.size;
+            c.words = c.size > kLongestKey ? -1 : c.size < 8 ? 0 : (c.size + 7) / 8;
+            const int keyWords = c.words < 0 ? kKeyWords : std::max(c.words, 1);
+            c.keys = std::make_unique<quint64[]>(size_t(kTextEntries * keyWords));
+            c.held = std::make_unique<Held[]>(kTextEntries);
+            setProbe(c);
+            m_texts.push_back(std::move(c));
             break;
+        }
         default:
             if (isBlobType(f.def.type)) {
-                c.kind = Kind::Blob;
+                m_blobs.push_back(at);
                 m_hasBlobs = true;
+            } else {
+                m_others.push_back({f.def.type, f.offset, f.def.size, slot});
             }
             break;
         }
-        m_columns.push_back(c);
     }
 }
+
+RowDecoder::~RowDecoder() = default;
 
 void RowDecoder::decodeInto(const uchar *record, Value *row)
 {
-    Value *slot = row;
-    for (const Column &c : m_columns) {
+    for (const Place &f : m_longs) {
+        const quint32 raw = qFromBigEndian<quint32>(record + f.offset);
+        putPlain(row + f.slot, raw != 0, int(qint32(raw ^ 0x80000000u)));
+    }
+    for (const Place &f : m_dates) {
+        const quint32 raw = qFromBigEndian<quint32>(record + f.offset);
+        const QDate d = dateFromParadoxDay(qint32(raw ^ 0x80000000u));
+        putPlain(row + f.slot, raw != 0 && d.isValid(), d);
+    }
+    for (const Place &f : m_times) {
+        // A blank field reads as the lowest number, which no time of day is.
+        const qint32 ms = qint32(qFromBigEndian<quint32>(record + f.offset) ^ 0x80000000u);
+        putPlain(row + f.slot, quint32(ms) < 86400000u, QTime::fromMSecsSinceStartOfDay(ms));
+    }
+    for (const Place &f : m_floats) {
+        const quint64 raw = qFromBigEndian<quint64>(record + f.offset);
+        // The sign bit flipped for positive values, all bits for negative ones.
+        const quint64 bits = (raw & (quint64(1) << 63)) ? raw & ~(quint64(1) << 63) : ~raw;
+        double d;
+        std::memcpy(&d, &bits, 8);
+        putPlain(row + f.slot, raw != 0, d);
+    }
+    for (const Place &f : m_shorts) {
+        const quint16 raw = qFromBigEndian<quint16>(record + f.offset);
+        putPlain(row + f.slot, raw != 0, int(qint16(raw ^ 0x8000u)));
+    }
+    for (const Place &f : m_logicals) {
+        const uchar b = record[f.offset];
+        putPlain(row + f.slot, b != 0, b != 0x80);
+    }
+    for (TextColumn &c : m_texts) {
         const uchar *p = record + c.offset;
-        switch (c.kind) {
-        case Kind::Long: {
-            const quint32 raw = qFromBigEndian<quint32>(p);
-            if (raw)
-                replaceInPlace(slot, int(qint32(raw ^ 0x80000000u)));
-            else
-                replaceWithNull(slot);
-            break;
-        }
-        case Kind::Date: {
-            const quint32 raw = qFromBigEndian<quint32>(p);
-            const QDate d = raw ? dateFromParadoxDay(qint32(raw ^ 0x80000000u)) : QDate();
-            if (d.isValid())
-                replaceInPlace(slot, d);
-            else
-                replaceWithNull(slot);
-            break;
-        }
-        case Kind::Time: {
-            const quint32 raw = qFromBigEndian<quint32>(p);
-            const qint32 ms = qint32(raw ^ 0x80000000u);
-            if (raw && ms >= 0 && ms < 86400000)
-                replaceInPlace(slot, QTime::fromMSecsSinceStartOfDay(ms));
-            else
-                replaceWithNull(slot);
-            break;
-        }
-        case Kind::Float: {
-            quint64 raw = qFromBigEndian<quint64>(p);
-            if (raw) {
-                raw = (raw & (quint64(1) << 63)) ? raw & ~(quint64(1) << 63) : ~raw;
-                double d;
-                std::memcpy(&d, &raw, 8);
-                replaceInPlace(slot, d);
-            } else {
-                replaceWithNull(slot);
-            }
-            break;
-        }
-        case Kind::Short: {
-            const quint16 raw = qFromBigEndian<quint16>(p);
-            if (raw)
-                replaceInPlace(slot, int(qint16(raw ^ 0x8000u)));
-            else
-                replaceWithNull(slot);
-            break;
-        }
-        case Kind::Logical:
-            if (p[0])
-                replaceInPlace(slot, p[0] != 0x80);
-            else
-                replaceWithNull(slot);
-            break;
-        case Kind::Alpha: {
-            TextCache &cache = m_texts[size_t(c.text)];
-            if (!knownText(cache, p, slot))
-                decodeText(cache, p, slot);
-            break;
-        }
-        case Kind::Other:
-            *slot = decodeFixed(c.type, c.size, p, m_codePage);
-            break;
-        case Kind::Blob:
-            replaceWithNull(slot);
-            break;
-        }
-        ++slot;
+        Value *slot = row + c.slot;
+        if (!c.probe(c, p, slot))
+            decodeText(c, p, slot);
     }
+    for (const Other &f : m_others)
+        row[f.slot] = decodeFixed(f.type, f.size, record + f.offset, m_codePage);
+    for (const Place &f : m_blobs)
+        replaceWithNull(row + f.slot);
 }
 
-namespace {
-
-quint64 placeOf(quint64 first, quint64 second, int length)
+// One text met before and kept for good, found in the cache of a field of up to 64
+// bytes; false for anything else, which decodeText() takes.
+template <int Words>
+bool RowDecoder::knownText(TextColumn &c, const uchar *p, Value *slot)
 {
-    // From the first 16 bytes and the length, where the texts of a field differ; two
-    // that share them take places side by side, and the full compare tells them apart.
-    return (first + ((second << 29) | (second >> 35)) + quint64(length)) * 0x9E3779B97F4A7C15ull >> 58;
-}
-
-} // namespace
-
-inline bool RowDecoder::knownText(TextCache &cache, const uchar *p, Value *slot)
-{
-    if (!cache.direct || cache.resting)
-        return false;
-    const int size = cache.size;
-    const quint64 first = qFromUnaligned<quint64>(p);
-    if ((first & 0xFF) == 0)
+    constexpr int n = Words == 0 ? 1 : Words;
+    quint64 w[n];
+    keyOf<Words>(p, c.size, w);
+    if ((w[0] & 0xFF) == 0)
         return false;      // NULL or an empty text
-    // The layout of the key as decodeText() stores it: whole words from the start, the
-    // last one ending with the field.
-    const int words = cache.words;
-    const quint64 second = words > 1 ? qFromUnaligned<quint64>(size >= 16 ? p + 8 : p + size - 8) : 0;
-    size_t at = size_t(placeOf(first, second, size));
-    for (;; at = (at + 1) % kTextEntries) {
-        const TextEntry &e = cache.entries[at];
-        if (e.length < 0)
+    const quint64 *keys = c.keys.get();
+    for (size_t at = placeOf(w, n);; at = (at + 1) % kTextEntries) {
+        const quint64 *k = keys + at * n;
+        if (sameKey(w, k, n)) {
+            const Held &e = c.held[at];
+            if (e.state != Held::Raw)
+                return false;
+            ++c.lookups;
+            putRawText(slot, e.value);
+            return true;
+        }
+        if (k[0] == 0)
             return false;
-        if (e.first != first || e.second != second || e.length != size)
-            continue;
-        const std::array<quint64, 6> &rest = cache.rest[at];
-        bool same = true;
-        for (int i = 2; i + 1 < words && same; ++i)
-            same = rest[size_t(i - 2)] == qFromUnaligned<quint64>(p + 8 * i);
-        if (same && words > 2)
-            same = rest[size_t(words - 3)] == qFromUnaligned<quint64>(p + size - 8);
-        if (!same)
-            continue;
-        if (!e.lasting)
-            return false;  // met a second time: decodeText() keeps it for good
-        ++cache.lookups;
-        ++cache.hits;
-        replaceInPlace(slot, QString(cache.texts[at]));
-        return true;
     }
 }
 
-void RowDecoder::decodeText(TextCache &cache, const uchar *p, Value *slot)
+void RowDecoder::setProbe(TextColumn &c)
 {
-    const int size = cache.size;
+    if (c.resting) {
+        c.probe = &notLookedUp;
+        return;
+    }
+    switch (c.words) {
+    case 0: c.probe = &knownText<0>; break;
+    case 1: c.probe = &knownText<1>; break;
+    case 2: c.probe = &knownText<2>; break;
+    case 3: c.probe = &knownText<3>; break;
+    case 4: c.probe = &knownText<4>; break;
+    case 5: c.probe = &knownText<5>; break;
+    case 6: c.probe = &knownText<6>; break;
+    case 7: c.probe = &knownText<7>; break;
+    case 8: c.probe = &knownText<8>; break;
+    default: c.probe = &notLookedUp; break;
+    }
+}
+
+void RowDecoder::decodeText(TextColumn &c, const uchar *p, Value *slot)
+{
+    const int size = c.size;
     if (size <= 0 || (p[0] == 0 && isBlank(p, size))) {
         replaceWithNull(slot);
         return;
@@ -188,82 +256,84 @@ void RowDecoder::decodeText(TextCache &cache, const uchar *p, Value *slot)
         return;
     }
     // The key is the whole field where it is short (no search for its end before a
-    // hit), else the text up to its NUL; a longer text is decoded as it comes.
+    // hit), else the text up to its NUL, padded with zeros; a longer text is decoded
+    // as it comes.
     qsizetype length = -1;
-    int keyLength = size;
-    if (size > kLongestKey) {
+    if (c.words < 0)
         length = qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(size)));
-        keyLength = int(length);
-    }
-    if (keyLength > kLongestKey || cache.resting) {
-        if (cache.resting)
-            --cache.resting;
+    if (length > kLongestKey || c.resting) {
+        if (c.resting && --c.resting == 0)
+            setProbe(c);
         if (length < 0)
             length = qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(size)));
         replaceInPlace(slot, m_codePage->decode(reinterpret_cast<const char *>(p), length));
         return;
     }
-    // The key's words; the last one ends with the key, overlapping the one before it,
-    // and a key shorter than a word is read in overlapping halves: never a byte past
-    // the field, and no bytes written and read back as a word.
-    std::array<quint64, 8> key{};
-    const int words = (keyLength + 7) / 8;
-    if (keyLength >= 8) {
-        for (int i = 0; i + 1 < words; ++i)
-            key[size_t(i)] = qFromUnaligned<quint64>(p + 8 * i);
-        key[size_t(words - 1)] = qFromUnaligned<quint64>(p + keyLength - 8);
-    } else if (keyLength >= 4) {
-        key[0] = quint64(qFromUnaligned<quint32>(p)) | quint64(qFromUnaligned<quint32>(p + keyLength - 4)) << 32;
-    } else if (keyLength >= 2) {
-        key[0] = quint64(qFromUnaligned<quint16>(p)) | quint64(qFromUnaligned<quint16>(p + keyLength - 2)) << 16;
-    } else {
-        key[0] = p[0];
+    quint64 w[kKeyWords] = {};
+    int n = 0;
+    switch (c.words) {
+    case -1: std::memcpy(w, p, size_t(length)); n = kKeyWords; break;
+    case 0: keyOf<0>(p, size, w); n = 1; break;
+    case 1: keyOf<1>(p, size, w); n = 1; break;
+    case 2: keyOf<2>(p, size, w); n = 2; break;
+    case 3: keyOf<3>(p, size, w); n = 3; break;
+    case 4: keyOf<4>(p, size, w); n = 4; break;
+    case 5: keyOf<5>(p, size, w); n = 5; break;
+    case 6: keyOf<6>(p, size, w); n = 6; break;
+    case 7: keyOf<7>(p, size, w); n = 7; break;
+    default: keyOf<8>(p, size, w); n = 8; break;
     }
-    ++cache.lookups;
+    ++c.lookups;
     // Open addressing: an entry, once in, stays, so that two texts never take each
     // other's place at every turn (and are never kept twice).
-    size_t at = size_t(placeOf(key[0], key[1], keyLength));
+    size_t at = placeOf(w, n);
     for (;; at = (at + 1) % kTextEntries) {
-        TextEntry &e = cache.entries[at];
-        if (e.length < 0)
+        quint64 *k = c.keys.get() + at * size_t(n);
+        if (k[0] == 0)
             break;
-        if (e.length != keyLength || e.first != key[0] || e.second != key[1]
-            || !std::equal(key.begin() + 2, key.begin() + std::max(words, 2), cache.rest[at].begin()))
+        Held &e = c.held[at];
+        if (!sameKey(w, k, n) || (c.words < 0 && e.length != length))
             continue;
-        ++cache.hits;
-        if (!e.lasting) {
+        if (e.state == Held::Once) {
             // Met a second time: worth keeping for good, so that handing it out takes
             // no reference count.
-            const QString kept = keepLasting(cache.texts[at]);
-            if (!kept.isNull())
-                cache.texts[at] = kept;
-            e.lasting = true;
+            const QString kept = keepLasting(e.value.toString());
+            if (!kept.isNull()) {
+                e.value = valueInPlace(QString(kept));
+                e.state = Held::Raw;
+            } else {
+                e.state = Held::Shared;   // the store is full: asked once per entry
+            }
         }
-        replaceInPlace(slot, QString(cache.texts[at]));
+        if (e.state == Held::Raw)
+            putRawText(slot, e.value);
+        else
+            replaceInPlace(slot, e.value.toString());
         return;
     }
+    ++c.misses;
     if (length < 0)
         length = qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(size)));
     QString text = m_codePage->decode(reinterpret_cast<const char *>(p), length);
-    if (cache.lookups >= kSample) {
-        if (cache.hits * 4 < cache.lookups) {
+    if (c.lookups >= kSample) {
+        if (c.misses * 4 > c.lookups * 3) {
             // Its texts do not repeat: past the cache for a while, then afresh.
-            cache.resting = kRest;
-            cache.entries.fill(TextEntry());
-            cache.texts.fill(QString());
-            cache.used = 0;
+            c.resting = kRest;
+            std::memset(c.keys.get(), 0, sizeof(quint64) * size_t(kTextEntries * n));
+            for (int i = 0; i < kTextEntries; ++i)
+                c.held[i] = Held();
+            c.used = 0;
+            setProbe(c);
         }
-        cache.lookups = cache.hits = 0;
+        c.lookups = c.misses = 0;
     }
-    if (cache.used < kTextEntries * 3 / 4 && !cache.resting) {
-        TextEntry &e = cache.entries[at];
-        e.first = key[0];
-        e.second = key[1];
-        e.length = keyLength;
-        e.lasting = false;
-        std::copy(key.begin() + 2, key.end(), cache.rest[at].begin());
-        cache.texts[at] = text;
-        ++cache.used;
+    if (c.used < kTextEntries * 3 / 4 && !c.resting) {
+        std::memcpy(c.keys.get() + at * size_t(n), w, sizeof(quint64) * size_t(n));
+        Held &e = c.held[at];
+        e.value = valueInPlace(QString(text));
+        e.length = qint32(length);
+        e.state = Held::Once;
+        ++c.used;
     }
     replaceInPlace(slot, std::move(text));
 }
