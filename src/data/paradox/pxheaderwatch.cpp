@@ -52,12 +52,10 @@ QByteArray PxHeaderWatch::current() const
     return out;
 }
 
-bool PxHeaderWatch::same(const QByteArray &seen) const
+bool PxHeaderWatch::sameRead(const QByteArray &seen) const
 {
     if (m_fd < 0 || seen.size() != kWatchedBytes)
         return false;
-    if (m_map)
-        return std::memcmp(m_map, seen.constData(), kWatchedBytes) == 0;
     return current() == seen;
 }
 

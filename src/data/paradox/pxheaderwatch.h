@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace trovix::data::paradox {
 
 // The counters at the start of a table's header, readable without a lock and without
@@ -14,6 +19,7 @@ namespace trovix::data::paradox {
 class PxHeaderWatch {
 public:
     static constexpr int kWatchedBytes = 0x58;
+    static_assert(kWatchedBytes % 8 == 0 && kWatchedBytes >= 16);
 
     PxHeaderWatch() = default;
     ~PxHeaderWatch();
@@ -26,10 +32,37 @@ public:
 
     // The watched bytes as the file holds them now; empty when they cannot be read.
     QByteArray current() const;
-    // Whether they still are `seen` (which current() gave).
-    bool same(const QByteArray &seen) const;
+    // Whether they still are `seen` (which current() gave). Asked for every row a
+    // cursor serves: the mapped bytes are compared a word at a time, here.
+    bool same(const QByteArray &seen) const
+    {
+        if (!m_map || seen.size() != kWatchedBytes)
+            return sameRead(seen);
+        const char *a = seen.constData();
+#ifdef __SSE2__
+        __m128i diff = _mm_setzero_si128();
+        for (int i = 0; i + 16 <= kWatchedBytes; i += 16)
+            diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(m_map + i)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i))));
+        const int last = kWatchedBytes - 16;
+        diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(m_map + last)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + last))));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
+#else
+        quint64 diff = 0;
+        for (int i = 0; i < kWatchedBytes; i += 8) {
+            quint64 x, y;
+            std::memcpy(&x, m_map + i, 8);
+            std::memcpy(&y, a + i, 8);
+            diff |= x ^ y;
+        }
+        return diff == 0;
+#endif
+    }
 
 private:
+    bool sameRead(const QByteArray &seen) const;
+
     int m_fd = -1;
     const uchar *m_map = nullptr;   // the file's first page, shared with every writer
 };

@@ -83,7 +83,7 @@ bool PxTable::open(const QString &folder, const QString &fileName, const OpenOpt
     m_hasBlobs = false;
     for (const paradox::PxField &f : m_file.fields())
         m_hasBlobs = m_hasBlobs || isBlobType(f.def.type);
-    m_run = {};
+    dropRun();
     m_runHeader.clear();
     setActive(true);
     clearError();
@@ -97,7 +97,7 @@ void PxTable::close()
     m_lockedId = -1;
     m_file.close();
     m_watch.detach();
-    m_run = {};
+    dropRun();
     m_runHeader.clear();
     setActive(false);
 }
@@ -135,8 +135,22 @@ bool PxTable::storeStale()
     return stateTag(m_file.header()) != m_seenHeader;
 }
 
-const uchar *PxTable::recordInRun(RowId row) const
+void PxTable::dropRun()
 {
+    m_run = {};
+    m_next = {};
+}
+
+const uchar *PxTable::recordInRun(RowId row)
+{
+    // A walk asks for the record after the one before: in the same block, that one's
+    // neighbour, with none of the divisions and checks that found the block.
+    if (row == m_next.row && row <= m_next.lastRow) {
+        const uchar *r = m_next.record;
+        m_next.row += m_next.step;
+        m_next.record += m_next.step;
+        return r;
+    }
     const paradox::PxHeader &h = m_file.header();
     const qint64 bs = h.blockSize();
     const qint64 rs = h.recordSize;
@@ -168,13 +182,15 @@ const uchar *PxTable::recordInRun(RowId row) const
     const quint32 index = quint32(inBlock) / rs32;
     if (index * rs32 != quint32(inBlock) || index > lastIndex)
         return nullptr;
-    return blk + 6 + inBlock;
+    const uchar *r = blk + 6 + inBlock;
+    m_next = {row + rs, row + qint64(lastIndex - index) * rs, r + rs, rs};
+    return r;
 }
 
 const uchar *PxTable::cachedRecord(RowId row)
 {
     if (std::exchange(m_freshRead, false)) {
-        m_run = {};
+        dropRun();
         return nullptr;
     }
     if (m_run.count && m_watch.same(m_runHeader)) {
@@ -187,10 +203,11 @@ const uchar *PxTable::cachedRecord(RowId row)
     // Under the lock the header cannot change: what the watch sees now belongs to
     // the blocks read now.
     const QByteArray seen = m_watch.current();
+    m_next = {};
     const bool ok = !seen.isEmpty() && m_file.refreshHeader(nullptr, &error) && m_file.readBlockRun(row, &m_run, &error);
     m_file.unlock();
     if (!ok) {
-        m_run = {};
+        dropRun();
         return nullptr;
     }
     m_runHeader = seen;

@@ -63,7 +63,8 @@ private:
     // as it was then; else reads the blocks around it under one lock. Null when the
     // row cannot be served so (the caller reads it the careful way for the message).
     const uchar *cachedRecord(RowId row);
-    const uchar *recordInRun(RowId row) const;
+    const uchar *recordInRun(RowId row);
+    void dropRun();
 
     paradox::PxFile m_file;
     QByteArray m_seenHeader;
@@ -72,6 +73,13 @@ private:
     paradox::PxHeaderWatch m_watch;
     paradox::PxFile::BlockRun m_run;
     QByteArray m_runHeader;       // the watched header bytes when m_run was read
+    // The record after the one served last from m_run, while it is in the same block.
+    struct NextRecord {
+        RowId row = -1;
+        RowId lastRow = -1;       // of the block
+        const uchar *record = nullptr;
+        qint64 step = 0;
+    } m_next;
     bool m_hasBlobs = false;
     bool m_indexUse = true;
     IndexUse m_lastIndexUse = IndexUse::None;
