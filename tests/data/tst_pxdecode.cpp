@@ -401,6 +401,10 @@ void TestPxDecode::rowTextsOfEveryShape_data()
     QTest::newRow("A15") << 15 << 30 << 0 << QByteArray();
     QTest::newRow("A16") << 16 << 30 << 0 << QByteArray();
     QTest::newRow("A17") << 17 << 30 << 0 << QByteArray();
+    QTest::newRow("A32") << 32 << 30 << 0 << QByteArray();
+    QTest::newRow("A33") << 33 << 30 << 0 << QByteArray();
+    QTest::newRow("A48") << 48 << 30 << 0 << QByteArray();
+    QTest::newRow("A49, texts alike but for their last bytes") << 49 << 30 << 0 << QByteArray("Beobachtung der Haut am Morgen und am Abend, ");
     QTest::newRow("A40, the first 16 bytes alike") << 40 << 16 << 0 << QByteArray("Leistungsnachweis Nr. ");
     QTest::newRow("A60, services") << 60 << 40 << 30 << QByteArray("Leistung ");
     QTest::newRow("A64") << 64 << 30 << 0 << QByteArray();
@@ -615,6 +619,22 @@ void TestPxDecode::lastingTextsStayBounded()
     }
     QVERIFY(paradox::lastingTextUsed() <= paradox::lastingTextCapacity());
     QVERIFY(paradox::lastingTextUsed() > paradox::lastingTextCapacity() - kSize);
+
+    // Rows whose texts repeat, with the store full: they cannot be kept for good and
+    // come back as ordinary copies, each one right, record after record.
+    QList<paradox::PxField> fields(1);
+    fields[0].def = {QStringLiteral("TEXT"), FieldType::Alpha, 24};
+    fields[0].bytes = 24;
+    paradox::RowDecoder decoder(fields, cp);
+    Record row(1);
+    for (int r = 0; r < 3000; ++r) {
+        QByteArray f = "Nach dem Speicher " + QByteArray::number(r % 40);
+        f.resize(24, '\0');
+        decoder.decodeInto(reinterpret_cast<const uchar *>(f.constData()), row.data());
+        const QString why = differs(row.at(0), Value(QString::fromLatin1(f.constData())));
+        if (!why.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("record %1: %2").arg(r).arg(why)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPxDecode)

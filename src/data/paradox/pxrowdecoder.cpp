@@ -9,13 +9,15 @@
 
 #include <cstring>
 #include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace trovix::data::paradox {
 
 namespace {
 
 constexpr int kLongestKey = 64;            // a longer text is rarely repeated
-constexpr int kKeyWords = kLongestKey / 8;
 constexpr int kEntryBits = 7;
 constexpr int kEntries = 1 << kEntryBits;
 constexpr int kMostTexts = kEntries * 3 / 4;
@@ -60,24 +62,43 @@ Q_ALWAYS_INLINE void putPlain(Value *slot, bool present, T x)
     std::memcpy(d + sizeof slot->data_ptr().data, &stored, sizeof stored);
 }
 
-// The key of a field of `Words` words (0: under 8 bytes, read in two overlapping
-// halves): whole words from the start, the last one ending with the field. Never a
-// byte past the field.
-template <int Words>
-Q_ALWAYS_INLINE void keyOf(const uchar *p, int size, quint64 *w)
+// A text field's key is its bytes as they are, in chunks of 16 (the last one ending
+// with the field), never a byte past it: a field of 8 to 16 bytes in two words, its
+// first and its last 8 bytes; one under 8 bytes in one word of two overlapping halves;
+// padded with zeros. The key of a field longer than 64 bytes is its text up to the
+// NUL, padded with zeros (a text holds no NUL, so the key tells its length too).
+// `Chunks` is 0 for a field under 8 bytes, else the number of chunks.
+template <int Chunks>
+constexpr int kKeyBytes = (Chunks == 0 ? 1 : Chunks) * 16;
+constexpr int kLongKeyChunks = kLongestKey / 16;
+
+Q_ALWAYS_INLINE quint64 halvesOf(const uchar *p, int size)
 {
-    if constexpr (Words == 0) {
-        if (size >= 4)
-            w[0] = quint64(qFromUnaligned<quint32>(p)) | quint64(qFromUnaligned<quint32>(p + size - 4)) << 32;
-        else if (size >= 2)
-            w[0] = quint64(qFromUnaligned<quint16>(p)) | quint64(qFromUnaligned<quint16>(p + size - 2)) << 16;
-        else
-            w[0] = p[0];
-    } else {
-#pragma GCC unroll 8
-        for (int i = 0; i + 1 < Words; ++i)
-            w[i] = load64(p + 8 * i);
-        w[Words - 1] = load64(p + size - 8);
+    if (size >= 4)
+        return quint64(qFromUnaligned<quint32>(p)) | quint64(qFromUnaligned<quint32>(p + size - 4)) << 32;
+    if (size >= 2)
+        return quint64(qFromUnaligned<quint16>(p)) | quint64(qFromUnaligned<quint16>(p + size - 2)) << 16;
+    return p[0];
+}
+
+// Word `i` of the key of the field at `p`.
+template <int Chunks>
+Q_ALWAYS_INLINE quint64 keyWord(const uchar *p, int size, int i)
+{
+    if constexpr (Chunks == 0)
+        return i == 0 ? halvesOf(p, size) : 0;
+    else if constexpr (Chunks == 1)
+        return load64(i == 0 ? p : p + size - 8);
+    else
+        return load64((i / 2 < Chunks - 1 ? p + 16 * (i / 2) : p + size - 16) + 8 * (i % 2));
+}
+
+template <int Chunks>
+Q_ALWAYS_INLINE void makeKey(const uchar *p, int size, uchar *key)
+{
+    for (int i = 0; i < kKeyBytes<Chunks> / 8; ++i) {
+        const quint64 w = keyWord<Chunks>(p, size, i);
+        std::memcpy(key + 8 * i, &w, 8);
     }
 }
 
@@ -85,22 +106,45 @@ Q_ALWAYS_INLINE quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r
 
 // Where a key's search starts: every word takes part, since the texts of a field may
 // share their first and last words ("Leistungsnachweis Nr. 12" and blanks after it).
-Q_ALWAYS_INLINE size_t placeOf(const quint64 *w, int words)
+template <typename Word>
+Q_ALWAYS_INLINE size_t placeOf(int words, Word &&word)
 {
-    quint64 h = w[0];
+    quint64 h = word(0);
 #pragma GCC unroll 8
     for (int i = 1; i < words; ++i)
-        h ^= rotl(w[i], 9 * i);
+        h ^= rotl(word(i), 9 * i);
     return size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits));
 }
 
-Q_ALWAYS_INLINE bool sameKey(const quint64 *a, const quint64 *b, int words)
+size_t placeOfKey(const uchar *key, int bytes)
 {
+    return placeOf(bytes / 8, [key](int i) { return load64(key + 8 * i); });
+}
+
+// Whether the kept key at `k` (16-byte aligned) is the key of the field at `p`.
+template <int Chunks>
+Q_ALWAYS_INLINE bool isKeyOf(const uchar *k, const uchar *p, int size)
+{
+#ifdef __SSE2__
+    const auto chunk = [&](int j) {
+        if constexpr (Chunks == 0)
+            return _mm_cvtsi64_si128(qint64(halvesOf(p, size)));
+        else if constexpr (Chunks == 1)
+            return _mm_set_epi64x(qint64(load64(p + size - 8)), qint64(load64(p)));
+        else
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(j < Chunks - 1 ? p + 16 * j : p + size - 16));
+    };
+    __m128i diff = _mm_xor_si128(chunk(0), _mm_load_si128(reinterpret_cast<const __m128i *>(k)));
+#pragma GCC unroll 4
+    for (int j = 1; j < kKeyBytes<Chunks> / 16; ++j)
+        diff = _mm_or_si128(diff, _mm_xor_si128(chunk(j), _mm_load_si128(reinterpret_cast<const __m128i *>(k + 16 * j))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
+#else
     quint64 diff = 0;
-#pragma GCC unroll 8
-    for (int i = 0; i < words; ++i)
-        diff |= a[i] ^ b[i];
+    for (int i = 0; i < kKeyBytes<Chunks> / 8; ++i)
+        diff |= keyWord<Chunks>(p, size, i) ^ load64(k + 8 * i);
     return diff == 0;
+#endif
 }
 
 // Whether a text of the lasting store can be put into `slot` by copying the value
@@ -110,42 +154,54 @@ Q_ALWAYS_INLINE bool holdsRawText(const Value *slot)
     const quintptr old = detail::typeWord(slot);
     const void *shared;
     std::memcpy(&shared, &slot->data_ptr().data, sizeof shared);
-    return old == detail::kNullWord || (old == typeWordOf<QString>() && shared == nullptr);
+    return (old == typeWordOf<QString>() && shared == nullptr) || old == detail::kNullWord;
 }
 
-Q_ALWAYS_INLINE void putRawText(Value *slot, const Value &held)
+Q_ALWAYS_INLINE void putRawText(Value *slot, const uchar *held)
 {
-    std::memcpy(static_cast<void *>(slot), static_cast<const void *>(&held), sizeof(Value));
+    std::memcpy(static_cast<void *>(slot), held, sizeof(Value));
 }
 
 } // namespace
 
-// What a text of the cache is handed out as.
+// The texts of a text field met once, or kept but not in the table of kept texts
+// (its room or the lasting store was full then): looked at only where a text is not
+// among the kept ones.
 struct RowDecoder::Held {
-    Value value;
-    qint32 length = 0;                        // of a key taken up to the NUL (long fields)
-    // Raw: the value is a text in the lasting store, which a copy of its bytes hands
-    // out; Once: met once, not kept for good yet; Shared: the store was full, so it
-    // is copied the ordinary way.
-    enum State : quint8 { Once, Raw, Shared } state = Once;
+    alignas(16) uchar key[kLongestKey] = {};
+    QString text;
+    // Once: met once; Shared: met again when there was no room to keep it for good,
+    // handed out as an ordinary copy; Kept: among the kept texts now, the entry only
+    // holding its place in the search.
+    enum State : quint8 { Free, Once, Shared, Kept } state = Free;
 };
 
 struct RowDecoder::TextColumn {
     Step *step = nullptr;
     const CodePage *codePage = nullptr;
     int size = 0;                             // the field's bytes
-    // 1 to 8: the whole field is the key, in so many words (the last ends with the
-    // field); 0: the same for a field under 8 bytes, read in two overlapping halves
-    // as one word; -1: the field is longer than 64 bytes and its text up to the NUL,
-    // padded with zeros to 8 words, is the key.
-    int words = 0;
-    // kEntries keys of `words` words (one for 0, eight for -1); zero: free.
-    std::unique_ptr<quint64[]> keys;
-    std::unique_ptr<Held[]> held;
-    int used = 0;
+    int chunks = 0;                           // of its key; -1: longer than 64 bytes
+    int keyBytes = 0;
+    int stride = 0;                           // of an entry in `kept`
+    // kEntries entries of a key (keyBytes, zero: free) and the value (a Value's
+    // bytes) that hands out its text, a text of the lasting store: nothing in it
+    // needs letting go, so it is cleared as bytes.
+    std::unique_ptr<uchar[]> keptBytes;
+    uchar *kept = nullptr;                    // keptBytes aligned to 16
+    std::unique_ptr<Held[]> held;             // kEntries
+    int keptUsed = 0;
+    int heldUsed = 0;
     quint32 lookups = 0;
     quint32 misses = 0;
     quint32 resting = 0;                      // texts left that go past the cache
+
+    void clear()
+    {
+        std::memset(kept, 0, size_t(kEntries) * size_t(stride));
+        for (int i = 0; i < kEntries; ++i)
+            held[i] = Held();
+        keptUsed = heldUsed = 0;
+    }
 };
 
 // The steps. Each decodes its field and goes on to the next, a call the compiler makes
@@ -294,11 +350,16 @@ RowDecoder::RowDecoder(const QList<PxField> &fields, const CodePage *codePage)
             c.step = &s;
             c.codePage = codePage;
             c.size = f.def.size;
-            c.words = c.size > kLongestKey ? -1 : c.size < 8 ? 0 : (c.size + 7) / 8;
-            const int keyWords = c.words < 0 ? kKeyWords : std::max(c.words, 1);
-            c.keys = std::make_unique<quint64[]>(size_t(kEntries * keyWords));
+            c.chunks = c.size > kLongestKey ? -1 : c.size < 8 ? 0 : (c.size + 15) / 16;
+            c.keyBytes = c.chunks < 0 ? kLongestKey : std::max(c.chunks, 1) * 16;
+            c.stride = c.keyBytes + int(sizeof(Value));
+            static_assert(sizeof(Value) % 16 == 0);
+            c.keptBytes = std::make_unique<uchar[]>(size_t(kEntries) * size_t(c.stride) + 15);
+            c.kept = reinterpret_cast<uchar *>((quintptr(c.keptBytes.get()) + 15) & ~quintptr(15));
+            std::memset(c.kept, 0, size_t(kEntries) * size_t(c.stride));
             c.held = std::make_unique<Held[]>(kEntries);
             s.text = &c;
+            s.kept = c.kept;
             setRun(c);
             break;
         }
@@ -321,47 +382,40 @@ void RowDecoder::setRun(TextColumn &c)
 {
     Run run = &textPast;
     if (!c.resting && c.size > 0) {
-        switch (c.words) {
+        switch (c.chunks) {
         case 0: run = &text<0>; break;
         case 1: run = &text<1>; break;
         case 2: run = &text<2>; break;
         case 3: run = &text<3>; break;
         case 4: run = &text<4>; break;
-        case 5: run = &text<5>; break;
-        case 6: run = &text<6>; break;
-        case 7: run = &text<7>; break;
-        case 8: run = &text<8>; break;
         default: break;
         }
     }
     c.step->run = run;
 }
 
-// A text met before and kept for good, found in the cache of a field of up to 64 bytes,
-// goes into the slot here; anything else goes to decodeText().
-template <int Words>
+// A text kept for good, found among those of a field of up to 64 bytes, goes into the
+// slot here; anything else goes to decodeText().
+template <int Chunks>
 void RowDecoder::text(const Step *step, const uchar *record, Value *row)
 {
-    constexpr int n = Words == 0 ? 1 : Words;
-    TextColumn &c = *step->text;
+    constexpr int bytes = kKeyBytes<Chunks>;
+    constexpr int stride = bytes + int(sizeof(Value));
     const uchar *p = record + step->offset;
     Value *slot = row + step->slot;
-    quint64 w[n];
-    keyOf<Words>(p, c.size, w);
-    // NULL and empty texts (a NUL first) are never in the cache.
-    if (Q_LIKELY(w[0] & 0xFF) && Q_LIKELY(holdsRawText(slot))) {
-        const quint64 *keys = c.keys.get();
-        for (size_t at = placeOf(w, n);; at = (at + 1) % kEntries) {
-            const quint64 *k = keys + at * n;
-            if (sameKey(w, k, n)) {
-                const Held &e = c.held[at];
-                if (Q_UNLIKELY(e.state != Held::Raw))
-                    break;
-                ++c.lookups;
-                putRawText(slot, e.value);
+    const int size = step->size;
+    // NULL and empty texts (a NUL first) are never kept.
+    if (Q_LIKELY(p[0] != 0) && Q_LIKELY(holdsRawText(slot))) {
+        const uchar *kept = step->kept;
+        for (size_t at = placeOf(bytes / 8, [&](int i) { return keyWord<Chunks>(p, size, i); });;
+             at = (at + 1) % kEntries) {
+            const uchar *e = kept + at * stride;
+            if (isKeyOf<Chunks>(e, p, size)) {
+                ++step->text->lookups;
+                putRawText(slot, e + bytes);
                 return rowsteps::next(step, record, row);
             }
-            if (k[0] == 0)
+            if (load64(e) == 0)
                 break;
         }
     }
@@ -385,11 +439,10 @@ void RowDecoder::decodeText(TextColumn &c, const uchar *p, Value *slot)
         replaceInPlace(slot, QString());
         return;
     }
-    // The key is the whole field where it is short (no search for its end before a
-    // hit), else the text up to its NUL, padded with zeros; a longer text is decoded
-    // as it comes.
+    // A field longer than 64 bytes is keyed by its text up to the NUL; a longer text
+    // is decoded as it comes.
     qsizetype length = -1;
-    if (c.words < 0)
+    if (c.chunks < 0)
         length = qsizetype(qstrnlen(reinterpret_cast<const char *>(p), uint(size)));
     if (length > kLongestKey || c.resting) {
         if (c.resting && --c.resting == 0)
@@ -399,49 +452,60 @@ void RowDecoder::decodeText(TextColumn &c, const uchar *p, Value *slot)
         replaceInPlace(slot, c.codePage->decode(reinterpret_cast<const char *>(p), length));
         return;
     }
-    quint64 w[kKeyWords] = {};
-    int n = 0;
-    switch (c.words) {
-    case -1: std::memcpy(w, p, size_t(length)); n = kKeyWords; break;
-    case 0: keyOf<0>(p, size, w); n = 1; break;
-    case 1: keyOf<1>(p, size, w); n = 1; break;
-    case 2: keyOf<2>(p, size, w); n = 2; break;
-    case 3: keyOf<3>(p, size, w); n = 3; break;
-    case 4: keyOf<4>(p, size, w); n = 4; break;
-    case 5: keyOf<5>(p, size, w); n = 5; break;
-    case 6: keyOf<6>(p, size, w); n = 6; break;
-    case 7: keyOf<7>(p, size, w); n = 7; break;
-    default: keyOf<8>(p, size, w); n = 8; break;
+    alignas(16) uchar key[kLongestKey] = {};
+    switch (c.chunks) {
+    case -1: std::memcpy(key, p, size_t(length)); break;
+    case 0: makeKey<0>(p, size, key); break;
+    case 1: makeKey<1>(p, size, key); break;
+    case 2: makeKey<2>(p, size, key); break;
+    case 3: makeKey<3>(p, size, key); break;
+    default: makeKey<4>(p, size, key); break;
     }
+    const size_t bytes = size_t(c.keyBytes);
+    const size_t start = placeOfKey(key, c.keyBytes);
     ++c.lookups;
-    // Open addressing: an entry, once in, stays, so that two texts never take each
-    // other's place at every turn (and are never kept twice).
-    size_t at = placeOf(w, n);
+    // Open addressing in both: an entry, once in, stays until the field's cache starts
+    // afresh, so that two texts never take each other's place at every turn (and are
+    // never kept twice).
+    size_t at = start;
     for (;; at = (at + 1) % kEntries) {
-        quint64 *k = c.keys.get() + at * size_t(n);
-        if (k[0] == 0)
+        const uchar *e = c.kept + at * size_t(c.stride);
+        if (load64(e) == 0)
             break;
-        Held &e = c.held[at];
-        if (!sameKey(w, k, n) || (c.words < 0 && e.length != length))
-            continue;
-        if (e.state == Held::Once) {
-            // Met a second time: worth keeping for good, so that handing it out takes
-            // no reference count.
-            const QString kept = keepLasting(e.value.toString());
-            if (!kept.isNull()) {
-                e.value = valueInPlace(QString(kept));
-                e.state = Held::Raw;
-            } else {
-                e.state = Held::Shared;   // the store is full: asked once per entry
-            }
-        }
-        if (e.state == Held::Raw) {
+        if (std::memcmp(e, key, bytes) == 0) {
             if (!holdsRawText(slot))
                 clearValue(slot);
-            putRawText(slot, e.value);
-        } else {
-            replaceInPlace(slot, e.value.toString());
+            putRawText(slot, e + bytes);
+            return;
         }
+    }
+    uchar *freeKept = c.kept + at * size_t(c.stride);
+    for (at = start;; at = (at + 1) % kEntries) {
+        Held &h = c.held[at];
+        if (h.state == Held::Free)
+            break;
+        // A kept text's entry (which the kept ones answered before) is passed by.
+        if (h.state == Held::Kept || std::memcmp(h.key, key, bytes) != 0)
+            continue;
+        if (h.state == Held::Once) {
+            // Met a second time: worth keeping for good, so that handing it out takes
+            // no reference count.
+            const QString lasting = c.keptUsed < kMostTexts ? keepLasting(h.text) : QString();
+            if (lasting.isNull()) {
+                h.state = Held::Shared;   // no room: asked once per text
+            } else {
+                std::memcpy(freeKept, key, bytes);
+                new (freeKept + bytes) Value(valueInPlace(QString(lasting)));
+                ++c.keptUsed;
+                h.text = QString();
+                h.state = Held::Kept;     // found among the kept texts from now on
+                if (!holdsRawText(slot))
+                    clearValue(slot);
+                putRawText(slot, freeKept + bytes);
+                return;
+            }
+        }
+        replaceInPlace(slot, QString(h.text));
         return;
     }
     ++c.misses;
@@ -452,21 +516,17 @@ void RowDecoder::decodeText(TextColumn &c, const uchar *p, Value *slot)
         if (c.misses * 4 > c.lookups * 3) {
             // Its texts do not repeat: past the cache for a while, then afresh.
             c.resting = kRest;
-            std::memset(c.keys.get(), 0, sizeof(quint64) * size_t(kEntries * n));
-            for (int i = 0; i < kEntries; ++i)
-                c.held[i] = Held();
-            c.used = 0;
+            c.clear();
             setRun(c);
         }
         c.lookups = c.misses = 0;
     }
-    if (c.used < kMostTexts && !c.resting) {
-        std::memcpy(c.keys.get() + at * size_t(n), w, sizeof(quint64) * size_t(n));
-        Held &e = c.held[at];
-        e.value = valueInPlace(QString(text));
-        e.length = qint32(length);
-        e.state = Held::Once;
-        ++c.used;
+    if (c.heldUsed < kMostTexts && !c.resting) {
+        Held &h = c.held[at];
+        std::memcpy(h.key, key, bytes);
+        h.text = text;
+        h.state = Held::Once;
+        ++c.heldUsed;
     }
     replaceInPlace(slot, std::move(text));
 }

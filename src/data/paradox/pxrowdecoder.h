@@ -41,13 +41,14 @@ private:
         Run run = nullptr;
         int offset = 0;
         int slot = 0;
+        int size = 0;                         // declared (alpha, bytes, BCD decimals)
         TextColumn *text = nullptr;           // a text field's cache
+        uchar *kept = nullptr;                // its texts kept for good (TextColumn::kept)
         FieldType type = FieldType::Alpha;    // of a field decoded the general way
-        int size = 0;
         const CodePage *codePage = nullptr;
     };
 
-    template <int Words>
+    template <int Chunks>
     static void text(const Step *step, const uchar *record, Value *row);
     static void textPast(const Step *step, const uchar *record, Value *row);
     static void decodeText(TextColumn &c, const uchar *p, Value *slot);
