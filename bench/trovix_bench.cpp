@@ -482,11 +482,15 @@ void timeDecodeScan(benchmark::State &state, Decode decode)
 void scanTrovix(benchmark::State &state)
 {
     Record row(kFieldCount);
-    timeDecodeScan(state, [&row](PxFile &file, const uchar *record) {
-        file.decodeRecordInto(record, row.data());
-        for (const Value &v : std::as_const(row))
-            benchmark::DoNotOptimize(v);
-        return row.at(1).toInt();
+    Value *const values = row.data();   // the row is ours alone: detached once, here
+    timeDecodeScan(state, [values](PxFile &file, const uchar *record) {
+        file.decodeRecordInto(record, values);
+        // The whole row handed to code the compiler cannot see into, as a caller that
+        // reads it: one barrier for the row, where one for each value cost the loop
+        // over them more than decoding a field.
+        benchmark::DoNotOptimize(values);
+        benchmark::ClobberMemory();
+        return values[1].toInt();
     });
 }
 

@@ -198,6 +198,8 @@ public:
     struct Impl;
 
 private:
+    void decodeRecordWithBlobs(const uchar *record, Value *row, QString *error);
+
     std::unique_ptr<Impl> d;
 };
 

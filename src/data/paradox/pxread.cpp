@@ -514,6 +514,16 @@ Record PxFile::decodeRecord(const uchar *record, QString *error)
 
 void PxFile::decodeRecordInto(const uchar *record, Value *row, QString *error)
 {
+    // Called for every record of a scan: the decoder's chain is entered with a jump
+    // where the table has no blobs.
+    RowDecoder *decoder = d->rowDecoder.get();
+    if (Q_UNLIKELY(!decoder || decoder->hasBlobs()))
+        return decodeRecordWithBlobs(record, row, error);
+    decoder->decodeInto(record, row);
+}
+
+void PxFile::decodeRecordWithBlobs(const uchar *record, Value *row, QString *error)
+{
     if (!d->rowDecoder)
         d->rowDecoder = std::make_unique<RowDecoder>(d->fields, d->cp);
     d->rowDecoder->decodeInto(record, row);
