@@ -546,7 +546,7 @@ void scanTrovixCursor(benchmark::State &state)
         bool ok = table.open(t.scanFolder, QStringLiteral("doku.db"));
         for (bool more = ok && table.first(); more; more = table.next()) {
             const Record r = table.record();
-            bnrSum += r.value(1).toInt();
+            bnrSum += r.at(1).toInt();
             benchmark::DoNotOptimize(r);
             ++count;
         }

@@ -127,6 +127,11 @@ protected:
     // (with setError) when the store cannot be read.
     using Visitor = std::function<bool(RowId, const RowAccessor &)>;
     virtual bool storeScan(const Visitor &visit) = 0;
+    using RowIds = std::vector<RowId, LargeAllocator<RowId>>;
+    // Every row in natural order, appended to `rows`: the view without a filter, a
+    // range or an order. A store that knows its rows without reading their fields
+    // lists them without a call per row; by default, a scan.
+    virtual bool storeRowIds(RowIds *rows);
     virtual bool storeRead(RowId row, Record *out) = 0;
     // One field of a row, for a store that decodes lazily; `*supported` false sends
     // the cursor to storeRead().
@@ -223,7 +228,8 @@ private:
     bool m_filtered = false;
     std::shared_ptr<Filter> m_filter;
 
-    std::vector<ViewRow, LargeAllocator<ViewRow>> m_view;
+    RowIds m_view;
+    std::vector<Record> m_viewKeys;            // of each row of the view when it is ordered
     bool m_viewValid = false;
     qsizetype m_pos = -1;
     bool m_eof = true;

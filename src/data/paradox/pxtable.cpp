@@ -123,6 +123,28 @@ bool PxTable::storeScan(const Visitor &visit)
     return ok || setError(error);
 }
 
+bool PxTable::storeRowIds(RowIds *rows)
+{
+    QString error;
+    if (!m_file.lockShared(&error))
+        return setError(error);
+    bool ok = m_file.refreshHeader(nullptr, &error);
+    if (ok) {
+        // The handles of a block's records follow from its first: no record is read.
+        const qint64 rs = m_file.header().recordSize;
+        ok = m_file.forEachBlock(
+            [&](qint64 first, const uchar *, int count) {
+                for (int i = 0; i < count; ++i)
+                    rows->push_back(first + i * rs);
+                return true;
+            },
+            &error);
+    }
+    m_seenHeader = ok ? stateTag(m_file.header()) : QByteArray();
+    m_file.unlock();
+    return ok || setError(error);
+}
+
 bool PxTable::storeStale()
 {
     QString error;

@@ -46,6 +46,7 @@ public:
 
 protected:
     bool storeScan(const Visitor &visit) override;
+    bool storeRowIds(RowIds *rows) override;
     bool storeRead(RowId row, Record *out) override;
     bool storeReadField(RowId row, int field, Value *out, bool *supported) override;
     bool storeScanWhere(const QList<IndexCondition> &conditions, const Visitor &visit, bool *used) override;
