@@ -271,7 +271,7 @@ bool Dataset::rebuildView(RowId keep)
     return true;
 }
 
-bool Dataset::ensureView()
+bool Dataset::openView()
 {
     if (!isOpen())
         return setError(QStringLiteral("the table is not open"));

@@ -181,7 +181,9 @@ private:
         Record key;                            // values of the order fields
     };
 
-    bool ensureView();
+    // Asked for by every move and read of the cursor: the view is there, as a rule.
+    bool ensureView() { return (isOpen() && m_viewValid) || openView(); }
+    bool openView();
     bool rebuildView(RowId keep);
     int compareKeys(const Record &a, const Record &b, int fieldCount) const;
     qsizetype lowerBound(const Record &key, int fieldCount) const;

@@ -81,10 +81,11 @@ bool PxTable::open(const QString &folder, const QString &fileName, const OpenOpt
     m_seenHeader.clear();
     m_watch.attach(path);
     m_hasBlobs = false;
+    m_fieldCount = m_file.fields().size();
     for (const paradox::PxField &f : m_file.fields())
         m_hasBlobs = m_hasBlobs || isBlobType(f.def.type);
     dropRun();
-    m_runHeader.clear();
+    m_runHeader = {};
     setActive(true);
     clearError();
     return true;
@@ -98,7 +99,7 @@ void PxTable::close()
     m_file.close();
     m_watch.detach();
     dropRun();
-    m_runHeader.clear();
+    m_runHeader = {};
     setActive(false);
 }
 
@@ -224,9 +225,9 @@ const uchar *PxTable::cachedRecord(RowId row)
         return nullptr;
     // Under the lock the header cannot change: what the watch sees now belongs to
     // the blocks read now.
-    const QByteArray seen = m_watch.current();
+    const paradox::PxHeaderWatch::Snapshot seen = m_watch.current();
     m_next = {};
-    const bool ok = !seen.isEmpty() && m_file.refreshHeader(nullptr, &error) && m_file.readBlockRun(row, &m_run, &error);
+    const bool ok = seen.valid && m_file.refreshHeader(nullptr, &error) && m_file.readBlockRun(row, &m_run, &error);
     m_file.unlock();
     if (!ok) {
         dropRun();
@@ -255,6 +256,22 @@ bool PxTable::storeReadField(RowId row, int field, Value *out, bool *supported)
 }
 
 bool PxTable::storeRead(RowId row, Record *out)
+{
+    // The record after the one served before, in the same block of the run, while the
+    // table is as it was then: how a walk goes, with nothing to look up.
+    if (row == m_next.row && row <= m_next.lastRow && !m_freshRead && !m_hasBlobs
+        && out->size() == m_fieldCount && out->isDetached() && m_watch.same(m_runHeader)) {
+        const uchar *record = m_next.record;
+        m_next.row += m_next.step;
+        m_next.record += m_next.step;
+        // Detached, as asked above: its values are ours to replace.
+        m_file.decodeRecordInto(record, const_cast<Value *>(out->constData()));
+        return true;
+    }
+    return readFromBlocks(row, out);
+}
+
+bool PxTable::readFromBlocks(RowId row, Record *out)
 {
     if (!m_freshRead) {
         if (const uchar *record = cachedRecord(row)) {

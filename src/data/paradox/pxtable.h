@@ -64,6 +64,8 @@ private:
     // as it was then; else reads the blocks around it under one lock. Null when the
     // row cannot be served so (the caller reads it the careful way for the message).
     const uchar *cachedRecord(RowId row);
+    // storeRead() of a row that is not the one after the one served before.
+    Q_NEVER_INLINE bool readFromBlocks(RowId row, Record *out);
     const uchar *recordInRun(RowId row);
     void dropRun();
 
@@ -73,7 +75,7 @@ private:
     bool m_freshRead = false;     // the next read follows a record lock: bypass the read-ahead
     paradox::PxHeaderWatch m_watch;
     paradox::PxFile::BlockRun m_run;
-    QByteArray m_runHeader;       // the watched header bytes when m_run was read
+    paradox::PxHeaderWatch::Snapshot m_runHeader;   // the watched header bytes when m_run was read
     // The record after the one served last from m_run, while it is in the same block.
     struct NextRecord {
         RowId row = -1;
@@ -82,6 +84,7 @@ private:
         qint64 step = 0;
     } m_next;
     bool m_hasBlobs = false;
+    qsizetype m_fieldCount = 0;
     bool m_indexUse = true;
     IndexUse m_lastIndexUse = IndexUse::None;
 };
