@@ -81,70 +81,115 @@ Q_ALWAYS_INLINE quint64 halvesOf(const uchar *p, int size)
     return p[0];
 }
 
-// Word `i` of the key of the field at `p`.
-template <int Chunks>
-Q_ALWAYS_INLINE quint64 keyWord(const uchar *p, int size, int i)
-{
-    if constexpr (Chunks == 0)
-        return i == 0 ? halvesOf(p, size) : 0;
-    else if constexpr (Chunks == 1)
-        return load64(i == 0 ? p : p + size - 8);
-    else
-        return load64((i / 2 < Chunks - 1 ? p + 16 * (i / 2) : p + size - 16) + 8 * (i % 2));
-}
-
-template <int Chunks>
-Q_ALWAYS_INLINE void makeKey(const uchar *p, int size, uchar *key)
-{
-    for (int i = 0; i < kKeyBytes<Chunks> / 8; ++i) {
-        const quint64 w = keyWord<Chunks>(p, size, i);
-        std::memcpy(key + 8 * i, &w, 8);
-    }
-}
-
 Q_ALWAYS_INLINE quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
 
-// Where a key's search starts: every word takes part, since the texts of a field may
-// share their first and last words ("Leistungsnachweis Nr. 12" and blanks after it).
-template <typename Word>
-Q_ALWAYS_INLINE size_t placeOf(int words, Word &&word)
-{
-    quint64 h = word(0);
-#pragma GCC unroll 8
-    for (int i = 1; i < words; ++i)
-        h ^= rotl(word(i), 9 * i);
-    return size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits));
-}
+// The key of a field, or of key bytes stored before, in registers: where its search
+// starts, whether a stored key is it, and its bytes to store.
+template <int Chunks>
+struct FieldKey {
+    static constexpr int n = Chunks == 0 ? 1 : Chunks;
+#ifdef __SSE2__
+    __m128i c[n];
+
+    Q_ALWAYS_INLINE FieldKey(const uchar *p, int size)
+    {
+        if constexpr (Chunks == 0) {
+            c[0] = _mm_cvtsi64_si128(qint64(halvesOf(p, size)));
+        } else if constexpr (Chunks == 1) {
+            c[0] = _mm_set_epi64x(qint64(load64(p + size - 8)), qint64(load64(p)));
+        } else {
+#pragma GCC unroll 4
+            for (int j = 0; j + 1 < n; ++j)
+                c[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j));
+            c[n - 1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16));
+        }
+    }
+    Q_ALWAYS_INLINE explicit FieldKey(const uchar *key)
+    {
+#pragma GCC unroll 4
+        for (int j = 0; j < n; ++j)
+            c[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key + 16 * j));
+    }
+    // Every byte takes part (the texts of a field may share their first and last
+    // words: "Leistungsnachweis Nr. 12" and blanks after it): the chunks, turned by a
+    // word each, folded into one and the halves of that into a number.
+    Q_ALWAYS_INLINE size_t place() const
+    {
+        __m128i x = c[0];
+        if constexpr (n > 1)
+            x = _mm_xor_si128(x, _mm_shuffle_epi32(c[1], 0x39));
+        if constexpr (n > 2)
+            x = _mm_xor_si128(x, _mm_shuffle_epi32(c[2], 0x4E));
+        if constexpr (n > 3)
+            x = _mm_xor_si128(x, _mm_shuffle_epi32(c[3], 0x93));
+        const quint64 lo = quint64(_mm_cvtsi128_si64(x));
+        const quint64 hi = quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)));
+        return size_t(((lo ^ rotl(hi, 29)) * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits));
+    }
+    // `k`: a stored key, 16-byte aligned.
+    Q_ALWAYS_INLINE bool matches(const uchar *k) const
+    {
+        __m128i diff = _mm_xor_si128(c[0], _mm_load_si128(reinterpret_cast<const __m128i *>(k)));
+#pragma GCC unroll 4
+        for (int j = 1; j < n; ++j)
+            diff = _mm_or_si128(diff, _mm_xor_si128(c[j], _mm_load_si128(reinterpret_cast<const __m128i *>(k + 16 * j))));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
+    }
+    void store(uchar *key) const
+    {
+        for (int j = 0; j < n; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(key + 16 * j), c[j]);
+    }
+#else
+    quint64 w[2 * n];
+
+    FieldKey(const uchar *p, int size)
+    {
+        if constexpr (Chunks == 0) {
+            w[0] = halvesOf(p, size);
+            w[1] = 0;
+        } else if constexpr (Chunks == 1) {
+            w[0] = load64(p);
+            w[1] = load64(p + size - 8);
+        } else {
+            for (int j = 0; j < n; ++j) {
+                const uchar *at = j + 1 < n ? p + 16 * j : p + size - 16;
+                w[2 * j] = load64(at);
+                w[2 * j + 1] = load64(at + 8);
+            }
+        }
+    }
+    explicit FieldKey(const uchar *key)
+    {
+        for (int i = 0; i < 2 * n; ++i)
+            w[i] = load64(key + 8 * i);
+    }
+    size_t place() const
+    {
+        quint64 h = w[0];
+        for (int i = 1; i < 2 * n; ++i)
+            h ^= rotl(w[i], 9 * i);
+        return size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits));
+    }
+    bool matches(const uchar *k) const
+    {
+        quint64 diff = 0;
+        for (int i = 0; i < 2 * n; ++i)
+            diff |= w[i] ^ load64(k + 8 * i);
+        return diff == 0;
+    }
+    void store(uchar *key) const { std::memcpy(key, w, sizeof w); }
+#endif
+};
 
 size_t placeOfKey(const uchar *key, int bytes)
 {
-    return placeOf(bytes / 8, [key](int i) { return load64(key + 8 * i); });
-}
-
-// Whether the kept key at `k` (16-byte aligned) is the key of the field at `p`.
-template <int Chunks>
-Q_ALWAYS_INLINE bool isKeyOf(const uchar *k, const uchar *p, int size)
-{
-#ifdef __SSE2__
-    const auto chunk = [&](int j) {
-        if constexpr (Chunks == 0)
-            return _mm_cvtsi64_si128(qint64(halvesOf(p, size)));
-        else if constexpr (Chunks == 1)
-            return _mm_set_epi64x(qint64(load64(p + size - 8)), qint64(load64(p)));
-        else
-            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(j < Chunks - 1 ? p + 16 * j : p + size - 16));
-    };
-    __m128i diff = _mm_xor_si128(chunk(0), _mm_load_si128(reinterpret_cast<const __m128i *>(k)));
-#pragma GCC unroll 4
-    for (int j = 1; j < kKeyBytes<Chunks> / 16; ++j)
-        diff = _mm_or_si128(diff, _mm_xor_si128(chunk(j), _mm_load_si128(reinterpret_cast<const __m128i *>(k + 16 * j))));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
-#else
-    quint64 diff = 0;
-    for (int i = 0; i < kKeyBytes<Chunks> / 8; ++i)
-        diff |= keyWord<Chunks>(p, size, i) ^ load64(k + 8 * i);
-    return diff == 0;
-#endif
+    switch (bytes / 16) {
+    case 1: return FieldKey<1>(key).place();
+    case 2: return FieldKey<2>(key).place();
+    case 3: return FieldKey<3>(key).place();
+    default: return FieldKey<4>(key).place();
+    }
 }
 
 // Whether a text of the lasting store can be put into `slot` by copying the value
@@ -407,11 +452,11 @@ void RowDecoder::text(const Step *step, const uchar *record, Value *row)
     // NULL and empty texts (a NUL first) are never kept.
     if (Q_LIKELY(p[0] != 0) && Q_LIKELY(holdsRawText(slot))) {
         const uchar *kept = step->kept;
-        for (size_t at = placeOf(bytes / 8, [&](int i) { return keyWord<Chunks>(p, size, i); });;
-             at = (at + 1) % kEntries) {
+        const FieldKey<Chunks> key(p, size);
+        for (size_t at = key.place();; at = (at + 1) % kEntries) {
             const uchar *e = kept + at * stride;
-            if (isKeyOf<Chunks>(e, p, size)) {
-                ++step->text->lookups;
+            if (key.matches(e)) {
+                ++step->hits;
                 putRawText(slot, e + bytes);
                 return rowsteps::next(step, record, row);
             }
@@ -455,15 +500,18 @@ void RowDecoder::decodeText(TextColumn &c, const uchar *p, Value *slot)
     alignas(16) uchar key[kLongestKey] = {};
     switch (c.chunks) {
     case -1: std::memcpy(key, p, size_t(length)); break;
-    case 0: makeKey<0>(p, size, key); break;
-    case 1: makeKey<1>(p, size, key); break;
-    case 2: makeKey<2>(p, size, key); break;
-    case 3: makeKey<3>(p, size, key); break;
-    default: makeKey<4>(p, size, key); break;
+    case 0: FieldKey<0>(p, size).store(key); break;
+    case 1: FieldKey<1>(p, size).store(key); break;
+    case 2: FieldKey<2>(p, size).store(key); break;
+    case 3: FieldKey<3>(p, size).store(key); break;
+    default: FieldKey<4>(p, size).store(key); break;
     }
     const size_t bytes = size_t(c.keyBytes);
     const size_t start = placeOfKey(key, c.keyBytes);
-    ++c.lookups;
+    // The texts looked up since the last look at the field: those found among the
+    // kept ones by its step, and those that came here.
+    c.lookups += quint32(std::min<quint64>(c.step->hits, kSample)) + 1;
+    c.step->hits = 0;
     // Open addressing in both: an entry, once in, stays until the field's cache starts
     // afresh, so that two texts never take each other's place at every turn (and are
     // never kept twice).

@@ -46,6 +46,7 @@ private:
         uchar *kept = nullptr;                // its texts kept for good (TextColumn::kept)
         FieldType type = FieldType::Alpha;    // of a field decoded the general way
         const CodePage *codePage = nullptr;
+        mutable quint64 hits = 0;             // texts its step found among the kept ones
     };
 
     template <int Chunks>
