@@ -254,6 +254,12 @@ struct RowDecoder::TextColumn {
 namespace rowsteps {
 
 template <typename S>
+Q_ALWAYS_INLINE Value *slotOf(const S *step, Value *row)
+{
+    return reinterpret_cast<Value *>(reinterpret_cast<char *>(row) + step->slotBytes);
+}
+
+template <typename S>
 Q_ALWAYS_INLINE void next(const S *step, const uchar *record, Value *row)
 {
     ++step;
@@ -271,14 +277,14 @@ void end(const S *, const uchar *, Value *)
 template <typename S>
 Q_NEVER_INLINE void clearAndRetake(const S *step, const uchar *record, Value *row)
 {
-    clearValue(row + step->slot);
+    clearValue(slotOf(step, row));
     step->run(step, record, row);
 }
 
 template <typename S>
 void longField(const S *step, const uchar *record, Value *row)
 {
-    Value *slot = row + step->slot;
+    Value *slot = slotOf(step, row);
     if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<int>())))
         return clearAndRetake(step, record, row);
     const quint32 raw = qFromBigEndian<quint32>(record + step->offset);
@@ -289,7 +295,7 @@ void longField(const S *step, const uchar *record, Value *row)
 template <typename S>
 void shortField(const S *step, const uchar *record, Value *row)
 {
-    Value *slot = row + step->slot;
+    Value *slot = slotOf(step, row);
     if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<int>())))
         return clearAndRetake(step, record, row);
     const quint16 raw = qFromBigEndian<quint16>(record + step->offset);
@@ -300,7 +306,7 @@ void shortField(const S *step, const uchar *record, Value *row)
 template <typename S>
 void dateField(const S *step, const uchar *record, Value *row)
 {
-    Value *slot = row + step->slot;
+    Value *slot = slotOf(step, row);
     if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<QDate>())))
         return clearAndRetake(step, record, row);
     const quint32 raw = qFromBigEndian<quint32>(record + step->offset);
@@ -312,7 +318,7 @@ void dateField(const S *step, const uchar *record, Value *row)
 template <typename S>
 void timeField(const S *step, const uchar *record, Value *row)
 {
-    Value *slot = row + step->slot;
+    Value *slot = slotOf(step, row);
     if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<QTime>())))
         return clearAndRetake(step, record, row);
     // A blank field reads as the lowest number, which no time of day is.
@@ -324,7 +330,7 @@ void timeField(const S *step, const uchar *record, Value *row)
 template <typename S>
 void floatField(const S *step, const uchar *record, Value *row)
 {
-    Value *slot = row + step->slot;
+    Value *slot = slotOf(step, row);
     if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<double>())))
         return clearAndRetake(step, record, row);
     const quint64 raw = qFromBigEndian<quint64>(record + step->offset);
@@ -341,7 +347,7 @@ void floatField(const S *step, const uchar *record, Value *row)
 template <typename S>
 void logicalField(const S *step, const uchar *record, Value *row)
 {
-    Value *slot = row + step->slot;
+    Value *slot = slotOf(step, row);
     if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<bool>())))
         return clearAndRetake(step, record, row);
     const uchar b = record[step->offset];
@@ -352,14 +358,14 @@ void logicalField(const S *step, const uchar *record, Value *row)
 template <typename S>
 void otherField(const S *step, const uchar *record, Value *row)
 {
-    row[step->slot] = decodeFixed(step->type, step->size, record + step->offset, step->codePage);
+    *slotOf(step, row) = decodeFixed(step->type, step->size, record + step->offset, step->codePage);
     next(step, record, row);
 }
 
 template <typename S>
 void blobField(const S *step, const uchar *record, Value *row)
 {
-    replaceWithNull(row + step->slot);
+    replaceWithNull(slotOf(step, row));
     next(step, record, row);
 }
 
@@ -377,7 +383,7 @@ RowDecoder::RowDecoder(const QList<PxField> &fields, const CodePage *codePage)
         const PxField &f = fields.at(slot);
         Step &s = m_steps[size_t(slot)];
         s.offset = f.offset;
-        s.slot = slot;
+        s.slotBytes = qptrdiff(slot) * qptrdiff(sizeof(Value));
         s.type = f.def.type;
         s.size = f.def.size;
         s.codePage = codePage;
@@ -447,7 +453,7 @@ void RowDecoder::text(const Step *step, const uchar *record, Value *row)
     constexpr int bytes = kKeyBytes<Chunks>;
     constexpr int stride = bytes + int(sizeof(Value));
     const uchar *p = record + step->offset;
-    Value *slot = row + step->slot;
+    Value *slot = rowsteps::slotOf(step, row);
     const int size = step->size;
     // NULL and empty texts (a NUL first) are never kept.
     if (Q_LIKELY(p[0] != 0) && Q_LIKELY(holdsRawText(slot))) {
@@ -469,7 +475,7 @@ void RowDecoder::text(const Step *step, const uchar *record, Value *row)
 
 Q_NEVER_INLINE void RowDecoder::textPast(const Step *step, const uchar *record, Value *row)
 {
-    decodeText(*step->text, record + step->offset, row + step->slot);
+    decodeText(*step->text, record + step->offset, rowsteps::slotOf(step, row));
     rowsteps::next(step, record, row);
 }
 

@@ -39,8 +39,9 @@ private:
     using Run = void (*)(const Step *step, const uchar *record, Value *row);
     struct Step {
         Run run = nullptr;
-        int offset = 0;
-        int slot = 0;
+        // Pointer-sized, in bytes: added to the record and the row as they are.
+        qptrdiff offset = 0;
+        qptrdiff slotBytes = 0;               // of the field's value in the row
         int size = 0;                         // declared (alpha, bytes, BCD decimals)
         TextColumn *text = nullptr;           // a text field's cache
         uchar *kept = nullptr;                // its texts kept for good (TextColumn::kept)
