@@ -126,13 +126,6 @@ void Dataset::clearViewSettings()
 
 // --- view -------------------------------------------------------------------
 
-Dataset::RowId Dataset::currentRow() const
-{
-    if (m_pos < 0 || m_pos >= qsizetype(m_view.size()))
-        return -1;
-    return m_view[size_t(m_pos)];
-}
-
 qsizetype Dataset::viewIndexOf(RowId row) const
 {
     if (row < 0)
@@ -142,12 +135,6 @@ qsizetype Dataset::viewIndexOf(RowId row) const
             return qsizetype(i);
     }
     return -1;
-}
-
-void Dataset::moveTo(qsizetype pos)
-{
-    m_pos = pos;
-    m_cacheRow = -1;
 }
 
 int Dataset::compareKeys(const Record &a, const Record &b, int fieldCount) const
@@ -346,13 +333,11 @@ QList<IndexCondition> Dataset::rangeConditions() const
 
 // --- navigation --------------------------------------------------------------
 
-bool Dataset::leaveEditing()
+bool Dataset::postBeforeLeaving()
 {
     // As a BDE dataset does: moving on saves what was typed; if it cannot be saved
     // the cursor stays where the user sees the entry.
-    if (m_state == State::Edit || m_state == State::Insert)
-        return post();
-    return true;
+    return post();
 }
 
 bool Dataset::first()

@@ -187,8 +187,13 @@ private:
     bool rebuildView(RowId keep);
     int compareKeys(const Record &a, const Record &b, int fieldCount) const;
     qsizetype lowerBound(const Record &key, int fieldCount) const;
-    bool leaveEditing();
-    RowId currentRow() const;
+    // Moving on saves what was typed; most moves find nothing typed.
+    bool leaveEditing() { return (m_state != State::Edit && m_state != State::Insert) || postBeforeLeaving(); }
+    bool postBeforeLeaving();
+    RowId currentRow() const
+    {
+        return m_pos >= 0 && m_pos < qsizetype(m_view.size()) ? m_view[size_t(m_pos)] : -1;
+    }
     RowId wantedRow() const { return m_keepRow >= 0 ? m_keepRow : currentRow(); }
 
     Dataset *self() const { return const_cast<Dataset *>(this); }
@@ -198,7 +203,11 @@ private:
     bool prepareKey(const Record &in, Record *out);
     bool inRange(const Record &key) const;
     bool refreshIfStale();
-    void moveTo(qsizetype pos);
+    void moveTo(qsizetype pos)
+    {
+        m_pos = pos;
+        m_cacheRow = -1;
+    }
     qsizetype viewIndexOf(RowId row) const;
     bool readCurrent() const;
     bool callStore(const std::function<bool()> &hook, const QString &fallback);
