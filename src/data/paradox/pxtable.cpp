@@ -206,7 +206,9 @@ const uchar *PxTable::recordInRun(RowId row)
     if (index * rs32 != quint32(inBlock) || index > lastIndex)
         return nullptr;
     const uchar *r = blk + 6 + inBlock;
-    m_next = {row + rs, row + qint64(lastIndex - index) * rs, r + rs, rs};
+    // Blobs are read under the lock: no row of a table that has them is served ahead.
+    if (!m_hasBlobs)
+        m_next = {row + rs, row + qint64(lastIndex - index) * rs, r + rs, rs};
     return r;
 }
 
@@ -259,8 +261,9 @@ bool PxTable::storeRead(RowId row, Record *out)
 {
     // The record after the one served before, in the same block of the run, while the
     // table is as it was then: how a walk goes, with nothing to look up.
-    if (row == m_next.row && row <= m_next.lastRow && !m_freshRead && !m_hasBlobs
-        && out->size() == m_fieldCount && out->isDetached() && m_watch.same(m_runHeader)) {
+    // (A record lock, which makes the next read a careful one, and a table with blobs
+    // leave no next record.)
+    if (row == m_next.row && row <= m_next.lastRow && out->size() == m_fieldCount && out->isDetached() && m_watch.same(m_runHeader)) {
         const uchar *record = m_next.record;
         m_next.row += m_next.step;
         m_next.record += m_next.step;
@@ -440,6 +443,7 @@ bool PxTable::storeLock(RowId row)
         return setError(error);
     m_lockedId = id;
     m_freshRead = true;
+    m_next = {};                  // the next read is a careful one
     return true;
 }
 

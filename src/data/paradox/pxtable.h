@@ -76,7 +76,8 @@ private:
     paradox::PxHeaderWatch m_watch;
     paradox::PxFile::BlockRun m_run;
     paradox::PxHeaderWatch::Snapshot m_runHeader;   // the watched header bytes when m_run was read
-    // The record after the one served last from m_run, while it is in the same block.
+    // The record after the one served last from m_run, while it is in the same block;
+    // none while the next read must bypass the run (m_freshRead) or the table has blobs.
     struct NextRecord {
         RowId row = -1;
         RowId lastRow = -1;       // of the block
