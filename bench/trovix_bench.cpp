@@ -454,7 +454,9 @@ bool passOverScanTable(const Tables &t, qint64 *count, QString *err, Visit &&vis
 }
 
 // Times passes over the scanned table whose `decode(file, record)` gives each record's
-// BNR: every record seen and their sum right, or the benchmark fails.
+// BNR: every record seen and their sum right, or the benchmark fails. Every side reads
+// BNR as the int it is (value<int>(), inline); toInt()'s call into Qt's conversions
+// took a tenth of a decode scan's instructions and measured the harness, not the decode.
 template <typename Decode>
 void timeDecodeScan(benchmark::State &state, Decode decode)
 {
@@ -490,7 +492,7 @@ void scanTrovix(benchmark::State &state)
         // over them more than decoding a field.
         benchmark::DoNotOptimize(values);
         benchmark::ClobberMemory();
-        return values[1].toInt();
+        return values[1].value<int>();
     });
 }
 
@@ -503,7 +505,7 @@ void scanTrovixPerField(benchmark::State &state)
         for (int f = 0; f < kFieldCount; ++f) {
             Value v = file.decodeField(record, f);
             if (f == 1)
-                bnr = v.toInt();
+                bnr = v.value<int>();
             benchmark::DoNotOptimize(v);
         }
         return bnr;
@@ -546,7 +548,7 @@ void scanTrovixCursor(benchmark::State &state)
         bool ok = table.open(t.scanFolder, QStringLiteral("doku.db"));
         for (bool more = ok && table.first(); more; more = table.next()) {
             const Record r = table.record();
-            bnrSum += r.at(1).toInt();
+            bnrSum += r.at(1).value<int>();
             benchmark::DoNotOptimize(r);
             ++count;
         }
@@ -591,7 +593,7 @@ void scanSqlite(benchmark::State &state, bool asValues)
                 Value leistung = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 5)),
                                                    sqlite3_column_bytes(s, 5));
                 Value menge = sqlite3_column_type(s, 6) == SQLITE_NULL ? Value() : Value(sqlite3_column_double(s, 6));
-                bnrSum += bnr.toInt();
+                bnrSum += bnr.value<int>();
                 benchmark::DoNotOptimize(id);
                 benchmark::DoNotOptimize(day);
                 benchmark::DoNotOptimize(time);
