@@ -281,78 +281,116 @@ Q_NEVER_INLINE void clearAndRetake(const S *step, const uchar *record, Value *ro
     step->run(step, record, row);
 }
 
-template <typename S>
-void longField(const S *step, const uchar *record, Value *row)
+// The kinds of fixed fields: the type word of their values, and the field's value (or
+// NULL) put into a slot that holds one of them or NULL.
+struct LongKind {
+    static quintptr word() { return typeWordOf<int>(); }
+    template <typename S>
+    static Q_ALWAYS_INLINE void put(const S *step, const uchar *record, Value *slot)
+    {
+        const quint32 raw = qFromBigEndian<quint32>(record + step->offset);
+        putPlain(slot, raw != 0, int(qint32(raw ^ 0x80000000u)));
+    }
+};
+
+struct ShortKind {
+    static quintptr word() { return typeWordOf<int>(); }
+    template <typename S>
+    static Q_ALWAYS_INLINE void put(const S *step, const uchar *record, Value *slot)
+    {
+        const quint16 raw = qFromBigEndian<quint16>(record + step->offset);
+        putPlain(slot, raw != 0, int(qint16(raw ^ 0x8000u)));
+    }
+};
+
+struct DateKind {
+    static quintptr word() { return typeWordOf<QDate>(); }
+    template <typename S>
+    static Q_ALWAYS_INLINE void put(const S *step, const uchar *record, Value *slot)
+    {
+        const quint32 raw = qFromBigEndian<quint32>(record + step->offset);
+        const QDate d = dateFromParadoxDay(qint32(raw ^ 0x80000000u));
+        putPlain(slot, raw != 0 && d.isValid(), d);
+    }
+};
+
+struct TimeKind {
+    static quintptr word() { return typeWordOf<QTime>(); }
+    template <typename S>
+    static Q_ALWAYS_INLINE void put(const S *step, const uchar *record, Value *slot)
+    {
+        // A blank field reads as the lowest number, which no time of day is.
+        const qint32 ms = qint32(qFromBigEndian<quint32>(record + step->offset) ^ 0x80000000u);
+        putPlain(slot, quint32(ms) < 86400000u, QTime::fromMSecsSinceStartOfDay(ms));
+    }
+};
+
+struct FloatKind {
+    static quintptr word() { return typeWordOf<double>(); }
+    template <typename S>
+    static Q_ALWAYS_INLINE void put(const S *step, const uchar *record, Value *slot)
+    {
+        const quint64 raw = qFromBigEndian<quint64>(record + step->offset);
+        // The sign bit flipped for positive values, all bits for negative ones: a mask
+        // of the sign bit turns one into the other without a branch.
+        const quint64 positive = quint64(qint64(raw) >> 63);
+        const quint64 bits = (raw ^ ~positive) & ~(positive & (quint64(1) << 63));
+        double d;
+        std::memcpy(&d, &bits, 8);
+        putPlain(slot, raw != 0, d);
+    }
+};
+
+struct LogicalKind {
+    static quintptr word() { return typeWordOf<bool>(); }
+    template <typename S>
+    static Q_ALWAYS_INLINE void put(const S *step, const uchar *record, Value *slot)
+    {
+        const uchar b = record[step->offset];
+        putPlain(slot, b != 0, b != 0x80);
+    }
+};
+
+template <typename S, typename K>
+void fixedField(const S *step, const uchar *record, Value *row)
 {
     Value *slot = slotOf(step, row);
-    if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<int>())))
+    if (Q_UNLIKELY(!holdsPlain(slot, K::word())))
         return clearAndRetake(step, record, row);
-    const quint32 raw = qFromBigEndian<quint32>(record + step->offset);
-    putPlain(slot, raw != 0, int(qint32(raw ^ 0x80000000u)));
+    K::put(step, record, slot);
     next(step, record, row);
 }
 
-template <typename S>
-void shortField(const S *step, const uchar *record, Value *row)
-{
-    Value *slot = slotOf(step, row);
-    if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<int>())))
-        return clearAndRetake(step, record, row);
-    const quint16 raw = qFromBigEndian<quint16>(record + step->offset);
-    putPlain(slot, raw != 0, int(qint16(raw ^ 0x8000u)));
-    next(step, record, row);
-}
+enum class Fixed : quint8 { Long, Short, Date, Time, Float, Logical, None };
 
 template <typename S>
-void dateField(const S *step, const uchar *record, Value *row)
+auto fixedStep(Fixed kind) -> void (*)(const S *, const uchar *, Value *)
 {
-    Value *slot = slotOf(step, row);
-    if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<QDate>())))
-        return clearAndRetake(step, record, row);
-    const quint32 raw = qFromBigEndian<quint32>(record + step->offset);
-    const QDate d = dateFromParadoxDay(qint32(raw ^ 0x80000000u));
-    putPlain(slot, raw != 0 && d.isValid(), d);
-    next(step, record, row);
+    switch (kind) {
+    case Fixed::Long: return &fixedField<S, LongKind>;
+    case Fixed::Short: return &fixedField<S, ShortKind>;
+    case Fixed::Date: return &fixedField<S, DateKind>;
+    case Fixed::Time: return &fixedField<S, TimeKind>;
+    case Fixed::Float: return &fixedField<S, FloatKind>;
+    case Fixed::Logical: return &fixedField<S, LogicalKind>;
+    case Fixed::None: break;
+    }
+    return nullptr;
 }
 
-template <typename S>
-void timeField(const S *step, const uchar *record, Value *row)
+Fixed fixedKindOf(FieldType type)
 {
-    Value *slot = slotOf(step, row);
-    if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<QTime>())))
-        return clearAndRetake(step, record, row);
-    // A blank field reads as the lowest number, which no time of day is.
-    const qint32 ms = qint32(qFromBigEndian<quint32>(record + step->offset) ^ 0x80000000u);
-    putPlain(slot, quint32(ms) < 86400000u, QTime::fromMSecsSinceStartOfDay(ms));
-    next(step, record, row);
-}
-
-template <typename S>
-void floatField(const S *step, const uchar *record, Value *row)
-{
-    Value *slot = slotOf(step, row);
-    if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<double>())))
-        return clearAndRetake(step, record, row);
-    const quint64 raw = qFromBigEndian<quint64>(record + step->offset);
-    // The sign bit flipped for positive values, all bits for negative ones: a mask of
-    // the sign bit turns one into the other without a branch.
-    const quint64 positive = quint64(qint64(raw) >> 63);
-    const quint64 bits = (raw ^ ~positive) & ~(positive & (quint64(1) << 63));
-    double d;
-    std::memcpy(&d, &bits, 8);
-    putPlain(slot, raw != 0, d);
-    next(step, record, row);
-}
-
-template <typename S>
-void logicalField(const S *step, const uchar *record, Value *row)
-{
-    Value *slot = slotOf(step, row);
-    if (Q_UNLIKELY(!holdsPlain(slot, typeWordOf<bool>())))
-        return clearAndRetake(step, record, row);
-    const uchar b = record[step->offset];
-    putPlain(slot, b != 0, b != 0x80);
-    next(step, record, row);
+    switch (type) {
+    case FieldType::Long:
+    case FieldType::AutoInc: return Fixed::Long;
+    case FieldType::Short: return Fixed::Short;
+    case FieldType::Date: return Fixed::Date;
+    case FieldType::Time: return Fixed::Time;
+    case FieldType::Number:
+    case FieldType::Currency: return Fixed::Float;
+    case FieldType::Logical: return Fixed::Logical;
+    default: return Fixed::None;
+    }
 }
 
 template <typename S>
@@ -387,15 +425,12 @@ RowDecoder::RowDecoder(const QList<PxField> &fields, const CodePage *codePage)
         s.type = f.def.type;
         s.size = f.def.size;
         s.codePage = codePage;
+        const rowsteps::Fixed kind = rowsteps::fixedKindOf(f.def.type);
+        if (kind != rowsteps::Fixed::None) {
+            s.run = rowsteps::fixedStep<Step>(kind);
+            continue;
+        }
         switch (f.def.type) {
-        case FieldType::Long:
-        case FieldType::AutoInc: s.run = &rowsteps::longField<Step>; break;
-        case FieldType::Short: s.run = &rowsteps::shortField<Step>; break;
-        case FieldType::Date: s.run = &rowsteps::dateField<Step>; break;
-        case FieldType::Time: s.run = &rowsteps::timeField<Step>; break;
-        case FieldType::Number:
-        case FieldType::Currency: s.run = &rowsteps::floatField<Step>; break;
-        case FieldType::Logical: s.run = &rowsteps::logicalField<Step>; break;
         case FieldType::Alpha: {
             TextColumn &c = *nextText++;
             c.step = &s;
