@@ -213,7 +213,6 @@ Q_ALWAYS_INLINE void putRawText(Value *slot, const uchar *held)
 // (its room or the lasting store was full then): looked at only where a text is not
 // among the kept ones.
 struct RowDecoder::Held {
-    alignas(16) uchar key[kLongestKey] = {};
     QString text;
     // Once: met once; Shared: met again when there was no room to keep it for good,
     // handed out as an ordinary copy; Kept: among the kept texts now, the entry only
@@ -234,6 +233,7 @@ struct RowDecoder::TextColumn {
     std::unique_ptr<uchar[]> keptBytes;
     uchar *kept = nullptr;                    // keptBytes aligned to 16
     std::unique_ptr<Held[]> held;             // kEntries
+    std::unique_ptr<uchar[]> heldKeys;        // kEntries keys of keyBytes
     int keptUsed = 0;
     int heldUsed = 0;
     quint32 lookups = 0;
@@ -245,6 +245,7 @@ struct RowDecoder::TextColumn {
         std::memset(kept, 0, size_t(kEntries) * size_t(stride));
         for (int i = 0; i < kEntries; ++i)
             held[i] = Held();
+        std::memset(heldKeys.get(), 0, size_t(kEntries) * size_t(keyBytes));
         keptUsed = heldUsed = 0;
     }
 };
@@ -440,12 +441,7 @@ RowDecoder::RowDecoder(const QList<PxField> &fields, const CodePage *codePage)
             c.keyBytes = c.chunks < 0 ? kLongestKey : std::max(c.chunks, 1) * 16;
             c.stride = c.keyBytes + int(sizeof(Value));
             static_assert(sizeof(Value) % 16 == 0);
-            c.keptBytes = std::make_unique<uchar[]>(size_t(kEntries) * size_t(c.stride) + 15);
-            c.kept = reinterpret_cast<uchar *>((quintptr(c.keptBytes.get()) + 15) & ~quintptr(15));
-            std::memset(c.kept, 0, size_t(kEntries) * size_t(c.stride));
-            c.held = std::make_unique<Held[]>(kEntries);
             s.text = &c;
-            s.kept = c.kept;
             setRun(c);
             break;
         }
@@ -466,8 +462,9 @@ RowDecoder::~RowDecoder() = default;
 
 void RowDecoder::setRun(TextColumn &c)
 {
+    // Without its tables (made at its first text) a field goes the slow way.
     Run run = &textPast;
-    if (!c.resting && c.size > 0) {
+    if (c.kept && !c.resting && c.size > 0) {
         switch (c.chunks) {
         case 0: run = &text<0>; break;
         case 1: run = &text<1>; break;
@@ -538,6 +535,17 @@ void RowDecoder::decodeText(TextColumn &c, const uchar *p, Value *slot)
         replaceInPlace(slot, c.codePage->decode(reinterpret_cast<const char *>(p), length));
         return;
     }
+    if (!c.kept) {
+        // The tables of a field that has texts at all: many fields of a table never
+        // hold one, and they cost nothing then.
+        c.keptBytes = std::make_unique<uchar[]>(size_t(kEntries) * size_t(c.stride) + 15);
+        c.kept = reinterpret_cast<uchar *>((quintptr(c.keptBytes.get()) + 15) & ~quintptr(15));
+        std::memset(c.kept, 0, size_t(kEntries) * size_t(c.stride));
+        c.held = std::make_unique<Held[]>(kEntries);
+        c.heldKeys = std::make_unique<uchar[]>(size_t(kEntries) * size_t(c.keyBytes));
+        c.step->kept = c.kept;
+        setRun(c);
+    }
     alignas(16) uchar key[kLongestKey] = {};
     switch (c.chunks) {
     case -1: std::memcpy(key, p, size_t(length)); break;
@@ -574,7 +582,7 @@ void RowDecoder::decodeText(TextColumn &c, const uchar *p, Value *slot)
         if (h.state == Held::Free)
             break;
         // A kept text's entry (which the kept ones answered before) is passed by.
-        if (h.state == Held::Kept || std::memcmp(h.key, key, bytes) != 0)
+        if (h.state == Held::Kept || std::memcmp(c.heldKeys.get() + at * bytes, key, bytes) != 0)
             continue;
         if (h.state == Held::Once) {
             // Met a second time: worth keeping for good, so that handing it out takes
@@ -612,7 +620,7 @@ void RowDecoder::decodeText(TextColumn &c, const uchar *p, Value *slot)
     }
     if (c.heldUsed < kMostTexts && !c.resting) {
         Held &h = c.held[at];
-        std::memcpy(h.key, key, bytes);
+        std::memcpy(c.heldKeys.get() + at * bytes, key, bytes);
         h.text = text;
         h.state = Held::Once;
         ++c.heldUsed;
