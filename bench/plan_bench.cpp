@@ -19,7 +19,7 @@
 #include "pagecache.h"
 #include "services/plantransfer.h"
 #include "services/servicehistory.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "shell/messages.h"
 
 #include "data/paradox/pxmemindex.h"
@@ -255,7 +255,7 @@ void firstTransferOfTheDay(benchmark::State &state, bool cold)
         Clock::install(nullptr);
         return;
     }
-    services::Station station;
+    stations::Station station;
     SilentPrompter prompter;
     shell::Messages messages(&prompter, {});
     data::WorkLocks locks;

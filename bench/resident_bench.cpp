@@ -7,10 +7,10 @@
 #include "data/session.h"
 #include "demotree.h"
 #include "grids/ui/buttongrid.h"
-#include "residents/calendarattendance.h"
+#include "app/calendarattendance.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentbuttons.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
 
@@ -56,7 +56,7 @@ bool write(const QString &folder, const demo::TableDef &def, const QList<demo::N
 struct House {
     QString root = QDir::temp().filePath(QStringLiteral("trovix-resident-bench-1/"));
     data::DatabaseSession session;
-    services::Station station;
+    stations::Station station;
     shell::ClientSettings client;
     shell::Messages messages{nullptr, {}};
     std::unique_ptr<calendar::Presence> presence;
@@ -139,7 +139,7 @@ struct House {
         env.client = &client;
         presence = std::make_unique<calendar::Presence>(&session);
         // The real calendar: the first build reads the year, later ones find it cached.
-        env.attendance = residents::attendanceFromCalendar(*presence);
+        env.attendance = app::attendanceFromCalendar(*presence);
         list = std::make_unique<residents::ResidentList>(env);
     }
 };

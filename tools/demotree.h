@@ -1,12 +1,13 @@
 #pragma once
 
-#include "shell/versioninfo.h"
+#include "common/versioninfo.h"
 
 #include "data/value.h"
 
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +26,7 @@ struct DemoTreeOptions {
     // The installation's table password; empty writes unencrypted tables.
     QByteArray password;
     // The version block of the stand-in main program.
-    shell::FileVersion mainProgramVersion{3, 3, 0, 0};
+    FileVersion mainProgramVersion{3, 3, 0, 0};
     // The day the data are laid around: absences, discharges, price changes and the
     // expired user all count from it, so that a tree built on any day looks the same
     // to a terminal started that day. Invalid means the current date.
@@ -48,6 +49,7 @@ QString stationFolder(const QString &root, int enr, int inr);
 struct IndexDef {
     QString name;
     QStringList fields;
+    bool descending = false;   // every field from the highest value down
 };
 
 struct TableDef {
@@ -90,6 +92,15 @@ TableDef gpAnwesen();
 TableDef gpEaZeiten();
 TableDef gpKalenderSys();
 TableDef gpKalender();
+TableDef gpSendLog();
+TableDef gpRecLog();
+TableDef gpErledLog();
+// appointments and what the overview of due dates reads (client folder)
+TableDef gpTermine();
+TableDef gpBtrZusatz();
+TableDef gpBtrZusatzDaten();
+TableDef gpHmittel();
+TableDef gpKfzPark();
 // station (and catalogue) folder
 TableDef pdKennzeichen();
 TableDef pdQualifikationen();
@@ -101,9 +112,22 @@ TableDef pdPflNachweis();
 TableDef pdStornoInfo();
 TableDef pdBtrLeistKat();
 TableDef pdVital();
+TableDef pdAnamnese3();
 TableDef pdBilanzierung();
 TableDef pdBtrLeisZeit();
 TableDef pdPflTermine();
+// medication: doctor's orders, preparations, administrations, stock; master data (client)
+TableDef pdArztVer();
+TableDef pdMedStell();
+TableDef pdMedikament();
+TableDef pdMedBestand();
+TableDef gpMedStamm();
+// station tables the overview of due dates reads
+TableDef pdRecheck(const QString &fileName);   // an assessment or plan with re-check dates
+TableDef pdFixiGen();
+TableDef pdStuhlgang();
+TableDef pdPflegVer();
+TableDef pdAngebote();
 
 // The right numbers that GP_USERID carries a field for: every right a program
 // button or a single-right look-up of the terminal asks for.
@@ -135,6 +159,9 @@ struct DemoUser {
 QList<DemoUser> demoUsers(const QDate &today);
 // The 18-character text a key reader reports for `keyId`, as kept in GP_UserKey.KeyID.
 QString keyTelegram(const QString &keyId);
+// The days the tree's holiday tables (GP_Kalender_SYS, GP_Kalender) make public holidays
+// in `year`: the attendance rows give them the weekend code.
+QSet<QDate> holidayDates(int year);
 
 // Parts of the tree. Each creates its folder when missing.
 bool buildProgramFolder(const QString &root, const DemoTreeOptions &options, QString *error,
@@ -143,6 +170,10 @@ bool buildClient(const QString &root, int enr, const DemoTreeOptions &options, Q
                  QStringList *created = nullptr);
 bool buildStation(const QString &root, int enr, int inr, const DemoTreeOptions &options, QString *error,
                   QStringList *created = nullptr);
+// The medication of a client: master data in the client folder, orders, preparations,
+// administrations and stock in every demo station's folder. Runs after the stations.
+bool buildMedicationTables(const QString &root, int enr, const DemoTreeOptions &options, QString *error,
+                           QStringList *created = nullptr);
 // The stand-in main program and the installation settings (table password).
 bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options, QString *error,
                             QStringList *created = nullptr);

@@ -1,5 +1,6 @@
 #include "app/terminal.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/messagedialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <exception>
+#include <functional>
 #include <sys/socket.h>
 #include <typeinfo>
 #include <unistd.h>
@@ -48,8 +50,9 @@ private:
     }
 };
 
-// SIGTERM (a service manager stopping the kiosk) closes the window the normal way, so
-// that the shutdown logs the user out and closes the tables.
+// SIGTERM (a service manager stopping the kiosk) closes the terminal the normal way, so
+// that the shutdown logs the user out and closes the tables. Installed before the
+// start-up checks, whose messages may be on screen for ten seconds.
 int terminationPipe[2] = {-1, -1};
 
 void onTerminate(int)
@@ -58,16 +61,16 @@ void onTerminate(int)
     [[maybe_unused]] const ssize_t n = ::write(terminationPipe[1], &byte, 1);
 }
 
-void closeOnTermination(QWidget *window)
+void closeOnTermination(QObject *owner, std::function<void()> close)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
+    auto *notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, close = std::move(close)] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(terminationPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        window->close();
+        close();
     });
     struct sigaction action {};
     action.sa_handler = onTerminate;
@@ -84,8 +87,19 @@ int main(int argc, char **argv)
     TerminalApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZRB Trovix"));
 
-    trovix::app::Terminal terminal;
+    // The real self-closing message box. It is made before the terminal and asks the
+    // terminal, at each message, for the settings folder (the dialog close signal) and
+    // the window it belongs to.
+    trovix::app::Terminal *running = nullptr;
+    trovix::shell::TimedMessageDialog dialog;
+    dialog.follow([&running] { return running ? running->context().settingsFolder : QString(); },
+                  [&running]() -> QWidget * { return running ? running->window() : nullptr; });
+    // Development and tests: TROVIX_MESSAGE_MS caps how long a message waits for a touch.
+    dialog.setLongestCloseMs(qEnvironmentVariableIntValue("TROVIX_MESSAGE_MS"));
+    trovix::app::Terminal terminal(dialog);
+    running = &terminal;
     app.terminal = &terminal;
+    closeOnTermination(&app, [&terminal] { terminal.terminate(); });
     trovix::shell::StartEnvironment environment;
     environment.programFolder = trovix::app::Terminal::programFolder();
     environment.tempFolder = QDir::tempPath();
@@ -96,7 +110,6 @@ int main(int argc, char **argv)
 
     if (!terminal.start(environment, screen))
         return 0;
-    closeOnTermination(terminal.window());
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     return app.exec();
 }

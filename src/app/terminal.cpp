@@ -1,54 +1,55 @@
 #include "app/terminal.h"
 
-#include "app/plannedservicepages.h"
-
-#include "calendar/ui/attendancepage.h"
+#include "app/calendarattendance.h"
+#include "calendar/ui/calendarinstaller.h"
 #include "common/clock.h"
-
-#include "data/bdelockfiles.h"
-#include "data/paradox/pxfile.h"
 #include "grids/ui/buttongrid.h"
-#include "shell/settings/clientterms.h"
-#include "residents/calendarattendance.h"
-#include "residents/residentinfo.h"
-#include "residents/ui/infopage.h"
+#include "nursecall/faultlog.h"
+#include "nursecall/nursecallsettings.h"
+#include "nursecall/ui/nursecalldisplay.h"
+#include "protocols/ui/protocolsinstaller.h"
+#include "medication/ui/medicationinstaller.h"
+#include "reports/ui/reportsinstaller.h"
+#include "residents/residentlist.h"
 #include "residents/ui/residentcontrols.h"
-#include "services/catalogue.h"
-#include "services/residentcatalogue.h"
-#include "services/servicerecords.h"
-#include "services/ui/historypage.h"
-#include "services/ui/planpage.h"
-#include "shell/ui/programpages.h"
-#include "shell/settings/inifile.h"
+#include "residents/ui/residentsinstaller.h"
+#include "services/ui/servicesinstaller.h"
+#include "shell/settings/clientterms.h"
 #include "shell/ui/idlescreen.h"
 #include "shell/ui/look.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagedialog.h"
-#include "users/telegramreceiver.h"
+#include "shell/ui/pagecontext.h"
+#include "shell/ui/programpages.h"
+#include "users/autologout.h"
+#include "users/loginflow.h"
 #include "users/ui/logindialog.h"
+#include "users/ui/logoutwarning.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
 #include <QIcon>
 #include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace trovix::app {
 
 using shell::TerminalContext;
 
 namespace {
-constexpr int kShiftClockMs = 60000;
 constexpr int kMessageMs = 5000;
 } // namespace
 
-Terminal::Terminal()
-    : m_dialog(std::make_unique<shell::TimedMessageDialog>()),
-      m_messages(std::make_unique<shell::Messages>(m_dialog.get(), [this](const QString &line) { writeEvent(line); })),
-      m_presence(&m_session)
+int Terminal::EndingGate::ask(const shell::Message &message)
+{
+    return ending ? message.unattendedResult() : m_prompter.ask(message);
+}
+
+Terminal::Terminal(shell::Prompter &prompter)
+    : m_gate(prompter),
+      m_messages(std::make_unique<shell::Messages>(&m_gate, [this](const QString &line) { writeEvent(line); }))
 {
     // A failed log write is told through the dialog, which logs again; the event log
     // keeps that from looping.
@@ -57,16 +58,7 @@ Terminal::Terminal()
     m_session.setEngineLog([this](const QString &line) { writeEvent(line); });
     m_workLocks.setEventWriter([this](const QString &text) { writeEvent(text); });
     m_workLocks.setErrorReporter([this](const QString &text) { m_messages->error(text, kMessageMs); });
-
-    users::Login::Environment env;
-    env.context = &m_context;
-    env.session = &m_session;
-    env.messages = m_messages.get();
-    env.current = &m_current;
-    env.writeEvent = [this](const QString &text) { writeEvent(text); };
-    env.logFolderChanged = [this](const QString &folder) { moveLog(folder); };
-    env.sessionFailed = [this](data::DatabaseSession::InitResult) { endAfterSessionFailure(); };
-    m_login = std::make_unique<users::Login>(env);
+    buildLoginFlow();
 
     m_stamper.setSource([this] {
         data::RecordStamp stamp;
@@ -78,9 +70,6 @@ Terminal::Terminal()
         stamp.shiftIndex = m_station.ShiftIndexOfName(stamp.shiftName, stamp.now.time());
         return stamp;
     });
-
-    m_shiftTimer.setInterval(kShiftClockMs);
-    connect(&m_shiftTimer, &QTimer::timeout, this, &Terminal::updateShift);
 }
 
 Terminal::~Terminal() = default;
@@ -91,74 +80,86 @@ QString Terminal::programFolder()
     return fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnvironment;
 }
 
-QByteArray Terminal::tablePassword(const QString &programFolder)
+void Terminal::buildLoginFlow()
 {
-    const QString path = data::paradox::PxFile::findFile(programFolder, QStringLiteral("TROVIX.INI"));
-    if (path.isEmpty())
-        return {};
-    shell::IniFile ini;
-    ini.load(path);
-    return ini.value(QStringLiteral("Datenbank"), QStringLiteral("TabellenPasswort")).toLatin1();
-}
+    users::LoginFlow::Environment env;
+    env.context = &m_context;
+    env.settings = &m_settings;
+    env.client = &m_clientSettings;
+    env.careModel = &m_careModel;
+    env.session = &m_session;
+    env.workLocks = &m_workLocks;
+    env.log = &m_log;
+    env.messages = m_messages.get();
+    env.station = &m_station;
+    env.current = &m_current;
 
-int Terminal::tableLockWaitMs(const QString &programFolder)
-{
-    const QString path = data::paradox::PxFile::findFile(programFolder, QStringLiteral("TROVIX.INI"));
-    if (path.isEmpty())
-        return data::paradox::kDefaultLockWaitMs;
-    shell::IniFile ini;
-    ini.load(path);
-    // Seconds; what is not a number from 1 to 600 keeps the default.
-    bool ok = false;
-    const int seconds = ini.value(QStringLiteral("Datenbank"), QStringLiteral("SperrWartezeit")).trimmed().toInt(&ok);
-    return ok && seconds >= 1 && seconds <= 600 ? seconds * 1000 : data::paradox::kDefaultLockWaitMs;
+    // The window, the idle screen and the key reader as the login flow moves them.
+    users::LoginFlow::Hooks hooks;
+    hooks.screenCleanUp = [this] { m_window->screenCleanUp(); };
+    hooks.showIdleScreen = [this] { showIdleScreen(); };
+    hooks.removeIdleScreen = [this] { m_idle->remove(); };
+    hooks.showLogin = [this](const QString &caption, const QString &client, const QString &shift) {
+        m_window->setWindowTitle(caption);
+        m_window->setLoginText(client);
+        m_window->setShiftText(shift);
+    };
+    hooks.showLoggedOut = [this] {
+        m_window->setWindowTitle(shell::ui::MainWindow::loggedOutCaption());
+        m_window->setLoginText(QString());
+        m_window->setShiftText(QString());
+    };
+    hooks.showShift = [this](const QString &shift) { m_window->setShiftText(shift); };
+    hooks.showButtonStates = [this](const QList<users::ButtonState> &states) {
+        for (const users::ButtonState &state : states) {
+            m_window->setButtonRight(state.name, state.value);
+            if (state.enabled)
+                m_window->setButtonEnabled(state.name, *state.enabled);
+        }
+    };
+    hooks.showClientTerms = [this](const shell::ClientSettings &client) {
+        const shell::ClientTermCaptions terms = shell::clientTermCaptions(client);
+        m_window->setButtonCaption(QStringLiteral("PgmBTN3"), terms.infoButton);
+        m_window->setButtonCaption(QStringLiteral("PgmBTN7"), terms.residentCatalogueButton);
+        if (shell::OptionsPage *options = m_window->optionsPage())
+            options->applyClientTerms(client);
+    };
+    hooks.showStationButtons = [this](const QList<stations::StationButton> &buttons) {
+        for (int i = 0; i < buttons.size(); ++i) {
+            const QString name = QStringLiteral("STNChangeBTN%1").arg(i + 1);
+            m_window->setButtonCaption(name, buttons.at(i).caption);
+            m_window->setButtonEnabled(name, buttons.at(i).enabled);
+        }
+    };
+    hooks.pollReader = [this](bool untilLogout) {
+        if (untilLogout)
+            m_reader.pollUntilStopped();
+        else
+            m_reader.stopPolling();
+    };
+    hooks.releaseWork = [this] { releaseWork(); };
+    hooks.stationChanged = [this] {
+        for (const auto &pages : m_installed)
+            pages->stationChanged();
+    };
+    hooks.endProgram = [this] {
+        if (m_window)
+            QTimer::singleShot(0, m_window.get(), &QWidget::close);
+    };
+    hooks.loggedIn = [this](bool byKey) {
+        for (const auto &pages : m_installed)
+            pages->loggedIn(byKey);
+    };
+    hooks.loggedOut = [this] {
+        for (const auto &pages : m_installed)
+            pages->loggedOut();
+    };
+    m_flow = std::make_unique<users::LoginFlow>(env, hooks);
 }
 
 void Terminal::writeEvent(const QString &text)
 {
-    writeEventAs(m_current, text);
-}
-
-void Terminal::writeEventAs(const users::CurrentLogin &login, const QString &text)
-{
-    // The log knows the user from the moment the login takes him, before the client
-    // check: a refused login, its messages and its "abgemeldet" are what support needs
-    // to answer why someone cannot log in here. Nobody known, nothing is written.
-    data::EventLog::Identity id = m_log.identity();
-    id.loginName = login.loginName;
-    id.client = login.clientNumber;
-    id.station = login.stationNumber;
-    m_log.setIdentity(id);
-    m_log.write(text);
-}
-
-void Terminal::endAfterSessionFailure()
-{
-    // The session's message has been shown; without a session no login can work, so
-    // the terminal ends as it does after a failed start-up check.
-    m_context.abort = true;
-    if (m_window)
-        QTimer::singleShot(0, m_window.get(), &QWidget::close);
-}
-
-void Terminal::updateLogIdentity()
-{
-    data::EventLog::Identity id = m_log.identity();
-    id.folder = m_context.logFolder;
-    id.versionText = m_context.versionText;
-    id.terminalId = m_context.terminalId;
-    m_log.setIdentity(id);
-}
-
-void Terminal::moveLog(const QString &folder)
-{
-    m_context.logFolder = folder;
-    data::EventLog::Identity id = m_log.identity();
-    id.folder = folder;
-    id.client = m_current.clientNumber;
-    id.station = m_current.stationNumber;
-    id.loginName = m_current.loginName;
-    m_log.setIdentity(id);
+    m_flow->writeEvent(text);
 }
 
 bool Terminal::start(const shell::StartEnvironment &environment, const QRect &screen)
@@ -168,11 +169,10 @@ bool Terminal::start(const shell::StartEnvironment &environment, const QRect &sc
     hooks.loadSettings = [this](const TerminalContext &c) {
         m_settings.loadOrCreate(c.settingsFolder);
         m_context.terminalId = m_settings.terminalId;
-        m_dialog->setSettingsFolder(c.settingsFolder);
-        updateLogIdentity();
+        m_flow->updateLogIdentity();
     };
     hooks.serviceLock = [](const TerminalContext &c) { return data::ServiceLock::check(c.programFolder); };
-    hooks.freeAllUsers = [this](const TerminalContext &) { return freeAllUsers(); };
+    hooks.freeAllUsers = [this](const TerminalContext &) { return m_flow->freeAllUsers(); };
     hooks.wantsKeyReader = [this](const TerminalContext &c) { return users::KeyReader::wanted(m_settings, c.tabletMode); };
     hooks.openKeyReader = [this](const TerminalContext &c, QString *port) {
         QString why;
@@ -186,48 +186,61 @@ bool Terminal::start(const shell::StartEnvironment &environment, const QRect &sc
 
     shell::StartUp startUp(m_context, *m_messages, hooks);
     const shell::StartUp::Outcome outcome = startUp.run(environment);
-    if (outcome == shell::StartUp::Outcome::EndNow)
+    if (outcome == shell::StartUp::Outcome::EndNow || m_gate.ending)
         return false;
 
-    m_session.setProgramFolder(m_context.programFolder);
-    m_session.setWorkFolder(m_context.workFolder);
-    m_session.setPassword(tablePassword(m_context.programFolder));
-    m_session.setLockWait(tableLockWaitMs(m_context.programFolder));
-    m_rights = std::make_unique<users::Rights>(m_session, *m_messages, m_context.userIdentifierMode);
-
+    m_flow->configureSession();
     buildWindow(screen);
     buildIdleScreen();
     connectKeyReader();
+    buildAutoLogout();
     m_window->screenCleanUp();
-    restoreRights();
+    m_flow->restoreRights();
     if (outcome == shell::StartUp::Outcome::ShowIdleScreen)
         showIdleScreen();
+    if (m_gate.ending) {
+        m_window->close();
+        return false;
+    }
     m_window->show();
     m_window->activateWindow();
     return true;
+}
+
+void Terminal::terminate()
+{
+    if (m_window && m_window->isVisible()) {
+        m_window->close();
+        return;
+    }
+    // Still starting: the message on screen runs its own loop. It closes as if nobody
+    // had answered, and start() ends once the checks have returned.
+    m_gate.ending = true;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<shell::MessageBoxDialog *>(window); box && box->isVisible())
+            box->closeUnattended();
 }
 
 void Terminal::buildWindow(const QRect &screen)
 {
     shell::ui::MainWindow::Hooks windowHooks;
     windowHooks.abortRequested = [this] { return m_context.abort; };
-    windowHooks.shutdown = [this] { shutdown(); };
+    windowHooks.shutdown = [this] {
+        m_flow->shutdown();
+        m_reader.close();
+    };
     windowHooks.keepAwake = [this] { keepAwake(); };
     windowHooks.cleanedUp = [this] {
         m_context.printFooter = shell::printFooter(Clock::instance().now(), m_current.loginName);
     };
     windowHooks.writeEvent = [this](const QString &text) { writeEvent(text); };
-    windowHooks.logout = [this] { logOutByButton(); };
+    windowHooks.logout = [this] { m_flow->logOutByButton(); };
     windowHooks.mayOpenOptions = [this] {
-        return m_rights->requireRight(m_current.loginName, m_current.clientNumber, 41);
+        return m_flow->rights().requireRight(m_current.loginName, m_current.clientNumber, 41);
     };
-    windowHooks.pageOpening = [this](const shell::ProgramButton &button) {
-        m_openingPage = button.page.value_or(shell::Page::PGMSelectSheet);
-        if (m_residents)
-            m_residents->setDocumentationPage(residents::ResidentList::isDocumentationButton(button.name));
-    };
-    windowHooks.chooseResident = [this] { return chooseResident(); };
-    windowHooks.stationChange = [this](int number) { STNChangeBTNClick(number); };
+    windowHooks.pageOpening = [this](const shell::ProgramButton &button) { m_residentControls->pageOpening(button); };
+    windowHooks.chooseResident = [this] { return m_residentControls->chooseResident(); };
+    windowHooks.stationChange = [this](int number) { m_flow->STNChangeBTNClick(number); };
     windowHooks.optionsClosed = [this](bool) {
         shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
     };
@@ -243,22 +256,18 @@ void Terminal::buildWindow(const QRect &screen)
     options.keyboard.imageSet = m_context.imageSet;
     options.keyboard.settingsFolder = m_context.settingsFolder;
     m_window->installOptionsPage(&m_settings, options);
-    installAttendancePage();
     m_window->setRestartAllowed(m_settings.useRestartBTN);
     shell::ui::applyLook(m_window.get(), {m_settings.colorSchema, m_settings.useFullColor, m_context.tabletMode});
     m_window->fitToScreen(screen);
-    m_dialog->setParent(m_window.get());
 
     grids::ui::ButtonGrids::Options gridOptions;
     gridOptions.screenWidth = screen.width();
     gridOptions.settingsFolder = m_context.settingsFolder;
     m_grids = std::make_unique<grids::ui::ButtonGrids>(gridOptions);
-    // The bottom bar's "Info", not a page's own button of that name (the history page).
-    m_grids->setInfoButton(m_window->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN")));
+    m_grids->setInfoButton(m_window->infoButton());
 
     buildResidents();
-    installServicePages();
-    installPlannedServicePages();
+    installPages();
 
     auto *testKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F9), m_window.get());
     testKey->setContext(Qt::ApplicationShortcut);
@@ -274,14 +283,11 @@ void Terminal::buildResidents()
     env.client = &m_clientSettings;
     env.rightLevel = [this] { return m_window->pageRightLevel(); };
     env.setRightLevel = [this](int level) { m_window->setPageRightLevel(level); };
-    // The one place where the attendance calendar answers the list's questions.
-    env.attendance = residents::attendanceFromCalendar(m_presence);
     m_residents = std::make_unique<residents::ResidentList>(env);
 
     residents::ui::ResidentControls::Environment controls;
     controls.window = m_window.get();
     controls.list = m_residents.get();
-    controls.filter = &m_currentFilter;
     controls.session = &m_session;
     controls.settings = &m_settings;
     controls.client = &m_clientSettings;
@@ -290,31 +296,48 @@ void Terminal::buildResidents()
     controls.settingsFolder = m_context.settingsFolder;
     m_residentControls = std::make_unique<residents::ui::ResidentControls>(controls);
 
-    m_infoPage = new residents::ui::ResidentInfoPage;
-    shell::ui::PageSetup info;
-    info.handlers.save = [] { return true; };
-    info.opened = [this](const shell::ProgramButton &, int) { showResidentInfo(); };
-    m_window->installPage(shell::Page::BTRInfoPage, m_infoPage, info);
-    m_currentFilter.setHandler(shell::Page::BTRInfoPage, [this](int intnr) {
-        m_infoPage->AddAllInfosAboutBTR(residents::ResidentInfo(m_session, m_settings).AddAllInfosAboutBTR(intnr));
-    });
-
-    connect(m_window.get(), &shell::ui::MainWindow::infoRequested, this, [this] {
-        const QPushButton *info = m_window->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
-        m_infoButton.InfoBTNClick(m_window->currentPage(), m_window->idleCoverShown(), info && info->isEnabled());
-    });
-
-    // The attendance page follows the current resident (the month shown stays the current one).
-    m_currentFilter.setHandler(shell::Page::AnwTabSheet,
-                               [this](int) { m_attendancePage->setCurrentResident(calendarResident()); });
-
     // "Dienstprogramme" keeps its own page; opening it relabels the station buttons.
     shell::ui::PageSetup utilities{{}, {}, false, true};
     utilities.opened = [this](const shell::ProgramButton &, int) {
         m_residents->setDocumentationPage(false);
-        SetSTNButtons();
+        m_flow->SetSTNButtons();
     };
     m_window->installPage(shell::Page::DPPage, m_window->utilities(), utilities);
+}
+
+void Terminal::installPages()
+{
+    m_pages.reset(new shell::ui::PageContext{
+        .terminal = m_context,
+        .settings = m_settings,
+        .client = m_clientSettings,
+        .careModel = m_careModel,
+        .session = m_session,
+        .messages = *m_messages,
+        .workLocks = m_workLocks,
+        .stamper = m_stamper,
+        .writeEvent = [this](const QString &text) { writeEvent(text); },
+        .window = *m_window,
+        .login = m_current,
+        .rights = m_flow->rights(),
+        .station = m_station,
+        .residents = *m_residents,
+        .residentControls = *m_residentControls,
+        .grids = *m_grids,
+    });
+    m_installed.push_back(residents::ui::installResidentPages(*m_pages));
+    auto calendar = calendar::ui::installCalendarPages(*m_pages);
+    // Where the attendance calendar answers the resident list's questions.
+    m_residents->environment().attendance = attendanceFromCalendar(calendar->presence);
+    calendar::ui::CalendarPages *calendarPages = calendar.get();
+    m_installed.push_back(std::move(calendar));
+    m_installed.push_back(services::ui::installServicePages(*m_pages));
+    m_installed.push_back(protocols::ui::installProtocolPages(*m_pages));
+    m_installed.push_back(medication::ui::installMedicationPages(*m_pages));
+    auto reportPages = reports::ui::installReportPages(*m_pages);
+    // "Termine nach dem Anmelden anzeigen": the message notices open the calendar's overview.
+    reportPages->openAppointments = [overview = calendarPages] { overview->openOverview(); };
+    m_installed.push_back(std::move(reportPages));
 }
 
 void Terminal::setAttendanceSource(residents::AttendanceSource source)
@@ -322,138 +345,13 @@ void Terminal::setAttendanceSource(residents::AttendanceSource source)
     m_residents->environment().attendance = std::move(source);
 }
 
-bool Terminal::chooseResident()
+void Terminal::releaseWork()
 {
-    residents::ResidentList &list = *m_residents;
-    list.setSuppressed(true);
-    list.BuildResidentList();
-    // The attendance page shows absent residents too: that is where they are entered.
-    if (m_openingPage == shell::Page::AnwTabSheet)
-        list.FilterAllActiveResidents();
-    else
-        list.FilterActiveResidents();
-    list.setSuppressed(false);
-    // A recording page always asks first (the dialog applies the absence rule to whoever
-    // is picked); the information and attendance pages only when nobody is current.
-    if ((list.documentationPage() || !list.current().isSet()) && !m_settings.useModernBTRSelInterface)
-        return m_residentControls->BTRSearchBTNClick() == 1;
-    // The row of the resident already chosen, or the first one.
-    list.setSuppressed(true);
-    if (!list.current().isSet() || !list.table().locate(QStringLiteral("INTNR"), list.current().intnr))
-        list.table().first();
-    list.setSuppressed(false);
-    list.TakeCurrentResident();
-    return true;
-}
-
-void Terminal::showResidentInfo()
-{
-    m_residents->setDocumentationPage(false);
-    m_residentControls->residentChanged();
-}
-
-void Terminal::SetSTNButtons()
-{
-    m_stationButtons = residents::SetSTNButtons(m_session, m_settings.useStationChange, m_current.stationNumber,
-                                                m_messages.get());
-    for (int i = 0; i < m_stationButtons.size(); ++i) {
-        const QString name = QStringLiteral("STNChangeBTN%1").arg(i + 1);
-        m_window->setButtonCaption(name, m_stationButtons.at(i).caption);
-        m_window->setButtonEnabled(name, m_stationButtons.at(i).enabled);
-    }
-}
-
-void Terminal::STNChangeBTNClick(int number)
-{
-    if (number < 1 || number > m_stationButtons.size() || m_stationButtons.at(number - 1).inr.isEmpty())
-        return;
-    const QString from = m_current.stationNumber;
-    const QString to = m_stationButtons.at(number - 1).inr;
-    writeEvent(residents::stationChangeStartedText(from, to));
-    m_context.stationParameter = to;
+    if (m_grids)
+        m_grids->FreeWorkPlaces(true, true, true, true, true, true, true);
     m_residents->close();
     m_residents->forgetCurrent();
     m_residentControls->reset();
-    if (m_grids)
-        m_grids->FreeWorkPlaces(true, true, true, true, true, true, true);
-    m_session.closeAll();
-    // The user is checked again for the new station; a refusal ends the login rather
-    // than leaving him at work without a valid station.
-    if (!m_login->prepareSession() || !m_login->checkClient()) {
-        m_login->logOut();
-        logoutCompletion();
-        return;
-    }
-    m_window->setWindowTitle(users::windowCaption(m_current));
-    m_window->setLoginText(users::statusClientText(m_current));
-    moveLog(m_context.logFolder);
-    writeEvent(residents::stationChangedText(to));
-    m_session.setCatalogueStation(catalogueStation());
-    m_station.LoadStationRecord(m_session, m_current.stationNumber);
-    m_station.FindCurrentShift();
-    m_window->setShiftText(m_station.currentShiftName());
-    m_workLocks.setStationFolder(m_session.folder(data::DatabaseSession::Folder::Station));
-    SetSTNButtons();
-    m_presence.reloadPeriods();
-}
-
-calendar::CalendarResident Terminal::calendarResident() const
-{
-    const residents::CurrentResident &c = m_residents->current();
-    calendar::CalendarResident r;
-    r.intnr = c.intnr;
-    r.name = c.name;
-    r.vorname = c.vorname;
-    r.codes = calendar::RegularCodes{c.anwWerk, c.anwSaSo};
-    return r;
-}
-
-void Terminal::installPlannedServicePages()
-{
-    PlannedServicePages::Environment env;
-    env.window = m_window.get();
-    env.session = &m_session;
-    env.station = &m_station;
-    env.messages = m_messages.get();
-    env.locks = &m_workLocks;
-    env.grids = m_grids.get();
-    env.residents = m_residents.get();
-    env.presence = &m_presence;
-    env.rights = m_rights.get();
-    env.login = &m_current;
-    env.stamper = &m_stamper;
-    env.context = &m_context;
-    env.settings = &m_settings;
-    env.client = &m_clientSettings;
-    env.writeEvent = [this](const QString &text) { writeEvent(text); };
-    env.infoSetup = [this] { return serviceInfoSetup(); };
-    m_plannedServicePages = std::make_unique<PlannedServicePages>(env);
-    m_plannedServicePages->install();
-    m_infoButton.setHandler(shell::Page::LstNachPlanSheet,
-                            [this] { m_plannedServicePages->planPage()->InfoBTNClick(); });
-    m_infoButton.setHandler(shell::Page::LstNachHistorie,
-                            [this] { m_plannedServicePages->historyPage()->InfoBTNClick(); });
-}
-
-void Terminal::installAttendancePage()
-{
-    calendar::ui::AttendancePage::Environment environment;
-    environment.sheet.session = &m_session;
-    environment.sheet.writeEvent = [this](const QString &text) { writeEvent(text); };
-    environment.sheet.presence = &m_presence;
-    environment.sheet.messages = m_messages.get();
-    environment.sheet.residentsTerm = [this] { return m_clientSettings.cap(4); };
-    environment.settingsFolder = m_context.settingsFolder;
-    m_attendancePage = new calendar::ui::AttendancePage(environment);
-    shell::ui::PageSetup setup;
-    setup.handlers.save = [this] { return m_attendancePage->finish(); };
-    setup.handlers.discard = [this] { m_attendancePage->cancel(); };
-    setup.opened = [this](const shell::ProgramButton &, int rightLevel) {
-        m_residents->setDocumentationPage(false);
-        m_attendancePage->setCurrentResident(calendarResident());
-        m_attendancePage->open(rightLevel);
-    };
-    m_window->installPage(shell::Page::AnwTabSheet, m_attendancePage, setup);
 }
 
 void Terminal::buildIdleScreen()
@@ -468,7 +366,16 @@ void Terminal::buildIdleScreen()
             m_reader.startPolling();
     };
     hooks.showMailbox = [this](const QPixmap &picture) { showMailbox(picture); };
+
+    // The settings are asked anew at every start of the watch: the options page changes
+    // them in place.
+    nursecall::NurseCallWatch::Options nurseCall;
+    nurseCall.settings = [this] { return nursecall::nurseCallSettings(m_settings); };
+    nurseCall.log = nursecall::programFolderLog(m_context.programFolder, m_context.versionText, m_context.terminalId);
+    m_nurseCall = std::make_unique<nursecall::ui::NurseCallDisplay>(nurseCall);
+    m_nurseCall->fillHooks(hooks);
     m_idle = std::make_unique<shell::ui::IdleScreen>(m_window->idleCover(), hooks);
+    m_nurseCall->attach(m_idle.get());
 }
 
 void Terminal::showIdleScreen()
@@ -490,64 +397,34 @@ void Terminal::showIdleScreen()
 void Terminal::showMailbox(const QPixmap &picture)
 {
     const QIcon icon(picture);
-    for (const char *name : {"NachrichtBTN", "PgmBTN12"})
-        if (auto *button = m_window->findChild<QPushButton *>(QLatin1String(name)))
-            button->setIcon(icon);
+    m_window->messageButton()->setIcon(icon);
+    if (QPushButton *messages = m_window->programButton(QStringLiteral("PgmBTN12")))
+        messages->setIcon(icon);
 }
 
 void Terminal::connectKeyReader()
 {
-    connect(&m_reader, &users::KeyReader::checkByteWrong, this, [this](const QString &telegram) {
-        m_messages->error(users::TelegramReceiver::checkByteMessage(telegram), kMessageMs);
-    });
+    connect(&m_reader, &users::KeyReader::checkByteWrong, this,
+            [this](const QString &telegram) { m_flow->checkByteWrong(telegram); });
     connect(&m_reader, &users::KeyReader::keyMessage, this, &Terminal::handleKeyMessage);
 }
 
 void Terminal::handleKeyMessage(const QString &message)
 {
-    // A terminal that is about to end takes no more logins.
-    if (!m_login->prepareSession() || m_context.abort)
-        return;
-    const QString keyId = message.mid(2, 12);
-    // Another key while someone is still logged in: the removal was lost on the way.
-    // The first user leaves completely (locks, pages, tables) before the next comes in.
-    if (m_current.hasUser() && keyId != users::Login::emptyKey() && keyId != m_current.keyId) {
-        m_login->logOut();
-        logoutCompletion();
-        if (!m_login->prepareSession())
-            return;
-    }
-    switch (m_login->handleKeyMessage(message)) {
-    case users::Login::KeyOutcome::LoginCompletion:
-        loginCompletion(true);
-        break;
-    case users::Login::KeyOutcome::LogoutCompletion:
-        logoutCompletion();
-        break;
-    case users::Login::KeyOutcome::Nothing:
-        break;
-    }
+    m_flow->handleKeyMessage(message);
 }
 
 void Terminal::sendTestKey()
 {
-    if (m_context.testKey.isEmpty())
-        return;
-    if (m_idle && m_idle->isShown()) {
-        const QString telegram = users::TelegramReceiver::telegramText(m_context.testKey);
-        if (!telegram.isEmpty())
-            handleKeyMessage(telegram + QLatin1Char('\r'));
-    } else if (m_current.isLoggedIn()) {
-        handleKeyMessage(QStringLiteral("020000000000000300\r"));
-    }
+    m_flow->sendTestKey(m_idle && m_idle->isShown());
 }
 
 void Terminal::openLoginDialog()
 {
-    if (!m_login->prepareSession() || m_context.abort)
+    if (!m_flow->readyForLogin())
         return;
     m_idle->pause();
-    users::PasswordLogin logic(*m_login);
+    users::PasswordLogin logic(m_flow->login());
     users::ui::LoginDialog::Options options;
     options.userIdentifierMode = m_context.userIdentifierMode;
     options.quitButton = m_context.tabletQuitButton;
@@ -556,7 +433,7 @@ void Terminal::openLoginDialog()
     users::ui::LoginDialog dialog(logic, options, m_window.get());
     switch (dialog.run()) {
     case users::ui::LoginDialog::Outcome::AccessGranted:
-        loginCompletion(false);
+        m_flow->passwordLoginGranted();
         break;
     case users::ui::LoginDialog::Outcome::QuitProgram:
         QTimer::singleShot(0, m_window.get(), &QWidget::close);
@@ -568,7 +445,7 @@ void Terminal::openLoginDialog()
     case users::ui::LoginDialog::Outcome::NotGranted:
         // The client check logged the user out again; the markers are reset and the
         // session's tables are closed like at any logout.
-        m_session.closeAll();
+        m_flow->passwordLoginRefused();
         m_idle->resume();
         break;
     case users::ui::LoginDialog::Outcome::Cancelled:
@@ -577,164 +454,32 @@ void Terminal::openLoginDialog()
     }
 }
 
-void Terminal::logOutByButton()
+void Terminal::buildAutoLogout()
 {
-    if (!m_current.hasUser())
-        return;
-    m_login->logOut();
-    logoutCompletion();
-}
+    users::AutoLogout::Options options;
+    // A key stays on its reader: a key terminal logged out by itself would log the
+    // same user in again at the next tap.
+    options.minutes = [this] { return m_context.tabletMode ? m_settings.autoLogoutMin : 0; };
+    options.loggedIn = [this] { return m_current.isLoggedIn(); };
+    m_autoLogout = std::make_unique<users::AutoLogout>(options);
+    m_autoLogout->watchApplication();
 
-void Terminal::loginCompletion(bool byKey)
-{
-    // Polled until logout, or taking the key off would go unseen.
-    if (byKey)
-        m_reader.pollUntilStopped();
-    m_window->screenCleanUp();
-    m_idle->remove();
-
-    m_clientSettings.read(m_context.programFolder, m_current.clientNumber);
-    m_careModel.read(m_context.programFolder, m_current.clientNumber);
-    // The client check has set the client and station folders of the session.
-    m_session.setCatalogueStation(catalogueStation());
-    m_station.LoadStationRecord(m_session, m_current.stationNumber);
-    m_station.FindCurrentShift();
-    m_workLocks.setStationFolder(m_session.folder(data::DatabaseSession::Folder::Station));
-    m_workLocks.setTerminalId(m_context.terminalId);
-    m_workLocks.setLoginName(m_current.loginName);
-    m_workLocks.setEnabled(m_clientSettings.lockNachweise);
-
-    m_login->startEventLog();
-    // Whether a program with Borland's engine shares these folders: its locks are not
-    // ours, so support must know when a write of the terminal may meet one of its own.
-    writeEvent(data::bdeLockFilesNote(m_session));
-    m_window->setWindowTitle(users::windowCaption(m_current));
-    m_window->setLoginText(users::statusClientText(m_current));
-    m_window->setShiftText(m_station.currentShiftName());
-    relabelClientTerms();
-    applyRights();
-    m_shiftTimer.start();
-}
-
-void Terminal::logoutCompletion()
-{
-    m_workLocks.releaseAll();
-    m_current.forgetClient();
-    showIdleScreen();
-    m_window->screenCleanUp();
-    m_window->setWindowTitle(shell::ui::MainWindow::loggedOutCaption());
-    m_window->setLoginText(QString());
-    m_window->setShiftText(QString());
-    m_shiftTimer.stop();
-    if (!m_context.tabletMode)
-        m_reader.stopPolling();
-
-    data::DialogCloseSignal::fire(m_context.settingsFolder);
-    if (m_grids)
-        m_grids->FreeWorkPlaces(true, true, true, true, true, true, true);
-    m_residents->close();
-    m_residents->forgetCurrent();
-    m_residentControls->reset();
-    m_session.closeAll();
-    m_current.forgetAll();
-    restoreRights();
-}
-
-QString Terminal::catalogueStation()
-{
-    // One catalogue for all stations: the station of the first row of GP_Stationen.
-    QString first;
-    if (m_clientSettings.lstKatalog)
-        m_session.lookup(data::DatabaseSession::Folder::Client, QStringLiteral("GP_Stationen.DB"),
-                         [&](data::PxTable &stations) {
-                             if (stations.first())
-                                 first = stations.value(u"INR").toString().trimmed();
-                         });
-    return first;
-}
-
-void Terminal::relabelClientTerms()
-{
-    const shell::ClientTermCaptions terms = shell::clientTermCaptions(m_clientSettings);
-    m_window->setButtonCaption(QStringLiteral("PgmBTN3"), terms.infoButton);
-    m_window->setButtonCaption(QStringLiteral("PgmBTN7"), terms.residentCatalogueButton);
-    if (shell::OptionsPage *options = m_window->optionsPage())
-        options->applyClientTerms(m_clientSettings);
-}
-
-void Terminal::applyRights()
-{
-    m_rights->applyProgramRights(m_buttons, m_current.clientNumber, m_current.userNumber, m_settings.isMain,
-                                 m_settings.ipMain);
-    copyButtonStates();
-}
-
-void Terminal::restoreRights()
-{
-    // Logged out nobody may open a page; the design values wait for the next login.
-    m_buttons.restoreDesignValues();
-    copyButtonStates();
-}
-
-void Terminal::copyButtonStates()
-{
-    for (const users::ButtonState &state : m_buttons.states()) {
-        m_window->setButtonRight(state.name, state.value);
-        if (state.enabled)
-            m_window->setButtonEnabled(state.name, *state.enabled);
-    }
-}
-
-void Terminal::updateShift()
-{
-    m_station.FindCurrentShift();
-    m_window->setShiftText(m_station.currentShiftName());
-}
-
-std::optional<int> Terminal::freeAllUsers()
-{
-    m_session.setProgramFolder(m_context.programFolder);
-    m_session.setWorkFolder(m_context.workFolder);
-    m_session.setPassword(tablePassword(m_context.programFolder));
-    m_session.setLockWait(tableLockWaitMs(m_context.programFolder));
-    if (m_session.initialise() != data::DatabaseSession::InitResult::Ready)
-        return std::nullopt;
-    int released = 0;
-    QString message;
-    const bool ok = m_session.lookup(
-        data::DatabaseSession::Folder::Program, QStringLiteral("GP_UserKey.DB"),
-        [&](data::PxTable &keys) {
-            // Count first, then clear every marker: the count is what was logged in.
-            for (bool more = keys.first(); more; more = keys.next())
-                if (!keys.value(u"KeyID1").toString().isEmpty())
-                    ++released;
-            for (bool more = keys.first(); more; more = keys.next()) {
-                if (keys.value(u"KeyID1").toString().isEmpty())
-                    continue;
-                if (!keys.edit() || !keys.setValue(u"KeyID1", QVariant()) || !keys.post())
-                    keys.cancel();
-            }
-        },
-        &message, QStringLiteral("Benutzerdatenbank"));
-    m_session.closeAll();
-    if (!ok) {
-        m_messages->error(message, m_context.shortMessageMs);
-        return std::nullopt;
-    }
-    return released;
-}
-
-void Terminal::shutdown()
-{
-    m_workLocks.releaseAll();
-    // "APP_Close" is the last line of whoever was logged in.
-    const users::CurrentLogin leaving = m_current;
-    if (m_current.hasUser())
-        m_login->logOut();
-    writeEventAs(leaving, QStringLiteral("APP_Close"));
-    m_shiftTimer.stop();
-    m_session.closeAll();
-    m_reader.close();
+    m_logoutWarning = new users::ui::LogoutWarning(m_window.get());
+    connect(m_autoLogout.get(), &users::AutoLogout::warningStarted, this, [this](int minutes, int secondsLeft) {
+        m_logoutWarning->showOver(m_window->geometry(), minutes, secondsLeft);
+    });
+    connect(m_autoLogout.get(), &users::AutoLogout::countdown, m_logoutWarning,
+            &users::ui::LogoutWarning::setSecondsLeft);
+    // Hidden, not closed: the touch that ends it may still be on its way to it.
+    connect(m_autoLogout.get(), &users::AutoLogout::warningEnded, m_logoutWarning, &QWidget::hide);
+    connect(m_logoutWarning, &users::ui::LogoutWarning::keepWorking, m_autoLogout.get(), &users::AutoLogout::activity);
+    connect(m_autoLogout.get(), &users::AutoLogout::logoutDue, this, [this](int minutes) {
+        m_logoutWarning->hide();
+        writeEvent(users::AutoLogout::eventText(minutes));
+        // The way "Abmelden" goes: pages discard (asking about their changes), locks
+        // released, dialogs closed by the close signal, the idle screen back.
+        m_flow->logOutByButton();
+    });
 }
 
 void Terminal::keepAwake()

@@ -1,120 +1,109 @@
 #pragma once
 
-#include "calendar/attendancesheet.h"
-#include "calendar/presence.h"
 #include "data/eventlog.h"
 #include "data/recordstamp.h"
 #include "data/session.h"
 #include "data/worklocks.h"
-#include "services/stations.h"
-#include "services/ui/serviceinfo.h"
+#include "residents/attendancesource.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
 #include "shell/settings/terminalsettings.h"
 #include "shell/startup.h"
 #include "shell/terminalcontext.h"
+#include "stations/stations.h"
 #include "users/keyreader.h"
 #include "users/login.h"
-#include "users/rights.h"
-#include "residents/currentfilter.h"
-#include "residents/infobutton.h"
-#include "residents/residentlist.h"
-#include "residents/stationchange.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
+#include <vector>
 
-namespace trovix::shell {
-class TimedMessageDialog;
-namespace ui {
+namespace trovix::shell::ui {
 class IdleScreen;
+class InstalledPages;
 class MainWindow;
-} // namespace ui
-} // namespace trovix::shell
+struct PageContext;
+} // namespace trovix::shell::ui
 
 namespace trovix::grids::ui {
 class ButtonGrids;
 }
 
-namespace trovix::residents::ui {
-class ResidentControls;
-class ResidentInfoPage;
-} // namespace trovix::residents::ui
-
-namespace trovix::calendar::ui {
-class AttendancePage;
-}
-
-namespace trovix::services {
-class ResidentCatalogue;
-class ServiceCatalogue;
-class ServiceRecords;
+namespace trovix::residents {
+class ResidentList;
 namespace ui {
-class CataloguePage;
-class ResidentCataloguePage;
-} // namespace ui
-} // namespace trovix::services
+class ResidentControls;
+}
+} // namespace trovix::residents
+
+namespace trovix::users {
+class AutoLogout;
+class LoginFlow;
+namespace ui {
+class LogoutWarning;
+}
+} // namespace trovix::users
+
+namespace trovix::nursecall::ui {
+class NurseCallDisplay;
+}
 
 namespace trovix::app {
 
-class PlannedServicePages;
-
-// The whole terminal process: its context, settings, event log, database session and
-// main window, and the start-up, login, logout and shutdown that tie them together.
+// The whole terminal process: it owns the context, settings, event log, database
+// session and main window, wires the login flow to the window, the idle screen and the
+// key reader, and lists the installers of every subsystem's pages.
 class Terminal : public QObject {
     Q_OBJECT
 
 public:
-    Terminal();
+    // Every message and question goes to `prompter`: the real self-closing dialog in
+    // the application, a test's script otherwise. It must outlive the terminal.
+    explicit Terminal(shell::Prompter &prompter);
     ~Terminal() override;
 
     // Runs the start-up checks and shows the window; false when the process is to end
-    // at once (a folder could not be made, or the installation is closed for service).
+    // at once (a folder could not be made, the installation is closed for service, or
+    // the process was told to end while the checks ran).
     bool start(const shell::StartEnvironment &environment, const QRect &screen);
+    // SIGTERM: the window closes the normal way (logout, tables closed). While the
+    // start-up checks still run, their open message closes as if unattended, no
+    // further message is shown, and start() returns false.
+    void terminate();
 
     // Where the program folder is taken from: TROVIX_PROGRAM_DIR when set (development
     // and tests), else the folder of the executable.
     static QString programFolder();
-    // The installation's table password, from "TROVIX.INI" in the program folder
-    // (section Datenbank, key TabellenPasswort); empty for unencrypted tables.
-    static QByteArray tablePassword(const QString &programFolder);
-    // [Datenbank] SperrWartezeit of TROVIX.INI: how long a table lock is waited for.
-    static int tableLockWaitMs(const QString &programFolder);
 
     const shell::TerminalContext &context() const { return m_context; }
     const users::CurrentLogin &currentLogin() const { return m_current; }
-    const services::Station &station() const { return m_station; }
+    const stations::Station &station() const { return m_station; }
     const data::DatabaseSession &session() const { return m_session; }
     shell::ui::MainWindow *window() const { return m_window.get(); }
     shell::ui::IdleScreen *idleScreen() const { return m_idle.get(); }
+    // Open nurse calls on the idle screen; it watches only while the idle screen shows.
+    nursecall::ui::NurseCallDisplay *nurseCallDisplay() const { return m_nurseCall.get(); }
     users::KeyReader &keyReader() { return m_reader; }
+    users::LoginFlow &loginFlow() { return *m_flow; }
+    // Tablet mode: the logout after the minutes of AutoLogoutMin without input, and the
+    // warning before it.
+    users::AutoLogout &autoLogout() { return *m_autoLogout; }
+    users::ui::LogoutWarning *logoutWarning() const { return m_logoutWarning; }
     // Every page stamps its new documentation records through this: day, minute,
     // resident, login name and the current shift of the moment of the insert.
     const data::RecordStamper &recordStamper() const { return m_stamper; }
-    // The resident the pages work on (BNR of new records); -1 while none is chosen.
-    // The client's settings of the current login (read at every login).
-    const shell::ClientSettings &clientSettings() const { return m_clientSettings; }
     // The PT, MS and MN locks of the pages of this terminal; released at every logout
     // and at shutdown.
     data::WorkLocks &workLocks() { return m_workLocks; }
     void writeEvent(const QString &text);
-    // The presence test of the attendance calendar and its residence periods, kept for
-    // the run of the terminal.
-    calendar::Presence &presence() { return m_presence; }
-    calendar::ui::AttendancePage *attendancePage() const { return m_attendancePage; }
 
     // The resident list of the station and the controls that show the current resident.
     residents::ResidentList &residentList() { return *m_residents; }
     residents::ui::ResidentControls *residentControls() const { return m_residentControls.get(); }
-    residents::CurrentFilter &currentFilter() { return m_currentFilter; }
-    residents::InfoButton &infoButton() { return m_infoButton; }
     // Where the attendance calendar plugs into the resident list: its presence test and
-    // residence periods. Until one is set every resident counts as present.
+    // residence periods.
     void setAttendanceSource(residents::AttendanceSource source);
-    // "Dienstprogramme": STNChangeBTN1..16 (number 1 to 16).
-    void STNChangeBTNClick(int number);
 
     // A key message, from the reader or the Alt+F9 test key.
     void handleKeyMessage(const QString &message);
@@ -123,42 +112,33 @@ public:
     void sendTestKey();
     // Tablet mode: tapping the idle screen.
     void openLoginDialog();
-    // "Abmelden" in tablet mode: as if the key were taken off.
-    void logOutByButton();
 
 private:
-    std::optional<int> freeAllUsers();
+    // Stands between the terminal and its prompter: once the process is told to end
+    // during start-up, no further message is shown and each gets the answer of an
+    // unattended terminal.
+    class EndingGate : public shell::Prompter {
+    public:
+        explicit EndingGate(shell::Prompter &prompter) : m_prompter(prompter) {}
+        int ask(const shell::Message &message) override;
+        bool ending = false;
+
+    private:
+        shell::Prompter &m_prompter;
+    };
+
+    void buildLoginFlow();
     void buildWindow(const QRect &screen);
     void buildIdleScreen();
-    void installAttendancePage();
-    // The catalogue and resident-catalogue pages with the catalogue and record tables
-    // they share (terminalservices.cpp).
-    void installServicePages();
-    void installPlannedServicePages();
-    // What the service information window needs of the terminal (terminalservices.cpp).
-    services::ui::TLstgInfoScreen::Setup serviceInfoSetup();
+    void buildResidents();
+    // What every page shares, and every subsystem's pages on it.
+    void installPages();
     void showIdleScreen();
     void connectKeyReader();
-    void loginCompletion(bool byKey);
-    void logoutCompletion();
-    QString catalogueStation();
-    void relabelClientTerms();
-    void applyRights();
-    void restoreRights();
-    void copyButtonStates();
-    void updateShift();
-    void moveLog(const QString &folder);
+    void buildAutoLogout();
+    void releaseWork();
     void showMailbox(const QPixmap &picture);
-    void shutdown();
     void keepAwake();
-    void updateLogIdentity();
-    void writeEventAs(const users::CurrentLogin &login, const QString &text);
-    void endAfterSessionFailure();
-    void buildResidents();
-    bool chooseResident();
-    void showResidentInfo();
-    void SetSTNButtons();
-    calendar::CalendarResident calendarResident() const;
 
     shell::TerminalContext m_context;
     shell::TerminalSettings m_settings;
@@ -167,38 +147,27 @@ private:
     data::EventLog m_log;
     data::DatabaseSession m_session;
     data::WorkLocks m_workLocks;
-    std::unique_ptr<shell::TimedMessageDialog> m_dialog;
+    EndingGate m_gate;
     std::unique_ptr<shell::Messages> m_messages;
 
     users::CurrentLogin m_current;
-    std::unique_ptr<users::Login> m_login;
-    std::unique_ptr<users::Rights> m_rights;
-    users::ProgramButtons m_buttons;
+    std::unique_ptr<users::LoginFlow> m_flow;
     users::KeyReader m_reader;
-    services::Station m_station;
+    stations::Station m_station;
     data::RecordStamper m_stamper;
-    QTimer m_shiftTimer;
 
     std::unique_ptr<shell::ui::MainWindow> m_window;
+    std::unique_ptr<nursecall::ui::NurseCallDisplay> m_nurseCall;   // before the idle screen: its hooks call it
     std::unique_ptr<shell::ui::IdleScreen> m_idle;
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
-    std::unique_ptr<PlannedServicePages> m_plannedServicePages;
-    calendar::Presence m_presence;
-    calendar::ui::AttendancePage *m_attendancePage = nullptr;
-
     std::unique_ptr<residents::ResidentList> m_residents;
-    residents::CurrentFilter m_currentFilter;
-    residents::InfoButton m_infoButton;
     std::unique_ptr<residents::ui::ResidentControls> m_residentControls;
-    residents::ui::ResidentInfoPage *m_infoPage = nullptr;
-    QList<residents::StationButton> m_stationButtons;
-    shell::Page m_openingPage = shell::Page::PGMSelectSheet;
 
-    std::unique_ptr<services::ServiceCatalogue> m_serviceCatalogue;
-    std::unique_ptr<services::ServiceRecords> m_serviceRecords;
-    std::unique_ptr<services::ResidentCatalogue> m_residentCatalogue;
-    services::ui::CataloguePage *m_cataloguePage = nullptr;
-    services::ui::ResidentCataloguePage *m_residentCataloguePage = nullptr;
+    std::unique_ptr<users::AutoLogout> m_autoLogout;
+    users::ui::LogoutWarning *m_logoutWarning = nullptr;   // the window's child
+
+    std::unique_ptr<shell::ui::PageContext> m_pages;
+    std::vector<std::unique_ptr<shell::ui::InstalledPages>> m_installed;
 };
 
 } // namespace trovix::app

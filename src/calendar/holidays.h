@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/churchyear.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -9,12 +11,6 @@ class Dataset;
 }
 
 namespace trovix::calendar {
-
-// Easter Sunday by Gauss's rule for the Gregorian calendar with the century constants
-// 24 and 5 (valid 1900 to 2099); invalid outside those years.
-QDate easterSunday(int year);
-// The Sunday on or before 3 December: the fourth Sunday before Christmas Day.
-QDate firstAdventSunday(int year);
 
 // One row of the holiday tables GP_Kalender_SYS and GP_Kalender.
 struct HolidayRule {

@@ -70,6 +70,11 @@ public:
     // What a nurse is told about an engine error (which goes to the event log as it is):
     // German, naming the table, saying what to do.
     static QString userText(const QString &engineError);
+    // Whether a write was refused because another writer changed or removed the record
+    // since it was read (the caller reads it again instead of retrying), or because
+    // another user holds the record's lock right now.
+    static bool isRecordChanged(const QString &engineError);
+    static bool isRecordLocked(const QString &engineError);
     void setMessageSink(MessageSink sink) { m_sink = std::move(sink); }
     void setEngineLog(EngineLog log) { m_engineLog = std::move(log); }
 
@@ -84,6 +89,10 @@ public:
     // A table that is there but cannot be opened (damaged, locked, no rights): what
     // the user is told, with what to do.
     static QString cannotOpenText(const QString &contentName);
+    // A table that opened but could not be read through (cut short, a broken block):
+    // the engine's text goes to the event log, and the user is told as for a table
+    // that cannot be opened, since to him it is the same damage.
+    QString unreadableText(const QString &fileName, const QString &engineError, const QString &contentName = {}) const;
     static QString notActiveText();
 
     // Readers that never write open read-only: they need no right to write the file.

@@ -5,8 +5,6 @@
 #include "data/memtable.h"
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
-#include "services/stations.h"
-#include "shell/settings/clientsettings.h"
 
 namespace trovix::residents {
 

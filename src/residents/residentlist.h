@@ -15,7 +15,7 @@ class MemTable;
 class PxTable;
 } // namespace trovix::data
 
-namespace trovix::services {
+namespace trovix::stations {
 class Station;
 }
 
@@ -71,7 +71,7 @@ class ResidentList {
 public:
     struct Environment {
         data::DatabaseSession *session = nullptr;
-        const services::Station *station = nullptr;    // the switches KZ2, KZ13, KZ19, KZ20 and INR
+        const stations::Station *station = nullptr;    // the switches KZ2, KZ13, KZ19, KZ20 and INR
         shell::Messages *messages = nullptr;
         const shell::ClientSettings *client = nullptr; // resident terms Cap7 and Cap9
         AttendanceSource attendance;
@@ -156,6 +156,12 @@ public:
     // list (found absent meanwhile) is refused without a further message.
     enum class Choice { Taken, Refused, NoList };
     Choice takeChosenResident(int intnr, const CurrentResident &saved);
+
+    // A resident-first page in the alternative interface, which has no selection
+    // dialog: the resident already chosen, or the first row, becomes current under the
+    // absence rule of the after-scroll hook. False when he is refused (the message has
+    // been shown) or the list has nobody.
+    bool takeCurrentOrFirst();
 
     // The residents of the resident grid: every listed row with a short designation
     // that is not found absent on the way.

@@ -6,7 +6,7 @@
 #include "data/session.h"
 #include "data/worklocks.h"
 #include "residents/residentlist.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "shell/messages.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ PlanTransfer::~PlanTransfer()
     closePlanTables();
 }
 
-QString PlanTransfer::shiftIndexFor(const Station &station, const QString &shiftName, const QTime &beginn)
+QString PlanTransfer::shiftIndexFor(const stations::Station &station, const QString &shiftName, const QTime &beginn)
 {
     if (shiftName.startsWith(QLatin1Char('N')) && !beginn.isValid())
         return QStringLiteral("4");

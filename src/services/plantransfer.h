@@ -27,9 +27,11 @@ namespace trovix::residents {
 class ResidentList;
 }
 
-namespace trovix::services {
-
+namespace trovix::stations {
 class Station;
+}
+
+namespace trovix::services {
 
 struct PlanResident {
     int intnr = -1;
@@ -46,7 +48,7 @@ class PlanTransfer {
 public:
     struct Environment {
         data::DatabaseSession *session = nullptr;
-        const Station *station = nullptr;                       // KZ1, KZ13 and the night shift's end
+        const stations::Station *station = nullptr;                       // KZ1, KZ13 and the night shift's end
         shell::Messages *messages = nullptr;
         data::WorkLocks *locks = nullptr;                       // its switch follows LockNachweise
         std::function<QList<PlanResident>()> residents;         // the active residents of the list
@@ -63,10 +65,18 @@ public:
     static QString timeRulesFile() { return QStringLiteral("PD_BTRLEISZEIT.DB"); }
     static QString shadowName() { return QStringLiteral("PFLTerminShadow"); }
     static QString missingText(const QString &content);
-    static QString waitText() { return QStringLiteral("Bitte warten ... ermittele Leistungen/Termine."); }
+    // What the waiting window shows after its own "Bitte warten ...".
+    static QString waitText() { return QStringLiteral(" ermittele Leistungen/Termine."); }
 
     explicit PlanTransfer(Environment environment);
     ~PlanTransfer();
+
+    // The client's words (Cap30, Cap4) in the messages of a missing table.
+    void setTerms(const QString &plannedServices, const QString &residents)
+    {
+        m_env.plannedServicesTerm = plannedServices;
+        m_env.residentsTerm = residents;
+    }
 
     // True when the transfer ran; false (the page is then cancelled) on a missing
     // table, a PT lock held on another computer or a logout during the run.
@@ -94,7 +104,7 @@ public:
 
     // The SchichtIDX of a planned service: from the shift's name, and for a night
     // shift with KZ1 from its start against the night shift's end.
-    static QString shiftIndexFor(const Station &station, const QString &shiftName, const QTime &beginn);
+    static QString shiftIndexFor(const stations::Station &station, const QString &shiftName, const QTime &beginn);
 
 private:
     // The values of a resident catalogue row that a planned service copies.

@@ -4,7 +4,7 @@
 #include "data/session.h"
 #include "grids/gridranges.h"
 #include "services/catalogue.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 
 namespace trovix::services {
 
@@ -73,7 +73,9 @@ bool ResidentCatalogue::load(const QString &filter, const std::function<QString(
                 work.cancel();
         }
         work.addIndex(QStringLiteral("Intern"), {QStringLiteral("INTNR")});
-        work.addIndex(QStringLiteral("BTRKBZIDX"), {QStringLiteral("BKBZ"), QStringLiteral("SchichtIDX")});
+        data::IndexOptions byName;
+        byName.nameOrder = true;   // the residents in the order of a German dictionary
+        work.addIndex(QStringLiteral("BTRKBZIDX"), {QStringLiteral("BKBZ"), QStringLiteral("SchichtIDX")}, byName);
         ok = work.setIndexName(QStringLiteral("BTRKBZIDX"));
     });
     return ok;
@@ -81,15 +83,15 @@ bool ResidentCatalogue::load(const QString &filter, const std::function<QString(
 
 int ResidentCatalogue::shiftCode(const QString &name)
 {
-    if (name == kNightAfterMidnight)
+    if (name == stations::kNightAfterMidnight)
         return grids::kNightAfterMidnightCode;
-    if (name == kNightBeforeMidnight || name == shiftName(ShiftKind::Night))
+    if (name == stations::kNightBeforeMidnight || name == stations::shiftName(stations::ShiftKind::Night))
         return grids::kNightCode;
-    if (name == shiftName(ShiftKind::Early))
+    if (name == stations::shiftName(stations::ShiftKind::Early))
         return grids::kEarlyCode;
-    if (name == shiftName(ShiftKind::Day))
+    if (name == stations::shiftName(stations::ShiftKind::Day))
         return grids::kDayCode;
-    if (name == shiftName(ShiftKind::Late))
+    if (name == stations::shiftName(stations::ShiftKind::Late))
         return grids::kLateCode;
     return 0;
 }

@@ -353,41 +353,6 @@ QString findHelpOrTell(const QString &programFolder, const HelpTopic &help, Mess
     return path;
 }
 
-// --- recording and history tabs -------------------------------------------------------
-
-std::optional<TabPair> tabPairOf(Page page)
-{
-    static const QList<TabPair> pairs = {
-        {Page::LstNachPlanSheet, Page::LstNachHistorie},
-        {Page::LstNachKatalogSheet, Page::LstNachHistorie},
-        {Page::LstNachBTRKatalogSheet, Page::LstNachHistorie},
-        {Page::ErnProtSheet, Page::ErnProtHistorie},
-        {Page::MedStellTABSheet, Page::GestMedSheet},
-        {Page::MNachSheet, Page::MNachHistorie},
-        {Page::TrinkTabSheet, Page::TrinkTabHistorie},
-        {Page::BerichtTabSheet, Page::BerichtTabHistorie},
-        {Page::Mikt_ErfassTAB, Page::Mikt_HistTAB},
-        {Page::Bilanz_ErfassTAB, Page::Bilanz_HistTAB},
-        {Page::FixVerlaufSheet, Page::FixVerlaufSheetHistorie},
-    };
-    for (const TabPair &pair : pairs)
-        if (pair.recording == page || (pair.history == page && page != Page::LstNachHistorie))
-            return pair;
-    return std::nullopt;
-}
-
-QList<Page> visibleTabs(Page page, int rightLevel)
-{
-    if (page == Page::LstNachHistorie)
-        return {page};
-    const std::optional<TabPair> pair = tabPairOf(page);
-    if (!pair)
-        return {};
-    if (rightLevel < 3)
-        return {pair->history};
-    return {pair->recording, pair->history};
-}
-
 // --- page protocol ---------------------------------------------------------------------
 
 void PageProtocol::setHandlers(Page page, Handlers handlers)
@@ -401,11 +366,71 @@ void PageProtocol::setHandlers(Page page, Handlers handlers)
     m_handlers.append({page, std::move(handlers)});
 }
 
+void PageProtocol::addTabPair(TabPair pair)
+{
+    for (const TabPair &known : m_tabPairs)
+        if (known.recording == pair.recording && known.history == pair.history)
+            return;
+    m_tabPairs.append(pair);
+}
+
+bool PageProtocol::sharedHistory(Page page) const
+{
+    return std::count_if(m_tabPairs.begin(), m_tabPairs.end(), [page](const TabPair &p) { return p.history == page; })
+           > 1;
+}
+
+std::optional<TabPair> PageProtocol::tabPairOf(Page page) const
+{
+    for (const TabPair &pair : m_tabPairs)
+        if (pair.recording == page || (pair.history == page && !sharedHistory(page)))
+            return pair;
+    return std::nullopt;
+}
+
+QList<Page> PageProtocol::visibleTabs(Page page, int rightLevel) const
+{
+    if (sharedHistory(page))
+        return {page};
+    const std::optional<TabPair> pair = tabPairOf(page);
+    if (!pair)
+        return {};
+    if (rightLevel < 3)
+        return {pair->history};
+    return {pair->recording, pair->history};
+}
+
+bool PageProtocol::InfoBTNClick(Page activePage, bool idleScreen, bool enabled) const
+{
+    if (idleScreen || !enabled)
+        return false;
+    const Handlers *h = handlersOf(activePage);
+    if (!h || !h->info)
+        return false;
+    const auto info = h->info;
+    info();
+    return true;
+}
+
+bool PageProtocol::SetCurrentDBFilter(Page activePage, int intnr) const
+{
+    const Handlers *h = handlersOf(activePage);
+    if (!h || !h->residentFilter)
+        return false;
+    const auto filter = h->residentFilter;
+    filter(intnr);
+    return true;
+}
+
 void PageProtocol::begin(Page page, int rightLevel, const HelpTopic &help, const QString &caption)
 {
+    // Prepared for this page, the level may since have been lowered for the resident
+    // chosen first; the tabs still follow the button's level.
+    if (!m_prepared || m_preparedPage != page)
+        m_rightLevel = rightLevel;
+    m_prepared = false;
     m_open = true;
     m_page = page;
-    m_rightLevel = rightLevel;
     m_caption = caption.isEmpty() ? pageInfo(page).caption : caption;
     m_tabs = visibleTabs(page, rightLevel);
     m_activeTab = m_tabs.contains(page) ? page : (m_tabs.isEmpty() ? page : m_tabs.first());
@@ -413,6 +438,13 @@ void PageProtocol::begin(Page page, int rightLevel, const HelpTopic &help, const
     if (m_help.title.isEmpty())
         m_help.title = m_caption;
     write(QStringLiteral("PGM_Start: ") + m_caption);
+}
+
+void PageProtocol::prepare(Page page, int rightLevel)
+{
+    m_prepared = true;
+    m_preparedPage = page;
+    m_rightLevel = rightLevel;
 }
 
 bool PageProtocol::finish()
@@ -431,28 +463,38 @@ bool PageProtocol::finish()
     return true;
 }
 
-void PageProtocol::cancel()
+bool PageProtocol::cancel()
 {
     if (!m_open)
-        return;
-    if (const Handlers *h = handlersOfOpenPage(); h && h->discard) {
+        return false;
+    if (const Handlers *h = handlersOfOpenPage(); h && h->discardOrKeep) {
+        const auto discard = h->discardOrKeep;
+        if (!discard())
+            return false;
+    } else if (h && h->discard) {
         const auto discard = h->discard;
         discard();
     }
     m_open = false;
     releaseLocks();
     write(QStringLiteral("PGM_End(Cancel): ") + m_caption);
+    return true;
 }
 
 void PageProtocol::reset()
 {
-    if (const Handlers *h = handlersOfOpenPage(); h && h->discard) {
+    // Logout: the work is given up whatever the owner would keep.
+    if (const Handlers *h = handlersOfOpenPage(); h && h->discardOrKeep) {
+        const auto discard = h->discardOrKeep;
+        discard();
+    } else if (h && h->discard) {
         const auto discard = h->discard;
         discard();
     }
     if (m_open)
         releaseLocks();
     m_open = false;
+    m_prepared = false;
     m_page = Page::PGMSelectSheet;
     m_rightLevel = 0;
     m_caption.clear();
@@ -483,14 +525,17 @@ void PageProtocol::releaseLocks() const
         m_locks->releaseAll();
 }
 
-const PageProtocol::Handlers *PageProtocol::handlersOfOpenPage() const
+const PageProtocol::Handlers *PageProtocol::handlersOf(Page page) const
 {
-    if (!m_open)
-        return nullptr;
     for (const auto &entry : m_handlers)
-        if (entry.first == m_page)
+        if (entry.first == page)
             return &entry.second;
     return nullptr;
+}
+
+const PageProtocol::Handlers *PageProtocol::handlersOfOpenPage() const
+{
+    return m_open ? handlersOf(m_page) : nullptr;
 }
 
 void PageProtocol::write(const QString &text) const
@@ -504,7 +549,8 @@ void PageProtocol::write(const QString &text) const
 QString saveChangesQuestion() { return QStringLiteral("Änderungen speichern?          "); }
 
 PendingChanges resolvePendingChanges(Messages &messages, const QList<data::Dataset *> &tables, QString *error,
-                                     const std::function<void(data::Dataset &)> &close)
+                                     const std::function<void(data::Dataset &)> &close,
+                                     const std::function<bool(data::Dataset &)> &post)
 {
     auto editing = [](const data::Dataset *t) {
         return t && (t->state() == data::Dataset::State::Edit || t->state() == data::Dataset::State::Insert);
@@ -518,7 +564,7 @@ PendingChanges resolvePendingChanges(Messages &messages, const QList<data::Datas
                 continue;
             if (!save) {
                 t->cancel();
-            } else if (!t->post()) {
+            } else if (!(post ? post(*t) : t->post())) {
                 if (error && outcome != PendingChanges::SaveFailed)
                     *error = t->lastError();
                 outcome = PendingChanges::SaveFailed;

@@ -148,23 +148,17 @@ QString findHelpOrTell(const QString &programFolder, const HelpTopic &help, Mess
 // --- Recording and history tabs ----------------------------------------------------
 
 // A documentation page and the page that shows its history; the only page tabs a user
-// ever sees.
+// ever sees. Each pair is given by the installer of its recording page.
 struct TabPair {
     Page recording;
     Page history;
 };
-// The pair `page` belongs to, as recording or as history page; the service-record
-// history belongs to each of the three service-record pages, so it is found only from
-// those. nullopt for a page without tabs.
-std::optional<TabPair> tabPairOf(Page page);
-// The tabs shown while `page` is open with `rightLevel`, in order: recording and
-// history, or the history alone below level 3 (view only). Empty for other pages.
-QList<Page> visibleTabs(Page page, int rightLevel);
 
 // --- Page protocol ----------------------------------------------------------------
 
-// The opening and closing lines every page writes, and what the owner of the page does
-// at "Fertig" and "Abbruch".
+// The opening and closing lines every page writes, what the owner of the page does at
+// "Fertig" and "Abbruch", what "Info" explains on it and how it follows the current
+// resident, and the recording and history tabs.
 class PageProtocol {
 public:
     using EventWriter = std::function<void(const QString &)>;
@@ -172,12 +166,38 @@ public:
     struct Handlers {
         std::function<bool()> save;       // "Fertig"; false keeps the page open
         std::function<void()> discard;    // "Abbruch"
+        // "Abbruch" of an owner that asks whether to save: false when the answer was
+        // to save and that failed (the user told, the edit kept), which keeps the page
+        // open. Used instead of `discard` when set.
+        std::function<bool()> discardOrKeep;
+        // "Info" of the bottom bar while the page is in view (InfoBTNClick).
+        std::function<void()> info;
+        // The current resident changed while the page is in view: the page narrows its
+        // tables to him (SetCurrentDBFilter; -1: nobody).
+        std::function<void(int intnr)> residentFilter;
     };
 
     explicit PageProtocol(EventWriter write = {}) : m_write(std::move(write)) {}
 
     void setEventWriter(EventWriter write) { m_write = std::move(write); }
     void setHandlers(Page page, Handlers handlers);
+    // A recording page and its history page. A history page given to several recording
+    // pages (the service records') is reached as a tab only from those; opened by its
+    // own button it shows alone.
+    void addTabPair(TabPair pair);
+    // The pair `page` belongs to, as recording or as the history of one recording page;
+    // nullopt for a page without tabs.
+    std::optional<TabPair> tabPairOf(Page page) const;
+    // The tabs shown while `page` is open with `rightLevel`, in order: recording and
+    // history, or the history alone below level 3 (view only). Empty for other pages.
+    QList<Page> visibleTabs(Page page, int rightLevel) const;
+
+    // "Info" on `activePage`: true when its page explained something. Nothing happens
+    // while the idle screen is up or when the button was not enabled for a record.
+    bool InfoBTNClick(Page activePage, bool idleScreen, bool enabled) const;
+    // After every change of the current resident: true when `activePage` had something
+    // to narrow.
+    bool SetCurrentDBFilter(Page activePage, int intnr) const;
     // The work locks of this terminal: whatever it holds when a page ends belongs to
     // that page (one page is open at a time) and is given back.
     void setWorkLocks(data::WorkLocks *locks) { m_locks = locks; }
@@ -186,11 +206,16 @@ public:
     // takes the page's own, and so does a help topic without a title. A documentation
     // page opened below level 3 shows its history tab.
     void begin(Page page, int rightLevel, const HelpTopic &help, const QString &caption = {});
+    // A program button is about to open `page` with `rightLevel`: from now on that is
+    // the level, so that a resident chosen before the page begins (resident first) is
+    // judged against it, and a level lowered for him to view only survives begin().
+    void prepare(Page page, int rightLevel);
     // "Fertig": the owner saves; false (nothing written, locks kept) when it could not.
     // Then the page's work locks are released.
     bool finish();
-    // "Abbruch": the owner discards; the page's work locks are released.
-    void cancel();
+    // "Abbruch": the owner discards; the page's work locks are released. False (nothing
+    // written, locks kept) when the owner keeps the page open.
+    bool cancel();
     // Logout or station change while a page is open: the owner discards its work, its
     // locks are released and the page is forgotten without a line, since nobody ended it.
     void reset();
@@ -215,18 +240,23 @@ public:
     void setHelp(const HelpTopic &help) { m_help = help; }
 
 private:
+    const Handlers *handlersOf(Page page) const;
     const Handlers *handlersOfOpenPage() const;
+    bool sharedHistory(Page page) const;
     void write(const QString &text) const;
     void releaseLocks() const;
 
     EventWriter m_write;
     QList<QPair<Page, Handlers>> m_handlers;
+    QList<TabPair> m_tabPairs;
     data::WorkLocks *m_locks = nullptr;
     bool m_open = false;
     Page m_page = Page::PGMSelectSheet;
     QList<Page> m_tabs;
     Page m_activeTab = Page::PGMSelectSheet;
     int m_rightLevel = 0;
+    bool m_prepared = false;
+    Page m_preparedPage = Page::PGMSelectSheet;
     QString m_caption;
     HelpTopic m_help;
 };
@@ -240,10 +270,13 @@ QString saveChangesQuestion();   // "Änderungen speichern?" and ten blanks
 // Asks once whether the edits of the tables being edited are kept (unanswered: yes),
 // then posts or cancels each of them. A table that cannot be posted stays in edit and
 // the result is SaveFailed with the table's error in `error`: nothing typed is lost.
-// `close`, when given, is called for every table afterwards.
+// `close`, when given, is called for every table afterwards. `post`, when given, saves a
+// table instead of its own post(): an owner that checks a record before it is written
+// (and tells the user itself why it is not) passes its own.
 PendingChanges resolvePendingChanges(Messages &messages, const QList<data::Dataset *> &tables,
                                      QString *error = nullptr,
-                                     const std::function<void(data::Dataset &)> &close = {});
+                                     const std::function<void(data::Dataset &)> &close = {},
+                                     const std::function<bool(data::Dataset &)> &post = {});
 
 // "FIRST", "PRIOR", "NEXT" or "LAST" in any case; false when the command is none of
 // them or the table cannot move.

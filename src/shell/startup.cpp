@@ -3,7 +3,7 @@
 #include "data/session.h"
 
 #include "data/paradox/pxfile.h"
-#include "shell/versioninfo.h"
+#include "common/versioninfo.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "calendar/presence.h"
 #include "calendar/ui/attendancepage.h"
-#include "residents/ui/selectdialogs.h"
+#include "shell/ui/selectdialogs.h"
 #include "calendarfixture.h"
 #include "common/clock.h"
 #include "scriptedprompter.h"
@@ -8,6 +8,7 @@
 #include "shell/terminalcontext.h"
 #include "shell/ui/mainwindow.h"
 #include "whenshown.h"
+#include "qtwarnings.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -56,7 +57,7 @@ struct Harness {
         page = new AttendancePage(env);
         shell::ui::PageSetup setup;
         setup.handlers.save = [this] { return page->finish(); };
-        setup.handlers.discard = [this] { page->cancel(); };
+        setup.handlers.discardOrKeep = [this] { return page->cancel(); };
         setup.opened = [this](const shell::ProgramButton &, int level) { page->open(level); };
         window->installPage(shell::Page::AnwTabSheet, page, setup);
     }
@@ -109,6 +110,7 @@ class TestAttendancePage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     // Opened by its program button, with the button's level; without a resident the
     // page stays empty and writes nothing.
     void opensByItsButton()
@@ -226,7 +228,7 @@ private Q_SLOTS:
         QStringList seen;
         QString title;
         QList<int> widths;
-        auto ran = test::whenShown<trovix::residents::ui::TTouch_SelOneItemForm>([&](trovix::residents::ui::TTouch_SelOneItemForm *dialog) {
+        auto ran = test::whenShown<trovix::shell::ui::TTouch_SelOneItemForm>([&](trovix::shell::ui::TTouch_SelOneItemForm *dialog) {
             QTreeWidget *list = dialog->list();
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 seen << list->topLevelItem(i)->text(0) + QLatin1Char('|') + list->topLevelItem(i)->text(1);
@@ -266,7 +268,7 @@ private Q_SLOTS:
         h.show(1024, 768);
         QVERIFY(h.openWithRight(3));
         h.touch(10);
-        auto ran = test::whenShown<trovix::residents::ui::TTouch_SelOneItemForm>([](trovix::residents::ui::TTouch_SelOneItemForm *dialog) {
+        auto ran = test::whenShown<trovix::shell::ui::TTouch_SelOneItemForm>([](trovix::shell::ui::TTouch_SelOneItemForm *dialog) {
             dialog->findChild<QPushButton *>(QStringLiteral("AbbruchBtn"))->click();
         });
         h.page->enterButton()->click();
@@ -281,6 +283,38 @@ private Q_SLOTS:
         h.window->cancelPage();
         QCOMPARE(h.prompter.texts(), QStringList{QStringLiteral("Änderungen speichern?          ")});
         QCOMPARE(h.rows()[0][5 + 9].toString(), QStringLiteral("AN"));
+        QCOMPARE(h.window->currentPage(), shell::Page::PGMSelectSheet);
+    }
+
+    // "Abbruch", "Ja", and the month record cannot be written: the page stays open with
+    // the codes, so that "Fertig" can write them once the table is free again.
+    void cancelKeepsThePageWhenSavingFails()
+    {
+        Harness h;
+        QVERIFY(h.ok);
+        h.dir.session.setLockWait(100);
+        h.page->setCurrentResident(erna());
+        h.show(1024, 768);
+        QVERIFY(h.openWithRight(3));
+        h.touch(10);
+        h.page->setChooser([](const QList<QPair<QString, QString>> &, QWidget *) { return QStringLiteral("UR"); });
+        h.page->enterButton()->click();
+        QVERIFY(h.page->sheet().hasPendingChanges());
+
+        test::calendar::HeldTableLock hung(h.dir.filePath(anwesen::fileName()));
+        QVERIFY2(hung.isHeld(), qPrintable(hung.error()));
+        h.prompter.answers << shell::ResultYes;
+        h.window->cancelPage();
+        hung.release();
+        QCOMPARE(h.prompter.shown.size(), 2);
+        QCOMPARE(h.prompter.shown.last().kind, shell::MessageKind::Error);
+        QCOMPARE(h.window->currentPage(), shell::Page::AnwTabSheet);
+        QVERIFY(h.window->protocol().isOpen());
+        QVERIFY(!h.lines.contains(QStringLiteral("PGM_End(Cancel): An- und Abwesenheiten")));
+        QCOMPARE(h.page->sheet().code(10), QStringLiteral("UR"));
+
+        QVERIFY(h.window->finishPage());
+        QCOMPARE(h.rows()[0][5 + 9].toString(), QStringLiteral("UR"));
         QCOMPARE(h.window->currentPage(), shell::Page::PGMSelectSheet);
     }
 

@@ -4,7 +4,9 @@
 #include "demotree.h"
 #include "fixtures.h"
 
+#include "calendar/calendardates.h"
 #include "calendar/holidays.h"
+#include "users/telegramreceiver.h"
 #include "calendar/presence.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
@@ -121,6 +123,7 @@ private Q_SLOTS:
     void secondBuildRefusedUnlessReplacing();
     void replaceFindsTablesWhateverTheirCase();
     void toolBuildsAndRefuses();
+    void tableWithADescendingIndex();
 
 private:
     QString folder(const QString &kind) const;
@@ -347,6 +350,8 @@ void TestDemoTree::keyTextsCarryTheirCheckByte()
             QVERIFY(ok);
         }
         QCOMPARE(text.mid(16, 2).toUInt(nullptr, 16), check);
+        // The text the key reader makes of the same key, byte for byte.
+        QCOMPARE(text, users::TelegramReceiver::telegramText(text.mid(2, 12)));
         ids.insert(text.mid(2, 12));
     }
     QCOMPARE(ids.size(), int(keys.size()));
@@ -509,22 +514,27 @@ void TestDemoTree::residentsAreBelievable()
     QVERIFY(residents.size() >= 12);
     QCOMPARE(column(residents, "INTNR").size(), int(residents.size()));
     QCOMPARE(column(residents, "BNR").size(), int(residents.size()));
-    int inactive = 0, everywhere = 0, withoutBirthday = 0;
+    int inactive = 0, everywhere = 0, withoutBirthday = 0, withoutSex = 0, younger = 0;
     QHash<int, int> activePerStation;
     for (const Row &r : residents) {
         QVERIFY(num(r, "INTNR") != num(r, "BNR"));
         QVERIFY(QSet<int>({0, 1, 2}).contains(num(r, "STATION")));
         QVERIFY(!str(r, "NAME").isEmpty() && !str(r, "Vorname").isEmpty() && !str(r, "KBZ").isEmpty());
-        QVERIFY(QStringList({QStringLiteral("W"), QStringLiteral("M")}).contains(str(r, "GESCHLECHT")));
+        // One resident of station 1 lacks the sex in the master data: the demand estimate says so.
+        if (str(r, "GESCHLECHT").isEmpty())
+            ++withoutSex;
+        else
+            QVERIFY(QStringList({QStringLiteral("W"), QStringLiteral("M")}).contains(str(r, "GESCHLECHT")));
         const QDate admitted = r.value(QStringLiteral("EDAT")).toDate();
         // Admitted already, or booked for later this month (the move-in on the 15th).
         QVERIFY(admitted.isValid()
                 && (admitted <= kToday || (admitted.year() == kToday.year() && admitted.month() == kToday.month())));
         const QDate born = r.value(QStringLiteral("GEBDAT")).toDate();
-        if (born.isValid())
-            QVERIFY(born.daysTo(kToday) / 365.25 > 60);
-        else
+        // All are older than 60 but one of station 1, for whom no demand is estimated.
+        if (!born.isValid())
             ++withoutBirthday;
+        else if (born.daysTo(kToday) / 365.25 <= 60)
+            ++younger;
         QVERIFY(r.value(QStringLiteral("AKTIV")).typeId() == QMetaType::Bool);
         if (!flag(r, "AKTIV")) {
             ++inactive;
@@ -541,6 +551,8 @@ void TestDemoTree::residentsAreBelievable()
     QVERIFY(inactive >= 2);
     QVERIFY(everywhere >= 1);
     QVERIFY(withoutBirthday >= 1);
+    QCOMPARE(withoutSex, 1);
+    QCOMPARE(younger, 1);
     QVERIFY(activePerStation.value(1) >= 4);
     QVERIFY(activePerStation.value(2) >= 2);
     // Names with umlauts and ß come back as written (code page 1252).
@@ -624,12 +636,14 @@ void TestDemoTree::someoneIsAbsentOnEachStation()
         QVERIFY2(absent.value(inr) >= 1, qPrintable(QString::number(inr)));
         QVERIFY2(present.value(inr) >= 2, qPrintable(QString::number(inr)));
     }
+    // This month's records, and last month's of the resident away for three weeks.
     for (const Row &c : calendar) {
-        QCOMPARE(num(c, "JAHR"), kToday.year());
-        QCOMPARE(str(c, "Monat"), QStringLiteral("März"));
+        const QDate month(num(c, "JAHR"), num(c, "Monatszahl"), 1);
+        QVERIFY(month == QDate(kToday.year(), kToday.month(), 1) || month == QDate(kToday.year(), kToday.month(), 1).addMonths(-1));
+        QCOMPARE(str(c, "Monat"), calendar::germanMonthName(month.month()));
         for (int d = 1; d <= 31; ++d) {
             const QString value = c.value(QStringLiteral("TAG%1").arg(d, 2, 10, QLatin1Char('0'))).toString();
-            QVERIFY(d <= kToday.daysInMonth() ? codes.contains(value) : value.isEmpty());
+            QVERIFY(d <= month.daysInMonth() ? codes.contains(value) : value.isEmpty());
         }
     }
 }
@@ -651,7 +665,8 @@ void TestDemoTree::attendanceCalendarOfTheTree()
         if (flag(r, "AKTIV") && !presence.isPresent(num(r, "INTNR"), kToday))
             absent.insert(num(r, "INTNR"));
     }
-    QCOMPARE(absent.size(), 2);
+    // Two away for days, one in hospital for three weeks (the overview's long absence).
+    QCOMPARE(absent.size(), 3);
     QVERIFY(presence.changeCount() >= 1);
 
     // one resident with two stays: the further periods list both, the current one last
@@ -692,6 +707,15 @@ void TestDemoTree::attendanceCalendarOfTheTree()
     }
     // the Day of Repentance is there, but not kept in Hesse
     QVERIFY(!holidays.isHoliday(QDate(2025, 11, 19)));
+    // The builder works out the same days for the attendance rows as the calendar reads
+    // from its tables.
+    for (int year = 2024; year <= 2032; ++year) {
+        holidays.build(year, calendar::readHolidayRules(system), calendar::readHolidayRules(user));
+        QSet<QDate> read;
+        for (const calendar::Holiday &h : holidays.entries())
+            read.insert(h.date);
+        QCOMPARE(demo::holidayDates(year), read);
+    }
 }
 
 void TestDemoTree::catalogueHangsTogether()
@@ -783,10 +807,13 @@ void TestDemoTree::everyServiceHasADurationToday()
 void TestDemoTree::documentationTablesStartEmpty()
 {
     for (int inr : {1, 2}) {
-        for (const char *table : {"PD_PFLNachweis.DB", "PD_StornoInfo.DB"}) {
+        // Station 1's cancellations are those of its mistyped vital records.
+        const QStringList tables = inr == 1 ? QStringList{QStringLiteral("PD_PFLNachweis.DB")}
+                                            : QStringList{QStringLiteral("PD_PFLNachweis.DB"), QStringLiteral("PD_StornoInfo.DB")};
+        for (const QString &table : tables) {
             PxFile file;
             QString error;
-            QVERIFY2(file.open(PxFile::findFile(demo::stationFolder(m_root, 1, inr), QString::fromLatin1(table)), false,
+            QVERIFY2(file.open(PxFile::findFile(demo::stationFolder(m_root, 1, inr), table), false,
                                {}, &error),
                      qPrintable(error));
             QCOMPARE(file.header().numRecords, quint32(0));
@@ -970,9 +997,10 @@ void TestDemoTree::secondBuildRefusedUnlessReplacing()
     QCOMPARE(readRows(client, QStringLiteral("GP_BTRSTAMM.DB")).size(),
              readRows(folder(QStringLiteral("client")), QStringLiteral("GP_BTRSTAMM.DB")).size());
     // All but DEMO.txt, the stand-in main program, the installation settings, the
-    // pictures and the help pages.
+    // pictures, the help pages and the selection lists.
     const qsizetype pictures = std::count_if(created.cbegin(), created.cend(), [](const QString &path) {
-        return path.contains(QLatin1String("/Bilder/")) || path.contains(QLatin1String("/Hilfe/"));
+        return path.contains(QLatin1String("/Bilder/")) || path.contains(QLatin1String("/Hilfe/"))
+               || path.endsWith(QLatin1String(".CBO"));
     });
     QVERIFY(pictures >= 3);
     QCOMPARE(demo::existingTables(dir.path()).size(), created.size() - 3 - pictures);
@@ -1033,6 +1061,51 @@ void TestDemoTree::toolBuildsAndRefuses()
     const QString fresh = QDir(dir.path()).filePath(QStringLiteral("other"));
     QCOMPARE(test::runTool(test::demoToolPath(), {QStringLiteral("--today"), QStringLiteral("13.03.2025"), fresh}, &out, &err), 1);
     QVERIFY(demo::existingTables(fresh).isEmpty());
+}
+
+// A table definition asks for a descending index as the appointments' "Datum_Down":
+// made beside the ascending one, marked descending in its header, listing the newest
+// day first, kept by a write, and a day's filter answered from the disk.
+void TestDemoTree::tableWithADescendingIndex()
+{
+    QTemporaryDir dir;
+    demo::TableDef def;
+    def.fileName = QStringLiteral("GP_Termine.DB");
+    def.fields = QStringLiteral("INTNR:I,ART:A1,Datum:D,Uhrzeit:T,BETREFF:A40");
+    def.keyFields = 1;
+    def.indexes = {{QStringLiteral("Datum und Zeit"), {QStringLiteral("Datum"), QStringLiteral("Uhrzeit")}},
+                   {QStringLiteral("Datum_Down"), {QStringLiteral("Datum")}, true}};
+    QList<demo::NamedRow> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows.append({{QStringLiteral("INTNR"), i},
+                     {QStringLiteral("ART"), QStringLiteral("U")},
+                     {QStringLiteral("Datum"), kToday.addDays(i % 15 - 7)},
+                     {QStringLiteral("Uhrzeit"), QTime(8 + i % 9, 0)}});
+    QString error;
+    QVERIFY2(demo::createTable(dir.path(), def, rows, demo::DemoTreeOptions(), &error), qPrintable(error));
+    const QByteArray up = test::readBytes(PxFile::findFile(dir.path(), QStringLiteral("GP_Termine.XG0")));
+    const QByteArray down = test::readBytes(PxFile::findFile(dir.path(), QStringLiteral("GP_Termine.XG1")));
+    QVERIFY(up.size() > 0x800 && down.size() > 0x800);
+    QVERIFY(down.contains(QByteArray("\0Datum_Down\0", 12)));
+    QCOMPARE(uchar(up[0x55]) & 0x10, 0);
+    QCOMPARE(uchar(down[0x55]), uchar(0x11));
+    // The first entry of the descending one is of the latest day.
+    const int hs = uchar(down[2]) | (uchar(down[3]) << 8);
+    const quint32 day = (quint32(uchar(down[hs + 6])) << 24 | quint32(uchar(down[hs + 7])) << 16
+                         | quint32(uchar(down[hs + 8])) << 8 | uchar(down[hs + 9])) ^ 0x80000000u;
+    QCOMPARE(QDate(1, 1, 1).addDays(qint64(day) - 1), kToday.addDays(7));
+    PxFile file;
+    QVERIFY2(file.open(PxFile::findFile(dir.path(), def.fileName), true, {}, &error), qPrintable(error));
+    QCOMPARE(file.check(), QStringList());
+    QVERIFY2(file.insert(data::Record{100, QStringLiteral("B"), kToday, QTime(9, 30)}, nullptr, &error),
+             qPrintable(error));
+    QCOMPARE(file.check(), QStringList());
+    data::PxTable t;
+    QVERIFY(t.open(dir.path(), def.fileName));
+    QVERIFY(t.setFilter(QStringLiteral("Datum='%1'").arg(kToday.toString(QStringLiteral("dd.MM.yyyy")))));
+    t.setFiltered(true);
+    QCOMPARE(test::walk(t).size(), 5);
+    QCOMPARE(t.lastIndexUse(), data::PxTable::IndexUse::OnDisk);
 }
 
 QTEST_GUILESS_MAIN(TestDemoTree)

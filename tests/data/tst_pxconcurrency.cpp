@@ -24,7 +24,16 @@ using trovix::data::paradox::PxFile;
 class TestPxConcurrency : public QObject {
     Q_OBJECT
 
+    // Where a writer is killed: a pause drawn from here lands the kill somewhere inside
+    // a write rather than always between two. One seed for the run, printed, so that a
+    // failure can be run again with the same draws (TROVIX_KILL_SEED).
+    quint32 m_seed = 0;
+    QRandomGenerator m_killPoints;
+    unsigned killPause() { return m_killPoints.bounded(800u); }
+
 private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
     void fourWritersAppend_data();
     void fourWritersAppend();
     void killedWriterLeavesSoundTable_data();
@@ -36,6 +45,20 @@ private Q_SLOTS:
     void editSeesWhatOthersChangedMeanwhile_data();
     void editSeesWhatOthersChangedMeanwhile();
 };
+
+void TestPxConcurrency::initTestCase()
+{
+    m_seed = qEnvironmentVariableIsSet("TROVIX_KILL_SEED") ? quint32(qEnvironmentVariableIntValue("TROVIX_KILL_SEED"))
+                                                           : QRandomGenerator::system()->generate();
+    m_killPoints.seed(m_seed);
+    qInfo("kill points from seed %u", m_seed);
+}
+
+void TestPxConcurrency::cleanup()
+{
+    if (QTest::currentTestFailed())
+        qInfo("the kill points of this run come from seed %u: TROVIX_KILL_SEED=%u draws them again", m_seed, m_seed);
+}
 
 static std::unique_ptr<QProcess> startWorker(const QString &table, int worker, int count)
 {
@@ -228,9 +251,22 @@ void TestPxConcurrency::killedWriterLeavesSoundTable()
     PxFile watcher;
     QString error;
     QVERIFY2(watcher.open(table, false, {}, &error), qPrintable(error));
-    QTRY_VERIFY_WITH_TIMEOUT((watcher.refreshHeader(nullptr, &error), watcher.header().numRecords >= quint32(afterRecords)), 60000);
+    // The count of finished writes: read under the shared lock, which the writer holds
+    // from its journal to its journal's removal. Read without it, the header can be that
+    // of a write still in flight (it is written before the table is synced and the
+    // journal removed), which the kill then rightly rolls back.
+    auto finished = [&] {
+        quint32 n = 0;
+        if (watcher.lockShared(&error)) {
+            if (watcher.refreshHeader(nullptr, &error))
+                n = watcher.header().numRecords;
+            watcher.unlock();
+        }
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(finished() >= quint32(afterRecords), 60000);
     // Land somewhere inside a write rather than always between two.
-    QThread::usleep(QRandomGenerator::global()->bounded(800));
+    QThread::usleep(killPause());
     ::kill(pid_t(worker->processId()), SIGKILL);
     QVERIFY(worker->waitForFinished(10000));
     watcher.close();
@@ -296,7 +332,7 @@ void TestPxConcurrency::writerKilledAmongThreeOthers()
         readAcks();
     }
     QVERIFY(acknowledged >= afterRecords);
-    QThread::usleep(QRandomGenerator::global()->bounded(800));
+    QThread::usleep(killPause());
     ::kill(pid_t(victim->processId()), SIGKILL);
     QVERIFY(victim->waitForFinished(10000));
     readAcks();

@@ -233,7 +233,13 @@ void TestPxWrite::keyedTableStaysOrdered()
     QList<int> keys;
     for (int i = 0; i < 2500; ++i)
         keys.append(i * 3 - 4000);
-    std::shuffle(keys.begin(), keys.end(), *QRandomGenerator::global());
+    // Another order every run; the seed is printed so that a failing order can be had again.
+    const quint32 seed = qEnvironmentVariableIsSet("TROVIX_SHUFFLE_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("TROVIX_SHUFFLE_SEED"))
+                             : QRandomGenerator::system()->generate();
+    qInfo("keys shuffled with seed %u (TROVIX_SHUFFLE_SEED)", seed);
+    QRandomGenerator order(seed);
+    std::shuffle(keys.begin(), keys.end(), order);
     PxFile f;
     QString error;
     QVERIFY(f.open(dir.filePath(QStringLiteral("K.DB")), true, {}, &error));

@@ -6,7 +6,7 @@
 #include "data/session.h"
 #include "demotree.h"
 #include "residents/residentlist.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "shell/settings/clientsettings.h"
 
 #include <QDir>
@@ -148,7 +148,7 @@ public:
     QTemporaryDir dir;
     QString root;
     data::DatabaseSession session;
-    services::Station station;
+    stations::Station station;
     shell::ClientSettings client;
     FakeAttendance attendance;
     int level = 4;

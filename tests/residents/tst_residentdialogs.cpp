@@ -4,23 +4,23 @@
 #include "fixtures.h"
 #include "grids/ui/buttongrid.h"
 #include "residentfixture.h"
+#include "residents/ui/infopage.h"
 #include "residents/ui/residentbuttons.h"
 #include "residents/ui/residentcontrols.h"
 #include "shell/settings/terminalsettings.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/touchcontrols.h"
 #include "residents/ui/selbtrdialog.h"
-#include "residents/ui/selectdialogs.h"
 #include "scriptedprompter.h"
-#include "shell/dialogclosewatcher.h"
 #include "whenshown.h"
+#include "qtwarnings.h"
 
 #include <QBuffer>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTableWidget>
-#include <QTreeWidget>
 
 using namespace trovix;
 using namespace trovix::test;
@@ -40,6 +40,26 @@ QByteArray jpeg(Qt::GlobalColor colour)
     image.save(&buffer, "JPG");
     return bytes;
 }
+
+// The main window with the resident controls of the alternative interface, the side
+// list filled from the list.
+struct SidePanel {
+    SidePanel(ResidentList &list, ResidentFixture &f, bool autoClose = false)
+    {
+        window.fitToScreen(QRect(0, 0, 1024, 768));
+        window.show();
+        settings.useModernBTRSelInterface = true;
+        settings.autoCloseBTRSizePanel = autoClose;
+        residents::ui::ResidentControls::Environment env{&window, &list, &f.session, &settings, &f.client,
+                                                         [] { return false; }, f.root, f.root};
+        controls = std::make_unique<residents::ui::ResidentControls>(env);
+    }
+    QTableWidget *grid() const { return window.findChild<QTableWidget *>(QStringLiteral("DBAdvGrid1")); }
+
+    shell::ui::MainWindow window{{}};
+    shell::TerminalSettings settings;
+    std::unique_ptr<residents::ui::ResidentControls> controls;
+};
 
 QList<ResidentRow> rows()
 {
@@ -73,6 +93,7 @@ private Q_SLOTS:
     void cleanupTestCase() { Clock::install(nullptr); }
     void init()
     {
+        trovix::test::failOnQtWarnings();
         f = std::make_unique<ResidentFixture>();
         prompter.shown.clear();
         messages = std::make_unique<shell::Messages>(&prompter, [](const QString &) {});
@@ -118,6 +139,52 @@ private Q_SLOTS:
             QCOMPARE(grid->item(row, 5)->background().style(), Qt::NoBrush);
         }
         QVERIFY(grid->item(row, 6)->text().isEmpty());
+        dialog.reject();
+    }
+
+    // Every column of the dialog's list stands beside the others, the eight markers
+    // among them; the arrows of the vertical list point up and down and are large
+    // enough to see.
+    void selectionGridFitsAndItsArrowsShow_data()
+    {
+        QTest::addColumn<bool>("markers");
+        QTest::newRow("markers") << true;
+        QTest::newRow("no markers") << false;
+    }
+    void selectionGridFitsAndItsArrowsShow()
+    {
+        QFETCH(bool, markers);
+        make(markers ? QList<int>{19} : QList<int>{});
+        TSelBTR dialog(*list, f->client, markers, f->root, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget *grid = dialog.grid();
+        QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 of %2 px").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
+        for (int column = 0; column < 5; ++column) {
+            const QFontMetrics metrics(grid->font());
+            for (int row = 0; row < grid->rowCount(); ++row)
+                QVERIFY2(metrics.horizontalAdvance(grid->item(row, column)->text()) + 8 <= grid->columnWidth(column),
+                         qPrintable(grid->item(row, column)->text()));
+        }
+        for (int w = 0; w < 8; ++w) {
+            QCOMPARE(grid->isColumnHidden(5 + w), !markers);
+            if (markers)
+                QVERIFY(grid->columnWidth(5 + w) >= 10);
+        }
+        const struct {
+            const char *name;
+            Qt::ArrowType arrow;
+        } arrows[] = {{"FirstBTN", Qt::UpArrow}, {"PriorBTN", Qt::UpArrow}, {"NextBTN", Qt::DownArrow},
+                      {"LastBTN", Qt::DownArrow}};
+        for (const auto &a : arrows) {
+            auto *button = dialog.findChild<shell::ui::ArrowButton *>(QLatin1String(a.name));
+            QVERIFY2(button, a.name);
+            QCOMPARE(button->arrowType(), a.arrow);
+            QVERIFY(button->arrowArea().width() >= 20 && button->arrowArea().height() >= 20);
+        }
+        QVERIFY(dialog.findChild<shell::ui::ArrowButton *>(QStringLiteral("FirstBTN"))->toTheEnd());
+        QVERIFY(!dialog.findChild<shell::ui::ArrowButton *>(QStringLiteral("PriorBTN"))->toTheEnd());
         dialog.reject();
     }
 
@@ -242,11 +309,9 @@ private Q_SLOTS:
         shell::ui::MainWindow window({});
         shell::TerminalSettings settings;
         settings.showBTRImg = true;
-        residents::CurrentFilter filter;
         residents::ui::ResidentControls::Environment env;
         env.window = &window;
         env.list = list.get();
-        env.filter = &filter;
         env.session = &f->session;
         env.settings = &settings;
         env.client = &f->client;
@@ -279,11 +344,15 @@ private Q_SLOTS:
         make({19});
         shell::ui::MainWindow window({});
         shell::TerminalSettings settings;
-        residents::CurrentFilter filter;
+        // The page in view follows the resident the controls move to.
         int filtered = -1;
-        filter.setHandler(shell::Page::PGMSelectSheet, [&filtered](int n) { filtered = n; });
+        shell::ui::PageSetup info;
+        info.handlers.residentFilter = [&filtered](int n) { filtered = n; };
+        window.installPage(shell::Page::BTRInfoPage, new QWidget, info);
+        QVERIFY(window.touchButton(QStringLiteral("PgmBTN3")));
+        QCOMPARE(window.currentPage(), shell::Page::BTRInfoPage);
         bool markersOn = true;
-        residents::ui::ResidentControls::Environment env{&window, list.get(), &filter, &f->session, &settings, &f->client,
+        residents::ui::ResidentControls::Environment env{&window, list.get(), &f->session, &settings, &f->client,
                                                          [&markersOn] { return markersOn; }, f->root, f->root};
         residents::ui::ResidentControls controls(env);
         auto *prev = window.findChild<QWidget *>(QStringLiteral("BTRPrevBTN"));
@@ -340,16 +409,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, autoClose);
         make({});
-        shell::ui::MainWindow window({});
-        window.fitToScreen(QRect(0, 0, 1024, 768));
-        window.show();
-        shell::TerminalSettings settings;
-        settings.useModernBTRSelInterface = true;
-        settings.autoCloseBTRSizePanel = autoClose;
-        residents::CurrentFilter filter;
-        residents::ui::ResidentControls::Environment env{&window, list.get(), &filter, &f->session, &settings, &f->client,
-                                                         [] { return false; }, f->root, f->root};
-        residents::ui::ResidentControls controls(env);
+        SidePanel panel(*list, *f, autoClose);
+        shell::ui::MainWindow &window = panel.window;
+        residents::ui::ResidentControls &controls = *panel.controls;
         QVERIFY(list->BuildResidentList());
         list->FilterActiveResidents();
         controls.SetBTRInterface(true);
@@ -376,71 +438,57 @@ private Q_SLOTS:
         QVERIFY(!side->isVisible());
     }
 
-    void oneItemChoice_data()
+    // An absent resident's row of the side list is written in silver.
+    void absentRowsOfTheSideList()
     {
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<bool>("scrollButtons");
-        QTest::newRow("eleven") << 11 << false;
-        QTest::newRow("twelve") << 12 << true;
-    }
-    void oneItemChoice()
-    {
-        QFETCH(int, lines);
-        QFETCH(bool, scrollButtons);
-        residents::ui::TTouch_SelOneItemForm form(f->root);
-        for (int i = lines; i >= 1; --i)
-            form.addItem(QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Kürzel %1").arg(i));
-        QCOMPARE(form.scrollButtonsShown(), scrollButtons);
-        QCOMPARE(form.windowTitle(), QStringLiteral("Bitte wählen ..."));
-        QCOMPARE(form.list()->topLevelItem(0)->text(0), QStringLiteral("K01"));   // sorted
-        whenShown<residents::ui::TTouch_SelOneItemForm>([](residents::ui::TTouch_SelOneItemForm *d) {
-            d->list()->topLevelItem(2)->setSelected(true);
-            d->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
-        });
-        QCOMPARE(form.run(), QStringLiteral("K03"));
-        // Without a choice, or cancelled, nothing.
-        form.list()->clearSelection();
-        whenShown<residents::ui::TTouch_SelOneItemForm>(
-            [](residents::ui::TTouch_SelOneItemForm *d) { d->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click(); });
-        QCOMPARE(form.run(), QString());
-        whenShown<residents::ui::TTouch_SelOneItemForm>([](residents::ui::TTouch_SelOneItemForm *d) {
-            d->list()->topLevelItem(0)->setSelected(true);
-            d->reject();
-        });
-        QCOMPARE(form.run(), QString());
+        make({13, 20});
+        f->attendance.absent.insert({4, m_clock.today()});
+        SidePanel panel(*list, *f);
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        panel.controls->SetBTRInterface(true);
+        QTableWidget *grid = panel.grid();
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("Krüger, Wilhelm"));
+        QCOMPARE(grid->item(1, 1)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(grid->item(1, 2)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(grid->item(0, 1)->foreground().style(), Qt::NoBrush);
     }
 
-    void handoverTarget_data()
+    // The list buttons handed to the care-information panel stand in its three
+    // columns, finger-sized, inside the page at every screen width.
+    void careListButtonsLaidOut_data()
     {
-        QTest::addColumn<bool>("reportMode");
-        QTest::addColumn<int>("result");
-        QTest::newRow("report mode") << true << int(residents::ui::TToSelectForm::ShiftInfo);
-        QTest::newRow("handover mode") << false << int(residents::ui::TToSelectForm::Reports);
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1024") << 1024;
+        QTest::newRow("1280") << 1280;
     }
-    void handoverTarget()
+    void careListButtonsLaidOut()
     {
-        QFETCH(bool, reportMode);
-        QFETCH(int, result);
-        residents::ui::TToSelectForm form(reportMode, f->root);
-        QCOMPARE(form.option(1)->isEnabled(), reportMode);
-        QCOMPARE(form.option(2)->isEnabled(), !reportMode);
-        QCOMPARE(form.option(1)->text(), QStringLiteral("Übergabe an Schichtinfo"));
-        QCOMPARE(form.option(2)->text(), QStringLiteral("Übergabe an Berichte"));
-        whenShown<residents::ui::TToSelectForm>([](residents::ui::TToSelectForm *d) { d->accept(); });
-        QCOMPARE(form.run(), result);
-        whenShown<residents::ui::TToSelectForm>([](residents::ui::TToSelectForm *d) { d->reject(); });
-        QCOMPARE(form.run(), int(residents::ui::TToSelectForm::Cancelled));
-    }
-
-    void dialogCloseSignalClosesTheChoice()
-    {
-        residents::ui::TTouch_SelOneItemForm form(f->root);
-        form.addItem(QStringLiteral("AN"), QStringLiteral("anwesend"));
-        whenShown<residents::ui::TTouch_SelOneItemForm>([this](residents::ui::TTouch_SelOneItemForm *d) {
-            d->list()->topLevelItem(0)->setSelected(true);
-            shell::DialogCloseWatcher::fireIn(f->root);
-        });
-        QCOMPARE(form.run(), QString());
+        QFETCH(int, width);
+        residents::ui::ResidentInfoPage page;
+        residents::InfoPanels panels;
+        panels.careInformation = true;
+        page.AddAllInfosAboutBTR(panels);
+        for (int n = 1; n <= 9; ++n) {
+            auto *button = new QPushButton(QStringLiteral("Liste %1").arg(n));
+            button->setObjectName(QStringLiteral("PPrintBtn%1").arg(n));
+            page.setCareListButton(n, button);
+        }
+        page.resize(width, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QWidget *area = page.findChild<QWidget *>(QStringLiteral("InfoPanel2Buttons"));
+        QVERIFY(area);
+        const QList<QRect> places = residents::careListButtonPlaces(area->width(), 56, 8);
+        for (int n = 1; n <= 9; ++n) {
+            auto *button = page.findChild<QPushButton *>(QStringLiteral("PPrintBtn%1").arg(n));
+            QVERIFY(button && button->isVisible());
+            QCOMPARE(button->geometry(), places.at(n - 1));
+            QVERIFY(button->height() >= 48 && button->width() >= 48);
+            QVERIFY(area->rect().contains(button->geometry()));
+        }
+        QCOMPARE(places.at(0).width(), area->width() / 3 - 40);
     }
 };
 

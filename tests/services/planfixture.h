@@ -10,7 +10,7 @@
 #include "demotree.h"
 #include "scriptedprompter.h"
 #include "services/plantransfer.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "shell/messages.h"
 
 #include <QDir>
@@ -172,7 +172,7 @@ public:
     shell::Messages messages;
     data::DatabaseSession session;
     data::WorkLocks locks;
-    services::Station station;
+    stations::Station station;
     QList<services::PlanResident> residents{{1, QStringLiteral("Müller, Erna")}, {2, QStringLiteral("Schäfer, Heinrich")}};
     QSet<QPair<int, QDate>> absent;
     QStringList events;

@@ -9,10 +9,10 @@
 #include "common/clock.h"
 #include "data/session.h"
 #include "data/worklocks.h"
-#include "residents/calendarattendance.h"
+#include "app/calendarattendance.h"
 #include "residents/residentlist.h"
 #include "services/plantransfer.h"
-#include "services/stations.h"
+#include "stations/stations.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
 
@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     }
     session.setClient(QStringLiteral("1"));
     session.setStation(QStringLiteral("1"));
-    services::Station station;
+    stations::Station station;
     station.LoadStationRecord(session, QStringLiteral("1"));
     data::WorkLocks locks;
     locks.setStationFolder(session.folder(data::DatabaseSession::Folder::Station));
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     listEnv.station = &station;
     listEnv.messages = &messages;
     listEnv.client = &client;
-    listEnv.attendance = residents::attendanceFromCalendar(presence);
+    listEnv.attendance = app::attendanceFromCalendar(presence);
     residents::ResidentList list(listEnv);
 
     services::PlanTransfer::Environment env;

@@ -3,24 +3,19 @@
 // residents on the catalogue page through its widgets, and takes the key off again.
 #include "app/terminal.h"
 #include "common/clock.h"
-#include "demotree.h"
 #include "fixtures.h"
 #include "grids/gridranges.h"
 #include "grids/ui/buttongrid.h"
+#include "qtwarnings.h"
 #include "shell/ui/mainwindow.h"
-#include "users/telegramreceiver.h"
+#include "terminalfixture.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace trovix;
 using namespace trovix::test;
@@ -28,7 +23,6 @@ using namespace trovix::test;
 namespace {
 
 const QDateTime kMorning(QDate(2026, 12, 14), QTime(7, 35));
-const char *const kNurseKey = "0A1B2C3D4E5F";
 
 } // namespace
 
@@ -36,39 +30,16 @@ class TestCatalogueTerminal : public QObject {
     Q_OBJECT
 
     FixedClock m_clock{kMorning};
-    QTemporaryDir m_dir;
-    int m_master = -1;
-    std::unique_ptr<app::Terminal> m_terminal;
+    TerminalFixture m_t;
 
-    QString tree() const { return m_dir.filePath(QStringLiteral("tree")); }
-    shell::ui::MainWindow *window() const { return m_terminal->window(); }
+    shell::ui::MainWindow *window() const { return m_t.window(); }
     template <typename T = QWidget>
     T *named(const QString &name) const
     {
-        return window()->findChild<T *>(name);
+        return m_t.named<T>(name);
     }
-    QString eventLog() const
-    {
-        return QString::fromUtf8(readBytes(tree() + QStringLiteral("/1/EventLog/TRVX_202612.log")));
-    }
-    bool sendUntil(const char *key, const std::function<bool()> &done)
-    {
-        const QByteArray bytes = users::TelegramReceiver::telegramBytes(QLatin1String(key));
-        for (int i = 0; i < 40; ++i) {
-            if (::write(m_master, bytes.constData(), size_t(bytes.size())) != bytes.size())
-                return false;
-            QTest::qWait(150);
-            if (done())
-                return true;
-        }
-        return done();
-    }
-    void touch(QWidget *widget)
-    {
-        QVERIFY(widget);
-        QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
+    QString eventLog() const { return m_t.eventLog(); }
+    void touch(QWidget *widget) { m_t.touch(widget); }
     // The button of `range` with that caption.
     grids::ui::GridButton *gridButton(grids::Range range, const QString &caption) const
     {
@@ -80,7 +51,7 @@ class TestCatalogueTerminal : public QObject {
     QList<QJsonObject> records() const
     {
         QByteArray out, err;
-        const QString table = QDir(tree() + QStringLiteral("/1/1")).filePath(QStringLiteral("PD_PFLNachweis.DB"));
+        const QString table = QDir(m_t.stationFolder()).filePath(QStringLiteral("PD_PFLNachweis.DB"));
         if (runTool(tableToolPath(), {QStringLiteral("dump"), table}, &out, &err) != 0)
             qWarning("%s", err.constData());
         QList<QJsonObject> rows;
@@ -91,54 +62,23 @@ class TestCatalogueTerminal : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Clock::install(&m_clock);
-        QVERIFY(m_dir.isValid());
-        demo::DemoTreeOptions options;
-        options.today = kMorning.date();
-        QString error;
-        QVERIFY2(demo::buildDemoTree(tree(), options, &error), qPrintable(error));
-
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        QVERIFY(m_master >= 0);
-        QCOMPARE(::grantpt(m_master), 0);
-        QCOMPARE(::unlockpt(m_master), 0);
-        const QString slave = QString::fromLocal8Bit(::ptsname(m_master));
-        termios raw{};
-        QCOMPARE(::tcgetattr(m_master, &raw), 0);
-        ::cfmakeraw(&raw);
-        QCOMPARE(::tcsetattr(m_master, TCSANOW, &raw), 0);
-        QVERIFY(writeBytes(m_dir.filePath(QStringLiteral("data/ZRB/Kurvanto/DuzirUreduzid.INI")),
-                           "[Lock]\r\nUseUSB=0\r\nUseCom=1\r\nComPort=" + slave.toLatin1()
-                               + "\r\nComBaud=9600\r\nComDaBit=8\r\nComPari=pNone\r\nComStBit=1\r\nComPoll=50\r\n"));
-        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("tmp"))));
-    }
+    void initTestCase() { Clock::install(&m_clock); }
     void cleanupTestCase()
     {
-        if (m_terminal && window())
-            window()->close();
-        m_terminal.reset();
-        if (m_master >= 0)
-            ::close(m_master);
+        m_t.stop();
         Clock::install(nullptr);
     }
+    void init() { failOnQtWarnings(); }
 
     void roadOfATypicalEvent()
     {
-        shell::StartEnvironment env;
-        env.programFolder = tree();
-        env.tempFolder = m_dir.filePath(QStringLiteral("tmp"));
-        env.appDataFolder = m_dir.filePath(QStringLiteral("data"));
-        env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1")};
-        m_terminal = std::make_unique<app::Terminal>();
-        QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
-        QVERIFY(m_terminal->keyReader().isOpen());
+        QVERIFY(m_t.start());
+        QVERIFY(m_t.terminal().keyReader().isOpen());
 
         // 1-2: her key on the reader logs her in.
-        QVERIFY(sendUntil(kNurseKey, [this] { return m_terminal->currentLogin().isLoggedIn(); }));
+        QVERIFY(m_t.logInByKey());
         QVERIFY(eventLog().contains(QLatin1String("|angemeldet")));
-        const QString shift = m_terminal->station().currentShiftName();
+        const QString shift = m_t.terminal().station().currentShiftName();
         QVERIFY(!shift.isEmpty());
 
         // 3: the catalogue page.
@@ -190,8 +130,9 @@ private Q_SLOTS:
         QCOMPARE(pairs.size(), 4);
 
         // 6: the key comes off.
-        QVERIFY(sendUntil("000000000000", [this] { return !m_terminal->currentLogin().isLoggedIn(); }));
-        QTRY_VERIFY_WITH_TIMEOUT(eventLog().contains(QLatin1String("|abgemeldet")), 10000);
+        QVERIFY(m_t.logOutByKey());
+        QVERIFY(eventLog().contains(QLatin1String("|abgemeldet")));
+        QVERIFY(m_t.prompter.shown.isEmpty());
         QCOMPARE(eventLog().count(QLatin1String("PGM_Start: Leistungsnachweis (aus Katalog)")), 1);
     }
 };

@@ -10,15 +10,18 @@
 #include "grids/ui/buttongrid.h"
 #include "services/residentcatalogue.h"
 #include "services/ui/cataloguepage.h"
+#include "services/ui/historypage.h"
+#include "qtwarnings.h"
 #include "shell/ui/mainwindow.h"
-#include "shell/ui/messagedialog.h"
+#include "shell/ui/progresswindow.h"
+#include "terminalfixture.h"
+#include "waitingwindows.h"
 #include "whenshown.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -27,33 +30,23 @@ using namespace trovix::test;
 
 namespace {
 const QDateTime kMorning(QDate(2026, 12, 14), QTime(7, 35));
-const QString kNurseKey = QStringLiteral("0A1B2C3D4E5F");
 } // namespace
 
 class TestServicePages : public QObject {
     Q_OBJECT
 
     FixedClock m_clock{kMorning};
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<app::Terminal> m_terminal;
+    std::unique_ptr<TerminalFixture> m_t;
 
-    QString tree() const { return m_dir->filePath(QStringLiteral("tree")); }
-    QString station() const { return tree() + QStringLiteral("/1/1"); }
-    shell::ui::MainWindow *window() const { return m_terminal->window(); }
+    QString station() const { return m_t->stationFolder(); }
+    shell::ui::MainWindow *window() const { return m_t->window(); }
     template <typename T = QWidget>
     T *named(const QString &name) const
     {
-        return window()->findChild<T *>(name);
+        return m_t->named<T>(name);
     }
-    QString eventLog() const
-    {
-        return QString::fromUtf8(readBytes(tree() + QStringLiteral("/1/EventLog/TRVX_202612.log")));
-    }
-    void touch(QWidget *widget)
-    {
-        QVERIFY(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
+    QString eventLog() const { return m_t->eventLog(); }
+    void touch(QWidget *widget) { m_t->touch(widget); }
     grids::ui::GridButton *gridButton(grids::Range range, int number) const
     {
         return named<grids::ui::GridButton>(grids::buttonName(range, number));
@@ -65,32 +58,33 @@ class TestServicePages : public QObject {
                 return b;
         return nullptr;
     }
+    // The first resident of the grid who has a catalogue of his own; null when none.
+    grids::ui::GridButton *firstResidentWithOwnCatalogue() const
+    {
+        QSet<int> assigned;
+        data::PxTable own;
+        if (!own.open(station(), services::ResidentCatalogue::fileName()))
+            return nullptr;
+        for (bool more = own.first(); more; more = own.next())
+            assigned.insert(own.value(u"BNR").toInt());
+        for (int n = 1; gridButton(grids::Range::Residents, n); ++n)
+            if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
+                return gridButton(grids::Range::Residents, n);
+        return nullptr;
+    }
     int recordCount() const
     {
         data::PxTable t;
         return t.open(station(), QStringLiteral("PD_PFLNachweis.DB")) ? int(t.recordCount()) : -1;
     }
 
+    // The terminal with these [Interface] settings, the nurse logged in by her key.
     void start(const QByteArray &interface)
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        demo::DemoTreeOptions options;
-        options.today = kMorning.date();
-        QString error;
-        QVERIFY2(demo::buildDemoTree(tree(), options, &error), qPrintable(error));
-        QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("data/ZRB/Kurvanto/DuzirUreduzid.INI")),
-                           "[Lock]\r\nUseUSB=1\r\nUseCom=0\r\n[Interface]\r\n" + interface));
-        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tmp"))));
-        shell::StartEnvironment env;
-        env.programFolder = tree();
-        env.tempFolder = m_dir->filePath(QStringLiteral("tmp"));
-        env.appDataFolder = m_dir->filePath(QStringLiteral("data"));
-        env.arguments = QStringList{QStringLiteral("1"), QStringLiteral("1"), kNurseKey};
-        m_terminal = std::make_unique<app::Terminal>();
-        QVERIFY(m_terminal->start(env, QRect(0, 0, 1024, 768)));
-        m_terminal->sendTestKey();
-        QVERIFY(m_terminal->currentLogin().isLoggedIn());
+        TerminalFixture::Options options;
+        options.settings = "[Interface]\r\n" + interface;
+        QVERIFY(m_t->start(options));
+        QVERIFY(m_t->logInByKey());
     }
 
     // Residents 1 and 2, group "Grundpflege", service "Duschen".
@@ -109,37 +103,36 @@ class TestServicePages : public QObject {
 private Q_SLOTS:
     void initTestCase() { Clock::install(&m_clock); }
     void cleanupTestCase() { Clock::install(nullptr); }
-    void cleanup()
+    void init()
     {
-        if (m_terminal && window())
-            window()->close();
-        m_terminal.reset();
-        m_dir.reset();
+        failOnQtWarnings();
+        m_t = std::make_unique<TerminalFixture>();
     }
+    void cleanup() { m_t.reset(); }
 
     void continueQuestion_data()
     {
-        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("continues");
-        QTest::newRow("yes: a new selection") << "JaBtn" << true;
-        QTest::newRow("no: the page ends") << "NeinBtn" << false;
+        QTest::newRow("yes: a new selection") << int(shell::ResultYes) << true;
+        QTest::newRow("no: the page ends") << int(shell::ResultNo) << false;
     }
     void continueQuestion()
     {
-        QFETCH(QString, button);
+        QFETCH(int, answer);
         QFETCH(bool, continues);
         start("UseContinueQuestion=1\r\nUseAutoTimeEntry=1\r\n");
         chooseOnCataloguePage();
-        QString asked;
-        const auto answered = whenShown<QDialog>([&](QDialog *dialog) {
-            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
-                asked = text->text();
-            if (auto *b = dialog->findChild<QPushButton *>(button))
-                b->click();
-        });
+        // The page and the service record history are its two tabs.
+        QVERIFY(named<QPushButton>(QStringLiteral("LstNachKatalogSheetTabBTN")));
+        QVERIFY(named<QPushButton>(QStringLiteral("LstNachHistorieTabBTN")));
+        m_t->prompter.answers = {answer};
         touch(named(QStringLiteral("FertigBTN")));
-        QVERIFY(*answered);
-        QCOMPARE(asked, services::ui::continueQuestionText());
+        QCOMPARE(m_t->prompter.shown.size(), 1);
+        const shell::Message &asked = m_t->prompter.shown.first();
+        QCOMPARE(asked.text, services::ui::continueQuestionText());
+        QCOMPARE(asked.buttons, shell::Buttons(shell::Button::Yes | shell::Button::No));
+        QCOMPARE(asked.defaultResult, int(shell::ResultNo));   // unattended, the page ends
         QCOMPARE(recordCount(), 2);
         data::PxTable t;
         QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
@@ -174,18 +167,48 @@ private Q_SLOTS:
     {
         start({});
         touch(window()->programButton(QStringLiteral("PgmBTN4")));
-        QString told;
-        const auto shown = whenShown<QDialog>([&](QDialog *dialog) {
-            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("MessageText")))
-                told = text->text();
-            if (auto *b = dialog->findChild<QPushButton *>(QStringLiteral("OKBtn")))
-                b->click();
-        });
         touch(named(QStringLiteral("LstStepNextBTN")));
-        QVERIFY(*shown);
-        QCOMPARE(told, QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."));
+        QCOMPARE(m_t->prompter.texts(), QStringList{QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus.")});
         QCOMPARE(named<QLabel>(QStringLiteral("PageControl4Header"))->text(),
                  QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
+    }
+
+    // The client's words of the plan page and the service history are those of the
+    // login: the client's file is read at every login, not once at start-up.
+    void clientWordsOfEveryLogin()
+    {
+        TerminalFixture::Options options;
+        options.clientSettings = "[Mandant]\r\nCap4=Bewohner\r\nCap6=Bewohner\r\nCap7=Bewohner\r\nCap9=Bewohner\r\n"
+                                 "Cap30=Bewohnertermine\r\n";
+        QVERIFY(m_t->start(options));
+        const auto words = [this] {
+            QStringList out;
+            touch(window()->programButton(QStringLiteral("PgmBTN1")));
+            if (window()->currentPage() != shell::Page::LstNachPlanSheet)
+                return QStringList{QStringLiteral("<the plan page did not open>")};
+            out << named<QLabel>(QStringLiteral("PlanStepHeader"))->text();
+            out << named(QStringLiteral("PlanWorkPlace1"))->accessibleName();
+            touch(named(QStringLiteral("PlanStepNextBtn")));
+            out << m_t->prompter.texts().value(m_t->prompter.texts().size() - 1);
+            touch(named(QStringLiteral("LstNachHistorieTabBTN")));
+            auto *history = qobject_cast<services::ui::ServiceHistoryPage *>(window()->page(shell::Page::LstNachHistorie));
+            out << history->model()->headerData(services::ui::HistoryModel::Betreuter, Qt::Horizontal, Qt::DisplayRole).toString();
+            touch(named(QStringLiteral("AbbruchBTN")));
+            return out;
+        };
+        QVERIFY(m_t->logInByKey());
+        QCOMPARE(words(), QStringList({QStringLiteral("Schritt 1 von 3 - Auswahl der Bewohner"),
+                                       QStringLiteral("1. Bewohner auswählen ..."),
+                                       QStringLiteral("Bitte wählen Sie mindestens einen Bewohner aus."),
+                                       QStringLiteral("Bewohner")}));
+        QVERIFY(m_t->logOutByKey());
+        // The main program goes back to the house's words.
+        QVERIFY(writeBytes(m_t->tree() + QStringLiteral("/1/1.INI"), "[Mandant]\r\n"));
+        QVERIFY(m_t->logInByKey());
+        QCOMPARE(words(), QStringList({QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"),
+                                       QStringLiteral("1. Betreute auswählen ..."),
+                                       QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."),
+                                       QStringLiteral("Betreuter")}));
     }
 
     // "Info" on a service of the residents' own catalogues that has remarks shows it
@@ -205,7 +228,7 @@ private Q_SLOTS:
             (b->hint() == QLatin1String("Y") ? withRemarks : without) = b;
         }
         QVERIFY(withRemarks && without);
-        auto *info = window()->bottomBar()->findChild<QPushButton *>(QStringLiteral("InfoBTN"));
+        QPushButton *info = window()->infoButton();
         touch(without);
         QVERIFY(!info->isEnabled());
         touch(withRemarks);
@@ -228,22 +251,61 @@ private Q_SLOTS:
         QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
     }
 
+    // The end of the resident-catalogue page drops the copies of catalogue and options:
+    // a requirement the main program adds between two pages is checked on the second.
+    void residentCataloguePageReadsChangedOptions()
+    {
+        start({});
+        auto recordFirstService = [this] {
+            touch(window()->programButton(QStringLiteral("PgmBTN7")));
+            QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
+            grids::ui::GridButton *first = firstResidentWithOwnCatalogue();
+            QVERIFY(first);
+            touch(first);
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            touch(gridButton(grids::Range::PlannedServices, 1));
+            touch(named(QStringLiteral("FertigBTN")));
+            QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        };
+        recordFirstService();
+        data::PxTable t;
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QCOMPARE(t.recordCount(), 1);
+        QVERIFY(t.first());
+        QCOMPARE(t.value(u"Erledvon").toString(), QStringLiteral("SB"));
+        const int service = t.value(u"INTLSTNR").toInt();
+        t.close();
+
+        // Now the service needs a blood pressure of the signer; hers of today has none.
+        demo::DemoTreeOptions replace;
+        replace.replace = true;
+        QString error;
+        QVERIFY2(demo::createTable(station(), demo::tables::pdLstOptions(),
+                                   {{{QStringLiteral("LstNr"), service},
+                                     {QStringLiteral("KZ2"), true},
+                                     {QStringLiteral("Strg5"), QStringLiteral("F")}}},
+                                   replace, &error),
+                 qPrintable(error));
+        m_t->prompter.shown.clear();
+        recordFirstService();
+        const QStringList told = m_t->prompter.texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QLatin1String("(Bereich:Blutdruck)")), qPrintable(told.first()));
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QCOMPARE(t.recordCount(), 2);
+        QVERIFY(t.last());
+        QCOMPARE(t.value(u"INTLSTNR").toInt(), service);
+        QCOMPARE(t.value(u"Erledvon").toString(), QString());
+    }
+
     void residentCataloguePage()
     {
         start({});
         touch(window()->programButton(QStringLiteral("PgmBTN7")));
         QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
         QVERIFY(eventLog().contains(QLatin1String("|PGM_Start: Leistungsnachweis (aus Katalog des Betreuten)")));
-        // The first resident of the grid who has a catalogue of his own.
-        QSet<int> assigned;
-        data::PxTable own;
-        QVERIFY(own.open(station(), services::ResidentCatalogue::fileName()));
-        for (bool more = own.first(); more; more = own.next())
-            assigned.insert(own.value(u"BNR").toInt());
-        grids::ui::GridButton *first = nullptr;
-        for (int n = 1; !first && gridButton(grids::Range::Residents, n); ++n)
-            if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
-                first = gridButton(grids::Range::Residents, n);
+        grids::ui::GridButton *first = firstResidentWithOwnCatalogue();
         QVERIFY(first);
         touch(first);
         touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
@@ -251,7 +313,14 @@ private Q_SLOTS:
                  QStringLiteral("Schritt 2 von 3 - Auswahl der Schicht(en)"));
         // The current shift starts chosen.
         QVERIFY(gridButton(grids::Range::Shifts, QStringLiteral("Frühschicht"))->color() == grids::colors::selected);
-        touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+        {
+            // Reading the residents' catalogues, then building their buttons.
+            WaitingWindows waiting;
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            QCOMPARE(waiting.titles, QStringList({QStringLiteral("Bitte warten ... ermittle Daten."),
+                                                  QStringLiteral("Bitte warten ...")}));
+        }
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(named<QLabel>(QStringLiteral("BTRKatMasterHeader"))->text(),
                  QStringLiteral("Schritt 3 von 3 - Auswahl der Leistung(en)"));
         // The first resident's three early services; the one from tomorrow is not offered.

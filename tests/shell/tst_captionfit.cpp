@@ -1,5 +1,6 @@
 #include "shell/hyphenation.h"
 #include "shell/ui/captionfit.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -48,6 +49,7 @@ class TestCaptionFit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void compoundJoints_data();
     void compoundJoints();
     void syllables_data();
@@ -74,6 +76,7 @@ void TestCaptionFit::compoundJoints_data()
     QTest::newRow("Schichtübergabe") << QStringLiteral("Schichtübergabe") << QStringLiteral("Schicht|übergabe");
     QTest::newRow("Ernährungsprotokoll") << QStringLiteral("Ernährungsprotokoll")
                                          << QStringLiteral("Ernährungs|protokoll");
+    QTest::newRow("Seitenbreite") << QStringLiteral("Seitenbreite") << QStringLiteral("Seiten|breite");
     QTest::newRow("part inside a longer part") << QStringLiteral("Medikamentenübergabe")
                                                << QStringLiteral("Medikamenten|übergabe");
     QTest::newRow("part at the start is no joint") << QStringLiteral("Protokoll") << QStringLiteral("Protokoll");

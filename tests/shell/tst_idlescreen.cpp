@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "shell/idlescreen.h"
 #include "shell/ui/idlescreen.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,6 +61,7 @@ class TestIdleScreen : public QObject {
     }
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void initTestCase()
     {
         QVERIFY(m_program.isValid());

@@ -1,6 +1,8 @@
 // The real terminal on a demo installation with its key reader on a pseudo-terminal:
 // the test stands in for the reader and logs the demo nurse in and out with her key.
+// Messages close after 200 ms (TROVIX_MESSAGE_MS) instead of being waited out.
 #include "fixtures.h"
+#include "pseudoterminal.h"
 #include "users/telegramreceiver.h"
 
 #include <QDate>
@@ -11,10 +13,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <functional>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace trovix;
 using namespace trovix::test;
@@ -44,40 +42,8 @@ class TestKeyLogin : public QObject {
 
     QTemporaryDir m_tree;
     QTemporaryDir m_home;
-    int m_master = -1;
-    QString m_slave;
+    PseudoTerminal m_reader;
 
-    void writeTelegram(const QByteArray &bytes)
-    {
-        // One telegram per read on the terminal's side, as a reader answers one poll.
-        const ssize_t written = ::write(m_master, bytes.constData(), size_t(bytes.size()));
-        QTest::qWait(200);
-        if (written != bytes.size())
-            QFAIL("the pseudo-terminal took less than a telegram");
-    }
-    // Sends the telegram until `done` holds, at most 30 times.
-    bool sendUntil(const QByteArray &bytes, const std::function<bool()> &done)
-    {
-        for (int i = 0; i < 30; ++i) {
-            writeTelegram(bytes);
-            if (done())
-                return true;
-        }
-        return QTest::qWaitFor(done, 5000);
-    }
-    QByteArray readMaster(int waitMs)
-    {
-        QByteArray got;
-        char buffer[256];
-        for (int waited = 0; waited < waitMs; waited += 20) {
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            if (n > 0)
-                got.append(buffer, int(n));
-            else
-                QTest::qWait(20);
-        }
-        return got;
-    }
     QString eventLog() const
     {
         const QDate today = QDate::currentDate();
@@ -111,26 +77,10 @@ private Q_SLOTS:
     {
         QByteArray out, err;
         QCOMPARE(runTool(demoToolPath(), {QStringLiteral("--force"), m_tree.path()}, &out, &err), 0);
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        QVERIFY(m_master >= 0);
-        QCOMPARE(::grantpt(m_master), 0);
-        QCOMPARE(::unlockpt(m_master), 0);
-        m_slave = QString::fromLocal8Bit(::ptsname(m_master));
-        termios raw{};
-        QCOMPARE(::tcgetattr(m_master, &raw), 0);
-        ::cfmakeraw(&raw);
-        QCOMPARE(::tcsetattr(m_master, TCSANOW, &raw), 0);
-
+        QVERIFY(m_reader.isOpen());
         const QString settings = m_home.filePath(QStringLiteral("data/ZRB/Kurvanto/DuzirUreduzid.INI"));
-        const QByteArray ini = "[Lock]\r\nUseUSB=0\r\nUseCom=1\r\nComPort=" + m_slave.toLatin1()
-                               + "\r\nComBaud=9600\r\nComDaBit=8\r\nComPari=pNone\r\nComStBit=1\r\nComPoll=50\r\n";
-        QVERIFY(writeBytes(settings, ini));
+        QVERIFY(writeBytes(settings, m_reader.lockSection(50)));
         QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("tmp"))));
-    }
-    void cleanupTestCase()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
     }
 
     void nurseLogsInAndOutWithHerKey()
@@ -140,6 +90,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("TROVIX_PROGRAM_DIR"), m_tree.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("TMPDIR"), m_home.filePath(QStringLiteral("tmp")));
+        // The CRC message closes itself after 200 ms instead of five seconds.
+        env.insert(QStringLiteral("TROVIX_MESSAGE_MS"), QStringLiteral("200"));
         QProcess terminal;
         terminal.setProcessEnvironment(env);
         terminal.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -147,38 +99,38 @@ private Q_SLOTS:
         QVERIFY(terminal.waitForStarted(10000));
 
         // The reader is reset when the port opens.
-        QByteArray greeting;
-        for (int i = 0; i < 100 && !greeting.contains("ATZ\r"); ++i)
-            greeting += readMaster(200);
-        QVERIFY2(greeting.contains("ATZ\r"), greeting.constData());
+        QVERIFY2(m_reader.waitToHear("ATZ\r", 20000), m_reader.heard().constData());
         QCOMPARE(aktiv(), QStringLiteral("F"));
 
         // An empty reader first: nobody is logged out, nothing is written.
         for (int i = 0; i < 3; ++i)
-            writeTelegram(telegram("000000000000"));
+            QVERIFY(m_reader.send(telegram("000000000000")));
         // Two of the nurse's telegrams and noise: not yet.
-        writeTelegram(telegram("0A1B2C3D4E5F"));
-        writeTelegram(telegram("0A1B2C3D4E5F"));
-        writeTelegram(QByteArray("\x02\x17\x99", 3));
-        QTest::qWait(500);
+        QVERIFY(m_reader.send(telegram("0A1B2C3D4E5F")));
+        QVERIFY(m_reader.send(telegram("0A1B2C3D4E5F")));
+        QVERIFY(m_reader.send(QByteArray("\x02\x17\x99", 3)));
         QCOMPARE(aktiv(), QStringLiteral("F"));
 
-        // A reader sends its telegram again and again; a busy terminal may take two in
-        // one read and drop both, so the test goes on sending until something happens.
-        QVERIFY(sendUntil(telegram("0A1B2C3D4E5F"), [this] { return eventLog().contains(QLatin1String("|angemeldet")); }));
+        // A reader sends its telegram again and again; the terminal takes the key once it
+        // holds three equal ones.
+        QVERIFY(m_reader.sendUntil(telegram("0A1B2C3D4E5F"),
+                                   [this] { return eventLog().contains(QLatin1String("|angemeldet")); }));
         QCOMPARE(aktiv(), QStringLiteral("T"));
         QCOMPARE(keyMarker(), QStringLiteral("T"));
         QVERIFY(eventLog().contains(QLatin1String("|SB|")));
+        QVERIFY(!eventLog().contains(QLatin1String("|abgemeldet")));
 
         // A garbled telegram: the CRC message, once, while the nurse stays logged in.
         const QString crc = QStringLiteral("MSDLG: CRC-Fehler bei der Datenübermittlung (seriell [Read:020A1B2C3D4E5F0312])!");
-        QVERIFY2(sendUntil(telegram("0A1B2C3D4E5F", 1), [&] { return eventLog().contains(crc); }), qPrintable(eventLog()));
+        QVERIFY2(m_reader.sendUntil(telegram("0A1B2C3D4E5F", 1), [&] { return eventLog().contains(crc); }),
+                 qPrintable(eventLog()));
         QTRY_VERIFY_WITH_TIMEOUT(eventLog().contains(QLatin1String("MSDLG_Result")), 20000);
         QCOMPARE(eventLog().count(QLatin1String("CRC-Fehler")), 1);
         QCOMPARE(aktiv(), QStringLiteral("T"));
 
         // Key taken off.
-        QVERIFY(sendUntil(telegram("000000000000"), [this] { return eventLog().contains(QLatin1String("|abgemeldet")); }));
+        QVERIFY(m_reader.sendUntil(telegram("000000000000"),
+                                   [this] { return eventLog().contains(QLatin1String("|abgemeldet")); }));
         QTRY_VERIFY_WITH_TIMEOUT(eventLog().contains(QLatin1String("|abgemeldet")), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(aktiv(), QStringLiteral("F"), 5000);
         QCOMPARE(keyMarker(), QString());

@@ -89,11 +89,14 @@ private Q_SLOTS:
     void protocolLinesInTheEventLog_data();
     void protocolLinesInTheEventLog();
     void failedSaveKeepsThePageOpen();
+    void failedDiscardKeepsThePageOpen();
     void resetDiscardsWithoutALine();
     void pageEndReleasesItsWorkLocks_data();
     void pageEndReleasesItsWorkLocks();
     void recordingAndHistoryTabs_data();
     void recordingAndHistoryTabs();
+    void infoAndResidentFilterOfThePageInView_data();
+    void infoAndResidentFilterOfThePageInView();
 
     void pendingChanges_data();
     void pendingChanges();
@@ -462,6 +465,31 @@ void TestPages::failedSaveKeepsThePageOpen()
     QCOMPARE(lines.size(), 2);
 }
 
+void TestPages::failedDiscardKeepsThePageOpen()
+{
+    QStringList lines;
+    bool canLeave = false;
+    int asked = 0;
+    PageProtocol protocol([&lines](const QString &text) { lines.append(text); });
+    PageProtocol::Handlers handlers;
+    handlers.discardOrKeep = [&] { ++asked; return canLeave; };
+    protocol.setHandlers(Page::AnwTabSheet, handlers);
+    protocol.begin(Page::AnwTabSheet, 4, {});
+    QVERIFY(!protocol.cancel());
+    QVERIFY(protocol.isOpen());
+    QCOMPARE(lines, QStringList{QStringLiteral("PGM_Start: An- und Abwesenheiten")});
+    canLeave = true;
+    QVERIFY(protocol.cancel());
+    QVERIFY(!protocol.isOpen());
+    QCOMPARE(lines.last(), QStringLiteral("PGM_End(Cancel): An- und Abwesenheiten"));
+    // At logout the owner gives its work up without keeping the page.
+    canLeave = false;
+    protocol.begin(Page::AnwTabSheet, 4, {});
+    protocol.reset();
+    QVERIFY(!protocol.isOpen());
+    QCOMPARE(asked, 3);
+}
+
 void TestPages::resetDiscardsWithoutALine()
 {
     QStringList lines;
@@ -520,6 +548,46 @@ void TestPages::pageEndReleasesItsWorkLocks()
     QCOMPARE(!locks.isHeld(data::WorkLocks::Kind::PT), released);
 }
 
+void TestPages::infoAndResidentFilterOfThePageInView_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<bool>("idle");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("filtered");
+    QTest::addColumn<QString>("explained");
+    QTest::newRow("information page") << Page::BTRInfoPage << false << true << "info 7" << "";
+    QTest::newRow("vital signs") << Page::VitalMainTAB << false << true << "vital 7" << "storno";
+    QTest::newRow("vital signs, button off") << Page::VitalMainTAB << false << false << "vital 7" << "";
+    QTest::newRow("vital signs, idle screen") << Page::VitalMainTAB << true << true << "vital 7" << "";
+    QTest::newRow("page not built yet") << Page::Mikt_ErfassTAB << false << true << "" << "";
+}
+
+// "Info" and the filter that follows the current resident go to the page in view,
+// whether or not it was opened by a button (a history tab is in view without being the
+// open page).
+void TestPages::infoAndResidentFilterOfThePageInView()
+{
+    QFETCH(Page, page);
+    QFETCH(bool, idle);
+    QFETCH(bool, enabled);
+    QFETCH(QString, filtered);
+    QFETCH(QString, explained);
+    QString done;
+    QString info;
+    PageProtocol protocol;
+    PageProtocol::Handlers information;
+    information.residentFilter = [&](int n) { done = QStringLiteral("info %1").arg(n); };
+    protocol.setHandlers(Page::BTRInfoPage, information);
+    PageProtocol::Handlers vital;
+    vital.residentFilter = [&](int n) { done = QStringLiteral("vital %1").arg(n); };
+    vital.info = [&] { info = QStringLiteral("storno"); };
+    protocol.setHandlers(Page::VitalMainTAB, vital);
+    QCOMPARE(protocol.SetCurrentDBFilter(page, 7), !filtered.isEmpty());
+    QCOMPARE(done, filtered);
+    QCOMPARE(protocol.InfoBTNClick(page, idle, enabled), !explained.isEmpty());
+    QCOMPARE(info, explained);
+}
+
 void TestPages::recordingAndHistoryTabs_data()
 {
     QTest::addColumn<Page>("page");
@@ -544,9 +612,23 @@ void TestPages::recordingAndHistoryTabs_data()
     QTest::newRow("service record from the catalogue")
         << Page::LstNachKatalogSheet << 3 << QList<Page>{Page::LstNachKatalogSheet, Page::LstNachHistorie}
         << Page::LstNachKatalogSheet;
+    QTest::newRow("service record from the resident's catalogue")
+        << Page::LstNachBTRKatalogSheet << 4 << QList<Page>{Page::LstNachBTRKatalogSheet, Page::LstNachHistorie}
+        << Page::LstNachBTRKatalogSheet;
     QTest::newRow("service record history alone") << Page::LstNachHistorie << 2 << QList<Page>{Page::LstNachHistorie}
                                                   << Page::LstNachHistorie;
+    // The history of three recording pages belongs to none of them when it is opened by
+    // itself: no way "back" to a recording page the user did not choose.
+    QTest::newRow("service record history alone, full rights")
+        << Page::LstNachHistorie << 4 << QList<Page>{Page::LstNachHistorie} << Page::LstNachHistorie;
+    QTest::newRow("reports history by itself") << Page::BerichtTabHistorie << 3
+                                               << QList<Page>{Page::BerichtTabSheet, Page::BerichtTabHistorie}
+                                               << Page::BerichtTabHistorie;
+    QTest::newRow("drinking history by itself") << Page::TrinkTabHistorie << 3
+                                                << QList<Page>{Page::TrinkTabSheet, Page::TrinkTabHistorie}
+                                                << Page::TrinkTabHistorie;
     QTest::newRow("no tabs on the options") << Page::OptionsPage << 4 << QList<Page>{} << Page::OptionsPage;
+    QTest::newRow("no tabs where no pair was given") << Page::MNachSheet << 4 << QList<Page>{} << Page::MNachSheet;
 }
 
 // Opening shows the tabs of the page; "back to the recording tab" goes from the
@@ -558,10 +640,28 @@ void TestPages::recordingAndHistoryTabs()
     QFETCH(QList<Page>, tabs);
     QFETCH(Page, shown);
     PageProtocol protocol;
+    // The pairs as the installers of the recording pages give them; the medication
+    // administration record gives none here.
+    for (const TabPair &pair : QList<TabPair>{{Page::LstNachPlanSheet, Page::LstNachHistorie},
+                                              {Page::LstNachKatalogSheet, Page::LstNachHistorie},
+                                              {Page::LstNachBTRKatalogSheet, Page::LstNachHistorie},
+                                              {Page::ErnProtSheet, Page::ErnProtHistorie},
+                                              {Page::TrinkTabSheet, Page::TrinkTabHistorie},
+                                              {Page::BerichtTabSheet, Page::BerichtTabHistorie},
+                                              {Page::Mikt_ErfassTAB, Page::Mikt_HistTAB},
+                                              {Page::Bilanz_ErfassTAB, Page::Bilanz_HistTAB},
+                                              {Page::FixVerlaufSheet, Page::FixVerlaufSheetHistorie}})
+        protocol.addTabPair(pair);
+    protocol.addTabPair({Page::TrinkTabSheet, Page::TrinkTabHistorie});   // given twice, kept once
     protocol.begin(page, level, {});
     QCOMPARE(protocol.tabs(), tabs);
     QCOMPARE(protocol.activeTab(), shown);
-    QVERIFY(!protocol.backToRecordingTab());
+    // Opened on its history tab, the page goes back to its recording tab; opened on the
+    // recording tab, there is nothing to go back to.
+    const bool onHistory = tabs.size() == 2 && shown == tabs.last();
+    QCOMPARE(protocol.backToRecordingTab(), onHistory);
+    if (onHistory)
+        QCOMPARE(protocol.activeTab(), tabs.first());
     if (tabs.size() == 2) {
         QVERIFY(protocol.setActiveTab(tabs.last()));
         QCOMPARE(protocol.activeTab(), tabs.last());

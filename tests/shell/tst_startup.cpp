@@ -3,7 +3,7 @@
 #include "scriptedprompter.h"
 
 #include "shell/startup.h"
-#include "shell/versioninfo.h"
+#include "common/versioninfo.h"
 
 #include <QDir>
 #include <QFile>

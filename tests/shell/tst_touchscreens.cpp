@@ -23,6 +23,7 @@
 #include "shell/ui/touchcontrols.h"
 #include "users/login.h"
 #include "users/ui/logindialog.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,13 +99,6 @@ void verifyNothingInTheMargins(QWidget *button, const QRect &captionArea, int fr
                                 .arg(button->objectName())
                                 .arg(r.width())
                                 .arg(r.height())));
-}
-
-void saveScreen(QWidget *widget, const QString &name)
-{
-    const QByteArray folder = qgetenv("TROVIX_SCREENSHOTS");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
 }
 
 // The main window on one of the screens, with its options page and the look of the
@@ -208,6 +203,7 @@ class TestTouchScreens : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { trovix::test::failOnQtWarnings(); }
     void initTestCase();
     void programCaptionsFit_data();
     void programCaptionsFit();
@@ -216,6 +212,8 @@ private Q_SLOTS:
     void optionCaptionsFit_data();
     void optionCaptionsFit();
     void coverLetsTheLoginFieldsShowThrough();
+    void coverShadesTheLoginDialogWhole_data() { addScreenRows(); }
+    void coverShadesTheLoginDialogWhole();
     void windowsDrawTheirFrameAndTitle_data();
     void windowsDrawTheirFrameAndTitle();
     void loginAttemptsShowInTheTitleLine();
@@ -227,6 +225,8 @@ private Q_SLOTS:
     void mailboxStandsBesideItsCaption();
     void disabledButtonsLookDisabled_data();
     void disabledButtonsLookDisabled();
+    void residentBarShowsItsTextWhole_data();
+    void residentBarShowsItsTextWhole();
     void arrowsAreLargeEnoughToSee_data();
     void arrowsAreLargeEnoughToSee();
 
@@ -262,7 +262,7 @@ void TestTouchScreens::programCaptionsFit()
     ButtonPage *page = qobject_cast<ButtonPage *>(s.window->page(s.window->currentPage()));
     QVERIFY(page);
     QTest::qWait(1);
-    saveScreen(s.window.get(), QStringLiteral("%1-%2").arg(page->objectName()).arg(width));
+    test::saveScreen(s.window.get(), QStringLiteral("%1-%2").arg(page->objectName()).arg(width));
     for (QPushButton *b : page->buttons()) {
         auto *button = qobject_cast<ProgramButtonWidget *>(b);
         QVERIFY(button);
@@ -272,6 +272,11 @@ void TestTouchScreens::programCaptionsFit()
         QVERIFY(fitted.size.height() <= button->captionArea().height());
         verifyNothingInTheMargins(button, button->captionArea(), 3, 180);
     }
+    // One font for the captions of a page: the largest at which every one of them fits.
+    QSet<qreal> sizes;
+    for (QPushButton *b : page->buttons())
+        sizes.insert(qobject_cast<ProgramButtonWidget *>(b)->fittedCaption().font.pointSizeF());
+    QVERIFY2(sizes.size() == 1, qPrintable(QStringLiteral("%1 sizes on %2").arg(sizes.size()).arg(width)));
 }
 
 void TestTouchScreens::gridCaptionsFit_data() { addScreenRows(); }
@@ -296,7 +301,7 @@ void TestTouchScreens::gridCaptionsFit()
         engine.addItem(grids::Range::Services, area, QString::number(key++), caption, caption);
     QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN4")));
     QTest::qWait(1);
-    saveScreen(s.window.get(), QStringLiteral("grid-%1").arg(width));
+    test::saveScreen(s.window.get(), QStringLiteral("grid-%1").arg(width));
     for (int n = 0; n < engine.counter(grids::Range::Services); ++n) {
         grids::ui::GridButton *button = engine.button(grids::Range::Services, n);
         const QRect captionArea = button->captionArea();
@@ -326,7 +331,7 @@ void TestTouchScreens::optionCaptionsFit()
     QVERIFY(options);
     options->showPage(subPage);
     QTest::qWait(1);
-    saveScreen(s.window.get(), QStringLiteral("options%1-%2").arg(subPage).arg(width));
+    test::saveScreen(s.window.get(), QStringLiteral("options%1-%2").arg(subPage).arg(width));
     auto *pages = options->findChild<QStackedWidget *>(QStringLiteral("OptionsPages"));
     QWidget *shown = pages->currentWidget();
     const QList<QAbstractButton *> controls = shown->findChildren<QAbstractButton *>();
@@ -359,8 +364,8 @@ void TestTouchScreens::optionCaptionsFit()
 
 void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
 {
-    // At 1280 x 1024 the login fields lie below the cover's top part and above the
-    // keyboard window: the nurse has to see what she types into.
+    // The login fields lie under the cover and above the keyboard window: the nurse
+    // has to see what she types into.
     QTemporaryDir tree;
     QVERIFY(Tablet::buildTree(tree.path()));
     Tablet t(tree.path());
@@ -371,9 +376,6 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.shortSignField()->setText(QStringLiteral("SB"));
     const QRect field = rectIn(dialog.shortSignField(), &dialog).adjusted(4, 4, -4, -4);
-    const QRect cover = keyboardCoverRect(s.geometry);
-    QVERIFY2(cover.contains(QRect(dialog.mapToGlobal(field.topLeft()), field.size())),
-             "the field is not under the cover on this screen");
     const QImage dialogBefore = dialog.grab().toImage();
     const QImage windowBefore = s.window->grab().toImage();
     const QPoint inWindow(s.window->width() / 2, 20);
@@ -392,7 +394,7 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     QTest::mouseClick(dialog.shortSignField(), Qt::LeftButton);
     QTRY_VERIFY(*ran);
     QTRY_VERIFY(!dialogUnder.isNull());
-    saveScreen(&dialog, QStringLiteral("login-under-cover-1280"));
+    test::saveScreen(&dialog, QStringLiteral("login-under-cover-1280"));
 
     // Nothing of it is a window of its own that a compositor would have to blend.
     QCOMPARE(coverWindows, 0);
@@ -412,6 +414,33 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     QTRY_VERIFY(dialog.findChild<QWidget *>(QStringLiteral("KeyboardCover")) == nullptr);
     const QImage dialogAfter = dialog.grab().toImage();
     QCOMPARE(dialogAfter.pixelColor(field.topLeft() + QPoint(1, 1)), fieldBefore);
+    dialog.cancelButton()->click();
+}
+
+// On every screen the login dialog under the keyboard is shaded whole or not at all:
+// never a band across it, whatever part of the screen the keyboard takes.
+void TestTouchScreens::coverShadesTheLoginDialogWhole()
+{
+    QFETCH(int, width);
+    QTemporaryDir tree;
+    QVERIFY(Tablet::buildTree(tree.path()));
+    Tablet t(tree.path());
+    Screen s(width);
+    users::ui::LoginDialog dialog(*t.logic, t.options(), s.window.get());
+    dialog.prepare();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QRect layer;
+    const auto ran = trovix::test::whenShown<KeyboardWindow>([&](KeyboardWindow *keyboard) {
+        if (auto *cover = dialog.findChild<QWidget *>(QStringLiteral("KeyboardCover")); cover && cover->isVisible())
+            layer = cover->geometry();
+        trovix::test::saveImage(trovix::test::composeScreen(s.geometry),
+                                QStringLiteral("login-keyboard-%1").arg(width));
+        keyboard->reject();
+    });
+    QTest::mouseClick(dialog.shortSignField(), Qt::LeftButton);
+    QTRY_VERIFY(*ran);
+    QCOMPARE(layer, dialog.rect());
     dialog.cancelButton()->click();
 }
 
@@ -450,7 +479,7 @@ void TestTouchScreens::windowsDrawTheirFrameAndTitle()
     }
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    saveScreen(dialog.get(), QStringLiteral("framed-%1").arg(kind));
+    test::saveScreen(dialog.get(), QStringLiteral("framed-%1").arg(kind));
     verifyFrameAndTitle(dialog.get());
     dialog->hide();
 }
@@ -557,7 +586,7 @@ void TestTouchScreens::everyTargetOfTheDialogsIsLargeEnough()
     }
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    saveScreen(dialog.get(), QStringLiteral("targets-%1-%2").arg(kind).arg(width));
+    test::saveScreen(dialog.get(), QStringLiteral("targets-%1-%2").arg(kind).arg(width));
     verifyTouchTargets(dialog.get(), QString::fromLatin1(QTest::currentDataTag()));
     dialog->hide();
 }
@@ -598,7 +627,7 @@ void TestTouchScreens::mailboxStandsBesideItsCaption()
     QVERIFY2(!icon.intersects(caption), "the picture lies under the caption");
     QVERIFY(button->fittedCaption().fits);
     const QImage image = button->grab().toImage();
-    saveScreen(button, QStringLiteral("mailbox-%1").arg(width));
+    test::saveScreen(button, QStringLiteral("mailbox-%1").arg(width));
     // The picture is drawn, and only where it belongs.
     const QRect red = boundingBox(image, isRed);
     QVERIFY(!red.isEmpty());
@@ -630,8 +659,8 @@ void TestTouchScreens::disabledButtonsLookDisabled()
     QTest::qWait(1);
     const QImage on = enabled->grab().toImage();
     const QImage off = disabled->grab().toImage();
-    saveScreen(enabled, QStringLiteral("enabled-%1").arg(scheme));
-    saveScreen(disabled, QStringLiteral("disabled-%1").arg(scheme));
+    test::saveScreen(enabled, QStringLiteral("enabled-%1").arg(scheme));
+    test::saveScreen(disabled, QStringLiteral("disabled-%1").arg(scheme));
     // The face: a point beside the caption, clear of the border.
     const QPoint face(8, on.height() / 2);
     const QColor faceOff = off.pixelColor(face);
@@ -644,6 +673,55 @@ void TestTouchScreens::disabledButtonsLookDisabled()
     QVERIFY(textOn.first < 60);
     QVERIFY2(textOff.first >= 100, qPrintable(QStringLiteral("darkest disabled letter %1").arg(textOff.first)));
     QVERIFY2(qGray(faceOff.rgb()) - textOff.first >= 60, "the disabled caption cannot be read");
+}
+
+void TestTouchScreens::residentBarShowsItsTextWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("absent");
+    for (const QSize &size : kScreens) {
+        QTest::addRow("%d", size.width()) << size.width() << false;
+        QTest::addRow("%d absent", size.width()) << size.width() << true;
+    }
+}
+
+// The bar's line with markers, arrows and search beside it, and "ABWESEND" when that
+// is shown: every character of it is drawn, on every screen.
+void TestTouchScreens::residentBarShowsItsTextWhole()
+{
+    QFETCH(int, width);
+    QFETCH(bool, absent);
+    Screen s(width);
+    s.window->installPage(Page::BTRInfoPage, new QWidget);
+    QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN3")));
+    const QString line = QStringLiteral("(1013) Hoffmann, Anneliese geb.: 17.01.1937 - Zimmer: 108");
+    s.window->setResidentName(line);
+    s.window->setResidentAbsent(absent);
+    for (int n = 1; n <= 8; ++n)
+        s.window->findChild<QWidget *>(QStringLiteral("Sig%1").arg(n))->show();
+    QCoreApplication::processEvents();
+    auto *label = s.window->findChild<FittedLabel *>(QStringLiteral("BTRLabel"));
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(label->text(), line);
+    const FittedCaption fitted = label->fittedCaption();
+    QVERIFY2(fitted.fits && fitted.font.pointSizeF() >= 10,
+             qPrintable(QStringLiteral("%1 px for \"%2\"").arg(label->contentsRect().width()).arg(line)));
+    // Every character, in lines broken at its blanks; at 800 a caption with its value.
+    QCOMPARE(fitted.lines.join(u' '), line);
+    if (fitted.lines.size() == 2)
+        QCOMPARE(fitted.lines.last(), QStringLiteral("geb.: 17.01.1937 - Zimmer: 108"));
+    // And it is drawn so: the label as painted is its empty face with the fitted lines.
+    const QImage drawn = label->grab().toImage();
+    label->setText(QString());
+    QImage expected = label->grab().toImage();
+    label->setText(line);
+    {
+        QPainter painter(&expected);
+        painter.setPen(label->palette().color(label->foregroundRole()));
+        drawFittedCaption(painter, label->contentsRect(), fitted, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    QVERIFY2(drawn == expected, "the bar does not draw its text whole");
+    test::saveScreen(s.window.get(), QStringLiteral("bar-%1%2").arg(width).arg(absent ? "-absent" : ""));
 }
 
 void TestTouchScreens::arrowsAreLargeEnoughToSee_data()
@@ -664,6 +742,10 @@ void TestTouchScreens::arrowsAreLargeEnoughToSee()
         QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN15")));
         QVERIFY(s.window->touchButton(QStringLiteral("DPBtn1")));
         s.window->findChild<OptionsPage *>()->showPage(1);
+    } else {
+        // The bar's arrows: on a page of one resident.
+        s.window->installPage(Page::BTRInfoPage, new QWidget);
+        QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN3")));
     }
     auto *button = s.window->findChild<QToolButton *>(arrow);
     QVERIFY(button && button->isVisible());

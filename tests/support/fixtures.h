@@ -33,6 +33,10 @@ QString fixturePath(const QString &relative);
 // and makes the copies writable. Returns the path of the copied table.
 QString copyFixture(const QString &relative, const QString &folder);
 
+// Copies the folder `from` with everything below it to `to` (made when missing); a
+// built demo tree copied is cheaper than building it again for every test.
+bool copyTree(const QString &from, const QString &to);
+
 // Creates `fileName` in `folder` from a field list such as "BNR:I,Name:A20,Text:M10"
 // and appends `rows` (values in field order). Fails the calling test on error.
 bool makeTable(const QString &folder, const QString &fileName, const QString &fields,

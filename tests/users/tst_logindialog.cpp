@@ -12,6 +12,7 @@
 #include "shell/ui/keyboard.h"
 #include "users/login.h"
 #include "users/ui/logindialog.h"
+#include "qtwarnings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -122,6 +123,7 @@ void TestLoginDialog::cleanupTestCase()
 
 void TestLoginDialog::init()
 {
+    trovix::test::failOnQtWarnings();
     m_root = QDir(m_dir.path()).filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('_')
                                          + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
     demo::DemoTreeOptions o;

@@ -1,8 +1,9 @@
 #include "demotree/common.h"
 
-#include "calendar/holidays.h"
+#include "common/churchyear.h"
 
 #include <QMap>
+#include <QSet>
 
 namespace trovix::demo {
 
@@ -44,7 +45,7 @@ QList<NamedRow> attendanceFormRows()
 
 // The current month's calendar rows of the residents who are away: their regular
 // codes on every other day, so that only the days of the absence differ.
-QList<NamedRow> attendanceRows(const QDate &today, const calendar::HolidayList &holidays)
+QList<NamedRow> attendanceRows(const QDate &today, const QSet<QDate> &holidays)
 {
     QMap<int, Resident> byNumber;
     for (const Resident &r : residents())
@@ -61,7 +62,7 @@ QList<NamedRow> attendanceRows(const QDate &today, const calendar::HolidayList &
         for (int day = 1; day <= today.daysInMonth(); ++day) {
             const QDate d(today.year(), today.month(), day);
             // Holidays take the weekend code, as the terminal fills a new month.
-            const bool weekend = holidays.isWeekendOrHoliday(d);
+            const bool weekend = d.dayOfWeek() >= 6 || holidays.contains(d);
             const char *code = (d >= from && d <= until) ? a.code : (weekend ? r.anwSaSo : r.anwWerk);
             row.append({QStringLiteral("Tag%1").arg(day, 2, 10, QLatin1Char('0')), text(code)});
         }
@@ -117,16 +118,6 @@ QList<NamedRow> holidayRows(const QList<HolidayDef> &defs)
                          {QStringLiteral("Berechnungsbasis"), text(h.base)}};
     }
     return rows;
-}
-
-QList<calendar::HolidayRule> holidayRules(const QList<HolidayDef> &defs)
-{
-    QList<calendar::HolidayRule> rules;
-    for (const HolidayDef &h : defs) {
-        rules.append({h.active, QString::fromUtf8(h.name), h.movable, QString::fromUtf8(h.formula),
-                      QString::fromUtf8(h.base)});
-    }
-    return rules;
 }
 
 // Further residence periods. Ursula Lehmann came for short-term care once before, a
@@ -207,12 +198,33 @@ TableDef gpAnwesen()
 
 } // namespace tables
 
+// The definitions are the tool's own, so only their two forms are read: "dd.mm." and a
+// signed day count from Easter Sunday ("O") or the first Sunday of Advent ("A1"). The
+// terminal's calendar reads the same rules from the tables; tst_demotree checks that
+// both agree.
+QSet<QDate> holidayDates(int year)
+{
+    const QList<HolidayDef> defs = systemHolidays() + userHolidays();
+    QSet<QDate> days;
+    for (const HolidayDef &h : defs) {
+        if (!h.active)
+            continue;
+        const QString formula = QString::fromUtf8(h.formula);
+        if (!h.movable) {
+            days.insert(QDate(year, formula.mid(3, 2).toInt(), formula.left(2).toInt()));
+            continue;
+        }
+        const QDate base = qstrcmp(h.base, "O") == 0 ? easterSunday(year) : firstAdventSunday(year);
+        days.insert(base.addDays(formula.toInt()));
+    }
+    return days;
+}
+
 bool buildAttendanceTables(const QString &folder, const DemoTreeOptions &options, QString *error,
                            QStringList *created)
 {
     const QDate today = resolvedToday(options);
-    calendar::HolidayList holidays;
-    holidays.build(today.year(), holidayRules(systemHolidays()), holidayRules(userHolidays()));
+    const QSet<QDate> holidays = holidayDates(today.year());
     return createTable(folder, tables::gpAnwFormen(), attendanceFormRows(), options, error, created)
            && createTable(folder, tables::gpAnwesen(), attendanceRows(today, holidays), options, error, created)
            && createTable(folder, tables::gpEaZeiten(), periodRows(today), options, error, created)

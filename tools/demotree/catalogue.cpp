@@ -163,18 +163,10 @@ TableDef pdBtrLeistKat()
             1};
 }
 
-TableDef pdVital()
-{
-    return {QStringLiteral("PD_VITAL.DB"),
-            joinFields({QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,Temp:N,Gewicht:N,Puls:I,BZ:I,HZ:A10"),
-                        QStringLiteral("LiSys:I,LiDias:I,ReSys:I,ReDias:I,REIN:I,RAUS:I,STORNOID:A12")}),
-            1, {}, 32};
-}
-
 TableDef pdBilanzierung()
 {
     return {QStringLiteral("PD_Bilanzierung.DB"),
-            QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,Einfuhr:I,Ausfuhr:I,STORNOID:A12"), 1, {}, 32};
+            QStringLiteral("INTNR:+,BNR:I,Datum:D,Zeit:T,Kuerzel:A40,Einfuhr:I,Ausfuhr:I,STORNOID:A12,Aus_Art:A40"), 1, {}, 32};
 }
 
 } // namespace tables
@@ -242,23 +234,6 @@ QList<NamedRow> residentCatalogueRows(int inr, const QDate &today)
     return rows;
 }
 
-QList<NamedRow> vitalRows(int inr, const QDate &today)
-{
-    // The demo nurse took a temperature this morning and nothing else: the services
-    // that need a blood pressure of hers are refused until she measures one.
-    if (inr != 1)
-        return {};
-    int resident = -1;
-    for (const Resident &r : residents())
-        if ((r.station == inr || r.station == 0) && r.dischargedDaysAgo < 0 && resident < 0)
-            resident = r.intnr;
-    return {NamedRow{{QStringLiteral("BNR"), resident},
-                     {QStringLiteral("Datum"), today},
-                     {QStringLiteral("Zeit"), QTime(7, 30)},
-                     {QStringLiteral("Kuerzel"), QStringLiteral("SB")},
-                     {QStringLiteral("Temp"), 36.8}}};
-}
-
 } // namespace
 
 bool buildCatalogueTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
@@ -267,7 +242,6 @@ bool buildCatalogueTables(const QString &stationFolder, int inr, const DemoTreeO
     const QDate today = resolvedToday(options);
     return createTable(stationFolder, tables::pdBtrLeistKat(), residentCatalogueRows(inr, today), options, error,
                        created)
-           && createTable(stationFolder, tables::pdVital(), vitalRows(inr, today), options, error, created)
            && createTable(stationFolder, tables::pdBilanzierung(), {}, options, error, created);
 }
 

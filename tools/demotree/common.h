@@ -89,10 +89,20 @@ QList<NamedRow> moreOptionRows();
 QList<NamedRow> morePriceRows(const QDate &today);
 bool buildCatalogueTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
                           QStringList *created);
+// The care protocols of a station: vital signs, the anamnesis with the diet forms, and
+// (with the first station) the client's selection lists.
+bool buildProtocolTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
+                         QStringList *created);
 // The care plan: catalogue rows with a Master appended to the resident catalogues,
 // their time rules and planned services (station 1 has a care plan, the others
 // empty tables). Runs after buildCatalogueTables.
 bool buildCarePlanTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
                          QStringList *created);
+
+// The message service's outbox, inbox and done log (client folder) and the full mailbox.
+bool buildMessageTables(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created);
+// Appointments and every source the overview of due dates reads, in the client folder
+// and the stations; runs after the client and the stations are built.
+bool buildAppointmentTables(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created);
 
 } // namespace trovix::demo

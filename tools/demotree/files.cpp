@@ -1,6 +1,6 @@
 #include "demotree/common.h"
 
-#include "shell/versioninfo.h"
+#include "common/versioninfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +80,7 @@ bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options,
     };
     // The main program the terminal checks for, reduced to its version block, and the
     // installation settings with the table password (demo tables: none unless asked).
-    return write(QStringLiteral("KURVANTO.EXE"), shell::makeVersionedStandIn(options.mainProgramVersion))
+    return write(QStringLiteral("KURVANTO.EXE"), makeVersionedStandIn(options.mainProgramVersion))
            && write(QStringLiteral("TROVIX.INI"),
                     QByteArray("[Datenbank]\r\nTabellenPasswort=") + options.password + QByteArray("\r\n"));
 }

@@ -68,12 +68,14 @@ QList<Resident> residents()
          .plz = "34119", .ort = "Kassel", .geschlecht = "M", .gebdat = QDate(1932, 12, 1), .zimmer = "109",
          .versStatus = "Rentner", .versStatus2 = "Barmer", .station = 1, .admittedDaysAgo = 830,
          .dischargedDaysAgo = 0, .ausGrund = "Umzug in ein anderes Haus", .levels = {{-1, "Pflegegrad 3"}}},
+        // Her sex has not been entered in the master data.
         {.intnr = 15, .bnr = 1015, .name = "Schmitz", .vorname = "Hildegard", .strasse = "Hauptstraße 3", .plz = "34110",
-         .ort = "Kassel", .geschlecht = "W", .gebdat = QDate(1934, 3, 22), .zimmer = "110", .versStatus = "Rentner",
+         .ort = "Kassel", .geschlecht = "", .gebdat = QDate(1934, 3, 22), .zimmer = "110", .versStatus = "Rentner",
          .versStatus2 = "AOK", .station = 1, .admittedDaysAgo = 60, .markers = {5},
          .levels = {{-1, "Pflegegrad 3"}}},
+        // Younger than 60, after a stroke.
         {.intnr = 16, .bnr = 1016, .name = "Koch", .vorname = "Ernst", .strasse = "Schillerstraße 5", .plz = "34111",
-         .ort = "Kassel", .geschlecht = "M", .gebdat = QDate(1939, 7, 2), .zimmer = "111", .versStatus = "Rentner",
+         .ort = "Kassel", .geschlecht = "M", .gebdat = QDate(1968, 7, 2), .zimmer = "111", .versStatus = "Rentner",
          .versStatus2 = "DAK", .station = 1, .admittedDaysAgo = 97,
          .levels = {{-1, "Pflegegrad 2"}}},
         {.intnr = 17, .bnr = 1017, .name = "Bauer", .vorname = "Gisela", .strasse = "Bahnhofstraße 7", .plz = "34112",
@@ -301,7 +303,7 @@ TableDef gpBtrStamm()
                         QStringLiteral("EDAT:D,ADAT:D,Anw_Werk:A4,Anw_SaSo:A4,AusGrund:A40"),
                         QStringLiteral("RezeptFrei:L,RezNr:A20,RezBis:D,ArzneiFrei:L,ArzneiNr:A20,ArzneiFreiBis:D"),
                         QStringLiteral("HeilFrei:L,HeilNr:A20,HeilFreiBis:D,RundFrei:L,RundNr:A20,RundBis:D"),
-                        QStringLiteral("FahrFrei:L,FahrNr:A20,FahrBis:D")}),
+                        QStringLiteral("FahrFrei:L,FahrNr:A20,FahrBis:D,PABIS:D,SA_BIS:D")}),
             1};
 }
 

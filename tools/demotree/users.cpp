@@ -1,7 +1,5 @@
 #include "demotree/common.h"
 
-#include "users/telegramreceiver.h"
-
 #include <QMap>
 
 namespace trovix::demo {
@@ -228,7 +226,14 @@ QList<DemoUser> demoUsers(const QDate &today)
 
 QString keyTelegram(const QString &keyId)
 {
-    return users::TelegramReceiver::telegramText(keyId);
+    // Start byte, the six key bytes, end byte and their exclusive-or, each as two
+    // upper-case hexadecimal digits; tst_demotree holds it against the key reader's own.
+    quint8 check = 0;
+    for (const char byte : QByteArray::fromHex(keyId.toLatin1()))
+        check ^= quint8(byte);
+    return (QStringLiteral("02") + keyId + QStringLiteral("03")
+            + QStringLiteral("%1").arg(check, 2, 16, QLatin1Char('0')))
+        .toUpper();
 }
 
 bool buildProgramFolder(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created)

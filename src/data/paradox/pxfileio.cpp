@@ -61,8 +61,19 @@ bool pwriteAll(int fd, const void *buf, qint64 size, qint64 offset)
     return true;
 }
 
+// TROVIX_NO_SYNC is for trees nobody else shares and that are thrown away after a crash:
+// the test suite's temporary folders and the data a benchmark builds. A shared tree never
+// runs without the syncs.
+static bool durableWrites()
+{
+    static const bool durable = !qEnvironmentVariableIsSet("TROVIX_NO_SYNC");
+    return durable;
+}
+
 bool syncData(int fd)
 {
+    if (!durableWrites())
+        return true;
     int rc;
     do
         rc = ::fdatasync(fd);
@@ -72,6 +83,8 @@ bool syncData(int fd)
 
 bool syncFolder(const QString &folder)
 {
+    if (!durableWrites())
+        return true;
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;

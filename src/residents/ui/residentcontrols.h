@@ -1,7 +1,7 @@
 #pragma once
 
-#include "residents/currentfilter.h"
 #include "residents/residentlist.h"
+#include "shell/pages.h"
 
 #include <QObject>
 #include <QPixmap>
@@ -41,7 +41,6 @@ public:
     struct Environment {
         shell::ui::MainWindow *window = nullptr;
         ResidentList *list = nullptr;
-        CurrentFilter *filter = nullptr;
         data::DatabaseSession *session = nullptr;
         const shell::TerminalSettings *settings = nullptr;
         const shell::ClientSettings *client = nullptr;
@@ -61,6 +60,15 @@ public:
     void updateNavigation();
     // After the current resident changed: the page follows him, the bar shows him.
     void residentChanged();
+
+    // A program button that opens a page was touched: its recording pages refuse an
+    // absent resident, the other pages do not.
+    void pageOpening(const shell::ProgramButton &button);
+    // The resident before a page that needs one: the list of the station is built and
+    // filtered for the page, then the selection dialog asks (a recording page always,
+    // the others when nobody is current yet, never with the modern selection). False
+    // when the page is not to open.
+    bool chooseResident();
 
     void BTRFirstBTN2Click();
     void BTRPrevBTNClick();
@@ -85,6 +93,7 @@ private:
     QWidget *named(const QString &name) const;
 
     Environment m_env;
+    shell::Page m_openingPage = shell::Page::PGMSelectSheet;
     QPointer<QWidget> m_side;
     QTableWidget *m_sideGrid = nullptr;
     QWidget *m_sideBody = nullptr;

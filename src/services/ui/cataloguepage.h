@@ -20,8 +20,11 @@ class Messages;
 namespace trovix::services {
 class ServiceCatalogue;
 class ServiceRecords;
-class Station;
 } // namespace trovix::services
+
+namespace trovix::stations {
+class Station;
+}
 
 namespace trovix::services::ui {
 
@@ -31,7 +34,7 @@ struct ServicePageEnvironment {
     residents::ResidentList *residents = nullptr;
     ServiceCatalogue *catalogue = nullptr;
     ServiceRecords *records = nullptr;
-    const Station *station = nullptr;
+    const stations::Station *station = nullptr;
     shell::Messages *messages = nullptr;
     std::function<QString(int)> cap;                  // client terms Cap6, Cap7
     std::function<bool()> useContinueQuestion;        // terminal setting "UseContinueQuestion"

@@ -3,35 +3,12 @@
 #include "common/cp1252.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace trovix::shell {
 
 namespace {
-
-// The five bytes Windows-1252 leaves undefined pass through as the C1 control of the
-// same number, as Windows does.
-using cp1252::kHigh;
-
-char16_t byteToUnicode(uchar b)
-{
-    if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0)
-        return kHigh[b - 0x80];
-    return char16_t(b);
-}
-
-std::optional<uchar> unicodeToByte(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return uchar(c);
-    if (c >= 0x80 && c < 0xA0)
-        return kHigh[c - 0x80] == 0 ? std::optional<uchar>(uchar(c)) : std::nullopt;
-    for (int i = 0; i < 32; ++i) {
-        if (kHigh[i] == c)
-            return uchar(0x80 + i);
-    }
-    return std::nullopt;
-}
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -55,7 +32,7 @@ QString decodeWindows1252(const QByteArray &bytes)
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *d = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i)
-        d[i] = QChar(byteToUnicode(uchar(bytes[i])));
+        d[i] = QChar(cp1252::toUnicode(uchar(bytes[i])));
     return out;
 }
 
@@ -64,7 +41,7 @@ std::optional<QByteArray> encodeWindows1252(QStringView text, QChar *badChar)
     QByteArray out;
     out.reserve(text.size());
     for (QChar c : text) {
-        const auto b = unicodeToByte(c.unicode());
+        const auto b = cp1252::fromUnicode(c.unicode());
         if (!b) {
             if (badChar)
                 *badChar = c;
@@ -199,12 +176,42 @@ bool IniFile::save(const QString &path, QString *error) const
     const auto bytes = toBytes(error);
     if (!bytes)
         return false;
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, reason);
+        return false;
+    };
+    // What the file held, to put back should a write straight into it (no temporary
+    // file allowed in the folder) stop half way.
+    QFile old(path);
+    const std::optional<QByteArray> before =
+        old.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(old.readAll()) : std::nullopt;
+    old.close();
+    const auto putBack = [&] {
+        if (!before || QFileInfo(path).size() == before->size())
+            return;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(*before);
+    };
+
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString());
-        return false;
+    // Every byte must have reached the file before it replaces the old one: Qt 6.4's
+    // commit() reports success for a file that a full disk left short or empty.
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush()
+                         && file.error() == QFileDevice::NoError && file.size() == bytes->size();
+    if (!written) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        file.commit();
+        putBack();
+        return fail(reason);
+    }
+    if (!file.commit() || file.error() != QFileDevice::NoError || QFileInfo(path).size() != bytes->size()) {
+        const QString reason = file.errorString();
+        putBack();
+        return fail(reason);
     }
     return true;
 }

@@ -33,11 +33,17 @@ class UtilityPage;
 
 // What the owner of a page tells the main window when the page is built.
 struct PageSetup {
-    PageProtocol::Handlers handlers;   // "Fertig" and "Abbruch"
+    // "Fertig", "Abbruch", "Info" and the filter that follows the current resident.
+    PageProtocol::Handlers handlers;
     // After the page became the active one, with the button that opened it.
     std::function<void(const ProgramButton &button, int rightLevel)> opened;
     bool residentBar = true;
     bool bottomBar = true;
+    // A recording page's history page: the two are shown as the page's tabs.
+    std::optional<Page> historyTab;
+    // After the page came into view by its tab (a history reached from its recording
+    // page, or the recording page again): it shows what is current now.
+    std::function<void()> shown;
 };
 
 // The terminal's one window: frameless, as large as the screen, logged out until a
@@ -143,7 +149,12 @@ public:
     void showHelp();
 
     // --- bars ------------------------------------------------------------------------
+    // After every change of the current resident: the page in view follows him.
+    bool SetCurrentDBFilter(int intnr);
     void setResidentName(const QString &name);     // empty: "Name, Vorname"
+    // "ABWESEND" beside the name: the resident is away today and only shown.
+    void setResidentAbsent(bool absent);
+    static QString absentText();                   // "ABWESEND"
     // The fold-out resident list at the left of the page area; the window takes it.
     void setResidentSidePanel(QWidget *panel);
     QWidget *residentSidePanel() const { return m_sidePanel; }
@@ -151,13 +162,15 @@ public:
     void setShiftText(const QString &text);
     void setCancelledMarkerVisible(bool visible);
     QWidget *bottomBar() const { return m_bottomBar; }
+    // "Info" (InfoBTN) and "Nachricht" (MailClientBTN) of the bottom bar.
+    QPushButton *infoButton() const { return m_infoButton; }
+    QPushButton *messageButton() const { return m_messageButton; }
 
 Q_SIGNALS:
     void residentPriorRequested();
     void residentNextRequested();
     void residentSearchRequested();
     void appointmentsRequested();
-    void infoRequested();
     // The resident controls come or go with the page being shown.
     void residentControlsShown(bool shown);
     void messageRequested();
@@ -177,6 +190,7 @@ private:
     void showPageArea(Page page, const QString &title, bool residentBar, bool bottomBar);
     void buildTabRow();
     void showActiveTab();
+    void tabShown();
     bool openOptions();
     void optionsClosed(bool saved);
     bool restart();
@@ -196,12 +210,14 @@ private:
     QWidget *m_sidePanel = nullptr;
     QHBoxLayout *m_pageRow = nullptr;
     QLabel *m_residentName = nullptr;
+    QLabel *m_residentAbsent = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_tabRow = nullptr;
     QList<Page> m_shownTabs;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_bottomBar = nullptr;
     QPushButton *m_infoButton = nullptr;
+    QPushButton *m_messageButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QLabel *m_loginField = nullptr;
     QLabel *m_shiftField = nullptr;

@@ -272,10 +272,23 @@ TimedMessageDialog::TimedMessageDialog(QString settingsFolder, QWidget *parent)
 {
 }
 
+void TimedMessageDialog::follow(std::function<QString()> settingsFolder, std::function<QWidget *()> parent)
+{
+    m_settingsFolderSource = std::move(settingsFolder);
+    m_parentSource = std::move(parent);
+}
+
 int TimedMessageDialog::ask(const Message &message)
 {
+    if (m_settingsFolderSource)
+        m_settingsFolder = m_settingsFolderSource();
+    if (m_parentSource)
+        m_parent = m_parentSource();
+    Message shown = message;
+    if (m_longestCloseMs > 0 && (shown.closeMs <= 0 || shown.closeMs > m_longestCloseMs))
+        shown.closeMs = m_longestCloseMs;
     // On the heap and guarded: the parent may go away while the modal loop runs.
-    QPointer<MessageBoxDialog> dialog = new MessageBoxDialog(message, m_settingsFolder, m_parent);
+    QPointer<MessageBoxDialog> dialog = new MessageBoxDialog(shown, m_settingsFolder, m_parent);
     const int result = dialog->run();
     delete dialog.data();
     return result;

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QScreen;
 class QTimer;
 
@@ -46,12 +48,13 @@ public:
 
     // Starts the close timer, shows modally and returns the modal result.
     int run();
+    // Closes the box as its time running out would, with the unattended result.
+    void closeUnattended();
 
     void reject() override;
 
 private:
     void build();
-    void closeUnattended();
 
     Message m_message;
     QTimer *m_timer = nullptr;
@@ -69,10 +72,19 @@ public:
 
     void setParent(QWidget *parent) { m_parent = parent; }
     void setSettingsFolder(const QString &folder) { m_settingsFolder = folder; }
+    // For a prompter made before the terminal knows its settings folder and window:
+    // both are asked for at every message.
+    void follow(std::function<QString()> settingsFolder, std::function<QWidget *()> parent);
+    // No box stays longer than this (0: each its own time). For development and tests
+    // only, where nobody is there to read a start-up message for ten seconds.
+    void setLongestCloseMs(int ms) { m_longestCloseMs = ms; }
 
 private:
     QString m_settingsFolder;
     QPointer<QWidget> m_parent;
+    std::function<QString()> m_settingsFolderSource;
+    std::function<QWidget *()> m_parentSource;
+    int m_longestCloseMs = 0;
 };
 
 } // namespace trovix::shell

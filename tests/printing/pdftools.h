@@ -1,0 +1,41 @@
+#pragma once
+
+// Reads a written PDF back with poppler's command-line tools, as a second reader that
+// shares no code with the writer.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Skips the calling test when poppler-utils are missing. Needs <QTest>.
+#define TROVIX_NEED_POPPLER()                                                       \
+    do {                                                                           \
+        if (!trovix::test::havePoppler())                                          \
+            QSKIP("pdftotext/pdftoppm (poppler-utils) not installed: scripts/deps.sh installs them"); \
+    } while (false)
+
+namespace trovix::test {
+
+bool havePoppler();
+// The text of every page as `pdftotext -layout` gives it; empty when it fails.
+QStringList pdfPages(const QString &path);
+// Page `page` (1-based) rendered at `dpi`; null when it fails.
+QImage pdfPageImage(const QString &path, int page, int dpi);
+// `pdfinfo` as key -> value ("Pages", "Page size", "Title").
+QString pdfInfo(const QString &path, const QString &key);
+// The rows of `pdffonts`, one per font, without the two heading lines.
+QStringList pdfFonts(const QString &path);
+// A word on a page as `pdftotext -bbox` places it, in millimetres from the page's top
+// left corner.
+struct PdfWord {
+    int page = 0;
+    QString text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+QList<PdfWord> pdfWords(const QString &path);
+
+// All pages' text with the page breaks and the layout's runs of blanks and line
+// breaks taken out, for checking that a text went through whole.
+QString squeezed(const QString &text);
+
+} // namespace trovix::test
