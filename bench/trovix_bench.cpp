@@ -433,18 +433,21 @@ void readBytes(benchmark::State &state)
 }
 
 // One pass over the scanned table as a reader makes it: open, shared lock, the block
-// chain from first to last, unlock, close. `visit` gets every record's bytes; false
-// with `err` when the table could not be read.
+// chain from first to last, unlock, close. `visit(file, records, count, recordSize)`
+// gets every block's records and returns what it adds to the checksum; false with
+// `err` when the table could not be read.
 template <typename Visit>
-bool passOverScanTable(const Tables &t, qint64 *count, QString *err, Visit &&visit)
+bool passOverScanTable(const Tables &t, qint64 *count, qint64 *sum, QString *err, Visit &&visit)
 {
     PxFile file;
     *count = 0;
+    *sum = 0;
     bool ok = file.open(t.scanTable, false, {}, err) && file.lockShared(err);
-    ok = ok && file.forEachRecord(
-                   [&](qint64, const uchar *record) {
-                       visit(file, record);
-                       ++*count;
+    const qint64 recordSize = ok ? file.header().recordSize : 0;
+    ok = ok && file.forEachBlock(
+                   [&](qint64, const uchar *records, int n) {
+                       *sum += visit(file, records, n, recordSize);
+                       *count += n;
                        return true;
                    },
                    err);
@@ -453,10 +456,15 @@ bool passOverScanTable(const Tables &t, qint64 *count, QString *err, Visit &&vis
     return ok;
 }
 
-// Times passes over the scanned table whose `decode(file, record)` gives each record's
-// BNR: every record seen and their sum right, or the benchmark fails.
-template <typename Decode>
-void timeDecodeScan(benchmark::State &state, Decode decode)
+// Times passes over the scanned table whose `decodeBlock(file, records, n, recordSize)`
+// gives the sum of the BNR of a block's records: every record seen and their sum right,
+// or the benchmark fails. Every side reads BNR as the int it is (value<int>(), inline);
+// toInt()'s call into Qt's conversions took a tenth of a decode scan's instructions and
+// measured the harness, not the decode. The loop over a block's records keeps what it
+// needs in locals: behind the captures of a lambda, the barrier after each record made
+// the compiler fetch them again, another tenth.
+template <typename DecodeBlock>
+void timeDecodeScan(benchmark::State &state, DecodeBlock decodeBlock)
 {
     if (!ready(state))
         return;
@@ -465,9 +473,7 @@ void timeDecodeScan(benchmark::State &state, Decode decode)
         QString err;
         qint64 count = 0;
         qint64 bnrSum = 0;
-        const bool ok = passOverScanTable(t, &count, &err, [&](PxFile &file, const uchar *record) {
-            bnrSum += decode(file, record);
-        });
+        const bool ok = passOverScanTable(t, &count, &bnrSum, &err, decodeBlock);
         if (!ok || count != t.records || bnrSum != t.bnrSum) {
             state.SkipWithError(ok ? "the scan saw other records than were written" : qPrintable(err));
             break;
@@ -482,11 +488,19 @@ void timeDecodeScan(benchmark::State &state, Decode decode)
 void scanTrovix(benchmark::State &state)
 {
     Record row(kFieldCount);
-    timeDecodeScan(state, [&row](PxFile &file, const uchar *record) {
-        file.decodeRecordInto(record, row.data());
-        for (const Value &v : std::as_const(row))
-            benchmark::DoNotOptimize(v);
-        return row.at(1).toInt();
+    Value *const values = row.data();   // the row is ours alone: detached once, here
+    timeDecodeScan(state, [values](PxFile &file, const uchar *records, int n, qint64 recordSize) {
+        Value *const into = values;
+        qint64 sum = 0;
+        for (int i = 0; i < n; ++i) {
+            file.decodeRecordInto(records + i * recordSize, into);
+            // The whole row handed to code the compiler cannot see into, as a caller
+            // that reads it: one barrier for the row, where one for each value cost the
+            // loop over them more than decoding a field.
+            benchmark::DoNotOptimize(static_cast<const Value *>(into));
+            sum += into[1].value<int>();
+        }
+        return sum;
     });
 }
 
@@ -494,15 +508,18 @@ void scanTrovix(benchmark::State &state)
 // value.
 void scanTrovixPerField(benchmark::State &state)
 {
-    timeDecodeScan(state, [](PxFile &file, const uchar *record) {
-        int bnr = 0;
-        for (int f = 0; f < kFieldCount; ++f) {
-            Value v = file.decodeField(record, f);
-            if (f == 1)
-                bnr = v.toInt();
-            benchmark::DoNotOptimize(v);
+    timeDecodeScan(state, [](PxFile &file, const uchar *records, int n, qint64 recordSize) {
+        qint64 sum = 0;
+        for (int i = 0; i < n; ++i) {
+            const uchar *record = records + i * recordSize;
+            for (int f = 0; f < kFieldCount; ++f) {
+                Value v = file.decodeField(record, f);
+                if (f == 1)
+                    sum += v.value<int>();
+                benchmark::DoNotOptimize(v);
+            }
         }
-        return bnr;
+        return sum;
     });
 }
 
@@ -515,9 +532,12 @@ void scanTrovixWalk(benchmark::State &state)
     for (auto _ : state) {
         QString err;
         qint64 count = 0;
-        unsigned sum = 0;
-        const bool ok = passOverScanTable(t, &count, &err, [&](PxFile &, const uchar *record) {
-            sum += record[7];   // low byte of BNR
+        qint64 sum = 0;
+        const bool ok = passOverScanTable(t, &count, &sum, &err, [](PxFile &, const uchar *records, int n, qint64 recordSize) {
+            unsigned low = 0;
+            for (int i = 0; i < n; ++i)
+                low += records[i * recordSize + 7];   // low byte of BNR
+            return qint64(low);
         });
         benchmark::DoNotOptimize(sum);
         if (!ok || count != t.records) {
@@ -542,7 +562,7 @@ void scanTrovixCursor(benchmark::State &state)
         bool ok = table.open(t.scanFolder, QStringLiteral("doku.db"));
         for (bool more = ok && table.first(); more; more = table.next()) {
             const Record r = table.record();
-            bnrSum += r.value(1).toInt();
+            bnrSum += r.at(1).value<int>();
             benchmark::DoNotOptimize(r);
             ++count;
         }
@@ -587,7 +607,7 @@ void scanSqlite(benchmark::State &state, bool asValues)
                 Value leistung = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 5)),
                                                    sqlite3_column_bytes(s, 5));
                 Value menge = sqlite3_column_type(s, 6) == SQLITE_NULL ? Value() : Value(sqlite3_column_double(s, 6));
-                bnrSum += bnr.toInt();
+                bnrSum += bnr.value<int>();
                 benchmark::DoNotOptimize(id);
                 benchmark::DoNotOptimize(day);
                 benchmark::DoNotOptimize(time);

@@ -59,6 +59,7 @@ void Dataset::setActive(bool active)
         if (m_state == State::Inactive) {
             m_state = State::Browse;
             m_view.clear();
+            m_viewKeys.clear();
             m_pos = -1;
             invalidateView();
         }
@@ -71,6 +72,7 @@ void Dataset::setActive(bool active)
     m_before.clear();
     m_editRow = -1;
     m_view.clear();
+    m_viewKeys.clear();
     m_viewValid = false;
     m_pos = -1;
     m_eof = m_bof = true;
@@ -124,28 +126,15 @@ void Dataset::clearViewSettings()
 
 // --- view -------------------------------------------------------------------
 
-Dataset::RowId Dataset::currentRow() const
-{
-    if (m_pos < 0 || m_pos >= qsizetype(m_view.size()))
-        return -1;
-    return m_view[size_t(m_pos)].row;
-}
-
 qsizetype Dataset::viewIndexOf(RowId row) const
 {
     if (row < 0)
         return -1;
     for (size_t i = 0; i < m_view.size(); ++i) {
-        if (m_view[i].row == row)
+        if (m_view[i] == row)
             return qsizetype(i);
     }
     return -1;
-}
-
-void Dataset::moveTo(qsizetype pos)
-{
-    m_pos = pos;
-    m_cacheRow = -1;
 }
 
 int Dataset::compareKeys(const Record &a, const Record &b, int fieldCount) const
@@ -161,10 +150,10 @@ int Dataset::compareKeys(const Record &a, const Record &b, int fieldCount) const
 
 qsizetype Dataset::lowerBound(const Record &key, int fieldCount) const
 {
-    const auto it = std::partition_point(m_view.begin(), m_view.end(), [&](const ViewRow &r) {
-        return compareKeys(r.key, key, fieldCount) < 0;
+    const auto it = std::partition_point(m_viewKeys.begin(), m_viewKeys.end(), [&](const Record &r) {
+        return compareKeys(r, key, fieldCount) < 0;
     });
-    return qsizetype(it - m_view.begin());
+    return qsizetype(it - m_viewKeys.begin());
 }
 
 bool Dataset::inRange(const Record &key) const
@@ -193,6 +182,7 @@ const Filter *Dataset::activeFilter()
 bool Dataset::rebuildView(RowId keep)
 {
     m_view.clear();
+    m_viewKeys.clear();
     m_viewValid = false;
     m_pos = -1;
     m_eof = m_bof = true;
@@ -208,35 +198,51 @@ bool Dataset::rebuildView(RowId keep)
     if (!filter && m_filtered && !m_filterText.trimmed().isEmpty())
         return false;  // an unusable filter shows nothing rather than everything
 
-    std::vector<ViewRow, LargeAllocator<ViewRow>> rows;
-    if (!filter && !m_hasRange)
-        rows.reserve(size_t(std::max<qsizetype>(0, storeRowCountHint())));
     const qsizetype keyCount = m_orderColumns.size();
-    const auto visit = [&](RowId id, const RowAccessor &row) {
-        if (filter && !filter->matches(row))
-            return true;
-        ViewRow entry{id, {}};
-        if (keyCount > 0) {
-            entry.key.reserve(keyCount);
-            for (int column : std::as_const(m_orderColumns))
-                entry.key.append(orderable(m_fields.at(column).type, row.value(column)));
-            if (m_hasRange && !inRange(entry.key))
+    RowIds ids;
+    std::vector<Record> keys;
+    if (!filter && !m_hasRange && keyCount == 0) {
+        ids.reserve(size_t(std::max<qsizetype>(0, storeRowCountHint())));
+        if (!callStore([&] { return storeRowIds(&ids); }, QStringLiteral("the rows of the table could not be read")))
+            return false;
+    } else {
+        std::vector<ViewRow> rows;
+        if (!filter && !m_hasRange)
+            rows.reserve(size_t(std::max<qsizetype>(0, storeRowCountHint())));
+        const auto visit = [&](RowId id, const RowAccessor &row) {
+            if (filter && !filter->matches(row))
                 return true;
+            ViewRow entry{id, {}};
+            if (keyCount > 0) {
+                entry.key.reserve(keyCount);
+                for (int column : std::as_const(m_orderColumns))
+                    entry.key.append(orderable(m_fields.at(column).type, row.value(column)));
+                if (m_hasRange && !inRange(entry.key))
+                    return true;
+            }
+            rows.push_back(std::move(entry));
+            return true;
+        };
+        QList<IndexCondition> conditions = m_hasRange ? rangeConditions() : QList<IndexCondition>();
+        if (filter)
+            conditions += filter->conditions();
+        if (!scanWhere(conditions, visit))
+            return false;
+        if (keyCount > 0) {
+            std::stable_sort(rows.begin(), rows.end(), [&](const ViewRow &a, const ViewRow &b) {
+                return compareKeys(a.key, b.key, int(keyCount)) < 0;
+            });
+            keys.reserve(rows.size());
         }
-        rows.push_back(std::move(entry));
-        return true;
-    };
-    QList<IndexCondition> conditions = m_hasRange ? rangeConditions() : QList<IndexCondition>();
-    if (filter)
-        conditions += filter->conditions();
-    if (!scanWhere(conditions, visit))
-        return false;
-    if (keyCount > 0) {
-        std::stable_sort(rows.begin(), rows.end(), [&](const ViewRow &a, const ViewRow &b) {
-            return compareKeys(a.key, b.key, int(keyCount)) < 0;
-        });
+        ids.reserve(rows.size());
+        for (ViewRow &r : rows) {
+            ids.push_back(r.row);
+            if (keyCount > 0)
+                keys.push_back(std::move(r.key));
+        }
     }
-    m_view = std::move(rows);
+    m_view = std::move(ids);
+    m_viewKeys = std::move(keys);
     m_viewValid = true;
     qsizetype kept = viewIndexOf(keep);
     if (kept < 0)
@@ -252,7 +258,7 @@ bool Dataset::rebuildView(RowId keep)
     return true;
 }
 
-bool Dataset::ensureView()
+bool Dataset::openView()
 {
     if (!isOpen())
         return setError(QStringLiteral("the table is not open"));
@@ -276,6 +282,14 @@ bool Dataset::refresh()
         return false;
     storeStale();
     return rebuildView(wantedRow());
+}
+
+bool Dataset::storeRowIds(RowIds *rows)
+{
+    return storeScan([rows](RowId id, const RowAccessor &) {
+        rows->push_back(id);
+        return true;
+    });
 }
 
 bool Dataset::scanWhere(const QList<IndexCondition> &conditions, const Visitor &visit)
@@ -320,13 +334,11 @@ QList<IndexCondition> Dataset::rangeConditions() const
 
 // --- navigation --------------------------------------------------------------
 
-bool Dataset::leaveEditing()
+bool Dataset::postBeforeLeaving()
 {
     // As a BDE dataset does: moving on saves what was typed; if it cannot be saved
     // the cursor stays where the user sees the entry.
-    if (m_state == State::Edit || m_state == State::Insert)
-        return post();
-    return true;
+    return post();
 }
 
 bool Dataset::first()
@@ -641,7 +653,7 @@ bool Dataset::findKey(const Record &key)
     if (!leaveEditing() || !refreshIfStale() || !prepareKey(key, &k))
         return false;
     const qsizetype at = lowerBound(k, int(k.size()));
-    if (at >= qsizetype(m_view.size()) || compareKeys(m_view[size_t(at)].key, k, int(k.size())) != 0)
+    if (at >= qsizetype(m_viewKeys.size()) || compareKeys(m_viewKeys[size_t(at)], k, int(k.size())) != 0)
         return false;
     moveTo(at);
     m_eof = m_bof = false;
@@ -751,7 +763,7 @@ bool Dataset::locate(const QStringList &fields, const Record &values, LocateOpti
     if (!scanWhere(conditions, visit))
         return false;
     for (size_t i = 0; i < m_view.size() && !hits.empty(); ++i) {
-        if (hits.count(m_view[i].row)) {
+        if (hits.count(m_view[i])) {
             moveTo(qsizetype(i));
             m_eof = m_bof = false;
             return true;
@@ -839,7 +851,7 @@ bool Dataset::post()
         const qsizetype at = viewIndexOf(m_editRow);
         const qsizetype size = qsizetype(m_view.size());
         if (at >= 0 && size > 1)
-            previous = m_view[size_t(at + 1 < size ? at + 1 : at - 1)].row;
+            previous = m_view[size_t(at + 1 < size ? at + 1 : at - 1)];
     }
     RowId placed = -1;
     if (m_state == State::Insert) {
@@ -915,6 +927,8 @@ bool Dataset::remove()
     if (at < 0)
         return true;
     m_view.erase(m_view.begin() + at);
+    if (!m_viewKeys.empty())
+        m_viewKeys.erase(m_viewKeys.begin() + at);
     if (m_view.empty()) {
         m_pos = -1;
         m_eof = m_bof = true;

@@ -129,6 +129,11 @@ protected:
     // (with setError) when the store cannot be read.
     using Visitor = std::function<bool(RowId, const RowAccessor &)>;
     virtual bool storeScan(const Visitor &visit) = 0;
+    using RowIds = std::vector<RowId, LargeAllocator<RowId>>;
+    // Every row in natural order, appended to `rows`: the view without a filter, a
+    // range or an order. A store that knows its rows without reading their fields
+    // lists them without a call per row; by default, a scan.
+    virtual bool storeRowIds(RowIds *rows);
     virtual bool storeRead(RowId row, Record *out) = 0;
     // One field of a row, for a store that decodes lazily; `*supported` false sends
     // the cursor to storeRead().
@@ -178,12 +183,19 @@ private:
         Record key;                            // values of the order fields
     };
 
-    bool ensureView();
+    // Asked for by every move and read of the cursor: the view is there, as a rule.
+    bool ensureView() { return (isOpen() && m_viewValid) || openView(); }
+    bool openView();
     bool rebuildView(RowId keep);
     int compareKeys(const Record &a, const Record &b, int fieldCount) const;
     qsizetype lowerBound(const Record &key, int fieldCount) const;
-    bool leaveEditing();
-    RowId currentRow() const;
+    // Moving on saves what was typed; most moves find nothing typed.
+    bool leaveEditing() { return (m_state != State::Edit && m_state != State::Insert) || postBeforeLeaving(); }
+    bool postBeforeLeaving();
+    RowId currentRow() const
+    {
+        return m_pos >= 0 && m_pos < qsizetype(m_view.size()) ? m_view[size_t(m_pos)] : -1;
+    }
     RowId wantedRow() const { return m_keepRow >= 0 ? m_keepRow : currentRow(); }
 
     Dataset *self() const { return const_cast<Dataset *>(this); }
@@ -193,7 +205,11 @@ private:
     bool prepareKey(const Record &in, Record *out);
     bool inRange(const Record &key) const;
     bool refreshIfStale();
-    void moveTo(qsizetype pos);
+    void moveTo(qsizetype pos)
+    {
+        m_pos = pos;
+        m_cacheRow = -1;
+    }
     qsizetype viewIndexOf(RowId row) const;
     bool readCurrent() const;
     bool callStore(const std::function<bool()> &hook, const QString &fallback);
@@ -225,7 +241,8 @@ private:
     bool m_filtered = false;
     std::shared_ptr<Filter> m_filter;
 
-    std::vector<ViewRow, LargeAllocator<ViewRow>> m_view;
+    RowIds m_view;
+    std::vector<Record> m_viewKeys;            // of each row of the view when it is ordered
     bool m_viewValid = false;
     qsizetype m_pos = -1;
     bool m_eof = true;

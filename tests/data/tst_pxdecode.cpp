@@ -9,6 +9,7 @@
 #include "data/paradox/pxtable.h"
 #include "data/paradox/pxtextcache.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void rowTextsOfEveryShape_data();
     void rowTextsOfEveryShape();
     void textOutlivesItsThread();
+    void cursorRowsInEveryOrder();
     // Last: it fills the store of lasting texts for the rest of the run.
     void lastingTextsStayBounded();
 };
@@ -399,6 +401,10 @@ void TestPxDecode::rowTextsOfEveryShape_data()
     QTest::newRow("A15") << 15 << 30 << 0 << QByteArray();
     QTest::newRow("A16") << 16 << 30 << 0 << QByteArray();
     QTest::newRow("A17") << 17 << 30 << 0 << QByteArray();
+    QTest::newRow("A32") << 32 << 30 << 0 << QByteArray();
+    QTest::newRow("A33") << 33 << 30 << 0 << QByteArray();
+    QTest::newRow("A48") << 48 << 30 << 0 << QByteArray();
+    QTest::newRow("A49, texts alike but for their last bytes") << 49 << 30 << 0 << QByteArray("Beobachtung der Haut am Morgen und am Abend, ");
     QTest::newRow("A40, the first 16 bytes alike") << 40 << 16 << 0 << QByteArray("Leistungsnachweis Nr. ");
     QTest::newRow("A60, services") << 60 << 40 << 30 << QByteArray("Leistung ");
     QTest::newRow("A64") << 64 << 30 << 0 << QByteArray();
@@ -492,6 +498,106 @@ void TestPxDecode::textOutlivesItsThread()
     QCOMPARE(fromThread.toString(), QString::fromLatin1("Fr\xFChdienst"));
 }
 
+// The cursor serves a row after the one before from the block it read without
+// finding the block again: every row comes back as decoded from its bytes, walked
+// forward, backward, in jumps within and across blocks, twice in a row, in the order
+// of another field, and after another writer appended to the table.
+void TestPxDecode::cursorRowsInEveryOrder()
+{
+    QTemporaryDir dir;
+    const FieldList fields{{QStringLiteral("ID"), FieldType::AutoInc, 0},
+                           {QStringLiteral("NAME"), FieldType::Alpha, 10},
+                           {QStringLiteral("WERT"), FieldType::Long, 0},
+                           {QStringLiteral("NOTIZ"), FieldType::Alpha, 40}};
+    QString error;
+    QVERIFY2(PxTable::create(dir.path(), QStringLiteral("ROWS.DB"), fields, {}, &error), qPrintable(error));
+    // 58-byte records, 35 to a 2 KiB block: 200 records fill six blocks.
+    auto rowsFrom = [](int from, int count) {
+        QList<Record> rows;
+        for (int i = from; i < from + count; ++i)
+            rows.append({Value(), Value(QStringLiteral("N%1").arg(i % 7)), Value((i * 37) % 101),
+                         i % 5 == 0 ? Value() : Value(QStringLiteral("Notiz %1").arg(i))});
+        return rows;
+    };
+    PxTable writer;
+    QVERIFY2(writer.open(dir.path(), QStringLiteral("ROWS.DB")), qPrintable(writer.lastError()));
+    QVERIFY2(writer.appendRecords(rowsFrom(0, 200)), qPrintable(writer.lastError()));
+
+    auto expected = [&](QList<Record> *out) {
+        PxFile file;
+        QString why;
+        out->clear();
+        const bool ok = file.open(QDir(dir.path()).filePath(QStringLiteral("ROWS.DB")), false, {}, &why)
+                     && file.lockShared(&why)
+                     && file.forEachRecord([&](qint64, const uchar *r) { out->append(file.decodeRecord(r)); return true; }, &why);
+        return ok ? QString() : why;
+    };
+    QList<Record> want;
+    QString why = expected(&want);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(want.size(), 200);
+    QVERIFY(want.at(199).at(0).toInt() == 200);
+
+    PxTable table;
+    QVERIFY2(table.open(dir.path(), QStringLiteral("ROWS.DB")), qPrintable(table.lastError()));
+    auto check = [&](const char *how, const Record &wanted) {
+        const Record got = table.record();
+        if (got.size() != wanted.size())
+            return QStringLiteral("%1: %2 fields").arg(QLatin1String(how)).arg(got.size());
+        for (int f = 0; f < got.size(); ++f) {
+            const QString d = differs(got.at(f), wanted.at(f));
+            if (!d.isEmpty())
+                return QStringLiteral("%1, row %2, field %3: %4").arg(QLatin1String(how)).arg(table.recNo()).arg(f).arg(d);
+        }
+        return QString();
+    };
+    int seen = 0;
+    for (bool more = table.first(); more; more = table.next(), ++seen)
+        QVERIFY2((why = check("forward", want.at(seen))).isEmpty(), qPrintable(why));
+    QCOMPARE(seen, 200);
+    seen = 199;
+    for (bool more = table.last(); more; more = table.prior(), --seen)
+        QVERIFY2((why = check("backward", want.at(seen))).isEmpty(), qPrintable(why));
+    QCOMPARE(seen, -1);
+    // Jumps: one row on, two on, back one, to the next block and back, the same row again.
+    const int jumps[] = {0, 1, 3, 2, 2, 34, 35, 36, 34, 70, 69, 71, 199, 0, 198, 199, 105, 106, 140};
+    for (const int at : jumps) {
+        QVERIFY(table.setRecNo(at));
+        QVERIFY2((why = check("jump", want.at(at))).isEmpty(), qPrintable(why));
+        QVERIFY2((why = check("again", want.at(at))).isEmpty(), qPrintable(why));
+    }
+    // In the order of WERT: the rows come from all over the blocks.
+    QVERIFY2(table.setIndexFields({QStringLiteral("WERT")}), qPrintable(table.lastError()));
+    QList<Record> byValue = want;
+    std::stable_sort(byValue.begin(), byValue.end(),
+                     [](const Record &a, const Record &b) { return a.at(2).toInt() < b.at(2).toInt(); });
+    seen = 0;
+    for (bool more = table.first(); more; more = table.next(), ++seen)
+        QVERIFY2((why = check("by WERT", byValue.at(seen))).isEmpty(), qPrintable(why));
+    QCOMPARE(seen, 200);
+    QVERIFY(table.setIndexFields({}));
+
+    // Halfway through a block another writer changes the next row, then appends: the
+    // rows after it are read anew.
+    QVERIFY(table.first());
+    QVERIFY(table.next());
+    QVERIFY2((why = check("before the edit", want.at(1))).isEmpty(), qPrintable(why));
+    QVERIFY(writer.setRecNo(2) && writer.edit());
+    QVERIFY(writer.setValue(2, Value(4711)) && writer.post());
+    want[2][2] = Value(4711);
+    QVERIFY(table.next());
+    QVERIFY2((why = check("after the edit", want.at(2))).isEmpty(), qPrintable(why));
+    QVERIFY2(writer.appendRecords(rowsFrom(200, 40)), qPrintable(writer.lastError()));
+    why = expected(&want);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(want.size(), 240);
+    QVERIFY(table.first());
+    seen = 0;
+    for (bool more = true; more; more = table.next(), ++seen)
+        QVERIFY2((why = check("after the append", want.at(seen))).isEmpty(), qPrintable(why));
+    QCOMPARE(seen, 240);
+}
+
 // More repeated texts than the lasting store holds: it stops at its size, and every
 // text keeps coming back right after that.
 void TestPxDecode::lastingTextsStayBounded()
@@ -513,6 +619,22 @@ void TestPxDecode::lastingTextsStayBounded()
     }
     QVERIFY(paradox::lastingTextUsed() <= paradox::lastingTextCapacity());
     QVERIFY(paradox::lastingTextUsed() > paradox::lastingTextCapacity() - kSize);
+
+    // Rows whose texts repeat, with the store full: they cannot be kept for good and
+    // come back as ordinary copies, each one right, record after record.
+    QList<paradox::PxField> fields(1);
+    fields[0].def = {QStringLiteral("TEXT"), FieldType::Alpha, 24};
+    fields[0].bytes = 24;
+    paradox::RowDecoder decoder(fields, cp);
+    Record row(1);
+    for (int r = 0; r < 3000; ++r) {
+        QByteArray f = "Nach dem Speicher " + QByteArray::number(r % 40);
+        f.resize(24, '\0');
+        decoder.decodeInto(reinterpret_cast<const uchar *>(f.constData()), row.data());
+        const QString why = differs(row.at(0), Value(QString::fromLatin1(f.constData())));
+        if (!why.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("record %1: %2").arg(r).arg(why)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPxDecode)

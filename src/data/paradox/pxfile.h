@@ -141,12 +141,30 @@ public:
     bool lockRecord(qint64 id, QString *error, int waitMs = 0);
     void unlockRecord(qint64 id);
 
-    // Reading, under lockShared(). Records come in the order of the block chain; the
-    // handle of a record is its byte offset in the .DB. A walk to the end that finds
-    // another number of records than the header counts fails (the table is damaged),
-    // unless `countDisagrees` is given to be told instead.
-    using RecordVisitor = std::function<bool(qint64 handle, const uchar *record)>;
-    bool forEachRecord(const RecordVisitor &visit, QString *error, bool *countDisagrees = nullptr);
+    // Reading, under lockShared(). Blocks come in the order of the chain, each with the
+    // handle of its first record (a record's handle is its byte offset in the .DB) and
+    // its `count` records, header().recordSize bytes apart; `visit` returns false to
+    // stop. A walk to the end that finds another number of records than the header
+    // counts fails (the table is damaged), unless `countDisagrees` is given to be told
+    // instead.
+    using BlockVisitor = std::function<bool(qint64 firstHandle, const uchar *records, int count)>;
+    bool forEachBlock(const BlockVisitor &visit, QString *error, bool *countDisagrees = nullptr);
+    // The same a record at a time: `visit(handle, record)` is called where the records
+    // are walked, not through a function object per record, which cost a scan of a
+    // million records more than a tenth of its time.
+    template <typename Visit>
+    bool forEachRecord(Visit &&visit, QString *error, bool *countDisagrees = nullptr)
+    {
+        const qint64 rs = header().recordSize;
+        return forEachBlock(
+            [&](qint64 first, const uchar *records, int count) {
+                for (int i = 0; i < count; ++i)
+                    if (!visit(first + i * rs, records + i * rs))
+                        return false;
+                return true;
+            },
+            error, countDisagrees);
+    }
     // `fresh` bypasses the read-ahead: an edit must see what other writers changed in
     // place since the block was read.
     bool readRecord(qint64 handle, QByteArray *record, QString *error, bool fresh = false);
@@ -183,6 +201,8 @@ public:
     struct Impl;
 
 private:
+    void decodeRecordWithBlobs(const uchar *record, Value *row, QString *error);
+
     std::unique_ptr<Impl> d;
 };
 

@@ -40,25 +40,25 @@ void PxHeaderWatch::detach()
     m_fd = -1;
 }
 
-QByteArray PxHeaderWatch::current() const
+PxHeaderWatch::Snapshot PxHeaderWatch::current() const
 {
+    Snapshot out;
     if (m_fd < 0)
-        return {};
+        return out;
     if (m_map)
-        return QByteArray(reinterpret_cast<const char *>(m_map), kWatchedBytes);
-    QByteArray out(kWatchedBytes, Qt::Uninitialized);
-    if (::pread(m_fd, out.data(), kWatchedBytes, 0) != kWatchedBytes)
-        return {};
+        std::memcpy(out.bytes, m_map, kWatchedBytes);
+    else if (::pread(m_fd, out.bytes, kWatchedBytes, 0) != kWatchedBytes)
+        return out;
+    out.valid = true;
     return out;
 }
 
-bool PxHeaderWatch::same(const QByteArray &seen) const
+bool PxHeaderWatch::sameRead(const Snapshot &seen) const
 {
-    if (m_fd < 0 || seen.size() != kWatchedBytes)
+    if (m_fd < 0 || !seen.valid)
         return false;
-    if (m_map)
-        return std::memcmp(m_map, seen.constData(), kWatchedBytes) == 0;
-    return current() == seen;
+    const Snapshot now = current();
+    return now.valid && std::memcmp(now.bytes, seen.bytes, kWatchedBytes) == 0;
 }
 
 } // namespace trovix::data::paradox

@@ -449,22 +449,19 @@ bool PxFile::refreshHeader(bool *changed, QString *error)
     return true;
 }
 
-bool PxFile::forEachRecord(const RecordVisitor &visit, QString *error, bool *countDisagrees)
+bool PxFile::forEachBlock(const BlockVisitor &visit, QString *error, bool *countDisagrees)
 {
     if (countDisagrees)
         *countDisagrees = false;
-    const int rs = d->h.recordSize;
     bool stopped = false;
     quint64 walked = 0;
     const bool ok = d->walkChain(
         [&](quint32 b, const uchar *blk, int n) {
-            const qint64 base = d->h.blockOffset(b) + 6;
             walked += quint64(n);
-            for (int i = 0; i < n; ++i)
-                if (!visit(base + qint64(i) * rs, blk + 6 + i * rs)) {
-                    stopped = true;
-                    return false;
-                }
+            if (n > 0 && !visit(d->h.blockOffset(b) + 6, blk + 6, n)) {
+                stopped = true;
+                return false;
+            }
             return true;
         },
         error);
@@ -544,6 +541,16 @@ Record PxFile::decodeRecord(const uchar *record, QString *error)
 }
 
 void PxFile::decodeRecordInto(const uchar *record, Value *row, QString *error)
+{
+    // Called for every record of a scan: the decoder's chain is entered with a jump
+    // where the table has no blobs.
+    RowDecoder *decoder = d->rowDecoder.get();
+    if (Q_UNLIKELY(!decoder || decoder->hasBlobs()))
+        return decodeRecordWithBlobs(record, row, error);
+    decoder->decodeInto(record, row);
+}
+
+void PxFile::decodeRecordWithBlobs(const uchar *record, Value *row, QString *error)
 {
     if (!d->rowDecoder)
         d->rowDecoder = std::make_unique<RowDecoder>(d->fields, d->cp);

@@ -81,10 +81,11 @@ bool PxTable::open(const QString &folder, const QString &fileName, const OpenOpt
     m_seenHeader.clear();
     m_watch.attach(path);
     m_hasBlobs = false;
+    m_fieldCount = m_file.fields().size();
     for (const paradox::PxField &f : m_file.fields())
         m_hasBlobs = m_hasBlobs || isBlobType(f.def.type);
-    m_run = {};
-    m_runHeader.clear();
+    dropRun();
+    m_runHeader = {};
     setActive(true);
     clearError();
     return true;
@@ -97,8 +98,8 @@ void PxTable::close()
     m_lockedId = -1;
     m_file.close();
     m_watch.detach();
-    m_run = {};
-    m_runHeader.clear();
+    dropRun();
+    m_runHeader = {};
     setActive(false);
 }
 
@@ -123,6 +124,28 @@ bool PxTable::storeScan(const Visitor &visit)
     return ok || setError(error);
 }
 
+bool PxTable::storeRowIds(RowIds *rows)
+{
+    QString error;
+    if (!m_file.lockShared(&error))
+        return setError(error);
+    bool ok = m_file.refreshHeader(nullptr, &error);
+    if (ok) {
+        // The handles of a block's records follow from its first: no record is read.
+        const qint64 rs = m_file.header().recordSize;
+        ok = m_file.forEachBlock(
+            [&](qint64 first, const uchar *, int count) {
+                for (int i = 0; i < count; ++i)
+                    rows->push_back(first + i * rs);
+                return true;
+            },
+            &error);
+    }
+    m_seenHeader = ok ? stateTag(m_file.header()) : QByteArray();
+    m_file.unlock();
+    return ok || setError(error);
+}
+
 bool PxTable::storeStale()
 {
     QString error;
@@ -135,8 +158,22 @@ bool PxTable::storeStale()
     return stateTag(m_file.header()) != m_seenHeader;
 }
 
-const uchar *PxTable::recordInRun(RowId row) const
+void PxTable::dropRun()
 {
+    m_run = {};
+    m_next = {};
+}
+
+const uchar *PxTable::recordInRun(RowId row)
+{
+    // A walk asks for the record after the one before: in the same block, that one's
+    // neighbour, with none of the divisions and checks that found the block.
+    if (row == m_next.row && row <= m_next.lastRow) {
+        const uchar *r = m_next.record;
+        m_next.row += m_next.step;
+        m_next.record += m_next.step;
+        return r;
+    }
     const paradox::PxHeader &h = m_file.header();
     const qint64 bs = h.blockSize();
     const qint64 rs = h.recordSize;
@@ -168,13 +205,17 @@ const uchar *PxTable::recordInRun(RowId row) const
     const quint32 index = quint32(inBlock) / rs32;
     if (index * rs32 != quint32(inBlock) || index > lastIndex)
         return nullptr;
-    return blk + 6 + inBlock;
+    const uchar *r = blk + 6 + inBlock;
+    // Blobs are read under the lock: no row of a table that has them is served ahead.
+    if (!m_hasBlobs)
+        m_next = {row + rs, row + qint64(lastIndex - index) * rs, r + rs, rs};
+    return r;
 }
 
 const uchar *PxTable::cachedRecord(RowId row)
 {
     if (std::exchange(m_freshRead, false)) {
-        m_run = {};
+        dropRun();
         return nullptr;
     }
     if (m_run.count && m_watch.same(m_runHeader)) {
@@ -186,11 +227,12 @@ const uchar *PxTable::cachedRecord(RowId row)
         return nullptr;
     // Under the lock the header cannot change: what the watch sees now belongs to
     // the blocks read now.
-    const QByteArray seen = m_watch.current();
-    const bool ok = !seen.isEmpty() && m_file.refreshHeader(nullptr, &error) && m_file.readBlockRun(row, &m_run, &error);
+    const paradox::PxHeaderWatch::Snapshot seen = m_watch.current();
+    m_next = {};
+    const bool ok = seen.valid && m_file.refreshHeader(nullptr, &error) && m_file.readBlockRun(row, &m_run, &error);
     m_file.unlock();
     if (!ok) {
-        m_run = {};
+        dropRun();
         return nullptr;
     }
     m_runHeader = seen;
@@ -216,6 +258,23 @@ bool PxTable::storeReadField(RowId row, int field, Value *out, bool *supported)
 }
 
 bool PxTable::storeRead(RowId row, Record *out)
+{
+    // The record after the one served before, in the same block of the run, while the
+    // table is as it was then: how a walk goes, with nothing to look up.
+    // (A record lock, which makes the next read a careful one, and a table with blobs
+    // leave no next record.)
+    if (row == m_next.row && row <= m_next.lastRow && out->size() == m_fieldCount && out->isDetached() && m_watch.same(m_runHeader)) {
+        const uchar *record = m_next.record;
+        m_next.row += m_next.step;
+        m_next.record += m_next.step;
+        // Detached, as asked above: its values are ours to replace.
+        m_file.decodeRecordInto(record, const_cast<Value *>(out->constData()));
+        return true;
+    }
+    return readFromBlocks(row, out);
+}
+
+bool PxTable::readFromBlocks(RowId row, Record *out)
 {
     if (!m_freshRead) {
         if (const uchar *record = cachedRecord(row)) {
@@ -384,6 +443,7 @@ bool PxTable::storeLock(RowId row)
         return setError(error);
     m_lockedId = id;
     m_freshRead = true;
+    m_next = {};                  // the next read is a careful one
     return true;
 }
 

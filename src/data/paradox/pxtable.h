@@ -49,6 +49,7 @@ public:
 
 protected:
     bool storeScan(const Visitor &visit) override;
+    bool storeRowIds(RowIds *rows) override;
     bool storeRead(RowId row, Record *out) override;
     bool storeReadField(RowId row, int field, Value *out, bool *supported) override;
     bool storeScanWhere(const QList<IndexCondition> &conditions, const Visitor &visit, bool *used) override;
@@ -66,7 +67,10 @@ private:
     // as it was then; else reads the blocks around it under one lock. Null when the
     // row cannot be served so (the caller reads it the careful way for the message).
     const uchar *cachedRecord(RowId row);
-    const uchar *recordInRun(RowId row) const;
+    // storeRead() of a row that is not the one after the one served before.
+    Q_NEVER_INLINE bool readFromBlocks(RowId row, Record *out);
+    const uchar *recordInRun(RowId row);
+    void dropRun();
 
     paradox::PxFile m_file;
     QByteArray m_seenHeader;
@@ -74,8 +78,17 @@ private:
     bool m_freshRead = false;     // the next read follows a record lock: bypass the read-ahead
     paradox::PxHeaderWatch m_watch;
     paradox::PxFile::BlockRun m_run;
-    QByteArray m_runHeader;       // the watched header bytes when m_run was read
+    paradox::PxHeaderWatch::Snapshot m_runHeader;   // the watched header bytes when m_run was read
+    // The record after the one served last from m_run, while it is in the same block;
+    // none while the next read must bypass the run (m_freshRead) or the table has blobs.
+    struct NextRecord {
+        RowId row = -1;
+        RowId lastRow = -1;       // of the block
+        const uchar *record = nullptr;
+        qint64 step = 0;
+    } m_next;
     bool m_hasBlobs = false;
+    qsizetype m_fieldCount = 0;
     bool m_indexUse = true;
     int m_recordLockWaitMs = 0;
     IndexUse m_lastIndexUse = IndexUse::None;
