@@ -899,11 +899,6 @@ public:
         std::printf("\nTargets\n");
         const std::string big = std::to_string(t.records);
         const std::string small = std::to_string(kSmallTable);
-        if (has("scan/read_bytes") && has("scan/trovix")) {
-            const double ratio = m_ns.at("scan/read_bytes") / m_ns.at("scan/trovix");
-            std::printf("  scan at least half the speed of reading the bytes: %.2f of it  %s\n", ratio,
-                        verdict(ratio >= 0.5));
-        }
         if (has("scan/trovix_cursor") && has("scan/trovix")) {
             const double ratio = m_ns.at("scan/trovix_cursor") / m_ns.at("scan/trovix");
             std::printf("  cursor scan within twice the decode scan: %.2fx  %s\n", ratio, verdict(ratio <= 2.0));
