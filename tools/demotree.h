@@ -117,6 +117,10 @@ TableDef pdAnfall1();
 TableDef pdJKontrolle();
 TableDef pdIntoil();
 TableDef pdBtrLeisZeit();
+// the care reports and the shift handover
+TableDef pdBerichte();
+TableDef pdSchicht();
+TableDef pdTextBausteine();
 TableDef pdPflTermine();
 
 // The right numbers that GP_USERID carries a field for: every right a program
