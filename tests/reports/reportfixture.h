@@ -181,8 +181,13 @@ public:
 
     bool writeReports(const QList<demo::NamedRow> &rows) { return write(demo::tables::pdBerichte(), rows); }
     bool writeNotes(const QList<demo::NamedRow> &rows) { return write(demo::tables::pdSchicht(), rows); }
-    QList<TableRow> reportRows() { return rows(reports::reportFileName()); }
-    QList<TableRow> noteRows() { return rows(reports::handoverFileName()); }
+    // The rows of a table; none when it is missing.
+    QList<TableRow> rowsIfThere(const QString &fileName)
+    {
+        return data::PxTable::exists(stationFolder(), fileName) ? rows(fileName) : QList<TableRow>();
+    }
+    QList<TableRow> reportRows() { return rowsIfThere(reports::reportFileName()); }
+    QList<TableRow> noteRows() { return rowsIfThere(reports::handoverFileName()); }
 
     // The counter of range 14 in GP_AutoWerte.
     int nextNumber()
