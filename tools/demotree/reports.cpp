@@ -278,6 +278,8 @@ private:
         return ago == 0 ? QTime(6, 15 + 5 * pick(bnr, ago, what, 6)) : t;
     }
 
+    static QTime morningToday(int ago, const QTime &t) { return ago == 0 ? QTime(6, 40) : t; }
+
     void residentReports(const Resident &r)
     {
         const int bnr = r.intnr;
@@ -338,7 +340,7 @@ private:
             const int since = courseDay - ago;
             const bool lastCourse = ago < courseLength + 2;   // the course running at today stays open
             if (since >= courseLength && !lastCourse) {
-                report(bnr, ago, QTime(11, 30), QString::fromUtf8(c.end),
+                report(bnr, ago, morningToday(ago, QTime(11, 30)), QString::fromUtf8(c.end),
                        rtfBody({{QString::fromUtf8(c.endText), format(false)},
                                 {QStringLiteral("Verlauf abgeschlossen."), format(false, true)}}),
                        Value(), 2, courseNumber);
@@ -352,7 +354,7 @@ private:
                 }
                 courseDay = -1;
             } else if (since % 2 == 0 && since > 0) {
-                report(bnr, ago, QTime(15, 20), QString::fromUtf8(c.continuation),
+                report(bnr, ago, morningToday(ago, QTime(15, 20)), QString::fromUtf8(c.continuation),
                        rtfBody({{QString::fromUtf8(c.continuationText), format(false)}}), Value(65535), 1, courseNumber);
             }
         }
