@@ -17,6 +17,8 @@
 namespace trovix::data::paradox {
 
 constexpr int kMbBlock = 4096;
+// Blobs are addressed by the 32-bit offset of their block: the blob file's end.
+constexpr qint64 kMbLimit = qint64(1) << 32;
 constexpr int kSubAllocFirstChunk = 0x150;
 constexpr int kSubAllocThreshold = 2048;
 constexpr quint16 kDefaultHeaderSize = 0x800;
