@@ -255,11 +255,8 @@ bool Txn::writeBlob(const PxField &f, const QByteArray &value, uchar *rec, QStri
         const qint64 at = takeBlocks(quint32(nBlocks), 2, error);
         if (at < 0)
             return false;
-        if (mbWalk > 0) {
-            MbSpan placed = *mbMap.get(at);
-            placed.length = quint32(data.size());
-            mbMap.set(at, placed);
-        }
+        if (mbWalk > 0)
+            mbMap[at].length = quint32(data.size());
         for (qint64 i = 0; i < nBlocks; ++i) {
             if (!mbRemember(at + i * kMbBlock, error))
                 return false;

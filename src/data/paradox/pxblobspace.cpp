@@ -199,7 +199,7 @@ bool Txn::walkMb(QString *error)
             mbMap.clear();
             return true;
         }
-        mbMap.set(at, s);
+        mbMap[at] = s;
         at += qint64(s.count) * kMbBlock;
     }
     // The last blob may reach past the end of the file (written only as far as its
@@ -210,56 +210,50 @@ bool Txn::walkMb(QString *error)
 
 qint64 Txn::takeBlocks(quint32 count, quint8 type, QString *error)
 {
-    const qint64 run = mbWalk > 0 ? mbMap.firstFreeRun(count) : -1;
-    if (run >= 0) {
-        const qint64 at = run;
-        const quint32 runCount = mbMap.get(at)->count;
-        const quint32 rest = runCount - count;
-        if (at < mbOrigSize) {
-            const QByteArray *blk = mbBlockRef(at, error);
-            if (!blk)
-                return -1;
-            const auto *p = reinterpret_cast<const uchar *>(blk->constData());
-            if (p[0] != 4 || le16(p + 1) != runCount) {
-                d.mbKnownSize = -1;
-                d.fail(error, QStringLiteral("the blob file %1 changed while it was written; nothing was written, please try again")
-                                  .arg(QFileInfo(d.mbPath).fileName()));
-                return -1;
+    if (mbWalk > 0) {
+        for (auto it = mbMap.begin(); it != mbMap.end(); ++it) {
+            if (it->second.type != 4 || it->second.count < count)
+                continue;
+            const qint64 at = it->first;
+            const quint32 rest = it->second.count - count;
+            if (at < mbOrigSize) {
+                const QByteArray *blk = mbBlockRef(at, error);
+                if (!blk)
+                    return -1;
+                const auto *p = reinterpret_cast<const uchar *>(blk->constData());
+                if (p[0] != 4 || le16(p + 1) != it->second.count) {
+                    d.mbKnownSize = -1;
+                    d.fail(error, QStringLiteral("the blob file %1 changed while it was written; nothing was written, please try again")
+                                      .arg(QFileInfo(d.mbPath).fileName()));
+                    return -1;
+                }
             }
+            it->second = MbSpan{};
+            it->second.type = type;
+            it->second.count = count;
+            if (rest) {
+                const qint64 restAt = at + qint64(count) * kMbBlock;
+                QByteArray free(kMbBlock, '\0');
+                free[0] = 4;
+                put16(reinterpret_cast<uchar *>(free.data()) + 1, rest);
+                if (!mbRemember(restAt, error))
+                    return -1;
+                mbBlocks[restAt] = free;
+                MbSpan s;
+                s.type = 4;
+                s.count = rest;
+                mbMap[restAt] = s;
+            }
+            return at;
         }
-        MbSpan taken;
-        taken.type = type;
-        taken.count = count;
-        mbMap.set(at, taken);
-        if (rest) {
-            const qint64 restAt = at + qint64(count) * kMbBlock;
-            QByteArray free(kMbBlock, '\0');
-            free[0] = 4;
-            put16(reinterpret_cast<uchar *>(free.data()) + 1, rest);
-            if (!mbRemember(restAt, error))
-                return -1;
-            mbBlocks[restAt] = free;
-            MbSpan s;
-            s.type = 4;
-            s.count = rest;
-            mbMap.set(restAt, s);
-        }
-        return at;
     }
     const qint64 at = mbSize;
-    // A blob is addressed by 32 bits of its block's offset: a blob file cannot pass 4 GiB.
-    if (at + qint64(count) * kMbBlock > kMbLimit) {
-        refuse(error, QStringLiteral("the blob file %1 is full: a Paradox blob file holds at most 4 GiB, and this "
-                                     "write would need more; nothing was written")
-                          .arg(QFileInfo(d.mbPath).fileName()));
-        return -1;
-    }
     mbSize += qint64(count) * kMbBlock;
     if (mbWalk > 0) {
         MbSpan s;
         s.type = type;
         s.count = count;
-        mbMap.set(at, s);
+        mbMap[at] = s;
     }
     return at;
 }
@@ -267,7 +261,15 @@ qint64 Txn::takeBlocks(quint32 count, quint8 type, QString *error)
 bool Txn::subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QString *error)
 {
     const int chunks = int((data.size() + 15) / 16);
-    qint64 at = mbWalk > 0 ? mbMap.firstWithRoom(chunks) : -1;
+    qint64 at = -1;
+    if (mbWalk > 0) {
+        for (const auto &[offset, s] : mbMap) {
+            if (s.type == 3 && s.freeEntry && s.freeChunks >= chunks) {
+                at = offset;
+                break;
+            }
+        }
+    }
     if (at < 0) {
         at = takeBlocks(1, 3, error);
         if (at < 0)
@@ -299,12 +301,8 @@ bool Txn::subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QStri
     put16(e + 2, mod);
     e[4] = uchar(data.size() % 16 == 0 ? 16 : data.size() % 16);
     std::memcpy(p + firstChunk * 16, data.constData(), data.size());
-    if (mbWalk > 0) {
-        const MbSpan *known = mbMap.get(at);
-        MbSpan s = known ? *known : MbSpan{};
-        subAllocStats(p, &s);
-        mbMap.set(at, s);
-    }
+    if (mbWalk > 0)
+        subAllocStats(p, &mbMap[at]);
     *where = quint32(at) | quint32(entry);
     return true;
 }
@@ -323,12 +321,12 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
     const quint16 mod = le16(ref + 8);
     const qint64 blockAt = where & 0xFFFFFF00u;
     const quint32 index = where & 0xFF;
-    const MbSpan *known = mbMap.get(blockAt);
+    auto it = mbMap.find(blockAt);
     // Only what the walk and the blob's own header confirm is freed: a pointer that does
     // not match is left alone rather than freeing what another record may hold.
-    if (!known)
+    if (it == mbMap.end())
         return true;
-    MbSpan s = *known;
+    MbSpan &s = it->second;
     if (index == 0xFF) {
         if (s.type != 2 || s.length != length)
             return true;
@@ -353,7 +351,6 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
         s = MbSpan{};
         s.type = 4;
         s.count = count;
-        mbMap.set(blockAt, s);
         return true;
     }
     if (s.type != 3 || index >= kEntries)
@@ -370,7 +367,6 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
     std::memset(e, 0, 5);
     if (anyLive(p)) {
         subAllocStats(p, &s);
-        mbMap.set(blockAt, s);
         return true;
     }
     blk->fill('\0');
@@ -379,7 +375,6 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
     s = MbSpan{};
     s.type = 4;
     s.count = 1;
-    mbMap.set(blockAt, s);
     return true;
 }
 
@@ -393,25 +388,23 @@ bool Txn::freeBlobsOf(const uchar *record, QString *error)
 
 void Txn::mergeFreeRuns(QString *error)
 {
-    for (qint64 at = mbMap.firstFreeRun(0); at >= 0; at = mbMap.nextFreeRun(at)) {
-        MbSpan run = *mbMap.get(at);
+    for (auto it = mbMap.begin(); it != mbMap.end(); ++it) {
+        if (it->second.type != 4)
+            continue;
         bool merged = false;
-        for (;;) {
-            // The block right after the run, when the blocks tile the file there.
-            const auto next = std::next(mbMap.find(at));
-            if (next == mbMap.end() || next->second.type != 4 || at + qint64(run.count) * kMbBlock != next->first
-                || run.count + next->second.count > 0xFFFF)
-                break;
-            run.count += next->second.count;
-            mbMap.erase(next->first);
+        auto next = std::next(it);
+        while (next != mbMap.end() && next->second.type == 4
+               && it->first + qint64(it->second.count) * kMbBlock == next->first
+               && it->second.count + next->second.count <= 0xFFFF) {
+            it->second.count += next->second.count;
+            next = mbMap.erase(next);
             merged = true;
         }
         if (merged) {
-            mbMap.set(at, run);
             // Borland puts the length of contiguous free blocks into the first.
-            QByteArray *head = mbBlockRef(at, error);
+            QByteArray *head = mbBlockRef(it->first, error);
             if (head)
-                put16(reinterpret_cast<uchar *>(head->data()) + 1, run.count);
+                put16(reinterpret_cast<uchar *>(head->data()) + 1, it->second.count);
         }
     }
 }
@@ -431,8 +424,7 @@ bool Txn::writeFreeDirectory(QString *error)
     constexpr int kDirectory = 0x38;
     std::memset(p + kDirectory, 0, size_t(kMbBlock - kDirectory));
     int pos = kDirectory;
-    for (const qint64 at : mbMap.listed()) {
-        const MbSpan &s = *mbMap.get(at);
+    for (const auto &[at, s] : mbMap) {
         if (pos + 8 > kMbBlock)
             break;
         if (s.type == 3 && s.freeChunks > 0) {

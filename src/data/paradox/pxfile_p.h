@@ -4,7 +4,6 @@
 // src/data/paradox includes this.
 
 #include "data/paradox/pxfile.h"
-#include "data/paradox/pxmbspans.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -17,8 +16,6 @@
 namespace trovix::data::paradox {
 
 constexpr int kMbBlock = 4096;
-// Blobs are addressed by the 32-bit offset of their block: the blob file's end.
-constexpr qint64 kMbLimit = qint64(1) << 32;
 constexpr int kSubAllocFirstChunk = 0x150;
 constexpr int kSubAllocThreshold = 2048;
 constexpr quint16 kDefaultHeaderSize = 0x800;
@@ -139,6 +136,15 @@ struct Journal {
     QString differences(const QString paths[3]) const;
 };
 
+// A block of the .MB as its header gives it.
+struct MbSpan {
+    quint8 type = 0;           // 2 one blob, 3 sub-allocated, 4 free
+    quint32 count = 0;         // 4 KiB blocks
+    quint32 length = 0;        // type 2: the blob's length
+    int freeChunks = 0;        // type 3: 16-byte chunks not in use
+    bool freeEntry = false;    // type 3: an entry is free
+};
+
 // The name under which the journal of a write that could not be undone is kept.
 QString keptJournalPathFor(const QString &tablePath);
 
@@ -162,7 +168,7 @@ struct PxFile::Impl {
     // The blob file's blocks as our last write left them, and how the file looked then
     // (length, change time, the header with its change count and free-space list): the
     // next write walks the headers again unless all of it still holds.
-    MbSpans mbKnown;
+    std::map<qint64, MbSpan> mbKnown;
     qint64 mbKnownSize = -1;
     qint64 mbKnownTime = 0;
     QByteArray mbKnownHead;
@@ -387,7 +393,7 @@ struct Txn {
     // --- blob space (pxblobspace.cpp) -------------------------------------------------
 
     using MbSpan = paradox::MbSpan;
-    MbSpans mbMap;                          // every block, by offset, as this write leaves it
+    std::map<qint64, MbSpan> mbMap;         // every block, by offset, as this write leaves it
     int mbWalk = 0;                         // 0 not walked, 1 walked to the end, -1 not walkable
     // Walks the block headers from the first block to the end; where they do not add up,
     // no space of the file is reused and nothing in it is freed.
