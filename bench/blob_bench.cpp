@@ -1,18 +1,23 @@
 // Writing memos into a large blob file: every write that stores or frees a blob walks
-// the block headers of the .MB to find room, so its cost grows with the file.
+// the block headers of the .MB to find room, so its cost grows with the file; and one
+// batch write of many records with memos, whose room is found record after record.
 //
 //   TROVIX_BENCH_MEMOS   memos in the table before the measured writes (default 5000)
+//   TROVIX_BENCH_BATCH   records of each batch write, comma-separated
+//                        (default 1000,10000,100000)
 
 #include "data/paradox/pxfile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using trovix::data::FieldDef;
 using trovix::data::FieldType;
@@ -110,9 +115,101 @@ void BM_EditMemo(benchmark::State &state)
     state.counters["mb_bytes"] = double(QFileInfo(f->dir.filePath(QStringLiteral("NOTIZ.MB"))).size());
 }
 
+// A pool of texts of the sizes the batch spreads over, shared by the records (so that a
+// batch of 100,000 does not hold a gigabyte of strings before it is written).
+QList<QString> textPool(int smallest, int largest)
+{
+    QList<QString> pool;
+    constexpr int kTexts = 997;
+    for (int i = 0; i < kTexts; ++i)
+        pool.append(note(i, smallest + int((qint64(i) * 7919) % (largest - smallest + 1))));
+    return pool;
+}
+
+// One insertMany of N records into a new table, each with a memo from `pool`. The time
+// is the wall-clock time of that call alone (the table is made and the records listed
+// before it, the files removed after it); per_record_us divides it by N.
+void batchInsert(benchmark::State &state, const QList<QString> &pool)
+{
+    const qint64 n = state.range(0);
+    QList<Record> records;
+    records.reserve(n);
+    for (qint64 i = 0; i < n; ++i)
+        records.append({int(i), pool.at(i % pool.size())});
+    QString error;
+    qint64 mbBytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("NOTIZ.DB"));
+        PxFile file;
+        if (!PxFile::create(path, {FieldDef{QStringLiteral("ID"), FieldType::Long, 0}, FieldDef{QStringLiteral("TEXT"), FieldType::Memo, 10}},
+                            CreateOptions{}, &error)
+            || !file.open(path, true, {}, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = file.insertMany(records, &error);
+        const double took = clock.nsecsElapsed() / 1e9;
+        if (!ok) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        state.SetIterationTime(took);
+        seconds += took;
+        if (file.header().numRecords != quint32(n)) {
+            state.SkipWithError("the table does not hold the records of the batch");
+            return;
+        }
+        mbBytes = QFileInfo(dir.filePath(QStringLiteral("NOTIZ.MB"))).size();
+    }
+    state.counters["per_record_us"] = seconds * 1e6 / (double(n) * double(state.iterations()));
+    state.counters["mb_bytes"] = double(mbBytes);
+}
+
+// Memos of 2 to 20 KB: each in blocks of its own.
+void BM_BatchMemos(benchmark::State &state)
+{
+    static const QList<QString> pool = textPool(2048, 20 * 1024);
+    batchInsert(state, pool);
+}
+
+// Memos of 100 to 2000 bytes: sub-allocated, several to a block.
+void BM_BatchShortMemos(benchmark::State &state)
+{
+    static const QList<QString> pool = textPool(100, 2000);
+    batchInsert(state, pool);
+}
+
+std::vector<qint64> batchSizes()
+{
+    std::vector<qint64> sizes;
+    const QByteArray text = qgetenv("TROVIX_BENCH_BATCH");
+    for (const QByteArray &part : (text.isEmpty() ? QByteArray("1000,10000,100000") : text).split(','))
+        if (part.trimmed().toLongLong() > 0)
+            sizes.push_back(part.trimmed().toLongLong());
+    return sizes;
+}
+
 } // namespace
 
 BENCHMARK(BM_EditMemo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppendMemo)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    for (qint64 n : batchSizes()) {
+        // Large batches take long enough for one run to be measured.
+        const int iterations = n >= 100000 ? 1 : 3;
+        benchmark::RegisterBenchmark("BM_BatchMemos", BM_BatchMemos)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();
+        benchmark::RegisterBenchmark("BM_BatchShortMemos", BM_BatchShortMemos)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

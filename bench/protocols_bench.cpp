@@ -13,7 +13,9 @@
 //   - opening each protocol page for a resident: the frame opened on the table,
 //     filtered to the resident, positioned on the last record, the record shown;
 //   - the day and shift sums of nutrition and drinking and the balance of a day, for a
-//     resident and a day, checked against the sums of the generator.
+//     resident and a day, checked against the sums of the generator;
+//   - the page with its widgets: "Vitalwerte" opened for a resident with every field
+//     shown, and the summary's charts of the last 12 months.
 
 #include "common/clock.h"
 #include "data/paradox/pxfile.h"
@@ -28,6 +30,10 @@
 #include "protocols/protocolframe.h"
 #include "protocols/restraint.h"
 #include "protocols/uniprot.h"
+#include "protocols/ui/vitalchartview.h"
+#include "protocols/ui/vitalsignspage.h"
+#include "protocols/ui/vitalsummaryview.h"
+#include "protocols/vitalcharts.h"
 #include "protocols/vitaldemand.h"
 #include "protocols/vitalrecord.h"
 #include "protocols/vitalsigns.h"
@@ -36,7 +42,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -552,6 +559,53 @@ void daySums(benchmark::State &state, const QString &name, const SumsCase &c)
     }
 }
 
+// What the nurse waits for after touching "Vitalwerte": the frame opened and every
+// control of the page showing the resident's last measurement.
+void openPageWithWidgets(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    Terminal terminal;
+    VitalSigns vital(terminal.environment());
+    ui::VitalSignsPage page(vital, {});
+    auto *author = page.findChild<QLabel *>(QStringLiteral("Vital_Kuerzel"));
+    int next = 0;
+    for (auto _ : state) {
+        terminal.resident = 1 + (next++ * 37) % kResidents;
+        std::string error;
+        if (!page.open(3) || !checkOpened(vital.frame(), terminal.resident, &error)
+            || !author || author->text() != vital.frame().text(u"KUERZEL")) {
+            state.SkipWithError(error.empty() ? "the page did not show the resident's last measurement" : error.c_str());
+            break;
+        }
+        state.PauseTiming();
+        page.cancel();
+        state.ResumeTiming();
+    }
+}
+
+// The summary's charts of twelve months: one walk over the resident's ten years.
+void charts12Months(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    Terminal terminal;
+    terminal.resident = 8;
+    VitalSigns vital(terminal.environment());
+    if (!vital.PgmBTN14Click(3)) {
+        state.SkipWithError("the vital page did not open");
+        return;
+    }
+    for (auto _ : state) {
+        const VitalCharts charts = buildVitalCharts(*vital.frame().table(), kToday, ChartPeriod::Months12, nullptr);
+        // 52 or 53 weeks of the last year hold measurements of every sign charted.
+        if (charts.charts.first().series.first().points.size() < 52 || charts.charts.at(6).isEmpty()) {
+            state.SkipWithError("the charts lack weeks that were written");
+            break;
+        }
+    }
+}
+
 // Positions a page on record `of` of the resident's day: the day's records lie together
 // at the end of the view's day order for the newest days, so the frame moves there by
 // its navigation from the last record.
@@ -644,7 +698,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    QCoreApplication app(argc, argv);
+    // The page is measured without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     using benchmark::RegisterBenchmark;
     auto ms = [](benchmark::internal::Benchmark *b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
     ms(RegisterBenchmark("vital_1460000/open_page_for_resident", openVitalPage));
@@ -676,6 +733,8 @@ int main(int argc, char **argv)
                          [](benchmark::State &st) { daySums(st, QStringLiteral("nutrition"), nutritionSums()); }));
     ms(RegisterBenchmark((records("balance") + "/balance_of_a_day").c_str(),
                          [](benchmark::State &st) { daySums(st, QStringLiteral("balance"), balanceOfDay()); }));
+    ms(RegisterBenchmark("vital_1460000/open_page_with_its_widgets", openPageWithWidgets));
+    ms(RegisterBenchmark("vital_1460000/charts_12_months", charts12Months));
     benchmark::RunSpecifiedBenchmarks();
     if (!g_vitalBuilt) {
         benchmark::Shutdown();

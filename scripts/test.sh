@@ -17,5 +17,5 @@ if grep -q "Borland sample tables not found" "$here/build/Testing/Temporary/Last
 fi
 
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVIX_ASAN=ON -DTROVIX_BENCH=OFF >/dev/null
-cmake --build "$here/build-asan" -j "$jobs" --target tst_pxdamaged tst_pxfuzzwrite tst_pxsplit tst_rtf tst_rtfhostile
+cmake --build "$here/build-asan" -j "$jobs" --target tst_pxdamaged tst_pxfuzzwrite tst_pxsplit tst_pxblobbatch tst_rtf tst_rtfhostile
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$here/build-asan" --output-on-failure -L asan

@@ -49,6 +49,7 @@ QString stationFolder(const QString &root, int enr, int inr);
 struct IndexDef {
     QString name;
     QStringList fields;
+    bool descending = false;   // every field from the highest value down
 };
 
 struct TableDef {
@@ -91,6 +92,15 @@ TableDef gpAnwesen();
 TableDef gpEaZeiten();
 TableDef gpKalenderSys();
 TableDef gpKalender();
+TableDef gpSendLog();
+TableDef gpRecLog();
+TableDef gpErledLog();
+// appointments and what the overview of due dates reads (client folder)
+TableDef gpTermine();
+TableDef gpBtrZusatz();
+TableDef gpBtrZusatzDaten();
+TableDef gpHmittel();
+TableDef gpKfzPark();
 // station (and catalogue) folder
 TableDef pdKennzeichen();
 TableDef pdQualifikationen();
@@ -122,6 +132,17 @@ TableDef pdBerichte();
 TableDef pdSchicht();
 TableDef pdTextBausteine();
 TableDef pdPflTermine();
+// medication: doctor's orders, preparations, administrations, stock; master data (client)
+TableDef pdArztVer();
+TableDef pdMedStell();
+TableDef pdMedikament();
+TableDef pdMedBestand();
+TableDef gpMedStamm();
+// station tables the overview of due dates reads
+TableDef pdRecheck(const QString &fileName);   // an assessment or plan with re-check dates
+TableDef pdFixiGen();
+TableDef pdPflegVer();
+TableDef pdAngebote();
 
 // The right numbers that GP_USERID carries a field for: every right a program
 // button or a single-right look-up of the terminal asks for.
@@ -164,6 +185,10 @@ bool buildClient(const QString &root, int enr, const DemoTreeOptions &options, Q
                  QStringList *created = nullptr);
 bool buildStation(const QString &root, int enr, int inr, const DemoTreeOptions &options, QString *error,
                   QStringList *created = nullptr);
+// The medication of a client: master data in the client folder, orders, preparations,
+// administrations and stock in every demo station's folder. Runs after the stations.
+bool buildMedicationTables(const QString &root, int enr, const DemoTreeOptions &options, QString *error,
+                           QStringList *created = nullptr);
 // The stand-in main program and the installation settings (table password).
 bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options, QString *error,
                             QStringList *created = nullptr);

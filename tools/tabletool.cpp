@@ -44,10 +44,12 @@ const char kUsage[] =
     "  append FILE.DB [--password P]   JSON objects on standard input, one per line,\n"
     "                                  one insert each; prints how many were appended\n"
     "  index FILE.DB --on FIELD[,FIELD...] [--name NAME] [--case sensitive|insensitive]\n"
+    "                                  [--descending]\n"
     "                                  makes a secondary index kept by every write: without\n"
     "                                  a name of one field (.Xnn), with a name of one or more\n"
-    "                                  (.XGn); the table must not be open elsewhere;\n"
-    "                                  prints the index file made\n"
+    "                                  (.XGn); --descending runs its fields from the highest\n"
+    "                                  value down (Paradox 7 tables); the table must not be\n"
+    "                                  open elsewhere; prints the index file made\n"
     "\n"
     "--lock-wait SECONDS: how long to wait for a table another program holds locked\n"
     "(default 10; 0 fails at once).\n"
@@ -100,15 +102,17 @@ struct Arguments {
 const QStringList kCommands = {QStringLiteral("info"), QStringLiteral("dump"), QStringLiteral("check"),
                                QStringLiteral("create"), QStringLiteral("append"), QStringLiteral("index")};
 
-// Accepts "--name value" and "--name=value"; every option of ours takes a value. After
-// "--" everything is a file name, should one ever start with dashes.
+// Accepts "--name value" and "--name=value"; every option of ours takes a value but the
+// switches, which stand alone. After "--" everything is a file name, should one ever
+// start with dashes.
 bool parseArguments(const QStringList &args, Arguments *out, QString *error)
 {
     static const QStringList known = {QStringLiteral("password"), QStringLiteral("fields"),
                                       QStringLiteral("key"), QStringLiteral("codepage"),
                                       QStringLiteral("sortorder"), QStringLiteral("lock-wait"),
                                       QStringLiteral("on"), QStringLiteral("name"), QStringLiteral("case"),
-                                      QStringLiteral("binary")};
+                                      QStringLiteral("binary"), QStringLiteral("descending")};
+    static const QStringList switches = {QStringLiteral("descending")};
     QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -131,6 +135,14 @@ bool parseArguments(const QStringList &args, Arguments *out, QString *error)
         if (!known.contains(name)) {
             *error = QStringLiteral("unknown option --%1").arg(name);
             return false;
+        }
+        if (switches.contains(name)) {
+            if (eq >= 0) {
+                *error = QStringLiteral("option --%1 takes no value").arg(name);
+                return false;
+            }
+            out->options.insert(name, QString());
+            continue;
         }
         if (eq < 0) {
             if (i + 1 >= args.size()) {
@@ -460,6 +472,7 @@ int cmdIndex(const Arguments &args, const QString &path)
     if (caseText != QLatin1String("sensitive") && caseText != QLatin1String("insensitive"))
         return usageError(QStringLiteral("--case needs \"sensitive\" or \"insensitive\""));
     options.caseInsensitive = caseText == QLatin1String("insensitive");
+    options.descending = args.options.contains(QStringLiteral("descending"));
     options.password = passwordOf(args);
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) {

@@ -4,6 +4,12 @@
 #include "calendar/ui/calendarinstaller.h"
 #include "common/clock.h"
 #include "grids/ui/buttongrid.h"
+#include "nursecall/faultlog.h"
+#include "nursecall/nursecallsettings.h"
+#include "nursecall/ui/nursecalldisplay.h"
+#include "protocols/ui/protocolsinstaller.h"
+#include "medication/ui/medicationinstaller.h"
+#include "reports/ui/reportsinstaller.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentcontrols.h"
 #include "residents/ui/residentsinstaller.h"
@@ -15,8 +21,10 @@
 #include "shell/ui/messagedialog.h"
 #include "shell/ui/pagecontext.h"
 #include "shell/ui/programpages.h"
+#include "users/autologout.h"
 #include "users/loginflow.h"
 #include "users/ui/logindialog.h"
+#include "users/ui/logoutwarning.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -138,6 +146,14 @@ void Terminal::buildLoginFlow()
         if (m_window)
             QTimer::singleShot(0, m_window.get(), &QWidget::close);
     };
+    hooks.loggedIn = [this](bool byKey) {
+        for (const auto &pages : m_installed)
+            pages->loggedIn(byKey);
+    };
+    hooks.loggedOut = [this] {
+        for (const auto &pages : m_installed)
+            pages->loggedOut();
+    };
     m_flow = std::make_unique<users::LoginFlow>(env, hooks);
 }
 
@@ -177,6 +193,7 @@ bool Terminal::start(const shell::StartEnvironment &environment, const QRect &sc
     buildWindow(screen);
     buildIdleScreen();
     connectKeyReader();
+    buildAutoLogout();
     m_window->screenCleanUp();
     m_flow->restoreRights();
     if (outcome == shell::StartUp::Outcome::ShowIdleScreen)
@@ -312,8 +329,15 @@ void Terminal::installPages()
     auto calendar = calendar::ui::installCalendarPages(*m_pages);
     // Where the attendance calendar answers the resident list's questions.
     m_residents->environment().attendance = attendanceFromCalendar(calendar->presence);
+    calendar::ui::CalendarPages *calendarPages = calendar.get();
     m_installed.push_back(std::move(calendar));
     m_installed.push_back(services::ui::installServicePages(*m_pages));
+    m_installed.push_back(protocols::ui::installProtocolPages(*m_pages));
+    m_installed.push_back(medication::ui::installMedicationPages(*m_pages));
+    auto reportPages = reports::ui::installReportPages(*m_pages);
+    // "Termine nach dem Anmelden anzeigen": the message notices open the calendar's overview.
+    reportPages->openAppointments = [overview = calendarPages] { overview->openOverview(); };
+    m_installed.push_back(std::move(reportPages));
 }
 
 void Terminal::setAttendanceSource(residents::AttendanceSource source)
@@ -342,7 +366,16 @@ void Terminal::buildIdleScreen()
             m_reader.startPolling();
     };
     hooks.showMailbox = [this](const QPixmap &picture) { showMailbox(picture); };
+
+    // The settings are asked anew at every start of the watch: the options page changes
+    // them in place.
+    nursecall::NurseCallWatch::Options nurseCall;
+    nurseCall.settings = [this] { return nursecall::nurseCallSettings(m_settings); };
+    nurseCall.log = nursecall::programFolderLog(m_context.programFolder, m_context.versionText, m_context.terminalId);
+    m_nurseCall = std::make_unique<nursecall::ui::NurseCallDisplay>(nurseCall);
+    m_nurseCall->fillHooks(hooks);
     m_idle = std::make_unique<shell::ui::IdleScreen>(m_window->idleCover(), hooks);
+    m_nurseCall->attach(m_idle.get());
 }
 
 void Terminal::showIdleScreen()
@@ -419,6 +452,34 @@ void Terminal::openLoginDialog()
         m_idle->resume();
         break;
     }
+}
+
+void Terminal::buildAutoLogout()
+{
+    users::AutoLogout::Options options;
+    // A key stays on its reader: a key terminal logged out by itself would log the
+    // same user in again at the next tap.
+    options.minutes = [this] { return m_context.tabletMode ? m_settings.autoLogoutMin : 0; };
+    options.loggedIn = [this] { return m_current.isLoggedIn(); };
+    m_autoLogout = std::make_unique<users::AutoLogout>(options);
+    m_autoLogout->watchApplication();
+
+    m_logoutWarning = new users::ui::LogoutWarning(m_window.get());
+    connect(m_autoLogout.get(), &users::AutoLogout::warningStarted, this, [this](int minutes, int secondsLeft) {
+        m_logoutWarning->showOver(m_window->geometry(), minutes, secondsLeft);
+    });
+    connect(m_autoLogout.get(), &users::AutoLogout::countdown, m_logoutWarning,
+            &users::ui::LogoutWarning::setSecondsLeft);
+    // Hidden, not closed: the touch that ends it may still be on its way to it.
+    connect(m_autoLogout.get(), &users::AutoLogout::warningEnded, m_logoutWarning, &QWidget::hide);
+    connect(m_logoutWarning, &users::ui::LogoutWarning::keepWorking, m_autoLogout.get(), &users::AutoLogout::activity);
+    connect(m_autoLogout.get(), &users::AutoLogout::logoutDue, this, [this](int minutes) {
+        m_logoutWarning->hide();
+        writeEvent(users::AutoLogout::eventText(minutes));
+        // The way "Abmelden" goes: pages discard (asking about their changes), locks
+        // released, dialogs closed by the close signal, the idle screen back.
+        m_flow->logOutByButton();
+    });
 }
 
 void Terminal::keepAwake()

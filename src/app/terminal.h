@@ -38,7 +38,15 @@ class ResidentControls;
 } // namespace trovix::residents
 
 namespace trovix::users {
+class AutoLogout;
 class LoginFlow;
+namespace ui {
+class LogoutWarning;
+}
+} // namespace trovix::users
+
+namespace trovix::nursecall::ui {
+class NurseCallDisplay;
 }
 
 namespace trovix::app {
@@ -74,8 +82,14 @@ public:
     const data::DatabaseSession &session() const { return m_session; }
     shell::ui::MainWindow *window() const { return m_window.get(); }
     shell::ui::IdleScreen *idleScreen() const { return m_idle.get(); }
+    // Open nurse calls on the idle screen; it watches only while the idle screen shows.
+    nursecall::ui::NurseCallDisplay *nurseCallDisplay() const { return m_nurseCall.get(); }
     users::KeyReader &keyReader() { return m_reader; }
     users::LoginFlow &loginFlow() { return *m_flow; }
+    // Tablet mode: the logout after the minutes of AutoLogoutMin without input, and the
+    // warning before it.
+    users::AutoLogout &autoLogout() { return *m_autoLogout; }
+    users::ui::LogoutWarning *logoutWarning() const { return m_logoutWarning; }
     // Every page stamps its new documentation records through this: day, minute,
     // resident, login name and the current shift of the moment of the insert.
     const data::RecordStamper &recordStamper() const { return m_stamper; }
@@ -121,6 +135,7 @@ private:
     void installPages();
     void showIdleScreen();
     void connectKeyReader();
+    void buildAutoLogout();
     void releaseWork();
     void showMailbox(const QPixmap &picture);
     void keepAwake();
@@ -142,10 +157,14 @@ private:
     data::RecordStamper m_stamper;
 
     std::unique_ptr<shell::ui::MainWindow> m_window;
+    std::unique_ptr<nursecall::ui::NurseCallDisplay> m_nurseCall;   // before the idle screen: its hooks call it
     std::unique_ptr<shell::ui::IdleScreen> m_idle;
     std::unique_ptr<grids::ui::ButtonGrids> m_grids;
     std::unique_ptr<residents::ResidentList> m_residents;
     std::unique_ptr<residents::ui::ResidentControls> m_residentControls;
+
+    std::unique_ptr<users::AutoLogout> m_autoLogout;
+    users::ui::LogoutWarning *m_logoutWarning = nullptr;   // the window's child
 
     std::unique_ptr<shell::ui::PageContext> m_pages;
     std::vector<std::unique_ptr<shell::ui::InstalledPages>> m_installed;

@@ -22,9 +22,13 @@ QString AttendanceSheet::residentsTerm() const
 
 bool AttendanceSheet::open(const CalendarResident &resident, const QDate &today)
 {
-    // Another resident while the page is open: what was entered for the one before is kept.
-    if (hasPendingChanges())
-        m_table->post();
+    // Another resident while the page is open: what was entered for the one before is
+    // kept. When it cannot be written the page stays with him, so nothing is lost.
+    if (hasPendingChanges() && !m_table->post()) {
+        if (m_env.messages)
+            m_env.messages->error(nurseText(m_table->lastError()));
+        return false;
+    }
     close();
     m_resident = resident;
     if (resident.intnr < 0 || !today.isValid() || !m_env.presence)
@@ -120,7 +124,9 @@ void AttendanceSheet::readForms(data::PxTable &table)
     const int kalPos = table.fieldIndex(u"KalPos");
     for (bool ok = table.first(); ok && !table.eof(); ok = table.next()) {
         const QString code = kbz >= 0 ? textOfValue(table.value(kbz)).trimmed() : QString();
-        if (code.isEmpty())
+        // The calendar knows only the forms it offers ("KalPos"): a day with another
+        // code is shown as undetermined.
+        if (code.isEmpty() || kalPos < 0 || !table.value(kalPos).toBool())
             continue;
         m_forms.append({code, name >= 0 ? textOfValue(table.value(name)) : QString(),
                         kalPos >= 0 && table.value(kalPos).toBool()});
@@ -238,12 +244,19 @@ bool AttendanceSheet::save(QString *error)
     return false;
 }
 
-void AttendanceSheet::discard()
+bool AttendanceSheet::discard()
 {
-    if (hasPendingChanges() && m_env.messages)
-        shell::resolvePendingChanges(*m_env.messages, {m_table.get()});
-    else if (hasPendingChanges())
+    if (!hasPendingChanges())
+        return true;
+    if (!m_env.messages) {
         m_table->cancel();
+        return true;
+    }
+    QString error;
+    if (shell::resolvePendingChanges(*m_env.messages, {m_table.get()}, &error) != shell::PendingChanges::SaveFailed)
+        return true;
+    m_env.messages->error(nurseText(error));
+    return false;
 }
 
 } // namespace trovix::calendar

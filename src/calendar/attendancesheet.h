@@ -52,7 +52,8 @@ public:
 
     // Opens the calendar of `resident` for the month of `today`. A resident of the page
     // before is left first with his changes kept. False when nothing is shown (no
-    // resident, a missing table, not resident in the month).
+    // resident, a missing table, not resident in the month), and when the changes of
+    // the resident shown cannot be written: he stays shown with them, the nurse told.
     bool open(const CalendarResident &resident, const QDate &today);
     // Drops the tables and the drawing; edits not posted are lost.
     void close();
@@ -82,7 +83,9 @@ public:
     // "Fertig": writes the month record. False, with the edit kept, when it cannot.
     bool save(QString *error = nullptr);
     // "Abbruch": asks "Änderungen speichern?" when there are changes and does as told.
-    void discard();
+    // False when the answer was to save and the record could not be written: the
+    // nurse has been told and the codes stay entered.
+    bool discard();
 
 private:
     void redraw();

@@ -151,7 +151,7 @@ void Dataset::moveTo(qsizetype pos)
 int Dataset::compareKeys(const Record &a, const Record &b, int fieldCount) const
 {
     const qsizetype n = std::min({qsizetype(fieldCount), a.size(), b.size(), m_orderSigns.size()});
-    const CompareOptions options{m_orderOptions.caseInsensitive};
+    const CompareOptions options{m_orderOptions.caseInsensitive, m_orderOptions.nameOrder};
     for (qsizetype i = 0; i < n; ++i) {
         if (const int c = compareValues(a.at(i), b.at(i), options))
             return c * m_orderSigns.at(i);
@@ -292,8 +292,8 @@ bool Dataset::scanWhere(const QList<IndexCondition> &conditions, const Visitor &
 }
 
 // The bounds of the range as conditions on the order's fields: equal leading values,
-// then the first field where the bounds part. Only ascending fields: on a descending
-// one the bounds' meaning is turned, and the scan is always right.
+// then the first field where the bounds part. The range runs in the order's direction,
+// so on a descending field its first bound holds the higher value.
 QList<IndexCondition> Dataset::rangeConditions() const
 {
     QList<IndexCondition> out;
@@ -303,15 +303,16 @@ QList<IndexCondition> Dataset::rangeConditions() const
     for (qsizetype i = 0; i < n; ++i) {
         const Value &low = m_rangeLow.at(i);
         const Value &high = m_rangeHigh.at(i);
-        if (m_orderSigns.at(i) < 0 || !low.isValid() || !high.isValid() || low.typeId() != high.typeId())
+        if (!low.isValid() || !high.isValid() || low.typeId() != high.typeId())
             break;
         const int column = m_orderColumns.at(i);
         if (compareValues(low, high) == 0) {
             out.append({column, IndexCondition::Op::Eq, low});
             continue;
         }
-        out.append({column, IndexCondition::Op::Ge, low});
-        out.append({column, IndexCondition::Op::Le, high});
+        const bool down = m_orderSigns.at(i) < 0;
+        out.append({column, IndexCondition::Op::Ge, down ? high : low});
+        out.append({column, IndexCondition::Op::Le, down ? low : high});
         break;
     }
     return out;

@@ -31,6 +31,8 @@ struct IndexCondition {
 
 struct IndexOptions {
     bool caseInsensitive = false;
+    // Texts as names of people, in the order of a German dictionary (compareNames).
+    bool nameOrder = false;
     bool descending = false;             // the whole order reversed
     QStringList descendingFields;        // or only these fields reversed
 };

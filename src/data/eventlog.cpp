@@ -123,9 +123,21 @@ QString EventLog::lineAt(const QDateTime &at, const QString &text) const
 
 bool EventLog::write(const QString &text)
 {
+    if (m_identity.loginName.isEmpty())
+        return false;
+    return append(text);
+}
+
+bool EventLog::writeWithoutLogin(const QString &text)
+{
+    return append(text);
+}
+
+bool EventLog::append(const QString &text)
+{
     // While a failed write is being reported, the report's own lines would fail the
     // same way and report again.
-    if (m_reporting || text.isEmpty() || m_identity.loginName.isEmpty())
+    if (m_reporting || text.isEmpty())
         return false;
 
     const QDateTime now = Clock::instance().now();

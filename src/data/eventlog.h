@@ -33,6 +33,11 @@ public:
     // Appends one line; false when nothing was written because the text is empty,
     // nobody is logged in, or the write failed unexpectedly.
     bool write(const QString &text);
+    // The same without asking for a login: for a log whose identity names nobody, the
+    // program folder's, where faults that happen while nobody is logged in go (the
+    // idle screen's nurse-call display). Client, station and user are written as the
+    // identity has them.
+    bool writeWithoutLogin(const QString &text);
 
     // The file a line written now goes to.
     QString currentFile() const;
@@ -53,6 +58,7 @@ public:
     static constexpr int kLockPauseMs = 2;
 
 private:
+    bool append(const QString &text);
     QString fileFor(const QDateTime &at) const;
     QString lineAt(const QDateTime &at, const QString &text) const;
     void report(const QString &message);

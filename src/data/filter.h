@@ -4,6 +4,14 @@
 
 namespace trovix::data {
 
+// A text as a constant of the filter language: in single quotes, a quote doubled.
+inline QString quotedFilterText(const QString &text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
 // The filter language of the terminal's tables, compiled once against a field list:
 //   comparisons  =  <>  <  <=  >  >=      between a field and a constant (either side)
 //   and, or, not (any case), parentheses

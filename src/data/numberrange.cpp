@@ -85,4 +85,13 @@ int NumberRange::draw(DatabaseSession &session, int range, QString *error, int w
     return opened ? result : -1;
 }
 
+QString NumberRange::failedText(const QString &rangeName)
+{
+    return QStringLiteral("Es war nicht möglich für den Bereich %s, eine automatisch generierte Nummer (AutoID) von der "
+                          "Datenbank zu beziehen. Das Erfassen eines neuen Datensatzes ist nicht möglich. Falls dieser "
+                          "Fehler erneut beim Anlegen eines neuen Datensatzes auftreten sollte, wenden Sie sich bitte an "
+                          "Ihren Systemverantwortlichen oder an Hersteller.")
+        .replace(QStringLiteral("%s"), rangeName);
+}
+
 } // namespace trovix::data

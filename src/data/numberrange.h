@@ -19,6 +19,9 @@ public:
     // written (`error` gets the engine's text). A range without a record starts at 10000. `waitMs` bounds
     // how long a draw waits for another terminal's draw of the same range.
     static int draw(DatabaseSession &session, int range, QString *error = nullptr, int waitMs = 5000);
+
+    // What the user is told when a draw gave -1, with the range's name ("Berichte").
+    static QString failedText(const QString &rangeName);
 };
 
 } // namespace trovix::data

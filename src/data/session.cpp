@@ -153,6 +153,15 @@ QString DatabaseSession::cannotOpenText(const QString &contentName)
         .arg(contentName);
 }
 
+QString DatabaseSession::unreadableText(const QString &fileName, const QString &engineError,
+                                       const QString &contentName) const
+{
+    if (m_engineLog)
+        m_engineLog(QStringLiteral("Datei nicht lesbar: ") + fileName + QStringLiteral(" (") + engineError
+                    + QLatin1Char(')'));
+    return cannotOpenText(contentName.isEmpty() ? fileName : contentName);
+}
+
 QString DatabaseSession::notActiveText()
 {
     return QStringLiteral("Die Datenbankumgebung ist nicht bereit. Bitte melden Sie sich erneut an.");

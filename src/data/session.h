@@ -89,6 +89,10 @@ public:
     // A table that is there but cannot be opened (damaged, locked, no rights): what
     // the user is told, with what to do.
     static QString cannotOpenText(const QString &contentName);
+    // A table that opened but could not be read through (cut short, a broken block):
+    // the engine's text goes to the event log, and the user is told as for a table
+    // that cannot be opened, since to him it is the same damage.
+    QString unreadableText(const QString &fileName, const QString &engineError, const QString &contentName = {}) const;
     static QString notActiveText();
 
     // Readers that never write open read-only: they need no right to write the file.

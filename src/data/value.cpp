@@ -1,5 +1,7 @@
 #include "data/value.h"
 
+#include "common/nameorder.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -627,6 +629,8 @@ int compareValues(const Value &a, const Value &b, CompareOptions options)
     if (ta == tb) {
         switch (ta) {
         case QMetaType::QString: {
+            if (options.nameOrder)
+                return threeWay(compareNames(stored<QString>(a), stored<QString>(b)), 0);
             const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
             return threeWay(QString::compare(stored<QString>(a), stored<QString>(b), cs), 0);
         }

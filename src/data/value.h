@@ -75,9 +75,11 @@ bool coerceValue(const FieldDef &def, const Value &in, Value *out, QString *erro
 
 struct CompareOptions {
     bool caseInsensitive = false;
+    bool nameOrder = false;      // texts as names of people (compareNames)
 };
 // Orders two values of one field: NULL first, then by value. Texts compare by
-// character code (or case-insensitively), numbers numerically across int and double.
+// character code (or case-insensitively, or as names), numbers numerically across int
+// and double.
 int compareValues(const Value &a, const Value &b, CompareOptions options = {});
 // Compare on several fields at once, field by field.
 int compareRecords(const Record &a, const Record &b, CompareOptions options = {});

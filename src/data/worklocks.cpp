@@ -5,9 +5,12 @@
 #include "common/clock.h"
 #include "data/eventlog.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <array>
 #include <cerrno>
@@ -27,6 +30,11 @@ constexpr int kPlanningMarkerAt = 41;
 constexpr int kMedicationMarkerAt = 48;
 // Enough for any line a terminal writes; a file that is longer was not written by one.
 constexpr qint64 kMaxLineBytes = 4096;
+// Another terminal creates its file first and writes the line after: a file that is
+// empty and only just made is looked at again for this long before its holder counts
+// as unknown.
+constexpr int kFreshFileWaitMs = 250;
+constexpr int kFreshFileSeconds = 2;
 
 bool isMedication(WorkLocks::Kind kind) { return kind != WorkLocks::Kind::PT; }
 
@@ -48,6 +56,21 @@ std::optional<QString> readFirstLine(const QString &path)
         }
     }
     return QString::fromLatin1(bytes.left(end));
+}
+
+std::optional<QString> readHolderLine(const QString &path)
+{
+    std::optional<QString> line = readFirstLine(path);
+    QElapsedTimer waited;
+    waited.start();
+    const auto fresh = [&path] {
+        return QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) <= kFreshFileSeconds;
+    };
+    while (line && line->isEmpty() && waited.elapsed() < kFreshFileWaitMs && QFileInfo(path).size() == 0 && fresh()) {
+        QThread::msleep(5);
+        line = readFirstLine(path);
+    }
+    return line;
 }
 
 QString holderText(const QString &line, WorkLocks::Kind kind)
@@ -249,7 +272,7 @@ WorkLocks::Create WorkLocks::createExclusive(Kind kind)
     if (::close(fd) != 0 && errno != EINTR)
         ok = false;
     if (!ok) {
-        // Only this terminal has seen the half-written file: it must not block the station.
+        // A half-written file must not block the station.
         ::unlink(native.constData());
         return Create::Failed;
     }
@@ -276,7 +299,7 @@ QString WorkLocks::acquire(Kind kind)
                 m_report(createFailedText());
             return {};
         }
-        const std::optional<QString> line = readFirstLine(path);
+        const std::optional<QString> line = readHolderLine(path);
         if (!line && !QFileInfo::exists(path))
             continue;
         if (!line || line->isEmpty())

@@ -90,11 +90,11 @@ bool ProtocolFrame::open(int rightLevel)
     // The window may have begun the page already when its button opened it; the page
     // is announced once.
     const shell::HelpTopic help{m_desc.programName, m_desc.programCode};
-    if (m_env.protocol) {
-        if (!m_env.protocol->isOpen() || m_env.protocol->page() != m_desc.page)
-            m_env.protocol->begin(m_desc.page, rightLevel, help, m_desc.caption);
+    if (m_env.host) {
+        if (!m_env.host->isOpen(m_desc.page))
+            m_env.host->begin(m_desc.page, rightLevel, help, m_desc.caption);
         else
-            m_env.protocol->setHelp(help);
+            m_env.host->setHelp(help);
     }
     m_open = true;
     m_state = FrameState();
@@ -224,8 +224,8 @@ bool ProtocolFrame::controlVisible(const QString &control) const
 int ProtocolFrame::rightLevel() const
 {
     // The resident list lowers the open page to view only for an absent resident.
-    if (m_env.protocol && m_env.protocol->isOpen() && m_env.protocol->page() == m_desc.page)
-        return m_env.protocol->rightLevel();
+    if (m_env.host && m_env.host->isOpen(m_desc.page))
+        return m_env.host->protocol().rightLevel();
     return m_rightLevel;
 }
 
@@ -330,8 +330,7 @@ void ProtocolFrame::UniAfterScroll()
 
 bool ProtocolFrame::CheckTabPosition()
 {
-    shell::PageProtocol *p = m_env.protocol;
-    return p && p->isOpen() && p->page() == m_desc.page && p->backToRecordingTab();
+    return m_env.host && m_env.host->isOpen(m_desc.page) && m_env.host->backToRecordingTab();
 }
 
 bool ProtocolFrame::NewBTNClick(const QList<ProtocolFrame *> &frames)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/storedrichtext.h"
+#include "protocols/framepagehost.h"
 #include "protocols/protocoldescription.h"
 #include "residents/residentlist.h"
 #include "services/storno.h"
@@ -36,7 +37,7 @@ struct FrameEnvironment {
     data::DatabaseSession *session = nullptr;
     shell::Messages *messages = nullptr;
     const data::RecordStamper *stamper = nullptr;      // the shift and author of a new record
-    shell::PageProtocol *protocol = nullptr;           // "PGM_Start: ", tabs, right level; may be null
+    FramePageHost *host = nullptr;                     // "PGM_Start: ", tabs, right level; may be null
     services::Storno *storno = nullptr;                // cancel button and Info; may be null
     const shell::ClientSettings *client = nullptr;     // UseEnergie, terms, units; null: the defaults
     std::function<residents::CurrentResident()> resident;

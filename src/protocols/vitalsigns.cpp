@@ -80,8 +80,8 @@ bool VitalSigns::VitalPageControlChange(VitalPage page)
     if (page == VitalPage::Summary && !m_frame.post())
         return false;
     m_page = page;
-    if (shell::PageProtocol *protocol = m_frame.environment().protocol; protocol && protocol->isOpen())
-        protocol->setHelp({programName(page), programCode(page)});
+    if (FramePageHost *host = m_frame.environment().host; host && host->isOpen(m_frame.description().page))
+        host->setHelp({programName(page), programCode(page)});
     if (page == VitalPage::Summary)
         rebuildSummary();
     else

@@ -131,11 +131,11 @@ ForwardOutcome Forwarding::forward(const ForwardText &text, const TargetChoice &
     if (text.title.isEmpty())
         return ForwardOutcome::NoTitle;
 
-    shell::PageProtocol *protocol = m_env.frame.protocol;
-    const shell::HelpTopic saved = protocol ? protocol->help() : shell::HelpTopic();
+    protocols::FramePageHost *host = m_env.frame.host;
+    const shell::HelpTopic saved = host ? host->protocol().help() : shell::HelpTopic();
     const ReportMode mode = toHandover ? ReportMode::Handover : ReportMode::Reports;
-    if (protocol)
-        protocol->setHelp(toHandover ? shell::HelpTopic{handoverProgramName(), handoverHelpTopic()}
+    if (host)
+        host->setHelp(toHandover ? shell::HelpTopic{handoverProgramName(), handoverHelpTopic()}
                                      : shell::HelpTopic{reportProgramName(), reportHelpTopic()});
     m_window = std::make_unique<ForwardWindow>(mode, m_env.frame, m_env.dialogs);
     // A right whose field holds more than full access is full access.
@@ -145,8 +145,8 @@ ForwardOutcome Forwarding::forward(const ForwardText &text, const TargetChoice &
     // However the window was left, its table is closed; what it stored stays.
     if (m_window->frame().isOpen())
         m_window->AbbruchClick();
-    if (protocol)
-        protocol->setHelp(saved);
+    if (host)
+        host->setHelp(saved);
     return ForwardOutcome::WindowShown;
 }
 

@@ -18,7 +18,7 @@ protocols::FrameEnvironment windowEnvironment(protocols::FrameEnvironment env)
 {
     // The window is no page of the main window: it begins none, marks none as the
     // documentation page and asks for no resident.
-    env.protocol = nullptr;
+    env.host = nullptr;
     env.prepareResident = nullptr;
     env.setDocumentationPage = nullptr;
     env.idleScreenShown = nullptr;

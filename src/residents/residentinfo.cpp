@@ -1,5 +1,7 @@
 #include "residents/residentinfo.h"
 
+#include <algorithm>
+
 #include "common/clock.h"
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
@@ -236,7 +238,22 @@ InfoPanels ResidentInfo::AddAllInfosAboutBTR(int intnr)
     AddUniInfos(QStringLiteral("E"), QStringLiteral("GP_BTRKK.DB"), true, true, p.payers, 5, intnr);
     AddUniInfos(QStringLiteral("F"), QStringLiteral("GP_BTRKost.DB"), false, true, p.payers, 5, intnr);
     AddGebBefrei(p.exemptions, intnr);
+    p.careInformation = m_settings.ipMain;
     return p;
+}
+
+QList<QRect> careListButtonPlaces(int width, int buttonHeight, int rowGap)
+{
+    constexpr int kColumns = 3;
+    constexpr int kButtons = 9;
+    constexpr int kColumnGap = 15;
+    const int column = std::max(0, width / kColumns - 40);
+    const int left = std::max(0, (width - kColumns * column - (kColumns - 1) * kColumnGap) / 2);
+    QList<QRect> places;
+    for (int i = 0; i < kButtons; ++i)
+        places << QRect(left + (i % kColumns) * (column + kColumnGap), (i / kColumns) * (buttonHeight + rowGap), column,
+                        buttonHeight);
+    return places;
 }
 
 } // namespace trovix::residents

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +41,14 @@ struct InfoPanels {
     QList<InfoLine> providers;     // LV4
     QList<InfoLine> payers;        // LV5: insurers, then other cost bearers
     QList<InfoLine> exemptions;    // LV6
+    // The care-information panel ("Informationen Pflege- und Betreuungsdaten anzeigen").
+    bool careInformation = false;
 };
+
+// InfoPanel2Resize: the places of the nine list buttons of the care-information panel
+// in a panel `width` wide, row by row: three columns of width / 3 - 40 with 15 pixels
+// between them, centred, rows `buttonHeight` high and `rowGap` apart.
+QList<QRect> careListButtonPlaces(int width, int buttonHeight, int rowGap);
 
 // The contacts and fee exemptions of a resident, from the master tables of the client.
 class ResidentInfo {

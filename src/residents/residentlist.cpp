@@ -136,17 +136,30 @@ bool ResidentList::BuildResidentList()
     // Without the master table every page would show an empty list without saying why.
     if (!source && m_env.messages)
         m_env.messages->error(source.message);
-    if (source && source.table->setFilter(filter)) {
-        source.table->setFiltered(true);
-        for (bool more = source.table->first(); more; more = source.table->next())
-            copySourceRow(*source.table, today);
+    if (source) {
+        const bool filtered = source.table->setFilter(filter);
+        if (filtered) {
+            source.table->setFiltered(true);
+            for (bool more = source.table->first(); more; more = source.table->next())
+                copySourceRow(*source.table, today);
+        }
+        // A table that stops part way (cut short, a broken block) would pass for one
+        // with fewer residents, or with none.
+        const QString engineError = source.table->lastError();
+        if (!filtered || !engineError.isEmpty()) {
+            m_list->clear();
+            if (m_env.messages)
+                m_env.messages->error(m_env.session->unreadableText(sourceFile(), engineError));
+        }
         source.table->setFiltered(false);
         source.table->setFilter(QString());
-    }
-    if (source)
         source.table->close();
+    }
 
-    m_list->addIndex(QStringLiteral("Kurzbezeichnung"), {QStringLiteral("KBZ")}, {.caseInsensitive = true});
+    data::IndexOptions byName;
+    byName.caseInsensitive = true;
+    byName.nameOrder = true;
+    m_list->addIndex(QStringLiteral("Kurzbezeichnung"), {QStringLiteral("KBZ")}, byName);
     m_list->setIndexName(QStringLiteral("Kurzbezeichnung"));
     m_list->first();
     m_firstBuild = false;
@@ -513,6 +526,24 @@ ResidentList::Choice ResidentList::takeChosenResident(int intnr, const CurrentRe
     return Choice::Refused;
 }
 
+bool ResidentList::takeCurrentOrFirst()
+{
+    if (!isOpen())
+        return false;
+    BTRInfoFileBeforeScroll();
+    const bool was = m_suppress;
+    m_suppress = true;
+    if (!m_current.isSet() || !m_list->locate(QStringLiteral("INTNR"), m_current.intnr))
+        m_list->first();
+    m_suppress = was;
+    if (m_list->recNo() < 0)
+        return false;
+    TakeCurrentResident();
+    // As after a move: present, opened read-only (KZ20), or refused with the message.
+    BTRInfoFileAfterScroll();
+    return m_current.isSet() && !(m_absentIndicator && !m_levelLowered);
+}
+
 QList<ResidentButtonItem> ResidentList::residentsForGrid()
 {
     QList<ResidentButtonItem> items;
@@ -520,9 +551,16 @@ QList<ResidentButtonItem> ResidentList::residentsForGrid()
     BuildResidentList();
     FilterActiveResidents();
     if (isOpen()) {
-        for (qsizetype row = 0; row < m_list->recordCount(); ++row) {
+        // The rows as they stand before the walk: a resident found absent on the way
+        // leaves the present-only view and the hook may move the list back, so a place
+        // in the view does not lead to the next resident.
+        QList<int> rows;
+        for (bool more = m_list->first(); more; more = m_list->next())
+            rows << m_list->value(u"INTNR").toInt();
+        for (int row : std::as_const(rows)) {
             m_suppress = true;
-            m_list->setRecNo(row);
+            if (!m_list->locate(QStringLiteral("INTNR"), row))
+                continue;
             const QString kbz = m_list->value(u"KBZ").toString();
             if (kbz.trimmed().isEmpty())
                 continue;

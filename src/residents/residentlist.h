@@ -157,6 +157,12 @@ public:
     enum class Choice { Taken, Refused, NoList };
     Choice takeChosenResident(int intnr, const CurrentResident &saved);
 
+    // A resident-first page in the alternative interface, which has no selection
+    // dialog: the resident already chosen, or the first row, becomes current under the
+    // absence rule of the after-scroll hook. False when he is refused (the message has
+    // been shown) or the list has nobody.
+    bool takeCurrentOrFirst();
+
     // The residents of the resident grid: every listed row with a short designation
     // that is not found absent on the way.
     QList<ResidentButtonItem> residentsForGrid();

@@ -65,10 +65,18 @@ public:
     static QString timeRulesFile() { return QStringLiteral("PD_BTRLEISZEIT.DB"); }
     static QString shadowName() { return QStringLiteral("PFLTerminShadow"); }
     static QString missingText(const QString &content);
-    static QString waitText() { return QStringLiteral("Bitte warten ... ermittele Leistungen/Termine."); }
+    // What the waiting window shows after its own "Bitte warten ...".
+    static QString waitText() { return QStringLiteral(" ermittele Leistungen/Termine."); }
 
     explicit PlanTransfer(Environment environment);
     ~PlanTransfer();
+
+    // The client's words (Cap30, Cap4) in the messages of a missing table.
+    void setTerms(const QString &plannedServices, const QString &residents)
+    {
+        m_env.plannedServicesTerm = plannedServices;
+        m_env.residentsTerm = residents;
+    }
 
     // True when the transfer ran; false (the page is then cancelled) on a missing
     // table, a PT lock held on another computer or a logout during the run.

@@ -71,14 +71,17 @@ bool PlanWorkList::BuildPlanWorkTable(data::Dataset &planned)
             m_work->post();
         }
     }
-    m_work->addIndex(QStringLiteral("KB"), {QStringLiteral("KBZ")});
+    // The residents' short names in the order of a German dictionary wherever they sort.
+    data::IndexOptions names;
+    names.nameOrder = true;
+    m_work->addIndex(QStringLiteral("KB"), {QStringLiteral("KBZ")}, names);
     m_work->addIndex(QStringLiteral("LeistNr"), {QStringLiteral("LstNr")});
     m_work->addIndex(QStringLiteral("LeistNa"), {QStringLiteral("LstName")});
     m_work->addIndex(QStringLiteral("SchichtNa"), {QStringLiteral("Schicht")});
     m_work->addIndex(QStringLiteral("Dat"), {QStringLiteral("Datum")});
     m_work->addIndex(QStringLiteral("Beg"), {QStringLiteral("Beginn")});
-    m_work->addIndex(QStringLiteral("Coust1"), residentOrder().split(u';'));
-    m_work->addIndex(QStringLiteral("Coust2"), timeOrder().split(u';'));
+    m_work->addIndex(QStringLiteral("Coust1"), residentOrder().split(u';'), names);
+    m_work->addIndex(QStringLiteral("Coust2"), timeOrder().split(u';'), names);
     m_names = {QString()};
     QSet<QString> seen;
     for (bool ok = m_work->first(); ok; ok = m_work->next()) {

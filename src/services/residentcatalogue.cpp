@@ -73,7 +73,9 @@ bool ResidentCatalogue::load(const QString &filter, const std::function<QString(
                 work.cancel();
         }
         work.addIndex(QStringLiteral("Intern"), {QStringLiteral("INTNR")});
-        work.addIndex(QStringLiteral("BTRKBZIDX"), {QStringLiteral("BKBZ"), QStringLiteral("SchichtIDX")});
+        data::IndexOptions byName;
+        byName.nameOrder = true;   // the residents in the order of a German dictionary
+        work.addIndex(QStringLiteral("BTRKBZIDX"), {QStringLiteral("BKBZ"), QStringLiteral("SchichtIDX")}, byName);
         ok = work.setIndexName(QStringLiteral("BTRKBZIDX"));
     });
     return ok;

@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "services/servicerecords.h"
+#include "services/storno.h"
 
 namespace trovix::services {
 
@@ -54,18 +55,11 @@ QString serviceInfoTabCaption(const QString &mode, const QString &kbz, bool read
            + kbz;
 }
 
-bool serviceInfoReadOnly(const data::Dataset &record, const QString &loginName)
-{
-    const QString author = record.value(u"KUERZEL").toString().trimmed();
-    return loginName.trimmed().isEmpty() || author.compare(loginName.trimmed(), Qt::CaseInsensitive) != 0;
-}
-
 bool recordedServiceReadOnly(const QString &erledVon, const QString &loginName, int rightLevel)
 {
     if (rightLevel <= 2 || loginName.trimmed().isEmpty())
         return true;
-    const QString signer = erledVon.trimmed();
-    return !signer.isEmpty() && signer.compare(loginName.trimmed(), Qt::CaseInsensitive) != 0;
+    return !erledVon.trimmed().isEmpty() && !isLoginName(erledVon, loginName);
 }
 
 std::optional<int> dauerGesamt(const ServiceInfoValues &values)

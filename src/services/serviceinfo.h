@@ -27,8 +27,6 @@ struct ServiceInfoValues {
 QString serviceInfoWindowTitle();                        // "Informationen zu einer Leistung ..."
 QString serviceInfoCaption(const QString &loginName);    // "Informationen Leistung - Benutzer " + login
 QString serviceInfoTabCaption(const QString &mode, const QString &kbz, bool readOnly);
-// A recorded service may be changed only by whoever recorded it.
-bool serviceInfoReadOnly(const data::Dataset &record, const QString &loginName);
 // A record opened from the history: the nurse who signed it (or anyone while it is not
 // signed yet) may change it; everybody else only reads it, and so does a user whose
 // right level for the page only allows viewing (2 or less).

@@ -46,7 +46,7 @@ bool Storno::isCancelled(const data::Dataset &record)
 
 bool Storno::mayCancel(const QString &author) const
 {
-    return author.trimmed().isEmpty() || author.trimmed() == m_env.loginName || m_env.kz18;
+    return author.trimmed().isEmpty() || isLoginName(author, loginName()) || (m_env.kz18 && m_env.kz18());
 }
 
 std::optional<QString> Storno::reason() const
@@ -135,7 +135,7 @@ bool Storno::apply(data::Dataset &table, const QString &program, const QString &
         [&](data::PxTable &entries) {
             const QDate today = Clock::instance().today();
             if (!entries.append() || !entries.setValue(u"Datum", today) || !entries.setValue(u"PGMName", program)
-                || !entries.setValue(u"Kuerzel", m_env.loginName) || !entries.setValue(u"Grund", why)
+                || !entries.setValue(u"Kuerzel", loginName()) || !entries.setValue(u"Grund", why)
                 || !entries.post()) {
                 error = entries.lastError();
                 entries.cancel();
@@ -161,6 +161,12 @@ bool Storno::apply(data::Dataset &table, const QString &program, const QString &
     }
     refresh();
     return written;
+}
+
+bool Storno::cancelWithReason(data::Dataset &table, const QString &program, const QString &reason)
+{
+    const QString why = reason.left(kReasonLength);
+    return apply(table, program, QString(), &why);
 }
 
 int Storno::cancelSelection(data::Dataset &table, const QList<int> &intnrs, const QString &program,
@@ -205,6 +211,12 @@ std::optional<Storno::Info> Storno::GetStornoInfos(const QString &mark) const
     return out;
 }
 
+bool isLoginName(const QString &author, const QString &loginName)
+{
+    const QString login = loginName.trimmed();
+    return !login.isEmpty() && author.trimmed().compare(login, Qt::CaseInsensitive) == 0;
+}
+
 RecordEditState GuardRecordEditing(int rightLevel, bool kz5, const QString &dayText, const QDate &today,
                                    const QString &mark, const QString &author, const QString &loginName)
 {
@@ -213,7 +225,7 @@ RecordEditState GuardRecordEditing(int rightLevel, bool kz5, const QString &dayT
     const bool hasDay = !digits.isEmpty();
     const bool isToday = hasDay && dateOf(dayText) == today;
     const bool hasAuthor = !author.trimmed().isEmpty();
-    const bool own = hasAuthor && author.trimmed() == loginName;
+    const bool own = hasAuthor && isLoginName(author, loginName);
     const bool cancelled = !mark.trimmed().isEmpty();
 
     RecordEditState s;

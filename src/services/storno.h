@@ -27,8 +27,10 @@ public:
     struct Environment {
         data::DatabaseSession *session = nullptr;
         shell::Messages *messages = nullptr;
-        QString loginName;
-        bool kz18 = false;                                       // anyone may cancel anything
+        // Who is logged in now and whether the station lets anyone cancel anything
+        // (KZ18): asked at each cancellation, since users and stations change.
+        std::function<QString()> loginName;
+        std::function<bool()> kz18;
         // TStorno_Form: the reason, or nothing when the dialog was cancelled or emptied.
         std::function<std::optional<QString>()> askReason;
         // The page's record state (new and cancel buttons, edit guard) after a try.
@@ -71,16 +73,27 @@ public:
     int cancelSelection(data::Dataset &table, const QList<int> &intnrs, const QString &program,
                         const QString &authorField);
 
+    // A cancellation the program makes for the login itself, not the nurse's choice of a
+    // record (a preparation whose resident turns out to be absent): no question, no
+    // reason dialog, `reason` as given; the record's author does not matter.
+    bool cancelWithReason(data::Dataset &table, const QString &program, const QString &reason);
+
     // The entry a mark points at; nothing for an empty mark, a missing table or entry.
     std::optional<Info> GetStornoInfos(const QString &mark) const;
 
 private:
+    QString loginName() const { return m_env.loginName ? m_env.loginName() : QString(); }
     bool apply(data::Dataset &table, const QString &program, const QString &authorField, const QString *batchReason);
     std::optional<QString> reason() const;
     void refresh() const;
 
     Environment m_env;
 };
+
+// Whether `author` (KUERZEL, ErledVon) names the logged-in user: login names are one
+// user whatever their case and the blanks around them. The one rule of the own record
+// for cancelling, the edit guard and the service information.
+bool isLoginName(const QString &author, const QString &loginName);
 
 // The record edit guard: which data-entry controls of a page may be edited for the
 // current record.

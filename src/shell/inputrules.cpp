@@ -4,11 +4,6 @@
 
 namespace trovix::shell {
 
-namespace {
-// The keyboard window keeps the lower part of the screen free of the cover.
-constexpr int kCoverFreeBottom = 523;
-} // namespace
-
 KeyboardStyle keyboardStyleFor(const KeyboardOptions &options)
 {
     if (options.useExternalKeyboard)
@@ -65,12 +60,6 @@ QString imageSetFitting(const QString &preferred, int maxWidth)
             return set;
     }
     return sets[2];
-}
-
-QRect keyboardCoverRect(const QRect &screen)
-{
-    const int height = qMax(0, screen.height() - kCoverFreeBottom);
-    return {screen.left(), screen.top(), screen.width(), height};
 }
 
 QRect bottomCentredRect(const QRect &screen, const QSize &size)

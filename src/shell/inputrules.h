@@ -17,6 +17,8 @@ struct KeyboardOptions {
     QString programFolder;                    // key pictures live in its "Bilder" folder
     QString imageSet = QStringLiteral("52");  // picture set: "42", "52" or "62"
     QString settingsFolder;                   // dialog close signal
+
+    bool operator==(const KeyboardOptions &) const = default;
 };
 
 enum class KeyboardStyle {
@@ -43,8 +45,6 @@ inline bool promptWantsLabel(const QString &prompt) { return prompt == QLatin1St
 QSize embeddedKeyboardSize(const QString &imageSet);
 // The largest picture set not wider than `maxWidth`, starting from `preferred`.
 QString imageSetFitting(const QString &preferred, int maxWidth);
-// The part of the screen the translucent cover lies over while the keyboard is open.
-QRect keyboardCoverRect(const QRect &screen);
 // Where a window of `size` sits: bottom edge of the screen, centred horizontally.
 QRect bottomCentredRect(const QRect &screen, const QSize &size);
 

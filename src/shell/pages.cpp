@@ -424,9 +424,13 @@ bool PageProtocol::SetCurrentDBFilter(Page activePage, int intnr) const
 
 void PageProtocol::begin(Page page, int rightLevel, const HelpTopic &help, const QString &caption)
 {
+    // Prepared for this page, the level may since have been lowered for the resident
+    // chosen first; the tabs still follow the button's level.
+    if (!m_prepared || m_preparedPage != page)
+        m_rightLevel = rightLevel;
+    m_prepared = false;
     m_open = true;
     m_page = page;
-    m_rightLevel = rightLevel;
     m_caption = caption.isEmpty() ? pageInfo(page).caption : caption;
     m_tabs = visibleTabs(page, rightLevel);
     m_activeTab = m_tabs.contains(page) ? page : (m_tabs.isEmpty() ? page : m_tabs.first());
@@ -434,6 +438,13 @@ void PageProtocol::begin(Page page, int rightLevel, const HelpTopic &help, const
     if (m_help.title.isEmpty())
         m_help.title = m_caption;
     write(QStringLiteral("PGM_Start: ") + m_caption);
+}
+
+void PageProtocol::prepare(Page page, int rightLevel)
+{
+    m_prepared = true;
+    m_preparedPage = page;
+    m_rightLevel = rightLevel;
 }
 
 bool PageProtocol::finish()
@@ -452,28 +463,38 @@ bool PageProtocol::finish()
     return true;
 }
 
-void PageProtocol::cancel()
+bool PageProtocol::cancel()
 {
     if (!m_open)
-        return;
-    if (const Handlers *h = handlersOfOpenPage(); h && h->discard) {
+        return false;
+    if (const Handlers *h = handlersOfOpenPage(); h && h->discardOrKeep) {
+        const auto discard = h->discardOrKeep;
+        if (!discard())
+            return false;
+    } else if (h && h->discard) {
         const auto discard = h->discard;
         discard();
     }
     m_open = false;
     releaseLocks();
     write(QStringLiteral("PGM_End(Cancel): ") + m_caption);
+    return true;
 }
 
 void PageProtocol::reset()
 {
-    if (const Handlers *h = handlersOfOpenPage(); h && h->discard) {
+    // Logout: the work is given up whatever the owner would keep.
+    if (const Handlers *h = handlersOfOpenPage(); h && h->discardOrKeep) {
+        const auto discard = h->discardOrKeep;
+        discard();
+    } else if (h && h->discard) {
         const auto discard = h->discard;
         discard();
     }
     if (m_open)
         releaseLocks();
     m_open = false;
+    m_prepared = false;
     m_page = Page::PGMSelectSheet;
     m_rightLevel = 0;
     m_caption.clear();

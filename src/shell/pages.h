@@ -166,6 +166,10 @@ public:
     struct Handlers {
         std::function<bool()> save;       // "Fertig"; false keeps the page open
         std::function<void()> discard;    // "Abbruch"
+        // "Abbruch" of an owner that asks whether to save: false when the answer was
+        // to save and that failed (the user told, the edit kept), which keeps the page
+        // open. Used instead of `discard` when set.
+        std::function<bool()> discardOrKeep;
         // "Info" of the bottom bar while the page is in view (InfoBTNClick).
         std::function<void()> info;
         // The current resident changed while the page is in view: the page narrows its
@@ -202,11 +206,16 @@ public:
     // takes the page's own, and so does a help topic without a title. A documentation
     // page opened below level 3 shows its history tab.
     void begin(Page page, int rightLevel, const HelpTopic &help, const QString &caption = {});
+    // A program button is about to open `page` with `rightLevel`: from now on that is
+    // the level, so that a resident chosen before the page begins (resident first) is
+    // judged against it, and a level lowered for him to view only survives begin().
+    void prepare(Page page, int rightLevel);
     // "Fertig": the owner saves; false (nothing written, locks kept) when it could not.
     // Then the page's work locks are released.
     bool finish();
-    // "Abbruch": the owner discards; the page's work locks are released.
-    void cancel();
+    // "Abbruch": the owner discards; the page's work locks are released. False (nothing
+    // written, locks kept) when the owner keeps the page open.
+    bool cancel();
     // Logout or station change while a page is open: the owner discards its work, its
     // locks are released and the page is forgotten without a line, since nobody ended it.
     void reset();
@@ -246,6 +255,8 @@ private:
     QList<Page> m_tabs;
     Page m_activeTab = Page::PGMSelectSheet;
     int m_rightLevel = 0;
+    bool m_prepared = false;
+    Page m_preparedPage = Page::PGMSelectSheet;
     QString m_caption;
     HelpTopic m_help;
 };

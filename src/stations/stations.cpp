@@ -238,6 +238,14 @@ void Station::FindMedicationWindow(const QTime &now)
     }
 }
 
+Station::MedicationWindow Station::medicationWindow(int index) const
+{
+    if (index < 0 || index >= int(m_windows.size()))
+        return {};
+    const Window &w = m_windows[size_t(index)];
+    return {w.name, w.from, w.to};
+}
+
 QList<ShiftButtonItem> Station::shiftButtonItems() const
 {
     QList<ShiftButtonItem> items;

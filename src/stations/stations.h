@@ -62,6 +62,14 @@ public:
     void FindMedicationWindow(const QTime &now);
     QString medicationWindowName() const { return m_medWindowName; }
     QString medicationWindowStart() const { return m_medWindowStart; }
+    // The station's medication windows in the order morning, midday, evening, night:
+    // name ("morgens" .. "zur Nacht"), start and end (invalid when not set).
+    struct MedicationWindow {
+        QString name;
+        QTime from;
+        QTime to;
+    };
+    MedicationWindow medicationWindow(int index) const;
 
     // The buttons of the shift grid, "alle" not included, in grid order.
     QList<ShiftButtonItem> shiftButtonItems() const;

@@ -556,15 +556,20 @@ QString Login::startEventLog()
     return folder;
 }
 
-QString Login::fullNameOf(const QString &loginName) const
+QString userFullName(DatabaseSession &session, bool userIdentifierMode, const QString &loginName)
 {
     QString name;
-    const QString field = loginField();
-    m_env.session->lookup(Folder::Program, kUserTable, [&](PxTable &users) {
+    const QString field = loginFieldName(userIdentifierMode);
+    session.lookup(Folder::Program, kUserTable, [&](PxTable &users) {
         if (locateCaseless(users, field, loginName))
             name = text(users, QStringLiteral("Name")) + QStringLiteral(", ") + text(users, QStringLiteral("Vorname"));
     });
     return name;
+}
+
+QString Login::fullNameOf(const QString &loginName) const
+{
+    return userFullName(*m_env.session, m_env.context->userIdentifierMode, loginName);
 }
 
 // ---------------------------------------------------------------------------

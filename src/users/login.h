@@ -14,6 +14,7 @@ class Clock;
 }
 
 namespace trovix::data {
+class DatabaseSession;
 class PxTable;
 } // namespace trovix::data
 
@@ -58,6 +59,9 @@ QString statusClientText(const CurrentLogin &login);
 
 // The field of GP_USER that holds the login name.
 QString loginFieldName(bool userIdentifierMode);
+// "Name, Vorname" of the user with that login name in GP_User of the program folder
+// (without regard to case, in the login field of the mode), empty when there is none.
+QString userFullName(data::DatabaseSession &session, bool userIdentifierMode, const QString &loginName);
 
 // Logging in and out: the password check of the login dialog, the key messages of the
 // reader, the client check that every accepted user passes, and the log-in markers of

@@ -184,6 +184,7 @@ void LoginFlow::loginCompletion(bool byKey)
     call(m_hooks.showClientTerms, *m_env.client);
     applyRights();
     m_shiftTimer.start();
+    call(m_hooks.loggedIn, byKey);
 }
 
 void LoginFlow::logoutCompletion()
@@ -202,6 +203,7 @@ void LoginFlow::logoutCompletion()
     m_env.session->closeAll();
     m_env.current->forgetAll();
     restoreRights();
+    call(m_hooks.loggedOut);
 }
 
 void LoginFlow::loadStationOfLogin()

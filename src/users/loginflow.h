@@ -75,6 +75,10 @@ public:
         std::function<void()> stationChanged;
         // Without a database session no login can work: the program ends.
         std::function<void()> endProgram;
+        // The end of a login completion (key login or the login dialog) and of a
+        // logout completion: where the notices after login start and stop.
+        std::function<void(bool byKey)> loggedIn;
+        std::function<void()> loggedOut;
     };
 
     static constexpr int kShiftClockMs = 60000;

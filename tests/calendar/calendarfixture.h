@@ -6,6 +6,7 @@
 
 #include "calendar/attendancetable.h"
 #include "calendar/calendardates.h"
+#include "data/filelock.h"
 #include "clientfolder.h"
 #include "fixtures.h"
 
@@ -15,7 +16,40 @@
 #include <QMap>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace trovix::test::calendar {
+
+// Another program holding a table's lock until release() or the end of the object.
+class HeldTableLock {
+public:
+    explicit HeldTableLock(const QString &tableFile)
+    {
+        m_fd = ::open(QFile::encodeName(tableFile).constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0)
+            m_error = QStringLiteral("cannot open ") + tableFile;
+        else if (!data::RangeLock::lock(m_fd, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false,
+                                        &m_error))
+            release();
+    }
+    ~HeldTableLock() { release(); }
+    HeldTableLock(const HeldTableLock &) = delete;
+    HeldTableLock &operator=(const HeldTableLock &) = delete;
+
+    bool isHeld() const { return m_fd >= 0; }
+    QString error() const { return m_error; }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+};
 
 inline QVariant text(const QString &t)
 {

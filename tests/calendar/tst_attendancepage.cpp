@@ -57,7 +57,7 @@ struct Harness {
         page = new AttendancePage(env);
         shell::ui::PageSetup setup;
         setup.handlers.save = [this] { return page->finish(); };
-        setup.handlers.discard = [this] { page->cancel(); };
+        setup.handlers.discardOrKeep = [this] { return page->cancel(); };
         setup.opened = [this](const shell::ProgramButton &, int level) { page->open(level); };
         window->installPage(shell::Page::AnwTabSheet, page, setup);
     }
@@ -283,6 +283,38 @@ private Q_SLOTS:
         h.window->cancelPage();
         QCOMPARE(h.prompter.texts(), QStringList{QStringLiteral("Änderungen speichern?          ")});
         QCOMPARE(h.rows()[0][5 + 9].toString(), QStringLiteral("AN"));
+        QCOMPARE(h.window->currentPage(), shell::Page::PGMSelectSheet);
+    }
+
+    // "Abbruch", "Ja", and the month record cannot be written: the page stays open with
+    // the codes, so that "Fertig" can write them once the table is free again.
+    void cancelKeepsThePageWhenSavingFails()
+    {
+        Harness h;
+        QVERIFY(h.ok);
+        h.dir.session.setLockWait(100);
+        h.page->setCurrentResident(erna());
+        h.show(1024, 768);
+        QVERIFY(h.openWithRight(3));
+        h.touch(10);
+        h.page->setChooser([](const QList<QPair<QString, QString>> &, QWidget *) { return QStringLiteral("UR"); });
+        h.page->enterButton()->click();
+        QVERIFY(h.page->sheet().hasPendingChanges());
+
+        test::calendar::HeldTableLock hung(h.dir.filePath(anwesen::fileName()));
+        QVERIFY2(hung.isHeld(), qPrintable(hung.error()));
+        h.prompter.answers << shell::ResultYes;
+        h.window->cancelPage();
+        hung.release();
+        QCOMPARE(h.prompter.shown.size(), 2);
+        QCOMPARE(h.prompter.shown.last().kind, shell::MessageKind::Error);
+        QCOMPARE(h.window->currentPage(), shell::Page::AnwTabSheet);
+        QVERIFY(h.window->protocol().isOpen());
+        QVERIFY(!h.lines.contains(QStringLiteral("PGM_End(Cancel): An- und Abwesenheiten")));
+        QCOMPARE(h.page->sheet().code(10), QStringLiteral("UR"));
+
+        QVERIFY(h.window->finishPage());
+        QCOMPARE(h.rows()[0][5 + 9].toString(), QStringLiteral("UR"));
         QCOMPARE(h.window->currentPage(), shell::Page::PGMSelectSheet);
     }
 

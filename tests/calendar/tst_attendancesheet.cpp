@@ -65,6 +65,14 @@ struct Fixture {
         return {intnr, QStringLiteral("Name%1").arg(intnr), QStringLiteral("Vorname"),
                 {QStringLiteral("AN"), intnr == 4 ? QStringLiteral("AN") : QStringLiteral("WE")}};
     }
+    // Resident 1's calendar with `code` entered for `day` and not yet written.
+    bool enterForFirstResident(int day, const QString &code)
+    {
+        if (!sheet->open(resident(1), kToday))
+            return false;
+        sheet->toggle(sheet->view().cellOfDay(day));
+        return sheet->enterCode(code);
+    }
     QList<data::Record> rows() const { return test::readAll(dir.path(), anwesen::fileName()); }
     QByteArray tableBytes() const { return test::readBytes(QDir(dir.path()).filePath(anwesen::fileName())); }
 };
@@ -164,6 +172,24 @@ private Q_SLOTS:
         // a new record was written with those codes
         QCOMPARE(fx.rows().size(), 1);
         QVERIFY(fx.prompter.shown.isEmpty());
+    }
+
+    // A code of the main program that the calendar does not offer (KalPos off) reads
+    // as undetermined, as any other code without a calendar form.
+    void codeOutsideTheCalendarForms()
+    {
+        Fixture fx;
+        QVERIFY(fx.make(true, true, false));
+        QVERIFY(test::calendar::makeAttendance(
+            fx.dir.path(), {{1, 2024, QStringLiteral("Oktober"), 10,
+                             test::calendar::monthCodes(2024, 10, QStringLiteral("AN"), QStringLiteral("WE"),
+                                                        {{8, QStringLiteral("EN")}})}}));
+        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
+        const MonthView &v = fx.sheet->view();
+        QCOMPARE(fx.sheet->code(8), QStringLiteral("EN"));
+        QCOMPARE(v.cells[size_t(v.cellOfDay(8))].caption, QStringLiteral("unbest. (unbestimmt)"));
+        QCOMPARE(v.cells[size_t(v.cellOfDay(8))].hint, QStringLiteral("unbestimmt"));
+        QCOMPARE(v.cells[size_t(v.cellOfDay(9))].caption, QStringLiteral("AN (anwesend)"));
     }
 
     // Entering codes: selection, rights, the code cut to four, blue and bold where it
@@ -303,22 +329,17 @@ private Q_SLOTS:
         Fixture fx;
         QVERIFY(fx.make());
         fx.dir.session.setLockWait(200);
-        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
-        fx.sheet->toggle(fx.sheet->view().cellOfDay(8));
-        QVERIFY(fx.sheet->enterCode(QStringLiteral("KH")));
+        QVERIFY(fx.enterForFirstResident(8, QStringLiteral("KH")));
         const QByteArray before = fx.tableBytes();
 
-        const int hung = ::open(QFile::encodeName(fx.dir.filePath(anwesen::fileName())).constData(), O_RDWR | O_CLOEXEC);
-        QVERIFY(hung >= 0);
-        QString lockError;
-        QVERIFY2(data::RangeLock::lock(hung, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false, &lockError),
-                 qPrintable(lockError));
+        test::calendar::HeldTableLock hung(fx.dir.filePath(anwesen::fileName()));
+        QVERIFY2(hung.isHeld(), qPrintable(hung.error()));
         QElapsedTimer waited;
         waited.start();
         QString error;
         const bool saved = fx.sheet->save(&error);
         const qint64 ms = waited.elapsed();
-        ::close(hung);
+        hung.release();
         QVERIFY(!saved);
         // The engine's own wait is ten seconds; the session's 200 ms applied.
         QVERIFY2(ms >= 150 && ms < 5000, qPrintable(QString::number(ms)));
@@ -333,6 +354,50 @@ private Q_SLOTS:
         QCOMPARE(fx.rows().first()[5 + 7].toString(), QStringLiteral("KH"));
     }
 
+    // "Abbruch" answered with "Ja", or a change of resident, while the month record
+    // cannot be written: the nurse is told, the codes stay entered for the resident
+    // shown, and the next try writes them.
+    void failedPostKeepsTheCodes_data()
+    {
+        QTest::addColumn<bool>("residentChange");
+        QTest::newRow("Abbruch, Ja") << false;
+        QTest::newRow("another resident") << true;
+    }
+    void failedPostKeepsTheCodes()
+    {
+        QFETCH(bool, residentChange);
+        Fixture fx;
+        QVERIFY(fx.make());
+        fx.dir.session.setLockWait(100);
+        QVERIFY(fx.enterForFirstResident(8, QStringLiteral("KH")));
+        const QByteArray before = fx.tableBytes();
+
+        test::calendar::HeldTableLock hung(fx.dir.filePath(anwesen::fileName()));
+        QVERIFY2(hung.isHeld(), qPrintable(hung.error()));
+        const QString told = QStringLiteral("Die Tabelle GP_Anwesen.DB ist gerade von einem anderen Programm gesperrt. "
+                                            "Es wurde nichts gespeichert. Bitte in einem Moment noch einmal versuchen.");
+        if (residentChange) {
+            QVERIFY(!fx.sheet->open(fx.resident(2), kToday));
+            QCOMPARE(fx.prompter.texts(), QStringList{told});
+        } else {
+            fx.prompter.answers << int(shell::ResultYes);
+            QVERIFY(!fx.sheet->discard());
+            QCOMPARE(fx.prompter.texts(), (QStringList{shell::saveChangesQuestion(), told}));
+        }
+        hung.release();
+        QCOMPARE(fx.prompter.shown.last().kind, shell::MessageKind::Error);
+        QCOMPARE(fx.events.size(), 1);
+        QVERIFY2(fx.events.first().contains(QLatin1String("locked by another program")), qPrintable(fx.events.first()));
+        QCOMPARE(fx.tableBytes(), before);
+        QVERIFY(fx.sheet->isShown());
+        QCOMPARE(fx.sheet->resident().intnr, 1);
+        QVERIFY(fx.sheet->hasPendingChanges());
+        QCOMPARE(fx.sheet->code(8), QStringLiteral("KH"));
+
+        QVERIFY(fx.sheet->save());
+        QCOMPARE(fx.rows().first()[5 + 7].toString(), QStringLiteral("KH"));
+    }
+
     // A calendar that another program holds locked when the page opens: after the
     // session's wait the nurse is told in German, and nothing is shown.
     void lockedWhenOpened()
@@ -340,16 +405,13 @@ private Q_SLOTS:
         Fixture fx;
         QVERIFY(fx.make());
         fx.dir.session.setLockWait(200);
-        const int hung = ::open(QFile::encodeName(fx.dir.filePath(anwesen::fileName())).constData(), O_RDWR | O_CLOEXEC);
-        QVERIFY(hung >= 0);
-        QString lockError;
-        QVERIFY2(data::RangeLock::lock(hung, data::kTableLockOffset, 1, data::RangeLock::Mode::Exclusive, false, &lockError),
-                 qPrintable(lockError));
+        test::calendar::HeldTableLock hung(fx.dir.filePath(anwesen::fileName()));
+        QVERIFY2(hung.isHeld(), qPrintable(hung.error()));
         QElapsedTimer waited;
         waited.start();
         const bool opened = fx.sheet->open(fx.resident(1), kToday);
         const qint64 ms = waited.elapsed();
-        ::close(hung);
+        hung.release();
         QVERIFY(!opened);
         QVERIFY(!fx.sheet->isShown());
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
@@ -363,9 +425,7 @@ private Q_SLOTS:
     {
         Fixture fx;
         QVERIFY(fx.make());
-        QVERIFY(fx.sheet->open(fx.resident(1), kToday));
-        fx.sheet->toggle(fx.sheet->view().cellOfDay(8));
-        QVERIFY(fx.sheet->enterCode(QStringLiteral("KH")));
+        QVERIFY(fx.enterForFirstResident(8, QStringLiteral("KH")));
         QVERIFY(fx.sheet->hasPendingChanges());
         fx.dir.session.closeAll();
         QVERIFY(!fx.sheet->hasPendingChanges());

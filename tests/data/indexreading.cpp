@@ -5,6 +5,8 @@
 #include "data/paradox/pxfile_p.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,16 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 quint16 u16(const QByteArray &b, int at) { return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8)); }
 qint16 s16(const QByteArray &b, int at) { return qint16(u16(b, at)); }
 quint32 bigShort(const QByteArray &b, int at) { return ((quint32(uchar(b[at])) << 8) | uchar(b[at + 1])) ^ 0x8000; }
+
+// Field numbers follow the field names, which follow the table name.
+int fieldNumbersAt(const QByteArray &x)
+{
+    const int n = u16(x, 0x21);
+    int pos = 0x78 + 2 * n + 4 + 4 * n + (uchar(x[0x39]) >= 12 ? 261 : 79);
+    for (int i = 0; i < n; ++i)
+        pos = int(x.indexOf('\0', pos)) + 1;
+    return pos;
+}
 
 // The secondary index files beside a table, by their own names.
 QStringList indexFiles(const QString &folder, const QString &base, const QString &kind)
@@ -80,30 +92,37 @@ void verifyIndex(const QString &folder, const QString &xName, const QString &yNa
     const QByteArray y = readBytes(QDir(folder).filePath(yName));
     QVERIFY2(x.size() >= 0x800 && y.size() >= 0x800, qPrintable(xName));
     const int rs = u16(x, 0), hs = u16(x, 2), bs = uchar(x[5]) * 1024;
-    const int nFields = u16(x, 0x21), keyFields = u16(x, 0x23);
+    const int keyFields = u16(x, 0x23);
     const int secCount = keyFields - table.header().keyFields;
     QVERIFY(secCount >= 1);
-    // Field numbers follow the field names, which follow the table name.
-    int pos = 0x78 + 2 * nFields + 4 + 4 * nFields + (uchar(x[0x39]) >= 12 ? 261 : 79);
-    for (int i = 0; i < nFields; ++i)
-        pos = x.indexOf('\0', pos) + 1;
+    const int pos = fieldNumbersAt(x);
+    // 0x10 at 0x55 makes the index descending, and each of its fields carries the top
+    // bit of its number then (Borland's indexed.xg0: 0x11, field 0x8001).
+    const bool descending = uchar(x[0x55]) & 0x10;
     QList<int> secFields;
-    for (int i = 0; i < secCount; ++i)
-        secFields.append(u16(x, pos + 2 * i) - 1);
+    for (int i = 0; i < secCount; ++i) {
+        const quint16 number = u16(x, pos + 2 * i);
+        QVERIFY2(bool(number & 0x8000) == descending, qPrintable(xName));
+        secFields.append((number & 0x7FFF) - 1);
+    }
 
     // What the index must list: the table sorted here by the index fields, then the key.
     QList<TableRecord> records = tableRecords(table);
     const QList<PxField> &fields = table.fields();
-    // An index made without regard to case (0x01 at 0x55) orders texts by their capitals.
-    const bool caseInsensitive = uchar(x[0x55]) & 0x01;
-    auto indexValue = [caseInsensitive](const Value &v) {
+    // An index made without regard to case orders texts by their capitals: 0x01 at 0x55
+    // for an ascending one, the bit clear for a descending one (as the format notes
+    // list them). A decimal (BCD) is read as its text and compared as a number.
+    const bool caseInsensitive = descending ? !(uchar(x[0x55]) & 0x01) : (uchar(x[0x55]) & 0x01);
+    auto indexValue = [&](const Value &v, int f) {
+        if (fields[f].def.type == FieldType::Bcd && v.isValid())
+            return Value(v.toString().toDouble());
         return caseInsensitive && v.typeId() == QMetaType::QString ? Value(v.toString().toUpper()) : v;
     };
     std::stable_sort(records.begin(), records.end(), [&](const TableRecord &a, const TableRecord &b) {
         for (int f : secFields) {
-            const int c = compareValues(indexValue(a.values[f]), indexValue(b.values[f]));
+            const int c = compareValues(indexValue(a.values[f], f), indexValue(b.values[f], f));
             if (c)
-                return c < 0;
+                return descending ? c > 0 : c < 0;
         }
         for (int f = 0; f < table.header().keyFields; ++f) {
             const int c = compareValues(a.values[f], b.values[f]);
@@ -290,6 +309,27 @@ Value randomValue(const PxField &f, quint32 r)
     }
     case FieldType::Logical:
         return bool(r & 1);
+    case FieldType::Time:
+        return QTime::fromMSecsSinceStartOfDay(int(r % 86400) * 1000);
+    case FieldType::Timestamp:
+        return QDateTime(QDate(2000, 1, 1).addDays(int(r % 9000)), QTime::fromMSecsSinceStartOfDay(int((r >> 7) % 86400) * 1000));
+    case FieldType::Bcd: {
+        // Both signs, and as many decimals as the field has.
+        const qint64 whole = qint64(r % 2000000) - 1000000;
+        const QString digits = QString::number(std::abs(whole)).rightJustified(f.def.size + 1, u'0');
+        const QString text = f.def.size > 0 ? digits.left(digits.size() - f.def.size) + u'.' + digits.right(f.def.size)
+                                            : digits;
+        return whole < 0 ? u'-' + text : text;
+    }
+    case FieldType::Bytes: {
+        QByteArray b(f.def.size, '\0');
+        quint32 x = r | 1;
+        for (char &c : b) {
+            x = x * 1103515245u + 12345u;
+            c = char(1 + (x >> 16) % 255);
+        }
+        return b;
+    }
     default:
         return Value();
     }

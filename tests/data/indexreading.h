@@ -27,6 +27,8 @@ quint16 u16(const QByteArray &b, int at);
 qint16 s16(const QByteArray &b, int at);
 // An index's block number or count: big-endian with the top bit flipped.
 quint32 bigShort(const QByteArray &b, int at);
+// Where an .X header lists its fields' numbers in the table (after the field names).
+int fieldNumbersAt(const QByteArray &x);
 // The secondary index files beside a table, by their own names (`kind` "X" or "Y").
 QStringList indexFiles(const QString &folder, const QString &base, const QString &kind);
 

@@ -4,6 +4,7 @@
 #include "demotree.h"
 #include "fixtures.h"
 
+#include "calendar/calendardates.h"
 #include "calendar/holidays.h"
 #include "users/telegramreceiver.h"
 #include "calendar/presence.h"
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void secondBuildRefusedUnlessReplacing();
     void replaceFindsTablesWhateverTheirCase();
     void toolBuildsAndRefuses();
+    void tableWithADescendingIndex();
 
 private:
     QString folder(const QString &kind) const;
@@ -634,12 +636,14 @@ void TestDemoTree::someoneIsAbsentOnEachStation()
         QVERIFY2(absent.value(inr) >= 1, qPrintable(QString::number(inr)));
         QVERIFY2(present.value(inr) >= 2, qPrintable(QString::number(inr)));
     }
+    // This month's records, and last month's of the resident away for three weeks.
     for (const Row &c : calendar) {
-        QCOMPARE(num(c, "JAHR"), kToday.year());
-        QCOMPARE(str(c, "Monat"), QStringLiteral("März"));
+        const QDate month(num(c, "JAHR"), num(c, "Monatszahl"), 1);
+        QVERIFY(month == QDate(kToday.year(), kToday.month(), 1) || month == QDate(kToday.year(), kToday.month(), 1).addMonths(-1));
+        QCOMPARE(str(c, "Monat"), calendar::germanMonthName(month.month()));
         for (int d = 1; d <= 31; ++d) {
             const QString value = c.value(QStringLiteral("TAG%1").arg(d, 2, 10, QLatin1Char('0'))).toString();
-            QVERIFY(d <= kToday.daysInMonth() ? codes.contains(value) : value.isEmpty());
+            QVERIFY(d <= month.daysInMonth() ? codes.contains(value) : value.isEmpty());
         }
     }
 }
@@ -661,7 +665,8 @@ void TestDemoTree::attendanceCalendarOfTheTree()
         if (flag(r, "AKTIV") && !presence.isPresent(num(r, "INTNR"), kToday))
             absent.insert(num(r, "INTNR"));
     }
-    QCOMPARE(absent.size(), 2);
+    // Two away for days, one in hospital for three weeks (the overview's long absence).
+    QCOMPARE(absent.size(), 3);
     QVERIFY(presence.changeCount() >= 1);
 
     // one resident with two stays: the further periods list both, the current one last
@@ -1056,6 +1061,51 @@ void TestDemoTree::toolBuildsAndRefuses()
     const QString fresh = QDir(dir.path()).filePath(QStringLiteral("other"));
     QCOMPARE(test::runTool(test::demoToolPath(), {QStringLiteral("--today"), QStringLiteral("13.03.2025"), fresh}, &out, &err), 1);
     QVERIFY(demo::existingTables(fresh).isEmpty());
+}
+
+// A table definition asks for a descending index as the appointments' "Datum_Down":
+// made beside the ascending one, marked descending in its header, listing the newest
+// day first, kept by a write, and a day's filter answered from the disk.
+void TestDemoTree::tableWithADescendingIndex()
+{
+    QTemporaryDir dir;
+    demo::TableDef def;
+    def.fileName = QStringLiteral("GP_Termine.DB");
+    def.fields = QStringLiteral("INTNR:I,ART:A1,Datum:D,Uhrzeit:T,BETREFF:A40");
+    def.keyFields = 1;
+    def.indexes = {{QStringLiteral("Datum und Zeit"), {QStringLiteral("Datum"), QStringLiteral("Uhrzeit")}},
+                   {QStringLiteral("Datum_Down"), {QStringLiteral("Datum")}, true}};
+    QList<demo::NamedRow> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows.append({{QStringLiteral("INTNR"), i},
+                     {QStringLiteral("ART"), QStringLiteral("U")},
+                     {QStringLiteral("Datum"), kToday.addDays(i % 15 - 7)},
+                     {QStringLiteral("Uhrzeit"), QTime(8 + i % 9, 0)}});
+    QString error;
+    QVERIFY2(demo::createTable(dir.path(), def, rows, demo::DemoTreeOptions(), &error), qPrintable(error));
+    const QByteArray up = test::readBytes(PxFile::findFile(dir.path(), QStringLiteral("GP_Termine.XG0")));
+    const QByteArray down = test::readBytes(PxFile::findFile(dir.path(), QStringLiteral("GP_Termine.XG1")));
+    QVERIFY(up.size() > 0x800 && down.size() > 0x800);
+    QVERIFY(down.contains(QByteArray("\0Datum_Down\0", 12)));
+    QCOMPARE(uchar(up[0x55]) & 0x10, 0);
+    QCOMPARE(uchar(down[0x55]), uchar(0x11));
+    // The first entry of the descending one is of the latest day.
+    const int hs = uchar(down[2]) | (uchar(down[3]) << 8);
+    const quint32 day = (quint32(uchar(down[hs + 6])) << 24 | quint32(uchar(down[hs + 7])) << 16
+                         | quint32(uchar(down[hs + 8])) << 8 | uchar(down[hs + 9])) ^ 0x80000000u;
+    QCOMPARE(QDate(1, 1, 1).addDays(qint64(day) - 1), kToday.addDays(7));
+    PxFile file;
+    QVERIFY2(file.open(PxFile::findFile(dir.path(), def.fileName), true, {}, &error), qPrintable(error));
+    QCOMPARE(file.check(), QStringList());
+    QVERIFY2(file.insert(data::Record{100, QStringLiteral("B"), kToday, QTime(9, 30)}, nullptr, &error),
+             qPrintable(error));
+    QCOMPARE(file.check(), QStringList());
+    data::PxTable t;
+    QVERIFY(t.open(dir.path(), def.fileName));
+    QVERIFY(t.setFilter(QStringLiteral("Datum='%1'").arg(kToday.toString(QStringLiteral("dd.MM.yyyy")))));
+    t.setFiltered(true);
+    QCOMPARE(test::walk(t).size(), 5);
+    QCOMPARE(t.lastIndexUse(), data::PxTable::IndexUse::OnDisk);
 }
 
 QTEST_GUILESS_MAIN(TestDemoTree)

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void nothingWrittenWithoutLogin_data();
     void nothingWrittenWithoutLogin();
     void emptyTextIsNotWritten();
+    void withoutLoginWritesForNobody();
     void fileOfTheMonth_data();
     void fileOfTheMonth();
     void firstEventOfJanuaryOpensTheNewYearsFile();
@@ -116,6 +117,25 @@ void TestEventLog::emptyTextIsNotWritten()
     log.setIdentity(loggedIn(dir.path()));
     QCOMPARE(log.write(QString()), false);
     QCOMPARE(filesIn(dir.path()), QStringList());
+}
+
+// The program folder's log of faults that happen while nobody is logged in: the line
+// is written all the same, with the fields of client, station and user empty.
+void TestEventLog::withoutLoginWritesForNobody()
+{
+    QTemporaryDir dir;
+    EventLog log;
+    EventLog::Identity id = loggedIn(dir.path());
+    id.client.clear();
+    id.station.clear();
+    id.loginName.clear();
+    log.setIdentity(id);
+    QCOMPARE(log.write(QStringLiteral("Lichtruf: x")), false);
+    QCOMPARE(log.writeWithoutLogin(QString()), false);
+    QCOMPARE(filesIn(dir.path()), QStringList());
+    QCOMPARE(log.writeWithoutLogin(QStringLiteral("Lichtruf: Protokolldatei gesperrt (ä)")), true);
+    QCOMPARE(contentOf(QDir(dir.path()).filePath(QStringLiteral("TRVX_201303.log"))),
+             QByteArray("TX_3.3.0.12|05.03.2013 07:08:09||||Terminal-ID#00012345|Lichtruf: Protokolldatei gesperrt (\xE4)\n"));
 }
 
 void TestEventLog::fileOfTheMonth_data()

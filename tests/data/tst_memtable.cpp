@@ -161,6 +161,7 @@ private Q_SLOTS:
     void indexOrder();
     void tiesKeepNaturalOrder_data();
     void tiesKeepNaturalOrder();
+    void namesInGermanOrder();
     void namedIndexes();
     void range_data();
     void range();
@@ -581,6 +582,28 @@ void TestMemTable::indexOrder()
     QVERIFY2(table.setIndexFields(fields, options), qPrintable(table.lastError()));
     QCOMPARE(table.indexFields(), fields);
     QCOMPARE(ids(table), order);
+}
+
+void TestMemTable::namesInGermanOrder()
+{
+    MemTable table(fieldsOf("ID:I,Name:A40"));
+    QVERIFY(table.open());
+    const QStringList names{u"Schwarz"_s, u"Schäfer"_s, u"schmidt"_s, u"Müller"_s, u"Muller"_s, u"Mueller"_s,
+                            u"Öztürk"_s, u"Otto"_s, u"Strauß"_s, u"Strauss"_s, u"Straub"_s};
+    for (int id = 0; id < names.size(); ++id)
+        QVERIFY(appendRow(table, {id, names.at(id)}).isEmpty());
+    IndexOptions options;
+    options.nameOrder = true;
+    table.addIndex(u"Namen"_s, {u"Name"_s}, options);
+    QVERIFY(table.setIndexName(u"Namen"_s));
+    QStringList got;
+    for (bool more = table.first(); more; more = table.next())
+        got << table.value(u"Name").toString();
+    QCOMPARE(got, (QStringList{u"Mueller"_s, u"Muller"_s, u"Müller"_s, u"Otto"_s, u"Öztürk"_s, u"Schäfer"_s,
+                               u"schmidt"_s, u"Schwarz"_s, u"Straub"_s, u"Strauss"_s, u"Strauß"_s}));
+    // A key search finds its row in that order.
+    QVERIFY(table.findKey({u"Schäfer"_s}));
+    QCOMPARE(table.value(u"ID").toInt(), 1);
 }
 
 void TestMemTable::tiesKeepNaturalOrder_data()

@@ -251,7 +251,20 @@ void TestPxConcurrency::killedWriterLeavesSoundTable()
     PxFile watcher;
     QString error;
     QVERIFY2(watcher.open(table, false, {}, &error), qPrintable(error));
-    QTRY_VERIFY_WITH_TIMEOUT((watcher.refreshHeader(nullptr, &error), watcher.header().numRecords >= quint32(afterRecords)), 60000);
+    // The count of finished writes: read under the shared lock, which the writer holds
+    // from its journal to its journal's removal. Read without it, the header can be that
+    // of a write still in flight (it is written before the table is synced and the
+    // journal removed), which the kill then rightly rolls back.
+    auto finished = [&] {
+        quint32 n = 0;
+        if (watcher.lockShared(&error)) {
+            if (watcher.refreshHeader(nullptr, &error))
+                n = watcher.header().numRecords;
+            watcher.unlock();
+        }
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(finished() >= quint32(afterRecords), 60000);
     // Land somewhere inside a write rather than always between two.
     QThread::usleep(killPause());
     ::kill(pid_t(worker->processId()), SIGKILL);

@@ -118,8 +118,9 @@ QString readerFault(const QString &table, const QSet<Key> &expected)
 }
 
 // The worker's table in `folder`: `keys` as pxworker writes them (a day SEQ % 7 and its
-// note), with an index on DAY where the table is keyed.
-bool makeWorkerTable(const QString &folder, const QString &fields, int keyFields, const QList<Key> &keys)
+// note), with an index on DAY where the table is keyed (descending when asked).
+bool makeWorkerTable(const QString &folder, const QString &fields, int keyFields, const QList<Key> &keys,
+                     bool descending = false)
 {
     QList<Record> rows;
     for (const Key &k : keys)
@@ -131,6 +132,7 @@ bool makeWorkerTable(const QString &folder, const QString &fields, int keyFields
         return true;
     paradox::SecondaryIndexOptions index;
     index.fields = {QStringLiteral("DAY")};
+    index.descending = descending;
     QString made, error;
     if (!PxFile::createIndex(QDir(folder).filePath(kTable), index, &made, &error)) {
         qWarning("%s", qPrintable(error));
@@ -269,6 +271,7 @@ void TestPxCrashPoints::killedAtEveryWrite_data()
     QTest::addColumn<QList<Key>>("before");
     QTest::addColumn<int>("worker");
     QTest::addColumn<int>("seq");
+    QTest::addColumn<bool>("descending");   // the index on DAY
     // With an index on DAY (SEQ % 7) beside the table; 42-byte records, 48 to a 2 KiB block.
     const QString keyed = QStringLiteral("WORKER:I,SEQ:I,DAY:I,NOTE:M20");
     auto run = [](int worker, int from, int count) {
@@ -279,15 +282,19 @@ void TestPxCrashPoints::killedAtEveryWrite_data()
     };
     // The worker's SEQ 0 takes a memo of blocks of its own, SEQ 3 a sub-allocated one,
     // SEQ 1 none.
-    QTest::newRow("keyed: into the last block, a long memo") << keyed << 2 << run(1, 0, 10) << 9 << 0;
-    QTest::newRow("keyed: into the last block, no memo") << keyed << 2 << run(1, 0, 10) << 9 << 1;
-    QTest::newRow("keyed: a new block at the end, a short memo") << keyed << 2 << run(1, 0, 48) << 9 << 3;
+    QTest::newRow("keyed: into the last block, a long memo") << keyed << 2 << run(1, 0, 10) << 9 << 0 << false;
+    QTest::newRow("keyed: into the last block, no memo") << keyed << 2 << run(1, 0, 10) << 9 << 1 << false;
+    QTest::newRow("keyed: a new block at the end, a short memo") << keyed << 2 << run(1, 0, 48) << 9 << 3 << false;
     QTest::newRow("keyed: a full block split in the middle, a long memo")
-        << keyed << 2 << (run(2, 0, 24) + run(4, 0, 24)) << 3 << 0;
+        << keyed << 2 << (run(2, 0, 24) + run(4, 0, 24)) << 3 << 0 << false;
     QTest::newRow("keyed: into the middle of a block, a short memo")
-        << keyed << 2 << (run(2, 0, 20) + run(4, 0, 20)) << 3 << 3;
+        << keyed << 2 << (run(2, 0, 20) + run(4, 0, 20)) << 3 << 3 << false;
     QTest::newRow("unkeyed with auto-increment: a new block, a long memo")
-        << QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20") << 0 << run(1, 0, 53) << 9 << 0;
+        << QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20") << 0 << run(1, 0, 53) << 9 << 0 << false;
+    QTest::newRow("keyed, descending index: a full block split in the middle, a long memo")
+        << keyed << 2 << (run(2, 0, 24) + run(4, 0, 24)) << 3 << 0 << true;
+    QTest::newRow("keyed, descending index: a new block at the end, a short memo")
+        << keyed << 2 << run(1, 0, 48) << 9 << 3 << true;
 }
 
 void TestPxCrashPoints::killedAtEveryWrite()
@@ -297,9 +304,14 @@ void TestPxCrashPoints::killedAtEveryWrite()
     QFETCH(QList<Key>, before);
     QFETCH(int, worker);
     QFETCH(int, seq);
+    QFETCH(bool, descending);
     QTemporaryDir pristine;
-    QVERIFY(makeWorkerTable(pristine.path(), fields, keyFields, before));
+    QVERIFY(makeWorkerTable(pristine.path(), fields, keyFields, before, descending));
     const QMap<QString, QByteArray> files = indexreading::snapshot(pristine.path());
+    int down = 0;
+    for (auto it = files.begin(); it != files.end(); ++it)
+        down += it.key().contains(QLatin1String(".X")) && (uchar(it.value().at(0x55)) & 0x10);
+    QCOMPARE(down, descending ? 1 : 0);
     const QSet<Key> was(before.begin(), before.end());
     const QStringList args{QStringLiteral("append"), QStringLiteral("%TABLE%"), QString::number(worker), QStringLiteral("1"),
                            QString::number(seq)};

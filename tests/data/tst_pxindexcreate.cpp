@@ -303,8 +303,17 @@ void TestPxIndexCreate::refusals_data()
                                                << QString() << false << "needs a name";
     QTest::newRow("field twice") << service << 1 << none << QString() << QStringList{"BNR", "bnr"} << "B" << false
                                  << "named twice";
-    QTest::newRow("descending") << service << 1 << none << QString() << QStringList{"DATUM"} << "D" << true
-                                << "descending";
+    // Asking for a descending index passes none of the other checks by.
+    QTest::newRow("descending, table without a key") << service << 0 << none << QString() << QStringList{"DATUM"}
+                                                     << "D" << true << "has no key";
+    QTest::newRow("descending, blob field") << "INTNR:I,NOTIZ:M20" << 1 << none << QString() << QStringList{"NOTIZ"}
+                                            << "N" << true << "blob field";
+    QTest::newRow("descending, name taken by an ascending one")
+        << service << 1 << QStringList{"DATUM"} << "Datum_Down" << QStringList{"DATUM"} << "datum_down" << true
+        << "has an index named \"datum_down\" already";
+    QTest::newRow("descending, field indexed already without a name")
+        << service << 1 << QStringList{"BNR"} << QString() << QStringList{"BNR"} << QString() << true
+        << "has an index already";
     QTest::newRow("table without a key") << service << 0 << none << QString() << QStringList{"DATUM"} << "D"
                                          << false << "has no key";
     QTest::newRow("name with a control character") << service << 1 << none << QString() << QStringList{"DATUM"}

@@ -43,19 +43,34 @@ void TestPxIndexUpdate::randomWritesKeepIndexes_data()
     QTest::addColumn<int>("grow");            // records added first, in batches of 2000
     QTest::addColumn<int>("steps");
     QTest::addColumn<quint32>("seed");
+    // Descending indexes made here before the writes: "FIELD[,FIELD]" or
+    // "NAME=FIELD[,FIELD]", a trailing "/i" without regard to case; ";" between them.
+    QTest::addColumn<QString>("descending");
     if (haveFixtures()) {
-        QTest::newRow("CUSTOMER") << "db/CUSTOMER.DB" << QString() << 0 << 60 << 11u;
-        QTest::newRow("C, two indexes") << "joins/C.DB" << QString() << 0 << 60 << 12u;
-        QTest::newRow("fk4, composite") << "joins/fk4.db" << QString() << 0 << 60 << 13u;
-        QTest::newRow("AREACODES, case-insensitive composite") << "db/AREACODES.DB" << QString() << 0 << 40 << 14u;
-        QTest::newRow("fk1, empty indexes") << "joins/fk1.db" << QString() << 0 << 40 << 15u;
-        QTest::newRow("ZIPCODES, Borland's two-level .PX") << "areas/ZIPCODES.DB" << QString() << 0 << 40 << 19u;
+        QTest::newRow("CUSTOMER") << "db/CUSTOMER.DB" << QString() << 0 << 60 << 11u << QString();
+        QTest::newRow("C, two indexes") << "joins/C.DB" << QString() << 0 << 60 << 12u << QString();
+        QTest::newRow("fk4, composite") << "joins/fk4.db" << QString() << 0 << 60 << 13u << QString();
+        QTest::newRow("AREACODES, case-insensitive composite") << "db/AREACODES.DB" << QString() << 0 << 40 << 14u << QString();
+        QTest::newRow("fk1, empty indexes") << "joins/fk1.db" << QString() << 0 << 40 << 15u << QString();
+        QTest::newRow("ZIPCODES, Borland's two-level .PX") << "areas/ZIPCODES.DB" << QString() << 0 << 40 << 19u << QString();
         // Enough entries that the .X has more blocks than one .Y block lists.
-        QTest::newRow("C grown to two .Y levels") << "joins/C.DB" << QString() << 24000 << 25 << 16u;
+        QTest::newRow("C grown to two .Y levels") << "joins/C.DB" << QString() << 24000 << 25 << 16u << QString();
+        // Borland's ascending indexes beside descending ones of ours.
+        QTest::newRow("CUSTOMER with a descending index by date")
+            << "db/CUSTOMER.DB" << QString() << 0 << 60 << 21u << QStringLiteral("Entered_Down=DateEntered");
+        QTest::newRow("AREACODES with a descending one without regard to case")
+            << "db/AREACODES.DB" << QString() << 0 << 40 << 22u << QStringLiteral("ste_down=State/i");
     }
     // Long keys in small blocks: the .PX grows three levels and more.
-    QTest::newRow("created, deep primary index") << QString() << QStringLiteral("Name:A200,N:I,Tag:D") << 600 << 60 << 17u;
-    QTest::newRow("created, two key fields") << QString() << QStringLiteral("K:I,Name:A120,N:I") << 2000 << 60 << 18u;
+    QTest::newRow("created, deep primary index") << QString() << QStringLiteral("Name:A200,N:I,Tag:D") << 600 << 60 << 17u << QString();
+    QTest::newRow("created, two key fields") << QString() << QStringLiteral("K:I,Name:A120,N:I") << 2000 << 60 << 18u << QString();
+    QTest::newRow("created, descending .Xnn and named beside the deep primary index")
+        << QString() << QStringLiteral("Name:A200,N:I,Tag:D") << 600 << 60 << 23u << QStringLiteral("Tag;Down=N,Tag");
+    QTest::newRow("created, alpha key, descending composite without regard to case")
+        << QString() << QStringLiteral("Name:A120,N:I,Txt:A30") << 2000 << 60 << 24u << QStringLiteral("TN=Txt,N/i");
+    // A descending index whose .X has more blocks than one .Y block lists.
+    QTest::newRow("created, descending grown to two .Y levels")
+        << QString() << QStringLiteral("Id:I,D:D,N:I") << 30000 << 25 << 25u << QStringLiteral("D;DN=D,N");
 }
 
 // Random appends, batches, edits, key moves and deletes; after each the .PX and every
@@ -67,6 +82,8 @@ void TestPxIndexUpdate::randomWritesKeepIndexes()
     QFETCH(int, grow);
     QFETCH(int, steps);
     QFETCH(quint32, seed);
+    QFETCH(QString, descending);
+    qInfo("seed %u", seed);
     QTemporaryDir dir;
     QString path;
     if (sample.isEmpty()) {
@@ -81,8 +98,22 @@ void TestPxIndexUpdate::randomWritesKeepIndexes()
     } else {
         path = copyWithoutValidity(sample, dir.path());
     }
-    PxFile f;
     QString error;
+    for (const QString &wanted : descending.split(u';', Qt::SkipEmptyParts)) {
+        SecondaryIndexOptions o;
+        QString on = wanted;
+        o.caseInsensitive = on.endsWith(QLatin1String("/i"));
+        if (o.caseInsensitive)
+            on.chop(2);
+        if (on.contains(u'=')) {
+            o.name = on.section(u'=', 0, 0);
+            on = on.section(u'=', 1);
+        }
+        o.fields = on.split(u',');
+        o.descending = true;
+        QVERIFY2(PxFile::createIndex(path, o, nullptr, &error), qPrintable(error));
+    }
+    PxFile f;
     QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
     const QList<PxField> fieldList = f.fields();
     const int keyFields = f.header().keyFields;
@@ -119,11 +150,20 @@ void TestPxIndexUpdate::randomWritesKeepIndexes()
     }
     verifyPrimaryIndex(f, grow > 0);
     verifyAllIndexes(dir.path(), f, grow > 0);
-    // The grown sample's indexes reach a second .Y level, the created tables' .PX a third.
+    if (!descending.isEmpty()) {
+        int down = 0;
+        for (const QString &x : indexFiles(dir.path(), QFileInfo(path).completeBaseName(), QStringLiteral("X")))
+            down += (uchar(readBytes(dir.filePath(x))[0x55]) & 0x10) != 0;
+        QCOMPARE(down, int(descending.count(u';')) + 1);
+    }
+    // The grown tables' indexes reach a second .Y level, the .PX of long keys a third.
     if (grow >= 20000)
         for (const QString &y : indexFiles(dir.path(), QFileInfo(path).completeBaseName(), QStringLiteral("Y")))
             QVERIFY2(uchar(readBytes(dir.filePath(y))[0x20]) >= 2, qPrintable(y));
-    if (sample.isEmpty())
+    int keyBytes = 0;
+    for (int i = 0; i < keyFields; ++i)
+        keyBytes += fieldList[i].bytes;
+    if (sample.isEmpty() && keyBytes >= 100)
         QVERIFY(uchar(readBytes(PxFile::companion(path, QStringLiteral(".PX")))[0x20]) >= 3);
     if (QTest::currentTestFailed())
         return;

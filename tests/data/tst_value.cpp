@@ -1,5 +1,7 @@
 #include "data/value.h"
 
+#include "common/nameorder.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTest>
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void compareValues_data();
     void compareValues();
     void compareRecords();
+    void namesInGermanOrder_data();
+    void namesInGermanOrder();
     void fieldLookupIgnoresCase();
 };
 
@@ -363,6 +367,39 @@ void TestValue::compareRecords()
     QCOMPARE(trovix::data::compareRecords(Record{Value(2), Value(u"z"_s)}, a), -1);
     QCOMPARE(trovix::data::compareRecords(Record{Value(3)}, a), -1);   // the shorter first on a tie
     QCOMPARE(trovix::data::compareRecords(Record{Value()}, Record{Value(0)}), -1);
+}
+
+void TestValue::namesInGermanOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("umlaut as its base letter") << u"Schäfer"_s << u"Schwarz"_s << -1;
+    QTest::newRow("ö as o") << u"Öztürk"_s << u"Otto"_s << 1;
+    QTest::newRow("ü as u, before v") << u"Müller"_s << u"Mvogo"_s << -1;
+    QTest::newRow("ß as ss") << u"Strauß"_s << u"Straub"_s << 1;
+    QTest::newRow("ß before the letter after ss") << u"Strauß"_s << u"Strausz"_s << -1;
+    QTest::newRow("case does not count") << u"schmidt"_s << u"Schneider"_s << -1;
+    QTest::newRow("capital umlaut") << u"ÄRZTE"_s << u"Anton"_s << 1;
+    QTest::newRow("a prefix first") << u"Lehmann"_s << u"Lehmann, Otto"_s << -1;
+    // Equal as names: the exact text decides, always the same way.
+    QTest::newRow("tie: u before ü") << u"Muller"_s << u"Müller"_s << -1;
+    QTest::newRow("tie: ss before ß") << u"Strauss"_s << u"Strauß"_s << -1;
+    QTest::newRow("tie: capital first") << u"Becker"_s << u"becker"_s << -1;
+    QTest::newRow("the same name") << u"Krüger, Wilhelm"_s << u"Krüger, Wilhelm"_s << 0;
+}
+
+void TestValue::namesInGermanOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, expected);
+    const auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+    QCOMPARE(sign(trovix::compareNames(a, b)), expected);
+    QCOMPARE(sign(trovix::compareNames(b, a)), -expected);
+    CompareOptions names;
+    names.nameOrder = true;
+    QCOMPARE(trovix::data::compareValues(Value(a), Value(b), names), expected);
 }
 
 void TestValue::fieldLookupIgnoresCase()

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <thread>
 
 using namespace trovix;
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void lockNachweiseSetting();
     void releaseLeavesAnotherTerminalsFile();
     void racingTerminalsGetTheLockOnce();
+    void fileBeingWrittenNamesItsHolder();
     void emptyOrUnreadableFileIsHeldByAnUnknownTerminal_data();
     void emptyOrUnreadableFileIsHeldByAnUnknownTerminal();
     void missingStationFolderReportsTheCreateError();
@@ -404,6 +406,29 @@ void TestWorkLocks::racingTerminalsGetTheLockOnce()
         wrong += winners[round].load() == 1 ? 0 : 1;
     QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 of %2 rounds without exactly one winner").arg(wrong).arg(kRounds)));
     QVERIFY(!QFileInfo::exists(file));
+}
+
+// The other terminal has created its file and not yet written its line when this one
+// looks: the holder is read once the line is there, not taken as unknown.
+void TestWorkLocks::fileBeingWrittenNamesItsHolder()
+{
+    QTemporaryDir station;
+    const QString path = QDir(station.path()).filePath(WorkLocks::fileName(Kind::MS));
+    QVERIFY(writeFile(path, QByteArray()));
+    const QByteArray line = QByteArray(38, '_') + "SB_RangeA_Terminal-ID#00000077: Lock-Datei (Medikamente stellen) "
+                            "angelegt von Benutzer SB am/um 10.03.2025 09:15:00";
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+            f.write(line);
+    });
+    Terminal t(station.path(), QStringLiteral("00012345"), QStringLiteral("HM"));
+    const QString got = t.locks.acquire(Kind::MS);
+    writer.join();
+    QCOMPARE(got, QString::fromLatin1(line.left(47)));
+    QCOMPARE(WorkLocks::holderLoginName(got), QStringLiteral("SB"));
+    QVERIFY(!t.locks.isHeld(Kind::MS));
 }
 
 void TestWorkLocks::emptyOrUnreadableFileIsHeldByAnUnknownTerminal_data()

@@ -360,21 +360,20 @@ private Q_SLOTS:
         makeGrids(800);  // two columns
         m_grids->beginGrid(Range::MedsToGive, m_area);
         m_grids->addItem(Range::MedsToGive, m_area, QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("a"));
-        // The full row has moved the top down already, and its column only wraps with
-        // the next item: the break moves on by a row and the gap once more.
+        // The full row has moved the top down already: the break adds only the gap.
         m_grids->groupBreak();
         GridButton *b = m_grids->addItem(Range::MedsToGive, m_area, QStringLiteral("2"), QStringLiteral("b"),
                                          QStringLiteral("b"));
-        QCOMPARE(b->pos(), QPoint(5, 5 + 85 + 85 + 20));
+        QCOMPARE(b->pos(), QPoint(5, 5 + 85 + 20));
         m_grids->groupBreak();  // half a row: a new row and the gap
         GridButton *c = m_grids->addItem(Range::MedsToGive, m_area, QStringLiteral("3"), QStringLiteral("c"),
                                          QStringLiteral("c"));
-        QCOMPARE(c->pos(), QPoint(5, 5 + 85 + 85 + 20 + 85 + 20));
+        QCOMPARE(c->pos(), QPoint(5, 5 + 85 + 20 + 85 + 20));
         m_grids->groupBreak();  // an empty group right after a break: only the gap
         m_grids->groupBreak();
         GridButton *d = m_grids->addItem(Range::MedsToGive, m_area, QStringLiteral("4"), QStringLiteral("d"),
                                          QStringLiteral("d"));
-        QCOMPARE(d->pos(), QPoint(5, 5 + 85 + 85 + 20 + 85 + 20 + 85 + 20 + 20));
+        QCOMPARE(d->pos(), QPoint(5, 5 + 85 + 20 + 85 + 20 + 85 + 20 + 20));
         // The work area scrolls down to the last button.
         QVERIFY(m_area->content()->minimumHeight() >= c->geometry().bottom());
     }

@@ -8,7 +8,11 @@
 #  - a file under tools/ includes anything of src/ beyond data/ and common/.
 # src/data and src/common link nothing of ours, so any care-domain include there
 # (residents/, services/, users/, shell/ ...) fails by the second rule.
+# An include is judged by the file the compiler takes: a quoted one is looked for beside
+# the including file first ("../services/catalogue.h" from src/residents is services/),
+# and steps back are taken out ("data/../services/catalogue.h" is services/ too).
 cmake_policy(SET CMP0057 NEW)   # if(... IN_LIST ...)
+cmake_policy(SET CMP0054 NEW)   # if(owner STREQUAL "tools"): a quoted word, not the list of that name
 include(${LAYERS})
 
 set(widgetHeaders "")
@@ -44,23 +48,45 @@ endfunction()
 set(problems "")
 set(checked 0)
 
+# The path under src/ of the header that `include`, written with `delimiter` in `file`,
+# names: beside `file` first for a quoted include, then as written; ".." steps taken out.
+# A header outside src/ keeps its "../" in front, and so belongs to no library.
+function(included_path file delimiter include pathVar)
+  set(path "${include}")
+  if(delimiter STREQUAL "\"")
+    get_filename_component(here "${file}" DIRECTORY)
+    if(EXISTS "${here}/${include}")
+      set(found "${here}/${include}")
+      cmake_path(NORMAL_PATH found)
+      cmake_path(RELATIVE_PATH found BASE_DIRECTORY "${SOURCE_DIR}/src" OUTPUT_VARIABLE path)
+      set(${pathVar} "${path}" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  cmake_path(NORMAL_PATH path)
+  set(${pathVar} "${path}" PARENT_SCOPE)
+endfunction()
+
 function(check_file file relative owner allowed widgetsAllowed)
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"].*$" "\\1" delimiter "${line}")
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" include "${line}")
+    included_path("${file}" "${delimiter}" "${include}" path)
     if(NOT widgetsAllowed)
-      string(REGEX MATCH "^QtWidgets(/|$)" moduleInclude "${include}")
+      # QtWidgets and every module of widgets built on it (QtPdfWidgets, QtSvgWidgets ...).
+      string(REGEX MATCH "^Qt[A-Za-z]*Widgets(/|$)" moduleInclude "${include}")
       list(FIND widgetHeaders "${include}" widgetIndex)
       if(moduleInclude OR NOT widgetIndex EQUAL -1)
         list(APPEND problems "${relative}: includes the widget header <${include}>, and widgets belong in a ui/ folder")
         continue()
       endif()
-      if(include MATCHES "(^|/)ui/")
+      if(path MATCHES "(^|/)ui/")
         list(APPEND problems "${relative}: includes \"${include}\", a header of a ui/ folder, from logic")
         continue()
       endif()
     endif()
-    owner_of("${include}" layer folder)
+    owner_of("${path}" layer folder)
     if(folder AND NOT folder IN_LIST allowed)
       if(owner STREQUAL "trovix_data")
         list(APPEND problems "${relative}: includes \"${include}\": src/data and src/common know nothing of care and include only data/ and common/")

@@ -48,6 +48,20 @@ inline QList<TableRow> tableRows(const QString &folder, const QString &fileName)
     return out;
 }
 
+// A vital measurement of resident `bnr` as the page or the main program stores it.
+using VitalValues = QList<QPair<QString, data::Value>>;
+inline demo::NamedRow vitalMeasurement(int bnr, const QDate &day, const QString &author, const VitalValues &values,
+                                       const QTime &time = QTime(7, 30))
+{
+    demo::NamedRow row{{QStringLiteral("BNR"), bnr}, {QStringLiteral("Zeit"), time}};
+    if (day.isValid())
+        row.append({QStringLiteral("DATUM"), day});
+    if (!author.isEmpty())
+        row.append({QStringLiteral("KUERZEL"), author});
+    row += values;
+    return row;
+}
+
 inline const QDateTime kProtocolNow(QDate(2026, 3, 10), QTime(9, 15, 42));
 
 class ProtocolFixture {
@@ -86,7 +100,7 @@ public:
         services::Storno::Environment se;
         se.session = &session;
         se.messages = &messages;
-        se.loginName = login;
+        se.loginName = [this] { return login; };
         se.askReason = [this] { return reason; };
         storno = std::make_unique<services::Storno>(se);
         resident.intnr = 7;
@@ -119,7 +133,7 @@ public:
         env.session = &session;
         env.messages = &messages;
         env.stamper = &stamper;
-        env.protocol = &protocol;
+        env.host = &host;
         env.storno = storno.get();
         env.client = &client;
         env.resident = [this] { return resident; };
@@ -183,6 +197,7 @@ public:
     shell::Messages messages;
     QStringList events;
     shell::PageProtocol protocol;
+    protocols::PageProtocolHost host{protocol};
     data::DatabaseSession session;
     data::RecordStamper stamper;
     std::unique_ptr<services::Storno> storno;

@@ -273,10 +273,12 @@ void TestProtocolsDemo::protocolTablesHoldTwoYears_data()
     QTest::addColumn<QSet<int>>("residents");
     QTest::newRow("drinking") << "PD_TrinkProt.DB" << "Trinkprotokoll" << QSet<int>{1, 2, 4};
     QTest::newRow("nutrition") << "PD_ErnProt.DB" << "Ernährungsprotokoll" << QSet<int>{1, 2, 4};
-    QTest::newRow("balance") << "PD_Bilanzierung.DB" << "Ein- und Ausfuhr" << QSet<int>{2, 16};
+    // The overview of due dates adds a bowel movement of resident 3 to the balance and
+    // recent ones of residents 1 to 5 to the stool protocol.
+    QTest::newRow("balance") << "PD_Bilanzierung.DB" << "Ein- und Ausfuhr" << QSet<int>{2, 3, 16};
     QTest::newRow("positioning") << "PD_Lagerung.DB" << "Bewegungsförderungsprotokoll" << QSet<int>{4, 17};
     QTest::newRow("hygiene") << "PD_Hygiene.DB" << "Hygieneprotokoll" << QSet<int>{1, 2, 3, 4};
-    QTest::newRow("stool") << "PD_Stuhlgang.DB" << "Stuhlgangprotokoll" << QSet<int>{1, 2, 5, 15};
+    QTest::newRow("stool") << "PD_Stuhlgang.DB" << "Stuhlgangprotokoll" << QSet<int>{1, 2, 3, 4, 5, 15};
     QTest::newRow("micturition") << "PD_Miktion.DB" << "Miktionsprotokoll" << QSet<int>{2, 4};
 }
 

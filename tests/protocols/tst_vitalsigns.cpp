@@ -18,24 +18,13 @@
 using namespace trovix;
 using namespace trovix::protocols;
 using trovix::test::ProtocolFixture;
+using trovix::test::vitalMeasurement;
 
 Q_DECLARE_METATYPE(trovix::protocols::TrendImage)
 
 namespace {
 
 using Fields = QList<QPair<QString, data::Value>>;
-
-demo::NamedRow measurement(int bnr, const QDate &day, const QString &author, const Fields &values,
-                           const QTime &time = QTime(7, 30))
-{
-    demo::NamedRow row{{QStringLiteral("BNR"), bnr}, {QStringLiteral("Zeit"), time}};
-    if (day.isValid())
-        row.append({QStringLiteral("DATUM"), day});
-    if (!author.isEmpty())
-        row.append({QStringLiteral("KUERZEL"), author});
-    row += values;
-    return row;
-}
 
 Fields allEleven()
 {
@@ -147,10 +136,10 @@ void TestVitalSigns::ergebnis()
 void TestVitalSigns::calculatedOnEveryRead()
 {
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today().addDays(-1), QStringLiteral("SB"),
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today().addDays(-1), QStringLiteral("SB"),
                                       {{QStringLiteral("GEWICHT"), 70.0}, {QStringLiteral("Groesse"), 175.0},
                                        {QStringLiteral("REIN"), 1500.0}, {QStringLiteral("RAUS"), 1200.0}}),
-                          measurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("GEWICHT"), 250.0},
+                          vitalMeasurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("GEWICHT"), 250.0},
                                                                           {QStringLiteral("Groesse"), 175.0},
                                                                           {QStringLiteral("RAUS"), 300.0}})}));
     ProtocolFrame frame(f.environment(), vital::description());
@@ -170,10 +159,10 @@ void TestVitalSigns::calculatedOnEveryRead()
 void TestVitalSigns::opensWithoutCancelledMeasurements()
 {
     VitalFixture f;
-    demo::NamedRow cancelled = measurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 3.7}});
+    demo::NamedRow cancelled = vitalMeasurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 3.7}});
     cancelled.append({QStringLiteral("STORNOID"), QStringLiteral("12")});
-    QVERIFY(f.writeVital({measurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.9}}), cancelled,
-                          measurement(8, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 38.2}})}));
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.9}}), cancelled,
+                          vitalMeasurement(8, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 38.2}})}));
     ProtocolFrame frame(f.environment(), vital::description());
     QVERIFY(frame.open(3));
     QCOMPARE(frame.filterText(), QStringLiteral("BNR=7 and STORNOID=''"));
@@ -220,7 +209,7 @@ void TestVitalSigns::takeOver()
     VitalFixture f;
     QList<demo::NamedRow> rows;
     if (earlier)
-        rows << measurement(7, f.today().addDays(-3), QStringLiteral("MK"),
+        rows << vitalMeasurement(7, f.today().addDays(-3), QStringLiteral("MK"),
                             {{QStringLiteral("GEWICHT"), 70.0}, {QStringLiteral("Groesse"), 175.0}, {QStringLiteral("TEMP"), 36.6}});
     QVERIFY(f.writeVital(rows));
     f.resident.groesse = masterHeight;
@@ -278,10 +267,10 @@ void TestVitalSigns::latestValues()
 {
     VitalFixture f;
     Fields eleven = allEleven();
-    QVERIFY(f.writeVital({measurement(7, f.today().addDays(-10), QStringLiteral("AH"), {{QStringLiteral("Groesse"), 180.0}}),
-                          measurement(7, f.today().addDays(-5), QStringLiteral("MK"), eleven, QTime(6, 45)),
-                          measurement(8, f.today().addDays(-2), QStringLiteral("TW"), {{QStringLiteral("TEMP"), 39.0}}),
-                          measurement(7, f.today().addDays(-1), QStringLiteral("SB"),
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today().addDays(-10), QStringLiteral("AH"), {{QStringLiteral("Groesse"), 180.0}}),
+                          vitalMeasurement(7, f.today().addDays(-5), QStringLiteral("MK"), eleven, QTime(6, 45)),
+                          vitalMeasurement(8, f.today().addDays(-2), QStringLiteral("TW"), {{QStringLiteral("TEMP"), 39.0}}),
+                          vitalMeasurement(7, f.today().addDays(-1), QStringLiteral("SB"),
                                       {{QStringLiteral("PULS"), 80.0}, {QStringLiteral("LISYS"), 140}})}));
     VitalSigns page(f.environment());
     QVERIFY(page.PgmBTN14Click(3));
@@ -311,9 +300,9 @@ void TestVitalSigns::latestValuesUpTo()
     VitalFixture f;
     Fields withHeight = allEleven();
     withHeight.append({QStringLiteral("Groesse"), 175.0});
-    QVERIFY(f.writeVital({measurement(7, f.today().addDays(-5), QStringLiteral("MK"), withHeight),
-                          measurement(7, QDate(), QStringLiteral("MK"), {{QStringLiteral("PULS"), 99.0}}),
-                          measurement(7, f.today().addDays(-1), QStringLiteral("SB"), {{QStringLiteral("PULS"), 80.0}})}));
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today().addDays(-5), QStringLiteral("MK"), withHeight),
+                          vitalMeasurement(7, QDate(), QStringLiteral("MK"), {{QStringLiteral("PULS"), 99.0}}),
+                          vitalMeasurement(7, f.today().addDays(-1), QStringLiteral("SB"), {{QStringLiteral("PULS"), 80.0}})}));
     data::PxTable vital;
     QVERIFY(vital.open(f.stationFolder(), vital::fileName()));
     QVERIFY(vital.setFilter(QStringLiteral("BNR=7 and STORNOID=''")));
@@ -333,9 +322,9 @@ void TestVitalSigns::latestValuesUpTo()
 void TestVitalSigns::latestValuesKeepThePosition()
 {
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today().addDays(-2), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.2}}),
-                          measurement(7, f.today().addDays(-1), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.4}}),
-                          measurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.6}})}));
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today().addDays(-2), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.2}}),
+                          vitalMeasurement(7, f.today().addDays(-1), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.4}}),
+                          vitalMeasurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.6}})}));
     ProtocolFrame frame(f.environment(), vital::description());
     QVERIFY(frame.open(3));
     QVERIFY(frame.MoveTable(QStringLiteral("PRIOR")));
@@ -375,7 +364,7 @@ void TestVitalSigns::latestValuesMatchAPlainReading()
                 else
                     values.append({g.source, double(30 + random.bounded(150))});
             }
-            rows << measurement(7, f.today().addDays(i - count), QStringLiteral("U%1").arg(i), values);
+            rows << vitalMeasurement(7, f.today().addDays(i - count), QStringLiteral("U%1").arg(i), values);
         }
         QVERIFY(f.writeVital(rows));
         data::PxTable vital;
@@ -462,12 +451,12 @@ void TestVitalSigns::trendImage()
 void TestVitalSigns::trendMarksOverTheRecords()
 {
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today().addDays(-3), QStringLiteral("SB"),
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today().addDays(-3), QStringLiteral("SB"),
                                       {{QStringLiteral("TEMP"), 36.0}, {QStringLiteral("LISYS"), 121}}),
-                          measurement(7, f.today().addDays(-2), QStringLiteral("SB"),
+                          vitalMeasurement(7, f.today().addDays(-2), QStringLiteral("SB"),
                                       {{QStringLiteral("TEMP"), 37.0}, {QStringLiteral("LISYS"), 120},
                                        {QStringLiteral("PULS"), 64.0}}),
-                          measurement(7, f.today().addDays(-1), QStringLiteral("SB"),
+                          vitalMeasurement(7, f.today().addDays(-1), QStringLiteral("SB"),
                                       {{QStringLiteral("TEMP"), 38.3}, {QStringLiteral("LISYS"), 110},
                                        {QStringLiteral("GEWICHT"), 70.0}, {QStringLiteral("Groesse"), 175.0}})}));
     VitalSigns page(f.environment());
@@ -632,11 +621,11 @@ void TestVitalSigns::demandForDay()
     QFETCH(QString, fluid);
     VitalFixture f;
     if (table) {
-        demo::NamedRow cancelled = measurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("GEWICHT"), 19.0}});
+        demo::NamedRow cancelled = vitalMeasurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("GEWICHT"), 19.0}});
         cancelled.append({QStringLiteral("STORNOID"), QStringLiteral("3")});
-        QVERIFY(f.writeVital({measurement(7, QDate(2026, 3, 1), QStringLiteral("SB"),
+        QVERIFY(f.writeVital({vitalMeasurement(7, QDate(2026, 3, 1), QStringLiteral("SB"),
                                           {{QStringLiteral("GEWICHT"), 80.0}, {QStringLiteral("Groesse"), 175.0}}),
-                              measurement(7, QDate(2026, 3, 8), QStringLiteral("SB"), {{QStringLiteral("GEWICHT"), 70.0}}),
+                              vitalMeasurement(7, QDate(2026, 3, 8), QStringLiteral("SB"), {{QStringLiteral("GEWICHT"), 70.0}}),
                               cancelled}));
     }
     int asked = 0;
@@ -727,7 +716,7 @@ void TestVitalSigns::rangeOfATypedValue()
     QFETCH(bool, taken);
     QFETCH(QString, message);
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("BEMERK"), QStringLiteral("alt")}})}));
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("BEMERK"), QStringLiteral("alt")}})}));
     ProtocolFrame frame(f.environment(), vital::description());
     QVERIFY(frame.open(3));
     f.prompter.answers = answers;
@@ -755,7 +744,7 @@ void TestVitalSigns::sugarInMilligrams()
     QVERIFY(test::writeBytes(f.root + QStringLiteral("1/1.INI"), "[Mandant]\r\nZ_Einheit=mg/dl\r\n"));
     f.client.read(f.root, QStringLiteral("1"));
     QCOMPARE(f.client.zEinheit, QStringLiteral("mg/dl"));
-    QVERIFY(f.writeVital({measurement(7, f.today(), QStringLiteral("SB"), {})}));
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today(), QStringLiteral("SB"), {})}));
     ProtocolFrame frame(f.environment(), vital::description());
     QVERIFY(frame.open(3));
     // 110 mg/dl is an ordinary blood sugar; in mmol/l it would be refused.
@@ -802,7 +791,7 @@ void TestVitalSigns::bloodPressurePair()
     QFETCH(bool, posted);
     QFETCH(QString, message);
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today(), QStringLiteral("SB"), {})}));
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today(), QStringLiteral("SB"), {})}));
     ProtocolFrame frame(f.environment(), vital::description());
     QVERIFY(frame.open(3));
     if (!sys.isEmpty())
@@ -823,7 +812,7 @@ void TestVitalSigns::bloodPressurePair()
 void TestVitalSigns::storedValuesShownAsTheyAre()
 {
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today(), QStringLiteral("SB"),
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today(), QStringLiteral("SB"),
                                       {{QStringLiteral("TEMP"), 370.0}, {QStringLiteral("LISYS"), 80}, {QStringLiteral("LIDIAS"), 95}})}));
     ProtocolFrame frame(f.environment(), vital::description());
     QVERIFY(frame.open(3));
@@ -864,7 +853,7 @@ void TestVitalSigns::sugarLabels()
 void TestVitalSigns::innerPages()
 {
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.9}})}));
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 36.9}})}));
     VitalSigns page(f.environment());
     QVERIFY(page.PgmBTN14Click(3));
     QCOMPARE(page.innerPage(), VitalPage::Values1);
@@ -889,7 +878,7 @@ void TestVitalSigns::innerPages()
 void TestVitalSigns::summaryAndActivity()
 {
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today(), QStringLiteral("SB"),
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today(), QStringLiteral("SB"),
                                       {{QStringLiteral("GEWICHT"), 70.0}, {QStringLiteral("Groesse"), 175.0}})}));
     VitalSigns page(f.environment());
     QVERIFY(page.PgmBTN14Click(3));
@@ -914,9 +903,9 @@ void TestVitalSigns::summaryAndActivity()
 void TestVitalSigns::summaryFollowsTheResident()
 {
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today(), QStringLiteral("SB"),
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today(), QStringLiteral("SB"),
                                       {{QStringLiteral("GEWICHT"), 70.0}, {QStringLiteral("Groesse"), 175.0}}),
-                          measurement(8, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 38.1}})}));
+                          vitalMeasurement(8, f.today(), QStringLiteral("SB"), {{QStringLiteral("TEMP"), 38.1}})}));
     VitalSigns page(f.environment());
     QVERIFY(page.PgmBTN14Click(3));
     QVERIFY(page.VitalPageControlChange(VitalPage::Summary));
@@ -952,8 +941,8 @@ void TestVitalSigns::withoutEnergy()
 void TestVitalSigns::trackBars()
 {
     VitalFixture f;
-    QVERIFY(f.writeVital({measurement(7, f.today(), QStringLiteral("SB"), {}),
-                          measurement(7, f.today(), QStringLiteral("MK"), {{QStringLiteral("RESYS"), 125}})}));
+    QVERIFY(f.writeVital({vitalMeasurement(7, f.today(), QStringLiteral("SB"), {}),
+                          vitalMeasurement(7, f.today(), QStringLiteral("MK"), {{QStringLiteral("RESYS"), 125}})}));
     VitalSigns page(f.environment());
     QVERIFY(page.PgmBTN14Click(3));
     // Another user's record: the bar writes nothing.

@@ -4,18 +4,22 @@
 #include "fixtures.h"
 #include "grids/ui/buttongrid.h"
 #include "residentfixture.h"
+#include "residents/ui/infopage.h"
 #include "residents/ui/residentbuttons.h"
 #include "residents/ui/residentcontrols.h"
 #include "shell/settings/terminalsettings.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/touchcontrols.h"
 #include "residents/ui/selbtrdialog.h"
 #include "scriptedprompter.h"
 #include "whenshown.h"
 #include "qtwarnings.h"
 
 #include <QBuffer>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 
 using namespace trovix;
@@ -36,6 +40,26 @@ QByteArray jpeg(Qt::GlobalColor colour)
     image.save(&buffer, "JPG");
     return bytes;
 }
+
+// The main window with the resident controls of the alternative interface, the side
+// list filled from the list.
+struct SidePanel {
+    SidePanel(ResidentList &list, ResidentFixture &f, bool autoClose = false)
+    {
+        window.fitToScreen(QRect(0, 0, 1024, 768));
+        window.show();
+        settings.useModernBTRSelInterface = true;
+        settings.autoCloseBTRSizePanel = autoClose;
+        residents::ui::ResidentControls::Environment env{&window, &list, &f.session, &settings, &f.client,
+                                                         [] { return false; }, f.root, f.root};
+        controls = std::make_unique<residents::ui::ResidentControls>(env);
+    }
+    QTableWidget *grid() const { return window.findChild<QTableWidget *>(QStringLiteral("DBAdvGrid1")); }
+
+    shell::ui::MainWindow window{{}};
+    shell::TerminalSettings settings;
+    std::unique_ptr<residents::ui::ResidentControls> controls;
+};
 
 QList<ResidentRow> rows()
 {
@@ -115,6 +139,52 @@ private Q_SLOTS:
             QCOMPARE(grid->item(row, 5)->background().style(), Qt::NoBrush);
         }
         QVERIFY(grid->item(row, 6)->text().isEmpty());
+        dialog.reject();
+    }
+
+    // Every column of the dialog's list stands beside the others, the eight markers
+    // among them; the arrows of the vertical list point up and down and are large
+    // enough to see.
+    void selectionGridFitsAndItsArrowsShow_data()
+    {
+        QTest::addColumn<bool>("markers");
+        QTest::newRow("markers") << true;
+        QTest::newRow("no markers") << false;
+    }
+    void selectionGridFitsAndItsArrowsShow()
+    {
+        QFETCH(bool, markers);
+        make(markers ? QList<int>{19} : QList<int>{});
+        TSelBTR dialog(*list, f->client, markers, f->root, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget *grid = dialog.grid();
+        QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 of %2 px").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
+        for (int column = 0; column < 5; ++column) {
+            const QFontMetrics metrics(grid->font());
+            for (int row = 0; row < grid->rowCount(); ++row)
+                QVERIFY2(metrics.horizontalAdvance(grid->item(row, column)->text()) + 8 <= grid->columnWidth(column),
+                         qPrintable(grid->item(row, column)->text()));
+        }
+        for (int w = 0; w < 8; ++w) {
+            QCOMPARE(grid->isColumnHidden(5 + w), !markers);
+            if (markers)
+                QVERIFY(grid->columnWidth(5 + w) >= 10);
+        }
+        const struct {
+            const char *name;
+            Qt::ArrowType arrow;
+        } arrows[] = {{"FirstBTN", Qt::UpArrow}, {"PriorBTN", Qt::UpArrow}, {"NextBTN", Qt::DownArrow},
+                      {"LastBTN", Qt::DownArrow}};
+        for (const auto &a : arrows) {
+            auto *button = dialog.findChild<shell::ui::ArrowButton *>(QLatin1String(a.name));
+            QVERIFY2(button, a.name);
+            QCOMPARE(button->arrowType(), a.arrow);
+            QVERIFY(button->arrowArea().width() >= 20 && button->arrowArea().height() >= 20);
+        }
+        QVERIFY(dialog.findChild<shell::ui::ArrowButton *>(QStringLiteral("FirstBTN"))->toTheEnd());
+        QVERIFY(!dialog.findChild<shell::ui::ArrowButton *>(QStringLiteral("PriorBTN"))->toTheEnd());
         dialog.reject();
     }
 
@@ -339,15 +409,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, autoClose);
         make({});
-        shell::ui::MainWindow window({});
-        window.fitToScreen(QRect(0, 0, 1024, 768));
-        window.show();
-        shell::TerminalSettings settings;
-        settings.useModernBTRSelInterface = true;
-        settings.autoCloseBTRSizePanel = autoClose;
-        residents::ui::ResidentControls::Environment env{&window, list.get(), &f->session, &settings, &f->client,
-                                                         [] { return false; }, f->root, f->root};
-        residents::ui::ResidentControls controls(env);
+        SidePanel panel(*list, *f, autoClose);
+        shell::ui::MainWindow &window = panel.window;
+        residents::ui::ResidentControls &controls = *panel.controls;
         QVERIFY(list->BuildResidentList());
         list->FilterActiveResidents();
         controls.SetBTRInterface(true);
@@ -372,6 +436,59 @@ private Q_SLOTS:
         QCOMPARE(controls.sidePanelFolded(), autoClose);
         controls.SetBTRInterface(false);
         QVERIFY(!side->isVisible());
+    }
+
+    // An absent resident's row of the side list is written in silver.
+    void absentRowsOfTheSideList()
+    {
+        make({13, 20});
+        f->attendance.absent.insert({4, m_clock.today()});
+        SidePanel panel(*list, *f);
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        panel.controls->SetBTRInterface(true);
+        QTableWidget *grid = panel.grid();
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("Krüger, Wilhelm"));
+        QCOMPARE(grid->item(1, 1)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(grid->item(1, 2)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(grid->item(0, 1)->foreground().style(), Qt::NoBrush);
+    }
+
+    // The list buttons handed to the care-information panel stand in its three
+    // columns, finger-sized, inside the page at every screen width.
+    void careListButtonsLaidOut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1024") << 1024;
+        QTest::newRow("1280") << 1280;
+    }
+    void careListButtonsLaidOut()
+    {
+        QFETCH(int, width);
+        residents::ui::ResidentInfoPage page;
+        residents::InfoPanels panels;
+        panels.careInformation = true;
+        page.AddAllInfosAboutBTR(panels);
+        for (int n = 1; n <= 9; ++n) {
+            auto *button = new QPushButton(QStringLiteral("Liste %1").arg(n));
+            button->setObjectName(QStringLiteral("PPrintBtn%1").arg(n));
+            page.setCareListButton(n, button);
+        }
+        page.resize(width, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QWidget *area = page.findChild<QWidget *>(QStringLiteral("InfoPanel2Buttons"));
+        QVERIFY(area);
+        const QList<QRect> places = residents::careListButtonPlaces(area->width(), 56, 8);
+        for (int n = 1; n <= 9; ++n) {
+            auto *button = page.findChild<QPushButton *>(QStringLiteral("PPrintBtn%1").arg(n));
+            QVERIFY(button && button->isVisible());
+            QCOMPARE(button->geometry(), places.at(n - 1));
+            QVERIFY(button->height() >= 48 && button->width() >= 48);
+            QVERIFY(area->rect().contains(button->geometry()));
+        }
+        QCOMPARE(places.at(0).width(), area->width() / 3 - 40);
     }
 };
 

@@ -130,6 +130,53 @@ private Q_SLOTS:
         QCOMPARE(p.doctors.size(), doctorLines);
     }
 
+    // The care-information panel comes with its own option, whatever the master data's.
+    void careInformationPanel_data()
+    {
+        QTest::addColumn<bool>("masterData");
+        QTest::addColumn<bool>("careData");
+        QTest::newRow("off") << true << false;
+        QTest::newRow("on") << true << true;
+        QTest::newRow("on, master data off") << false << true;
+    }
+    void careInformationPanel()
+    {
+        QFETCH(bool, masterData);
+        QFETCH(bool, careData);
+        settings.isMain = masterData;
+        settings.ipMain = careData;
+        QCOMPARE(ResidentInfo(f->session, settings).AddAllInfosAboutBTR(1).careInformation, careData);
+    }
+
+    // InfoPanel2Resize: nine places in three columns of a third of the panel less 40,
+    // 15 pixels apart, rows one below the other, all inside the panel.
+    void careListButtonPlaces_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 760;
+        QTest::newRow("1024") << 984;
+        QTest::newRow("1280") << 1240;
+    }
+    void careListButtonPlaces()
+    {
+        QFETCH(int, width);
+        const QList<QRect> places = residents::careListButtonPlaces(width, 56, 8);
+        QCOMPARE(places.size(), 9);
+        const int column = width / 3 - 40;
+        for (int i = 0; i < 9; ++i) {
+            const QRect &r = places.at(i);
+            QCOMPARE(r.width(), column);
+            QCOMPARE(r.height(), 56);
+            QVERIFY(r.left() >= 0 && r.right() < width);
+            if (i % 3 > 0) {
+                QCOMPARE(r.left(), places.at(i - 1).right() + 1 + 15);
+                QCOMPARE(r.top(), places.at(i - 1).top());
+            }
+            if (i >= 3)
+                QCOMPARE(r.top(), places.at(i - 3).bottom() + 1 + 8);
+        }
+    }
+
     void listClearedOnlyWhenAsked()
     {
         ResidentInfo info(f->session, settings);

@@ -4,6 +4,7 @@
 #include "data/memtable.h"
 #include "fixtures.h"
 #include "residentfixture.h"
+#include "shell/pages.h"
 #include "stations/stationchange.h"
 #include "scriptedprompter.h"
 
@@ -298,6 +299,103 @@ private Q_SLOTS:
         QVERIFY(prompter.shown.isEmpty());
     }
 
+    void absentChosenBeforePageBeginsStaysViewOnly_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("levelOnThePage");
+        QTest::addColumn<int>("levelAfterNext");
+        // The page before ended at level 0 (the selection below 3); "Vitalwerte" opens at 4.
+        QTest::newRow("absent resident") << 3 << 2 << 4;
+        QTest::newRow("present resident") << 4 << 4 << 4;
+    }
+    void absentChosenBeforePageBeginsStaysViewOnly()
+    {
+        QFETCH(int, chosen);
+        QFETCH(int, levelOnThePage);
+        QFETCH(int, levelAfterNext);
+        f->attendance.absent.insert({3, kToday});
+        make({13, 20});
+        shell::PageProtocol protocol;
+        protocol.begin(shell::Page::LstNachHistorie, 0, {});
+        protocol.finish();
+        residents::ResidentList::Environment env = f->environment(messages.get());
+        env.rightLevel = [&protocol] { return protocol.rightLevel(); };
+        env.setRightLevel = [&protocol](int level) { protocol.setRightLevel(level); };
+        list = std::make_unique<ResidentList>(env);
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        list->setDocumentationPage(true);
+        // A resident first page: the window prepares the page, the dialog takes the
+        // resident, then the page begins.
+        protocol.prepare(shell::Page::VitalMainTAB, 4);
+        QCOMPARE(list->takeChosenResident(chosen, list->current()), ResidentList::Choice::Taken);
+        protocol.begin(shell::Page::VitalMainTAB, 4, {});
+        QCOMPARE(protocol.rightLevel(), levelOnThePage);
+        QCOMPARE(list->levelLowered(), levelOnThePage == 2);
+        QVERIFY(list->table().locate(QStringLiteral("INTNR"), chosen));
+        QVERIFY(list->next());
+        list->TakeCurrentResident();
+        QCOMPARE(protocol.rightLevel(), levelAfterNext);
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void preparedPageNotOpenedLeavesTheNextItsLevel()
+    {
+        shell::PageProtocol protocol;
+        protocol.prepare(shell::Page::VitalMainTAB, 4);
+        protocol.setRightLevel(2);
+        // The selection was cancelled; another button opens another page.
+        protocol.begin(shell::Page::LstNachKatalogSheet, 3, {});
+        QCOMPARE(protocol.rightLevel(), 3);
+        protocol.finish();
+        protocol.prepare(shell::Page::VitalMainTAB, 4);
+        protocol.reset();
+        protocol.begin(shell::Page::VitalMainTAB, 4, {});
+        QCOMPARE(protocol.rightLevel(), 4);
+    }
+
+    // The alternative interface opens a resident-first page on the resident chosen
+    // before, or the first one, and applies the absence rule to him as the dialog would.
+    void alternativeInterfaceChecksAbsence_data()
+    {
+        QTest::addColumn<QList<int>>("switches");
+        QTest::addColumn<int>("chosenBefore");   // -1: nobody yet
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("present, chosen before") << QList<int>{13} << 1 << true << 1 << 4 << false;
+        QTest::newRow("nobody yet: the first") << QList<int>{13} << -1 << true << 3 << 4 << false;
+        QTest::newRow("absent meanwhile, KZ13") << QList<int>{13} << 4 << false << 4 << 4 << true;
+        QTest::newRow("absent meanwhile, KZ13 and KZ20") << QList<int>{13, 20} << 4 << true << 4 << 2 << false;
+        QTest::newRow("absent meanwhile, no check") << QList<int>{} << 4 << true << 4 << 4 << false;
+    }
+    void alternativeInterfaceChecksAbsence()
+    {
+        QFETCH(QList<int>, switches);
+        QFETCH(int, chosenBefore);
+        QFETCH(bool, taken);
+        QFETCH(int, current);
+        QFETCH(int, level);
+        QFETCH(bool, told);
+        make(switches);
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        list->setDocumentationPage(true);
+        if (chosenBefore >= 0) {
+            QVERIFY(list->table().locate(QStringLiteral("INTNR"), chosenBefore));
+            list->TakeCurrentResident();
+        }
+        f->attendance.absent.insert({4, kToday});
+        QCOMPARE(list->takeCurrentOrFirst(), taken);
+        QCOMPARE(list->current().intnr, current);
+        QCOMPARE(f->level, level);
+        QCOMPARE(prompter.shown.size(), told ? 1 : 0);
+        if (told)
+            QVERIFY2(prompter.texts().first().contains(QStringLiteral("(Krüger, Wilhelm) kann aufgrund seiner ABWESENHEIT")), qPrintable(prompter.texts().first()));
+        QVERIFY(!list->suppressed());
+    }
+
     void absentRefusedWithoutReadOnly_data()
     {
         QTest::addColumn<bool>("documentationPage");
@@ -502,6 +600,54 @@ private Q_SLOTS:
         QVERIFY(prompter.shown.isEmpty());
     }
 
+    void gridKeepsResidentAfterOneFoundAbsent_data()
+    {
+        QTest::addColumn<QList<int>>("absentMeanwhile");
+        QTest::addColumn<QList<int>>("buttons");
+        QTest::newRow("second row") << QList<int>{4} << QList<int>{3, 12, 1, 2};
+        QTest::newRow("two rows in a row") << QList<int>{4, 12} << QList<int>{3, 1, 2};
+        QTest::newRow("first row") << QList<int>{3} << QList<int>{4, 12, 1, 2};
+        QTest::newRow("last row") << QList<int>{2} << QList<int>{3, 4, 12, 1};
+    }
+    void gridKeepsResidentAfterOneFoundAbsent()
+    {
+        QFETCH(QList<int>, absentMeanwhile);
+        QFETCH(QList<int>, buttons);
+        // KZ13 without KZ20: the present-only view. The list was filtered by an earlier
+        // page; another terminal enters the absences afterwards, so the walk finds them.
+        make({13});
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        QCOMPARE(listed(*list), QList<int>({3, 4, 12, 1, 2}));
+        for (int intnr : absentMeanwhile)
+            f->attendance.absent.insert({intnr, kToday});
+        list->setDocumentationPage(true);
+        QList<int> got;
+        for (const residents::ResidentButtonItem &item : list->residentsForGrid())
+            got << item.intnr;
+        QCOMPARE(got, buttons);
+        QCOMPARE(listed(*list), buttons);
+        QCOMPARE(list->current().intnr, buttons.first());
+        QVERIFY(!list->suppressed());
+    }
+
+    // The list reads its residents as a German dictionary orders names.
+    void residentsInGermanOrder()
+    {
+        make({}, {}, QStringLiteral("1"),
+             {{1, QStringLiteral("Schwarz, Karl"), 1}, {2, QStringLiteral("Schäfer, Heinrich"), 1},
+              {3, QStringLiteral("Öztürk, Ayse"), 1}, {4, QStringLiteral("Otto, Ernst"), 1},
+              {5, QStringLiteral("schmidt, Paul"), 1}, {6, QStringLiteral("Muller, Jean"), 1},
+              {7, QStringLiteral("Müller, Erna"), 1}});
+        QVERIFY(list->BuildResidentList());
+        list->FilterActiveResidents();
+        QCOMPARE(listed(*list), QList<int>({7, 6, 4, 3, 2, 5, 1}));
+        QList<int> grid;
+        for (const residents::ResidentButtonItem &item : list->residentsForGrid())
+            grid << item.intnr;
+        QCOMPARE(grid, QList<int>({7, 6, 4, 3, 2, 5, 1}));
+    }
+
     void badRows()
     {
         // A missing KBZ and birth date and an unknown station: listed or not, no crash,
@@ -530,6 +676,50 @@ private Q_SLOTS:
         // Built (empty) once: the next page does not ask again.
         QVERIFY(list->BuildResidentList());
         QCOMPARE(prompter.shown.size(), 1);
+    }
+
+    // A resident master that cannot be read, whatever its damage: the nurse is told it
+    // cannot be opened, the engine's own words go to the event log, and the list stays
+    // empty rather than a part of it passing for all residents.
+    void damagedMasterTable_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("says");   // in the engine's text
+        QTest::newRow("cut short") << "cut" << "is cut short";
+        QTest::newRow("random bytes") << "random" << "header";
+        QTest::newRow("a folder") << "folder" << "directory";
+    }
+    void damagedMasterTable()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, says);
+        QList<ResidentRow> rows;
+        for (int i = 1; i <= 40; ++i)
+            rows << ResidentRow{i, QStringLiteral("Bewohner %1, Vorname").arg(i, 2, 10, QLatin1Char('0')), 1};
+        make({}, {}, QStringLiteral("1"), rows);
+        const QString path = f->clientFolder() + QStringLiteral("/GP_BTRSTAMM.DB");
+        if (damage == QLatin1String("cut")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(file.size() * 2 / 3));
+        } else if (damage == QLatin1String("random")) {
+            QByteArray noise(8192, '\0');
+            for (int i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 7919 + 13) % 251);
+            QVERIFY(writeBytes(path, noise));
+        } else {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path));
+        }
+        QStringList engine;
+        f->session.setEngineLog([&engine](const QString &line) { engine << line; });
+        QVERIFY(list->BuildResidentList());
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(prompter.texts(), QStringList{data::DatabaseSession::cannotOpenText(QStringLiteral("GP_BTRSTAMM.DB"))});
+        QCOMPARE(prompter.shown.first().kind, shell::MessageKind::Error);
+        QCOMPARE(engine.size(), 1);
+        QVERIFY2(engine.first().contains(QLatin1String("GP_BTRSTAMM.DB")), qPrintable(engine.first()));
+        QVERIFY2(engine.first().contains(says), qPrintable(engine.first()));
     }
 
     void stationButtons_data()

@@ -5,6 +5,8 @@
 #include "common/clock.h"
 #include "data/memtable.h"
 #include "fixtures.h"
+#include "grids/gridranges.h"
+#include "grids/ui/buttongrid.h"
 #include "residents/ui/infopage.h"
 #include "residents/ui/selbtrdialog.h"
 #include "shell/ui/mainwindow.h"
@@ -59,12 +61,30 @@ class TestResidentTerminal : public QObject {
         return m_t->prompter.texts().filter(QStringLiteral("ABWESENHEIT"));
     }
 
+    // The residents of the resident grid on the page in view, in order.
+    QList<int> gridResidents() const
+    {
+        QList<int> out;
+        for (int n = 1; auto *b = named<grids::ui::GridButton>(grids::buttonName(grids::Range::Residents, n)); ++n)
+            out << b->tag();
+        return out;
+    }
+    // A recording page of one resident at a time whose own work comes later.
+    void installPlaceholder(shell::Page page)
+    {
+        shell::ui::PageSetup setup;
+        setup.handlers.save = [] { return true; };
+        window()->installPage(page, new QWidget, setup);
+    }
+
     // The terminal with residents' pictures on, the nurse logged in by her key. With
     // `fakeCalendar` the residents in m_absent are away today, everyone else present.
-    void start(bool fakeCalendar = true)
+    void start(bool fakeCalendar = true, const QString &station = QStringLiteral("1"),
+               const QByteArray &interface = {})
     {
         TerminalFixture::Options options;
-        options.settings = "[Interface]\r\nShowBTRImg=1\r\n";
+        options.station = station;
+        options.settings = "[Interface]\r\nShowBTRImg=1\r\n" + interface;
         QVERIFY(m_t->start(options));
         if (fakeCalendar) {
             residents::AttendanceSource attendance;
@@ -140,6 +160,39 @@ private Q_SLOTS:
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("LV1Panel"))->isVisibleTo(window()));
     }
 
+    // "Informationen Pflege- und Betreuungsdaten anzeigen": the care-information panel
+    // below the lists, which the printing work fills with its list buttons.
+    void careInformationPanelByItsOption_data()
+    {
+        QTest::addColumn<QByteArray>("usage");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("off") << QByteArray() << false;
+        QTest::newRow("on") << QByteArray("[Usage]\r\nIP_Main=1\r\n") << true;
+    }
+    void careInformationPanelByItsOption()
+    {
+        QFETCH(QByteArray, usage);
+        QFETCH(bool, shown);
+        TerminalFixture::Options options;
+        options.settings = usage;
+        QVERIFY(m_t->start(options));
+        QVERIFY(m_t->logInByKey());
+        const auto picked = pickInDialog(1001);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*picked);
+        auto *page = qobject_cast<residents::ui::ResidentInfoPage *>(window()->page(shell::Page::BTRInfoPage));
+        QVERIFY(page);
+        QWidget *panel = page->careInformationPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->objectName(), QStringLiteral("InfoPanel2"));
+        QCOMPARE(panel->isVisible(), shown);
+        if (shown) {
+            auto *caption = panel->findChild<QLabel *>(QStringLiteral("InfoPanel2Caption"));
+            QVERIFY(caption && caption->isVisible());
+            QCOMPARE(caption->text(), QStringLiteral(" Pflege- und Betreuungsdaten"));
+        }
+    }
+
     void realCalendarLeavesOutTheAbsent()
     {
         // The demo calendar has Wilhelm Krüger (1004) in hospital today; station 1
@@ -164,6 +217,36 @@ private Q_SLOTS:
         // The regular codes of the month come from the residence periods.
         QCOMPARE(list.table().value(u"ANW_Werk").toString(), QStringLiteral("AN"));
         QVERIFY(!list.table().value(u"EDAT").toString().isEmpty());
+    }
+
+    // "An-/Abwesenheiten festlegen" is where absences are entered: the resident away
+    // today (Wilhelm Krüger, in hospital in the demo calendar) can be chosen there, in
+    // the dialog before the page and in the one of the bar's search button on it.
+    void absentResidentOnTheAttendancePage()
+    {
+        start(false);
+        QStringList numbers;
+        const auto pick = [&numbers](residents::ui::TSelBTR *dialog) {
+            numbers.clear();
+            for (int row = 0; row < dialog->grid()->rowCount(); ++row) {
+                numbers << dialog->grid()->item(row, 0)->text();
+                if (numbers.last() == QLatin1String("1004"))
+                    dialog->moveTo(row);
+            }
+            dialog->finish();
+        };
+        auto picked = whenShown<residents::ui::TSelBTR>(pick);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN6")));
+        QVERIFY(*picked);
+        QVERIFY2(numbers.contains(QStringLiteral("1004")), qPrintable(numbers.join(u' ')));
+        QCOMPARE(window()->currentPage(), shell::Page::AnwTabSheet);
+        QCOMPARE(terminal().residentList().current().intnr, 4);
+        QVERIFY(absenceTexts().isEmpty());
+        picked = whenShown<residents::ui::TSelBTR>(pick);
+        m_t->touch(named(QStringLiteral("BTRSearchBTN")));
+        QVERIFY(*picked);
+        QVERIFY(numbers.contains(QStringLiteral("1004")));
+        QCOMPARE(terminal().residentList().current().intnr, 4);
     }
 
     void cancelledDialogOpensNothing()
@@ -253,6 +336,160 @@ private Q_SLOTS:
         QVERIFY(list.current().intnr != 1);
         QVERIFY(barText() != before);
         QVERIFY(named<QToolButton>(QStringLiteral("BTRNextBTN"))->isEnabled());
+    }
+
+    // Station 1 checks presence and hides absent residents. The list was filtered by a
+    // page before; then another terminal enters absences: the grid walk finds them and
+    // leaves out exactly those, not the resident after each as well.
+    void gridKeepsTheResidentAfterOneFoundAbsent_data()
+    {
+        QTest::addColumn<QList<int>>("absentPlaces");   // places in the grid, from 0
+        QTest::newRow("the second") << QList<int>{1};
+        QTest::newRow("two apart") << QList<int>{1, 3};
+        QTest::newRow("the first") << QList<int>{0};
+    }
+    void gridKeepsTheResidentAfterOneFoundAbsent()
+    {
+        QFETCH(QList<int>, absentPlaces);
+        start();
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN4")));
+        const QList<int> before = gridResidents();
+        QVERIFY(before.size() >= 4);
+        window()->cancelPage();
+        QList<int> expected = before;
+        for (int place : absentPlaces) {
+            m_absent.insert(before.at(place));
+            expected.removeOne(before.at(place));
+        }
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN4")));
+        QCOMPARE(gridResidents(), expected);
+    }
+
+    // Station 2 opens absent residents read-only (KZ20). One chosen for "Vitalwerte"
+    // makes the page view only; the next, present one gives it its button's level back.
+    void absentChosenFirstIsViewOnlyUntilTheNext()
+    {
+        start(true, QStringLiteral("2"));
+        installPlaceholder(shell::Page::VitalMainTAB);
+        const int buttonLevel = shell::pageRightLevel(window()->buttonRight(QStringLiteral("PgmBTN14")));
+        QVERIFY(buttonLevel >= 3);
+        // The page before ends at another level: the information page.
+        const auto info = pickInDialog(1008);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*info);
+        window()->cancelPage();
+
+        m_absent.insert(8);
+        const auto picked = pickInDialog(1008);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN14")));
+        QVERIFY(*picked);
+        QCOMPARE(window()->currentPage(), shell::Page::VitalMainTAB);
+        QCOMPARE(terminal().residentList().current().intnr, 8);
+        QCOMPARE(window()->pageRightLevel(), 2);
+        // The bar says why the page only shows.
+        QLabel *absent = named<QLabel>(QStringLiteral("BTRAbsentLabel"));
+        QVERIFY(absent);
+        QVERIFY(absent->isVisible());
+        QCOMPARE(absent->text(), QStringLiteral("ABWESEND"));
+        named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
+        QVERIFY(terminal().residentList().current().intnr != 8);
+        QCOMPARE(window()->pageRightLevel(), buttonLevel);
+        QVERIFY(!absent->isVisible());
+        QVERIFY(absenceTexts().isEmpty());
+        // Back to him by the arrow: view only again, and said so.
+        named<QToolButton>(QStringLiteral("BTRPrevBTN"))->click();
+        QCOMPARE(terminal().residentList().current().intnr, 8);
+        QCOMPARE(window()->pageRightLevel(), 2);
+        QVERIFY(absent->isVisible());
+    }
+
+    // Where an absent resident is refused (station 1), the bar never marks the resident
+    // it stays with as absent.
+    void refusedAbsentLeavesNoMark()
+    {
+        start();
+        installPlaceholder(shell::Page::VitalMainTAB);
+        const auto picked = pickInDialog(1001);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN14")));
+        QVERIFY(*picked);
+        residents::ResidentList &list = terminal().residentList();
+        QVERIFY(list.table().locate(QStringLiteral("INTNR"), 1));
+        QVERIFY(list.table().next());
+        m_absent.insert(list.table().value(u"INTNR").toInt());
+        QVERIFY(list.table().locate(QStringLiteral("INTNR"), 1));
+        named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
+        QCOMPARE(absenceTexts().size(), 1);
+        QCOMPARE(list.current().intnr, 1);
+        QLabel *absent = named<QLabel>(QStringLiteral("BTRAbsentLabel"));
+        QVERIFY(absent);
+        QVERIFY(!absent->isVisible());
+    }
+
+    // The alternative interface has no selection dialog: a recording page takes the
+    // resident chosen before, under the same absence rule the dialog applies.
+    void alternativeInterfaceRefusesTheAbsent()
+    {
+        start(true, QStringLiteral("1"), "UseModernBTRSelInterface=1\r\n");
+        installPlaceholder(shell::Page::VitalMainTAB);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        const residents::CurrentResident chosen = terminal().residentList().current();
+        QVERIFY(chosen.isSet());
+        window()->cancelPage();
+        m_absent.insert(chosen.intnr);
+        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN14")));
+        QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        QCOMPARE(absenceTexts().size(), 1);
+        QVERIFY2(absenceTexts().first().contains(QStringLiteral("(") + chosen.name + QStringLiteral(", ")
+                                                 + chosen.vorname + QStringLiteral(") kann aufgrund")),
+                 qPrintable(absenceTexts().first()));
+    }
+
+    // The bar is shown where a page works on one resident, and then always names the
+    // current one: not on the program selection, not on the service pages with their
+    // grids of residents, on their history with the resident it follows.
+    void barOnlyWhereOneResidentIsShown()
+    {
+        start();
+        QWidget *bar = named(QStringLiteral("BTRPanel"));
+        QVERIFY(!bar->isVisible());
+        const auto picked = pickInDialog(1013);
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN3")));
+        QVERIFY(*picked);
+        QVERIFY(bar->isVisible());
+        QVERIFY(barText().startsWith(QStringLiteral("(1013) Hoffmann, Anneliese")));
+        m_t->touch(named(QStringLiteral("FertigBTN")));
+        QVERIFY(!bar->isVisible());
+        for (const char *button : {"PgmBTN4", "PgmBTN7", "PgmBTN1"}) {
+            m_t->touch(window()->programButton(QLatin1String(button)));
+            QVERIFY2(window()->currentPage() != shell::Page::PGMSelectSheet, button);
+            QVERIFY2(!bar->isVisible(), button);
+            if (QLatin1String(button) == QLatin1String("PgmBTN4")) {
+                // The history lists every resident of the day: nobody is current yet.
+                m_t->touch(named(QStringLiteral("LstNachHistorieTabBTN")));
+                QVERIFY(bar->isVisible());
+                QCOMPARE(barText(), shell::ui::MainWindow::noResidentText());
+                named<QToolButton>(QStringLiteral("BTRNextBTN"))->click();
+                const residents::CurrentResident now = terminal().residentList().current();
+                QVERIFY(now.isSet());
+                QVERIFY2(barText().startsWith(QStringLiteral("(%1) %2").arg(now.bnr).arg(now.kbz)), qPrintable(barText()));
+                m_t->touch(named(QStringLiteral("LstNachKatalogSheetTabBTN")));
+                QVERIFY(!bar->isVisible());
+            }
+            m_t->touch(named(QStringLiteral("AbbruchBTN")));
+            QVERIFY(!bar->isVisible());
+        }
+    }
+
+    // The alternative interface takes the first resident for the attendance page
+    // without a dialog: the bar names him, as the calendar shows him.
+    void barNamesTheResidentTakenWithoutTheDialog()
+    {
+        start(true, QStringLiteral("1"), "UseModernBTRSelInterface=1\r\n");
+        QVERIFY(window()->touchButton(QStringLiteral("PgmBTN6")));
+        QCOMPARE(window()->currentPage(), shell::Page::AnwTabSheet);
+        const residents::CurrentResident now = terminal().residentList().current();
+        QVERIFY(now.isSet());
+        QVERIFY2(barText().startsWith(QStringLiteral("(%1) %2").arg(now.bnr).arg(now.kbz)), qPrintable(barText()));
     }
 
     void stationChange()

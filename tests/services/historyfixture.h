@@ -51,14 +51,14 @@ struct HistoryFixture : PlanFixture {
         Storno::Environment env;
         env.session = &session;
         env.messages = &messages;
-        env.loginName = QStringLiteral("SCHW");
+        env.loginName = [] { return QStringLiteral("SCHW"); };
         env.askReason = [] { return std::optional<QString>(QStringLiteral("falsch erfasst")); };
         storno = std::make_unique<Storno>(env);
         ServiceHistoryPage::Environment p;
         p.history = &history;
         p.storno = storno.get();
         p.station = &station;
-        p.loginName = QStringLiteral("SCHW");
+        p.loginName = [] { return QStringLiteral("SCHW"); };
         p.catalogueLevel = [this] { return level; };
         p.rightLevel = [this] { return level; };
         p.infoSetup = [this] {

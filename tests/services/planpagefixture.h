@@ -6,6 +6,7 @@
 
 #include "data/recordstamp.h"
 #include "grids/ui/buttongrid.h"
+#include "services/catalogue.h"
 #include "services/plantransfer.h"
 #include "services/servicerecords.h"
 #include "services/ui/planpage.h"
@@ -55,6 +56,7 @@ struct PageFixture : PlanFixture {
         p.transfer = transfer.get();
         p.workList = &work;
         p.records = records.get();
+        p.catalogue = &catalogue;
         p.messages = &messages;
         p.buildResidentGrid = [this](grids::ui::ButtonGrids &g, grids::ui::WorkPlace *area) {
             g.beginGrid(Range::Residents, area);
@@ -91,6 +93,17 @@ struct PageFixture : PlanFixture {
     }
 
     void press(Range range, int number) { buttons->MultiPanelUpDown(buttons->button(range, number)); }
+    // Opens the page and goes to its third step with every resident and shift chosen.
+    bool openAtStep3()
+    {
+        if (!page->PgmBTN1Click())
+            return false;
+        press(Range::Residents, 0);
+        page->PlanStepNextBtnClick();
+        press(Range::Shifts, 0);
+        page->PlanStepNextBtnClick();
+        return page->step() == 3;
+    }
     QStringList plannedCaptions()
     {
         QStringList out;
@@ -104,9 +117,10 @@ struct PageFixture : PlanFixture {
     std::unique_ptr<grids::ui::ButtonGrids> buttons;
     std::unique_ptr<PlanTransfer> transfer;
     PlanWorkList work{session};
+    services::ServiceCatalogue catalogue{session};
     std::unique_ptr<PlanPage> page;
     QStringList offered;
-    QString chosen;
+    std::optional<QString> chosen;   // nullopt: the chooser is left without a choice
 };
 
 } // namespace trovix::test

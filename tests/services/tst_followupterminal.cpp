@@ -11,6 +11,7 @@
 #include "services/ui/historypage.h"
 #include "services/ui/serviceinfo.h"
 #include "services/ui/stornodialogs.h"
+#include "shell/ui/daydialog.h"
 #include "shell/ui/mainwindow.h"
 #include "terminalfixture.h"
 #include "whenshown.h"
@@ -98,9 +99,13 @@ class TestFollowUpTerminal : public QObject {
         touch(window()->programButton(QStringLiteral("PgmBTN4")));
         touch(named(QStringLiteral("LstNachHistorieTabBTN")));
         QCOMPARE(window()->currentPage(), shell::Page::LstNachHistorie);
+        // The calendar comes over the page in a dialog of its own.
+        const auto chosen = whenShown<shell::ui::DayDialog>([day](shell::ui::DayDialog *dialog) {
+            dialog->calendar()->setSelectedDate(day);
+            dialog->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
+        });
         touch(named(QStringLiteral("LstHistDatum")));
-        named<QCalendarWidget>(QStringLiteral("LstCalendar"))->setSelectedDate(day);
-        touch(named(QStringLiteral("LstHistDatum")));
+        QVERIFY(*chosen);
     }
 
 private Q_SLOTS:

@@ -8,6 +8,8 @@
 #include "services/ui/historypage.h"
 #include "services/ui/stornodialogs.h"
 #include "services/ui/recordguard.h"
+#include "shell/settings/clientsettings.h"
+#include "shell/settings/clientterms.h"
 #include "whenshown.h"
 #include "qtwarnings.h"
 
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include "shell/ui/daydialog.h"
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -149,23 +152,55 @@ private Q_SLOTS:
         QCOMPARE(test::readAll(f.stationFolder(), Storno::fileName()).size(), 2);
     }
 
+    // The day field opens the calendar over the page: the day taken there is listed,
+    // leaving it keeps the day shown.
+    void dayFieldAndResident_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a day taken") << true;
+        QTest::newRow("left without one") << false;
+    }
     void dayFieldAndResident()
     {
+        QFETCH(bool, taken);
         HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", ""}, {2, -1, "SCHW", ""}});
         f.page->showDay(f.today());
         QCOMPARE(f.page->model()->rowCount(), 2);
-        QVERIFY(f.page->calendar()->isHidden());
+        const auto chosen = test::whenShown<shell::ui::DayDialog>([&](shell::ui::DayDialog *dialog) {
+            QCOMPARE(dialog->calendar()->selectedDate(), f.today());
+            dialog->calendar()->setSelectedDate(f.today().addDays(-1));
+            dialog->findChild<QPushButton *>(taken ? QStringLiteral("FertigBtn") : QStringLiteral("AbbruchBtn"))->click();
+        });
         f.page->dayField()->click();
-        QVERIFY(!f.page->calendar()->isHidden());
-        f.page->calendar()->setSelectedDate(f.today().addDays(-1));
-        f.page->dayField()->click();
-        QVERIFY(f.page->calendar()->isHidden());
-        QCOMPARE(f.page->dayField()->text(), f.today().addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
-        QCOMPARE(f.page->model()->rowCount(), 1);
+        QVERIFY(*chosen);
+        const QDate day = taken ? f.today().addDays(-1) : f.today();
+        QCOMPARE(f.page->dayField()->text(), day.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(f.page->shownDay(), day);
+        QCOMPARE(f.page->model()->rowCount(), taken ? 1 : 2);
 
         f.page->showDay(f.today(), 2);
         QCOMPARE(f.page->model()->rowCount(), 1);
         QCOMPARE(f.page->model()->row(0).bnr, 2);
+    }
+
+    // The resident column is headed with the client's word of the login.
+    void residentColumnOfEveryLogin()
+    {
+        HistoryFixture f({{1, 0, "SCHW", ""}});
+        const QString file = QDir(f.root).filePath(QStringLiteral("101.INI"));
+        QVERIFY(test::writeBytes(file, "[Mandant]\r\nCap9=Bewohner\r\n"));
+        shell::ClientSettings bewohner;
+        bewohner.readFile(file);
+        QSignalSpy headers(f.page->model(), &QAbstractItemModel::headerDataChanged);
+        f.page->setTerms(shell::servicePageTerms(bewohner));
+        const int column = HistoryModel::Betreuter;
+        QCOMPARE(f.page->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Bewohner"));
+        QCOMPARE(f.page->grid()->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Bewohner"));
+        QCOMPARE(headers.size(), 1);
+        f.page->setTerms(shell::servicePageTerms(shell::ClientSettings()));
+        QCOMPARE(f.page->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Betreuter"));
     }
 
     void reasonDialog_data()

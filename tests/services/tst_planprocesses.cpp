@@ -2,6 +2,7 @@
 // terminal killed in the middle of the transfer: real processes, real lock files.
 #include "demotree.h"
 #include "fixtures.h"
+#include "workerprocess.h"
 
 #include "data/worklocks.h"
 
@@ -21,58 +22,12 @@ namespace {
 
 const QDate kDay(2025, 3, 10);
 
-class Worker {
+class Worker : public test::WorkerProcess {
 public:
     Worker(const QString &root, const QString &id, const QString &login, const QString &go)
+        : WorkerProcess(QStringLiteral(PLANWORKER), {root, id, login, go, kDay.toString(Qt::ISODate)})
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(PLANWORKER), {root, id, login, go, kDay.toString(Qt::ISODate)});
     }
-    ~Worker()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    // The next line that starts with one of `prefixes`; empty after 60 s or at the end.
-    QString waitFor(const QStringList &prefixes)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                lines << line;
-                for (const QString &p : prefixes) {
-                    if (line.startsWith(p))
-                        return line;
-                }
-            }
-            if (m_process.state() == QProcess::NotRunning && !m_process.canReadLine())
-                return {};
-            m_process.waitForReadyRead(100);
-        }
-        return {};
-    }
-    void quit()
-    {
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        QVERIFY(m_process.waitForFinished(30000));
-        QCOMPARE(m_process.exitCode(), 0);
-    }
-    void kill()
-    {
-        m_process.kill();
-        QVERIFY(m_process.waitForFinished(10000));
-    }
-
-    QStringList lines;
-
-private:
-    QProcess m_process;
 };
 
 QString buildTree(QTemporaryDir &dir)

@@ -112,6 +112,34 @@ private Q_SLOTS:
         QCOMPARE(PlanWorkList::planFilter(residents, shifts, QDate(2026, 3, 10)), filter);
     }
 
+    // Within a day and shift the planned services stand in the German order of the
+    // residents' names.
+    void residentsInGermanOrder()
+    {
+        WorkListFixture f;
+        f.planned.close();
+        QList<demo::NamedRow> rows;
+        const QStringList names{QStringLiteral("Schwarz, Karl"), QStringLiteral("Schäfer, Heinrich"),
+                                QStringLiteral("Öztürk, Ayse"), QStringLiteral("Otto, Ernst")};
+        for (int i = 0; i < names.size(); ++i)
+            rows << demo::NamedRow{{QStringLiteral("BNR"), i + 1},
+                                   {QStringLiteral("KBZ"), names.at(i)},
+                                   {QStringLiteral("DATUM"), f.clock.today()},
+                                   {QStringLiteral("SCHICHT"), kEarly},
+                                   {QStringLiteral("SCHICHTIDX"), QStringLiteral("1")},
+                                   {QStringLiteral("INTLSTNR"), 101},
+                                   {QStringLiteral("LSTNR"), 1010},
+                                   {QStringLiteral("LSTNAME"), QStringLiteral("Ganzwaschung")},
+                                   {QStringLiteral("ANZAHL"), 1},
+                                   {QStringLiteral("BEGINN"), QTime(7, 0)}};
+        QVERIFY(f.write(f.stationFolder(), demo::tables::pdPflTermine(), rows));
+        QVERIFY(f.planned.open(f.stationFolder(), QStringLiteral("PD_PFLTERMINE.DB")));
+        PlanWorkList list(f.session);
+        QVERIFY(list.SetPlanTABFilter(f.planned, {1, 2, 3, 4}, {kEarly}, f.clock.today()));
+        for (bool timeSorting : {false, true})
+            QCOMPARE(f.keys(list.buttonItems(timeSorting, f.clock.today())), QList<int>({4, 3, 2, 1}));
+    }
+
     void buttons_data()
     {
         QTest::addColumn<bool>("timeSorting");

@@ -23,8 +23,9 @@ using test::ServiceFixture;
 class TestServiceInfo : public QObject {
     Q_OBJECT
 
-    // One recorded service by `author` in a fresh station; the table is left on it.
-    void recordBy(ServiceFixture &f, const QString &author, data::PxTable &table)
+    // One recorded service by `author` in a fresh station, signed by him unless
+    // `unsigned_`; the table is left on it.
+    void recordBy(ServiceFixture &f, const QString &author, data::PxTable &table, bool unsigned_ = false)
     {
         QVERIFY(f.writeStandardCatalogue());
         f.login = author;
@@ -39,10 +40,22 @@ class TestServiceInfo : public QObject {
         r.dauer = 12;
         r.beginn = QTime(8, 15);
         r.intLstNr = 102;
-        QCOMPARE(records.append(r), ServiceRecords::Appended::Signed);
+        if (unsigned_)
+            r.erledVon.clear();
+        QCOMPARE(records.append(r), unsigned_ ? ServiceRecords::Appended::Unsigned : ServiceRecords::Appended::Signed);
         records.close();
         QVERIFY(table.open(f.stationFolder(), ServiceRecords::fileName()));
         QVERIFY(table.first());
+    }
+
+    // The window as the author SB opens it on his own record.
+    ui::TLstgInfoScreen::Setup authorSetup(ServiceFixture &f)
+    {
+        ui::TLstgInfoScreen::Setup setup;
+        setup.readOnly = false;
+        setup.loginName = QStringLiteral("SB");
+        setup.messages = &f.messages;
+        return setup;
     }
 
 private Q_SLOTS:
@@ -51,28 +64,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("author");
+        QTest::addColumn<bool>("unsignedRecord");
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("another user's record") << "B" << "MK" << true
+        QTest::newRow("another user's record") << "B" << "MK" << false << true
                                                << "Informationen zu einer erbrachten Leistung von Müller, Erna";
-        QTest::newRow("own record, other case") << "B" << "sb" << false
+        QTest::newRow("own record, other case") << "B" << "sb" << false << false
                                                 << "Eingaben zu einer erbrachten Leistung von Müller, Erna";
-        QTest::newRow("planned service") << "A" << "MK" << true
+        // Not yet signed: whoever signs it may still change it.
+        QTest::newRow("another user's record, unsigned") << "B" << "MK" << true << false
+                                                         << "Eingaben zu einer erbrachten Leistung von Müller, Erna";
+        QTest::newRow("planned service") << "A" << "MK" << false << true
                                          << "Informationen zu einer geplanten Leistung von Müller, Erna";
     }
     void captionsAndAccess()
     {
         QFETCH(QString, mode);
         QFETCH(QString, author);
+        QFETCH(bool, unsignedRecord);
         QFETCH(bool, readOnly);
         QFETCH(QString, caption);
         ServiceFixture f;
         data::PxTable table;
-        recordBy(f, author, table);
-        QCOMPARE(serviceInfoReadOnly(table, QStringLiteral("SB")), readOnly);
+        recordBy(f, author, table, unsignedRecord);
+        // A planned service is only shown; a recorded one by the rule the history uses.
+        const bool shownReadOnly = mode == QLatin1String("A")
+                                   || recordedServiceReadOnly(table.value(u"Erledvon").toString(), QStringLiteral("SB"), 3);
+        QCOMPARE(shownReadOnly, readOnly);
         ui::TLstgInfoScreen::Setup setup;
         setup.mode = mode;
-        setup.readOnly = serviceInfoReadOnly(table, QStringLiteral("SB"));
+        setup.readOnly = shownReadOnly;
         setup.loginName = QStringLiteral("SB");
         setup.messages = &f.messages;
         ui::TLstgInfoScreen window(table, setup);
@@ -85,8 +106,53 @@ private Q_SLOTS:
             QCOMPARE(window.findChild<QLineEdit *>(QLatin1String(field))->isReadOnly(), readOnly);
         QCOMPARE(window.findChild<QTextEdit *>(QStringLiteral("IndividualEdit"))->isReadOnly(), readOnly);
         QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->isEnabled(), !readOnly);
-        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->itemText(1),
+        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->itemText(0),
                  QStringLiteral("0->keine Übernahme (K)"));
+    }
+
+    // The window names itself above its tab, under the title line with the login name.
+    void windowNameShown()
+    {
+        ServiceFixture f;
+        data::PxTable table;
+        recordBy(f, QStringLiteral("SB"), table);
+        ui::TLstgInfoScreen window(table, authorSetup(f));
+        window.show();
+        QStringList shown;
+        for (const QLabel *label : window.findChildren<QLabel *>())
+            if (label->isVisible())
+                shown << label->text();
+        QVERIFY2(shown.contains(QStringLiteral("Informationen zu einer Leistung ...")), qPrintable(shown.join(u'|')));
+        QVERIFY(shown.contains(QStringLiteral("Informationen Leistung - Benutzer SB")));
+    }
+
+    // "Grad der Übernahme" offers the seven degrees and nothing else; a record without a
+    // degree shows none, and what is chosen is stored as its number.
+    void degreeDropDown()
+    {
+        ServiceFixture f;
+        data::PxTable table;
+        recordBy(f, QStringLiteral("SB"), table);
+        const ui::TLstgInfoScreen::Setup setup = authorSetup(f);
+        {
+            ui::TLstgInfoScreen window(table, setup);
+            auto *grad = window.findChild<QComboBox *>(QStringLiteral("GradCombo"));
+            QStringList lines;
+            for (int i = 0; i < grad->count(); ++i)
+                lines << grad->itemText(i);
+            QCOMPARE(lines, ServiceCatalogue::degreeLines(shell::ClientSettings()));
+            QCOMPARE(grad->count(), 7);
+            QCOMPARE(grad->currentIndex(), -1);
+            grad->setCurrentIndex(grad->findText(QStringLiteral("4->teilweise Übernahme (TÜ)")));
+            QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("FertigBtn")), Qt::LeftButton);
+        }
+        data::PxTable check;
+        QVERIFY(check.open(f.stationFolder(), ServiceRecords::fileName()));
+        QVERIFY(check.first());
+        QCOMPARE(check.value(u"Grad").toInt(), 4);
+        ui::TLstgInfoScreen again(check, setup);
+        QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("GradCombo"))->currentText(),
+                 QStringLiteral("4->teilweise Übernahme (TÜ)"));
     }
 
     void authorChangesTheRecord_data()
@@ -106,13 +172,9 @@ private Q_SLOTS:
         ServiceFixture f;
         data::PxTable table;
         recordBy(f, QStringLiteral("SB"), table);
-        ui::TLstgInfoScreen::Setup setup;
-        setup.readOnly = false;
-        setup.loginName = QStringLiteral("SB");
-        setup.messages = &f.messages;
-        ui::TLstgInfoScreen window(table, setup);
+        ui::TLstgInfoScreen window(table, authorSetup(f));
         window.findChild<QLineEdit *>(QStringLiteral("AnzahlEdit"))->setText(QStringLiteral("3"));
-        window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->setCurrentIndex(3);
+        window.findChild<QComboBox *>(QStringLiteral("GradCombo"))->setCurrentIndex(2);
         window.findChild<QTextEdit *>(QStringLiteral("IndividualEdit"))->setPlainText(QStringLiteral("mit Hilfe"));
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("DauerGesamtEdit"))->text(), QStringLiteral("36"));
         if (answer)
@@ -239,11 +301,7 @@ private Q_SLOTS:
         ServiceFixture f;
         data::PxTable table;
         recordBy(f, QStringLiteral("SB"), table);
-        ui::TLstgInfoScreen::Setup setup;
-        setup.readOnly = false;
-        setup.loginName = QStringLiteral("SB");
-        setup.messages = &f.messages;
-        ui::TLstgInfoScreen window(table, setup);
+        ui::TLstgInfoScreen window(table, authorSetup(f));
         window.show();
         window.findChild<QLineEdit *>(QStringLiteral("LstNameEdit"))->setText(QString(61, QChar(u'ä')));
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("FertigBtn")), Qt::LeftButton);

@@ -4,16 +4,21 @@
 #include "common/clock.h"
 #include "data/memtable.h"
 #include "data/paradox/pxtable.h"
+#include "demotree.h"
 #include "fixtures.h"
 #include "grids/gridranges.h"
 #include "grids/ui/buttongrid.h"
 #include "services/residentcatalogue.h"
 #include "services/ui/cataloguepage.h"
+#include "services/ui/historypage.h"
 #include "qtwarnings.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/progresswindow.h"
 #include "terminalfixture.h"
+#include "waitingwindows.h"
 #include "whenshown.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +56,20 @@ class TestServicePages : public QObject {
         for (auto *b : window()->findChildren<grids::ui::GridButton *>())
             if (grids::rangeOfName(b->objectName()) == range && b->caption() == caption)
                 return b;
+        return nullptr;
+    }
+    // The first resident of the grid who has a catalogue of his own; null when none.
+    grids::ui::GridButton *firstResidentWithOwnCatalogue() const
+    {
+        QSet<int> assigned;
+        data::PxTable own;
+        if (!own.open(station(), services::ResidentCatalogue::fileName()))
+            return nullptr;
+        for (bool more = own.first(); more; more = own.next())
+            assigned.insert(own.value(u"BNR").toInt());
+        for (int n = 1; gridButton(grids::Range::Residents, n); ++n)
+            if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
+                return gridButton(grids::Range::Residents, n);
         return nullptr;
     }
     int recordCount() const
@@ -154,6 +173,44 @@ private Q_SLOTS:
                  QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"));
     }
 
+    // The client's words of the plan page and the service history are those of the
+    // login: the client's file is read at every login, not once at start-up.
+    void clientWordsOfEveryLogin()
+    {
+        TerminalFixture::Options options;
+        options.clientSettings = "[Mandant]\r\nCap4=Bewohner\r\nCap6=Bewohner\r\nCap7=Bewohner\r\nCap9=Bewohner\r\n"
+                                 "Cap30=Bewohnertermine\r\n";
+        QVERIFY(m_t->start(options));
+        const auto words = [this] {
+            QStringList out;
+            touch(window()->programButton(QStringLiteral("PgmBTN1")));
+            if (window()->currentPage() != shell::Page::LstNachPlanSheet)
+                return QStringList{QStringLiteral("<the plan page did not open>")};
+            out << named<QLabel>(QStringLiteral("PlanStepHeader"))->text();
+            out << named(QStringLiteral("PlanWorkPlace1"))->accessibleName();
+            touch(named(QStringLiteral("PlanStepNextBtn")));
+            out << m_t->prompter.texts().value(m_t->prompter.texts().size() - 1);
+            touch(named(QStringLiteral("LstNachHistorieTabBTN")));
+            auto *history = qobject_cast<services::ui::ServiceHistoryPage *>(window()->page(shell::Page::LstNachHistorie));
+            out << history->model()->headerData(services::ui::HistoryModel::Betreuter, Qt::Horizontal, Qt::DisplayRole).toString();
+            touch(named(QStringLiteral("AbbruchBTN")));
+            return out;
+        };
+        QVERIFY(m_t->logInByKey());
+        QCOMPARE(words(), QStringList({QStringLiteral("Schritt 1 von 3 - Auswahl der Bewohner"),
+                                       QStringLiteral("1. Bewohner auswählen ..."),
+                                       QStringLiteral("Bitte wählen Sie mindestens einen Bewohner aus."),
+                                       QStringLiteral("Bewohner")}));
+        QVERIFY(m_t->logOutByKey());
+        // The main program goes back to the house's words.
+        QVERIFY(writeBytes(m_t->tree() + QStringLiteral("/1/1.INI"), "[Mandant]\r\n"));
+        QVERIFY(m_t->logInByKey());
+        QCOMPARE(words(), QStringList({QStringLiteral("Schritt 1 von 3 - Auswahl der Betreuten"),
+                                       QStringLiteral("1. Betreute auswählen ..."),
+                                       QStringLiteral("Bitte wählen Sie mindestens einen Betreuten aus."),
+                                       QStringLiteral("Betreuter")}));
+    }
+
     // "Info" on a service of the residents' own catalogues that has remarks shows it
     // read-only, with the resident's name.
     void residentCatalogueInfo()
@@ -194,22 +251,61 @@ private Q_SLOTS:
         QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
     }
 
+    // The end of the resident-catalogue page drops the copies of catalogue and options:
+    // a requirement the main program adds between two pages is checked on the second.
+    void residentCataloguePageReadsChangedOptions()
+    {
+        start({});
+        auto recordFirstService = [this] {
+            touch(window()->programButton(QStringLiteral("PgmBTN7")));
+            QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
+            grids::ui::GridButton *first = firstResidentWithOwnCatalogue();
+            QVERIFY(first);
+            touch(first);
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            touch(gridButton(grids::Range::PlannedServices, 1));
+            touch(named(QStringLiteral("FertigBTN")));
+            QCOMPARE(window()->currentPage(), shell::Page::PGMSelectSheet);
+        };
+        recordFirstService();
+        data::PxTable t;
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QCOMPARE(t.recordCount(), 1);
+        QVERIFY(t.first());
+        QCOMPARE(t.value(u"Erledvon").toString(), QStringLiteral("SB"));
+        const int service = t.value(u"INTLSTNR").toInt();
+        t.close();
+
+        // Now the service needs a blood pressure of the signer; hers of today has none.
+        demo::DemoTreeOptions replace;
+        replace.replace = true;
+        QString error;
+        QVERIFY2(demo::createTable(station(), demo::tables::pdLstOptions(),
+                                   {{{QStringLiteral("LstNr"), service},
+                                     {QStringLiteral("KZ2"), true},
+                                     {QStringLiteral("Strg5"), QStringLiteral("F")}}},
+                                   replace, &error),
+                 qPrintable(error));
+        m_t->prompter.shown.clear();
+        recordFirstService();
+        const QStringList told = m_t->prompter.texts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QLatin1String("(Bereich:Blutdruck)")), qPrintable(told.first()));
+        QVERIFY(t.open(station(), QStringLiteral("PD_PFLNachweis.DB")));
+        QCOMPARE(t.recordCount(), 2);
+        QVERIFY(t.last());
+        QCOMPARE(t.value(u"INTLSTNR").toInt(), service);
+        QCOMPARE(t.value(u"Erledvon").toString(), QString());
+    }
+
     void residentCataloguePage()
     {
         start({});
         touch(window()->programButton(QStringLiteral("PgmBTN7")));
         QCOMPARE(window()->currentPage(), shell::Page::LstNachBTRKatalogSheet);
         QVERIFY(eventLog().contains(QLatin1String("|PGM_Start: Leistungsnachweis (aus Katalog des Betreuten)")));
-        // The first resident of the grid who has a catalogue of his own.
-        QSet<int> assigned;
-        data::PxTable own;
-        QVERIFY(own.open(station(), services::ResidentCatalogue::fileName()));
-        for (bool more = own.first(); more; more = own.next())
-            assigned.insert(own.value(u"BNR").toInt());
-        grids::ui::GridButton *first = nullptr;
-        for (int n = 1; !first && gridButton(grids::Range::Residents, n); ++n)
-            if (assigned.contains(gridButton(grids::Range::Residents, n)->tag()))
-                first = gridButton(grids::Range::Residents, n);
+        grids::ui::GridButton *first = firstResidentWithOwnCatalogue();
         QVERIFY(first);
         touch(first);
         touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
@@ -217,7 +313,14 @@ private Q_SLOTS:
                  QStringLiteral("Schritt 2 von 3 - Auswahl der Schicht(en)"));
         // The current shift starts chosen.
         QVERIFY(gridButton(grids::Range::Shifts, QStringLiteral("Frühschicht"))->color() == grids::colors::selected);
-        touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+        {
+            // Reading the residents' catalogues, then building their buttons.
+            WaitingWindows waiting;
+            touch(named(QStringLiteral("BTRLstKatStepNextBTN")));
+            QCOMPARE(waiting.titles, QStringList({QStringLiteral("Bitte warten ... ermittle Daten."),
+                                                  QStringLiteral("Bitte warten ...")}));
+        }
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(named<QLabel>(QStringLiteral("BTRKatMasterHeader"))->text(),
                  QStringLiteral("Schritt 3 von 3 - Auswahl der Leistung(en)"));
         // The first resident's three early services; the one from tomorrow is not offered.

@@ -3,11 +3,13 @@
 #include "fixtures.h"
 #include "servicefixture.h"
 #include "services/servicehistory.h"
+#include "services/residentcatalogue.h"
 #include "services/signoff.h"
 #include "shell/settings/clientsettings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 
 using namespace trovix;
@@ -39,6 +41,7 @@ class TestServiceRecords : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void residentCatalogueInGermanOrder();
     void catalogueSaveWritesEveryField_data();
     void catalogueSaveWritesEveryField();
     void durationByServiceAndDay_data();
@@ -58,6 +61,34 @@ private Q_SLOTS:
     void twoTerminalsAppendInTurn();
     void durationThatIsNoNumber();
 };
+
+// The services of the residents' own catalogues are grouped by resident in the German
+// order of their names.
+void TestServiceRecords::residentCatalogueInGermanOrder()
+{
+    ServiceFixture f;
+    const QHash<int, QString> names{{1, QStringLiteral("Schwarz, Karl")}, {2, QStringLiteral("Schäfer, Heinrich")},
+                                    {3, QStringLiteral("Öztürk, Ayse")}, {4, QStringLiteral("Otto, Ernst")}};
+    QList<demo::NamedRow> rows;
+    for (int bnr = 1; bnr <= 4; ++bnr)
+        rows << demo::NamedRow{{QStringLiteral("BNR"), bnr},
+                               {QStringLiteral("DATUM"), f.clock.today().addDays(-1)},
+                               {QStringLiteral("SCHICHT"), QStringLiteral("Frühschicht")},
+                               {QStringLiteral("SCHICHTIDX"), QStringLiteral("1")},
+                               {QStringLiteral("INTLeistNr"), 101},
+                               {QStringLiteral("LSTNR"), 1010},
+                               {QStringLiteral("LSTNAME"), QStringLiteral("Duschen")},
+                               {QStringLiteral("Anzahl"), 1}};
+    QVERIFY(f.write(f.stationFolder(), demo::tables::pdBtrLeistKat(), rows));
+    ResidentCatalogue catalogue(f.session);
+    QVERIFY(catalogue.load(ResidentCatalogue::filterFor({1, 2, 3, 4}, {QStringLiteral("Frühschicht")}, f.clock.today()),
+                           [&names](int bnr) { return names.value(bnr); }));
+    QList<int> order;
+    for (const ResidentServiceButton &b : catalogue.buttons())
+        order << b.bnr;
+    QCOMPARE(order, QList<int>({4, 3, 2, 1}));
+    catalogue.close();
+}
 
 void TestServiceRecords::catalogueSaveWritesEveryField_data()
 {

@@ -5,11 +5,13 @@
 #include "historyfixture.h"
 #include "planpagefixture.h"
 #include "touchchecks.h"
+#include "whenshown.h"
 
 #include "services/ui/serviceinfo.h"
 #include "services/ui/stornodialogs.h"
 #include "shell/terminalcontext.h"
 #include "shell/ui/captionfit.h"
+#include "shell/ui/daydialog.h"
 #include "shell/ui/keyboard.h"
 #include "shell/ui/look.h"
 #include "shell/ui/mainwindow.h"
@@ -19,10 +21,12 @@
 #include <QCalendarWidget>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -58,50 +62,6 @@ struct Window {
     QRect geometry;
     std::unique_ptr<shell::ui::MainWindow> window;
 };
-
-// Every caption of a button inside the button: grid buttons by their own caption area,
-// plain buttons by the width and lines of their text.
-void verifyCaptionsFit(QWidget *top, const QString &where)
-{
-    QStringList over;
-    for (auto *button : top->findChildren<grids::ui::GridButton *>()) {
-        if (button->isVisibleTo(top)
-            && !shell::ui::fitCaption(button->caption(), button->font(), button->captionArea().size()).fits)
-            over << button->caption();
-    }
-    for (auto *button : top->findChildren<QPushButton *>()) {
-        if (!button->isVisibleTo(top) || button->text().isEmpty() || button->window() != top)
-            continue;
-        const QFontMetrics fm(button->font());
-        const QStringList lines = button->text().split(u'\n');
-        int widest = 0;
-        for (const QString &line : lines)
-            widest = std::max(widest, fm.horizontalAdvance(line));
-        // The look draws a frame of 3 px and keeps the caption off it.
-        if (widest > button->width() - 8 || int(lines.size()) * fm.height() > button->height() - 4)
-            over << QStringLiteral("%1 \"%2\" %3x%4").arg(button->objectName(), button->text()).arg(button->width())
-                        .arg(button->height());
-    }
-    QVERIFY2(over.isEmpty(), qPrintable(where + QStringLiteral(": ") + over.join(QStringLiteral(", "))));
-}
-
-// A dialog of its own: inside the screen, framed, titled, large enough to touch.
-void verifyDialog(shell::ui::FramedDialog *dialog, const QRect &screen, const QString &where)
-{
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QVERIFY2(screen.contains(dialog->frameGeometry()),
-             qPrintable(QStringLiteral("%1: %2x%3 at %4,%5 is not on the screen")
-                            .arg(where)
-                            .arg(dialog->width())
-                            .arg(dialog->height())
-                            .arg(dialog->x() - screen.x())
-                            .arg(dialog->y() - screen.y())));
-    verifyFrameAndTitle(dialog);
-    verifyTouchTargets(dialog, where);
-    verifyCaptionsFit(dialog, where);
-    dialog->hide();
-}
 
 } // namespace
 
@@ -174,11 +134,10 @@ private Q_SLOTS:
         HistoryFixture f({{1, 0, "SCHW", ""}, {2, 0, "SCHW", "3"}, {3, 0, "MAIER", ""}});
         ServiceHistoryPage *page = f.page.release();
         Window w(width);
+        // Reached by its tab, the page lists its day as it comes into view.
         shell::ui::PageSetup setup;
-        setup.opened = [page, &f](const shell::ProgramButton &, int) { page->showDay(f.today()); };
-        // The history opens directly for a user who may only view.
+        setup.shown = [page, &f] { page->showDay(f.today()); };
         w.window->installPage(Page::LstNachHistorie, page, setup);
-        page->showDay(f.today());
         shell::ui::PageSetup catalogue;
         catalogue.historyTab = Page::LstNachHistorie;
         w.window->installPage(Page::LstNachKatalogSheet, new QWidget, catalogue);
@@ -193,11 +152,37 @@ private Q_SLOTS:
         // Every column fits beside the others without scrolling sideways.
         QTableView *grid = page->grid();
         QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(), qPrintable(where));
-        // The calendar of the day field.
+        // The calendar of the day field: on the screen, every day and both month arrows
+        // finger-sized, six weeks shown, the names German.
+        QRect calendar;
+        QStringList small;
+        QString month;
+        QString monday;
+        const auto shown = test::whenShown<shell::ui::DayDialog>([&](shell::ui::DayDialog *dialog) {
+            calendar = dialog->frameGeometry();
+            auto *view = dialog->calendar()->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+            for (int row = 1; row < view->model()->rowCount(); ++row)
+                for (int column = 0; column < view->model()->columnCount(); ++column) {
+                    const QRect cell = view->visualRect(view->model()->index(row, column));
+                    if (cell.width() < 48 || cell.height() < 48 || !view->viewport()->rect().contains(cell))
+                        small << QStringLiteral("%1/%2 %3x%4").arg(row).arg(column).arg(cell.width()).arg(cell.height());
+                }
+            for (const char *arrow : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+                auto *button = dialog->calendar()->findChild<QToolButton *>(QLatin1String(arrow));
+                if (button->width() < 48 || button->height() < 48)
+                    small << QLatin1String(arrow);
+            }
+            month = dialog->calendar()->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"))->text();
+            monday = view->model()->data(view->model()->index(0, 0)).toString();
+            dialog->reject();
+        });
         page->LstHistDatumClick();
-        QTest::qWait(1);
-        QVERIFY(w.geometry.contains(QRect(page->calendar()->mapToGlobal(QPoint(0, 0)), page->calendar()->size())));
-        page->LstHistDatumExit();
+        QVERIFY(*shown);
+        QVERIFY2(w.geometry.contains(calendar), qPrintable(where));
+        QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(u',')));
+        QCOMPARE(month, QLocale(QLocale::German).standaloneMonthName(f.today().month()));
+        QVERIFY(month != QLocale(QLocale::English).standaloneMonthName(f.today().month()));
+        QCOMPARE(monday, QStringLiteral("Mo."));
     }
 
     void cancellationDialogs_data()

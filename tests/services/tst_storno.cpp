@@ -51,8 +51,8 @@ struct StornoFixture : PlanFixture {
         Storno::Environment env;
         env.session = &session;
         env.messages = &messages;
-        env.loginName = QStringLiteral("SCHW");
-        env.kz18 = kz18;
+        env.loginName = [] { return QStringLiteral("SCHW"); };
+        env.kz18 = [kz18] { return kz18; };
         env.askReason = [this, reason]() {
             ++reasonAsked;
             return reason;
@@ -91,6 +91,8 @@ private Q_SLOTS:
         QTest::newRow("another user's record without KZ18") << "MAIER" << false << false;
         QTest::newRow("another user's record with KZ18") << "MAIER" << true << true;
         QTest::newRow("own record") << "SCHW" << false << true;
+        // Login names are one user whatever their case, as the service information has it.
+        QTest::newRow("own record, other case") << "schw" << false << true;
         QTest::newRow("record without author") << "" << false << true;
     }
     void whoMayCancel()
@@ -259,6 +261,7 @@ private Q_SLOTS:
         QTest::newRow("blank date mask, KZ5") << 3 << true << "  .  .    " << "" << "" << true << true;
         QTest::newRow("another user's record") << 4 << false << today << "" << "MAIER" << false << true;
         QTest::newRow("cancelled own record") << 4 << false << today << "3" << "SCHW" << false << false;
+        QTest::newRow("own record, other case") << 3 << false << today << "" << "Schw " << true << true;
     }
     void guard()
     {

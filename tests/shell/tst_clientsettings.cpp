@@ -62,6 +62,8 @@ private Q_SLOTS:
     void termsFromFile();
     void captionsWithClientTerms_data();
     void captionsWithClientTerms();
+    void servicePageTermsOfTheClient_data();
+    void servicePageTermsOfTheClient();
     void stationWord_data();
     void stationWord();
     void missingOrBadFileGivesDefaults_data();
@@ -616,6 +618,30 @@ void TestClientSettings::selectionListMissing()
     QVERIFY(!loadSelectionList(dir.path(), -1).has_value());
     QVERIFY(!loadSelectionList(dir.path(), 7).has_value());
     QVERIFY(!loadSelectionList(dir.filePath(QStringLiteral("fehlt")), 7).has_value());
+}
+
+// The words of the plan page and the service history, as the pages take them at login.
+void TestClientSettings::servicePageTermsOfTheClient_data()
+{
+    QTest::addColumn<QByteArray>("mandant");
+    QTest::addColumn<QStringList>("terms");
+    QTest::newRow("defaults") << QByteArray()
+                              << QStringList{"Betreuten", "Betreuten", "Betreuter", "1. Betreute auswählen ...",
+                                             "Betreute", "Pflegetermine"};
+    QTest::newRow("Bewohner") << QByteArray("Cap4=Bewohner\r\nCap6=Bewohnerinnen und Bewohner\r\nCap7=Bewohner\r\n"
+                                            "Cap9=Bewohner/in\r\nCap30=Pflegetermine (SIS)")
+                              << QStringList{"Bewohnerinnen und Bewohner", "Bewohner", "Bewohner/in",
+                                             "1. Bewohner auswählen ...", "Bewohner", "Pflegetermine (SIS)"};
+}
+
+void TestClientSettings::servicePageTermsOfTheClient()
+{
+    QFETCH(QByteArray, mandant);
+    QFETCH(QStringList, terms);
+    const ServicePageTerms t = servicePageTerms(readClient(mandant));
+    QCOMPARE((QStringList{t.residentsHeader, t.oneResident, t.residentColumn, t.residentStep, t.residents,
+                          t.plannedServices}),
+             terms);
 }
 
 QTEST_GUILESS_MAIN(TestClientSettings)

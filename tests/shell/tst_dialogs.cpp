@@ -13,7 +13,9 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -217,6 +219,11 @@ private Q_SLOTS:
     void progressStepsToMaximum();
     void progressTitleAndClose();
     void progressClosesOnSignal();
+
+    void coverShadesEveryWindowWhole();
+    void keyboardWindowIsBuiltOnce();
+    void focusReturnsWhenADialogCloses_data();
+    void focusReturnsWhenADialogCloses();
 
 private:
     QTimer *m_watchdog = nullptr;
@@ -813,8 +820,9 @@ void TestDialogs::placementAndCover()
     QVERIFY(windowRect.width() <= screen.width());
     QCOMPARE(coverShown, trans);
     QCOMPARE(coverWindows, 0);
+    // The whole window behind, not a band across it.
     if (trans)
-        QCOMPARE(coverRect, QRect(screen.left(), screen.top(), screen.width(), screen.height() - 523));
+        QCOMPARE(coverRect, screen);
     QVERIFY2(!form.window.findChild<QWidget *>(u"KeyboardCover"_s), "the cover goes with the keyboard");
 }
 
@@ -1296,3 +1304,148 @@ void TestDialogs::progressClosesOnSignal()
 
 QTEST_MAIN(TestDialogs)
 #include "tst_dialogs.moc"
+
+void TestDialogs::focusReturnsWhenADialogCloses_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("message") << u"message"_s;
+    QTest::newRow("keyboard window") << u"keyboard"_s;
+    QTest::newRow("waiting window") << u"progress"_s;
+    QTest::newRow("message over a message") << u"nested"_s;
+}
+
+// Without a window manager nothing gives the keyboard focus back when a window of ours
+// closes: it falls to the root window, and a real keyboard or Alt+F9 do nothing until
+// the next touch. It goes back to the window below, the main window at last.
+void TestDialogs::focusReturnsWhenADialogCloses()
+{
+    QFETCH(QString, dialog);
+    QMainWindow main;
+    auto *edit = new QLineEdit(&main);
+    main.setCentralWidget(edit);
+    main.resize(800, 600);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    edit->setFocus();
+
+    if (dialog == u"message"_s) {
+        MessageBoxDialog box(message(ResultOk, 0), m_settings->path(), &main);
+        whenShown<MessageBoxDialog>([](MessageBoxDialog *d) { d->accept(); });
+        box.run();
+    } else if (dialog == u"keyboard"_s) {
+        KeyboardWindow keys(KeyboardRequest(), KeyboardOptions(), &main);
+        whenShown<KeyboardWindow>([](KeyboardWindow *d) { d->reject(); });
+        keys.run();
+    } else if (dialog == u"progress"_s) {
+        ProgressWindow window(u" Tabellen kopieren"_s, 0, 1, true, m_settings->path(), &main);
+        window.start();
+        QTRY_VERIFY(QApplication::activeWindow() == &window);
+        window.step();
+        QVERIFY(!window.isVisible());
+    } else {
+        MessageBoxDialog outer(message(ResultOk, 0), m_settings->path(), &main);
+        QWidget *below = nullptr;
+        QWidget *activeAfterInner = nullptr;
+        whenShown<MessageBoxDialog>([&](MessageBoxDialog *d) {
+            below = d;
+            MessageBoxDialog inner(message(ResultOk, 0), m_settings->path(), d);
+            QTimer::singleShot(0, &inner, [&inner] { inner.accept(); });
+            inner.run();
+            QTRY_COMPARE(QApplication::activeWindow(), d);
+            activeAfterInner = QApplication::activeWindow();
+            d->accept();
+        });
+        outer.run();
+        QCOMPARE(activeAfterInner, below);
+    }
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+    QCOMPARE(QGuiApplication::focusWindow(), main.windowHandle());
+    QVERIFY(main.focusWidget());
+}
+
+// A dialog under the keyboard is shaded whole, as the main window is: the cover never
+// lays a band across a window the nurse still reads.
+void TestDialogs::coverShadesEveryWindowWhole()
+{
+    QMainWindow main;
+    main.setGeometry(screenRect());
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    // A dialog reaching from the covered top into the lower part of the screen.
+    QDialog dialog(&main);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *edit = new QLineEdit(&dialog);
+    layout->addWidget(edit);
+    const QRect screen = screenRect();
+    dialog.setGeometry(screen.left() + 100, screen.top() + 40, 400, screen.height() - 80);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QRect onDialog;
+    QRect onMain;
+    whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
+        if (auto *layer = dialog.findChild<QWidget *>(u"KeyboardCover"_s); layer && layer->isVisible())
+            onDialog = layer->geometry();
+        if (auto *layer = main.findChild<QWidget *>(u"KeyboardCover"_s); layer && layer->isVisible())
+            onMain = layer->geometry();
+        window->reject();
+    });
+    KeyboardOptions options;
+    options.useTransKeyboard = true;
+    KeyboardWindow::edit(edit, KeyboardRequest(), options);
+    QCOMPARE(onDialog, dialog.rect());
+    QCOMPARE(onMain, main.rect());
+}
+
+// The keyboard window is built at its first use and shown again for every later field,
+// set up for that field: the nurse does not wait for its keys to be made each time.
+void TestDialogs::keyboardWindowIsBuiltOnce()
+{
+    Form form;
+    auto *second = new QLineEdit(u"12"_s, &form.window);
+    second->setObjectName(u"AgeEdit"_s);
+    form.window.layout()->addWidget(second);
+    form.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    KeyboardOptions options;
+    options.settingsFolder = m_settings->path();
+
+    QPointer<KeyboardWindow> firstWindow;
+    QString firstStart;
+    whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
+        firstWindow = window;
+        firstStart = window->text();
+        window->reject();
+    });
+    KeyboardRequest name;
+    name.prompt = u"Name:"_s;
+    name.maxLength = 20;
+    KeyboardWindow::edit(form.edit, name, options);
+    QVERIFY(firstWindow);
+
+    QPointer<KeyboardWindow> secondWindow;
+    QString caption;
+    QString start;
+    QString typed;
+    whenShown<KeyboardWindow>([&](KeyboardWindow *window) {
+        secondWindow = window;
+        caption = window->caption();
+        start = window->text();
+        typeOn(window->inputField(), u"3x4"_s);
+        typed = window->text();
+        window->accept();
+    });
+    KeyboardRequest age;
+    age.prompt = u"Alter:"_s;
+    age.digitsOnly = true;
+    age.maxLength = 3;
+    const KeyboardResult result = KeyboardWindow::edit(second, age, options);
+    QCOMPARE(firstStart, u"Meier"_s);
+    QCOMPARE(secondWindow.data(), firstWindow.data());
+    QCOMPARE(caption, u"Eingabe -> Alter"_s);
+    QCOMPARE(start, u"12"_s);
+    QCOMPARE(typed, u"123"_s);   // digits only, three at most
+    QVERIFY(result.accepted);
+    QCOMPARE(second->text(), u"123"_s);
+    QCOMPARE(form.edit->text(), u"Meier"_s);
+}

@@ -1,9 +1,15 @@
 #include "fixtures.h"
 #include "shell/settings/inifile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 using namespace trovix::shell;
 using trovix::test::readBytes;
@@ -63,6 +69,8 @@ private Q_SLOTS:
     void removeKeyAndSection();
     void umlautStaysOneByteOnDisk();
     void unwritableCharacterFailsAndLeavesFileAlone();
+    void fullDiskFailsAndKeepsTheOldFile_data();
+    void fullDiskFailsAndKeepsTheOldFile();
     void lineBreakInValueFails_data();
     void lineBreakInValueFails();
     void sectionsAndKeys();
@@ -394,6 +402,69 @@ void TestIniFile::umlautStaysOneByteOnDisk()
     QVERIFY(again.load(path));
     QCOMPARE(again.value(QStringLiteral("interface"), QStringLiteral("diashowdir")),
              QStringLiteral("C:\\Bilder\\Grüße"));
+}
+
+// The disk fills up while the settings are written: the save fails with the reason,
+// the file keeps what it held, and nothing half written is left beside it. Two ways to
+// fill a disk: a file size limit for this process (anyone may set one), and a small
+// tmpfs filled to the brim (only where this test may mount one).
+void TestIniFile::fullDiskFailsAndKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("tmpfs");
+    QTest::newRow("file size limit") << false;
+    QTest::newRow("full tmpfs") << true;
+}
+
+void TestIniFile::fullDiskFailsAndKeepsTheOldFile()
+{
+    QFETCH(bool, tmpfs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder = dir.path();
+    if (tmpfs) {
+        folder = dir.filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(folder));
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
+            QSKIP("no tmpfs can be mounted here (that needs root); the file size limit stands for a full disk");
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (tmpfs)
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    });
+    const QString path = QDir(folder).filePath(QStringLiteral("DuzirUreduzid.INI"));
+    QVERIFY(writeBytes(path, kOwnerFile));
+    IniFile ini;
+    QVERIFY(ini.load(path));
+    ini.setValue(QStringLiteral("Interface"), QStringLiteral("DiaShowDir"), QString(3000, QLatin1Char('x')));
+
+    QString error;
+    bool saved = true;
+    if (tmpfs) {
+        QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(1024, '\0')) == 1024 && filler.flush()) {
+        }
+        filler.close();
+        saved = ini.save(path, &error);
+    } else {
+        // Past the limit a write fails as on a full disk (the signal it would raise is
+        // ignored meanwhile); the limit is lifted again at once.
+        rlimit before{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        saved = ini.save(path, &error);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QCOMPARE(readBytes(path), kOwnerFile);
+    QStringList left = QDir(folder).entryList(QDir::Files);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{QStringLiteral("DuzirUreduzid.INI")});
 }
 
 void TestIniFile::unwritableCharacterFailsAndLeavesFileAlone()

@@ -26,8 +26,6 @@ private Q_SLOTS:
     void keyboardSize();
     void fittingImageSet_data();
     void fittingImageSet();
-    void coverRect_data();
-    void coverRect();
     void bottomCentred();
 
     void timePress_data();
@@ -179,28 +177,6 @@ void TestInputRules::fittingImageSet()
     QFETCH(int, maxWidth);
     QFETCH(QString, chosen);
     QCOMPARE(imageSetFitting(preferred, maxWidth), chosen);
-}
-
-void TestInputRules::coverRect_data()
-{
-    QTest::addColumn<QRect>("screen");
-    QTest::addColumn<QRect>("cover");
-
-    QTest::newRow("1280x1024") << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 501);
-    QTest::newRow("1024x768") << QRect(0, 0, 1024, 768) << QRect(0, 0, 1024, 245);
-    QTest::newRow("800x600") << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 77);
-    QTest::newRow("second screen") << QRect(1280, 0, 1366, 768) << QRect(1280, 0, 1366, 245);
-    QTest::newRow("lower than the keyboard room") << QRect(0, 0, 640, 480) << QRect(0, 0, 640, 0);
-}
-
-void TestInputRules::coverRect()
-{
-    QFETCH(QRect, screen);
-    QFETCH(QRect, cover);
-    QCOMPARE(keyboardCoverRect(screen), cover);
-    QCOMPARE(cover.top(), screen.top());
-    if (cover.height() > 0)
-        QCOMPARE(screen.bottom() - cover.bottom(), 523);
 }
 
 void TestInputRules::bottomCentred()

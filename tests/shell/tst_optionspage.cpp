@@ -213,6 +213,8 @@ private Q_SLOTS:
     void traceBoxOnlyWithFirstDriver();
     void tabletModeDisablesTheInterface();
     void restartButtonFollowsItsBox();
+    void autoLogoutMinutes_data();
+    void autoLogoutMinutes();
     void nurseCallRules();
     void textFieldsOpenTheKeyboardAndWrite();
     void classicKeyboardTypesIntoTheField();
@@ -534,6 +536,57 @@ void TestOptionsPage::restartButtonFollowsItsBox()
     f.click(QStringLiteral("UseRestartBTN"));
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).toBool(), false);
+}
+
+void TestOptionsPage::autoLogoutMinutes_data()
+{
+    QTest::addColumn<bool>("tablet");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("tablet, new file") << true << QByteArray() << "0";
+    QTest::newRow("tablet, set to 10") << true << QByteArray("[Interface]\r\nAutoLogoutMin=10\r\n") << "10";
+    // Set by hand to what the list does not offer: shown, and kept by saving.
+    QTest::newRow("tablet, 7 by hand") << true << QByteArray("[Interface]\r\nAutoLogoutMin=7\r\n") << "7";
+    QTest::newRow("tablet, below 0") << true << QByteArray("[Interface]\r\nAutoLogoutMin=-4\r\n") << "0";
+    QTest::newRow("key reader") << false << QByteArray("[Interface]\r\nAutoLogoutMin=10\r\n") << "10";
+}
+
+// The minutes of the automatic logout: a choice on the first page, only open to change
+// in tablet mode (a key on its reader would log its user in again), written on saving.
+void TestOptionsPage::autoLogoutMinutes()
+{
+    QFETCH(bool, tablet);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shown);
+    Fixture f(tablet, file);
+    auto *minutes = f.widget<QComboBox>(QStringLiteral("AutoLogoutMin"));
+    QVERIFY(minutes);
+    QCOMPARE(minutes->objectName(), QStringLiteral("Opt_AutoLogoutMin"));
+    QCOMPARE(minutes->currentText(), shown);
+    QCOMPARE(minutes->isEnabled(), tablet);
+    QLabel *label = nullptr;
+    for (QLabel *candidate : f.page->findChildren<QLabel *>())
+        if (candidate->buddy() == minutes)
+            label = candidate;
+    QVERIFY(label);
+    QCOMPARE(label->text(),
+             QStringLiteral("Automatisch abmelden nach ... Minuten ohne Eingabe (Tablet-Modus; 0 = nie)"));
+    QCOMPARE(label->isEnabled(), tablet);
+    QCOMPARE(f.page->currentPage(), 0);
+    QVERIFY(f.page->isAncestorOf(minutes));
+    if (!tablet)
+        return;
+
+    minutes->setCurrentIndex(minutes->findText(QStringLiteral("0")));
+    minutes->setFocus();
+    QTest::keyClick(minutes, Qt::Key_Down);
+    QCOMPARE(minutes->currentText(), QStringLiteral("1"));
+    QCOMPARE(f.settings.autoLogoutMin, 1);
+    f.named<QPushButton>(QStringLiteral("OptFertigBTN"))->click();
+    IniFile ini;
+    QVERIFY(ini.load(f.path));
+    QCOMPARE(ini.value(QStringLiteral("Interface"), QStringLiteral("AutoLogoutMin")), QStringLiteral("1"));
+    QCOMPARE(f.settings.autoLogoutMin, 1);
 }
 
 void TestOptionsPage::nurseCallRules()

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void protocolLinesInTheEventLog_data();
     void protocolLinesInTheEventLog();
     void failedSaveKeepsThePageOpen();
+    void failedDiscardKeepsThePageOpen();
     void resetDiscardsWithoutALine();
     void pageEndReleasesItsWorkLocks_data();
     void pageEndReleasesItsWorkLocks();
@@ -462,6 +463,31 @@ void TestPages::failedSaveKeepsThePageOpen()
     QVERIFY(!protocol.finish());
     protocol.cancel();
     QCOMPARE(lines.size(), 2);
+}
+
+void TestPages::failedDiscardKeepsThePageOpen()
+{
+    QStringList lines;
+    bool canLeave = false;
+    int asked = 0;
+    PageProtocol protocol([&lines](const QString &text) { lines.append(text); });
+    PageProtocol::Handlers handlers;
+    handlers.discardOrKeep = [&] { ++asked; return canLeave; };
+    protocol.setHandlers(Page::AnwTabSheet, handlers);
+    protocol.begin(Page::AnwTabSheet, 4, {});
+    QVERIFY(!protocol.cancel());
+    QVERIFY(protocol.isOpen());
+    QCOMPARE(lines, QStringList{QStringLiteral("PGM_Start: An- und Abwesenheiten")});
+    canLeave = true;
+    QVERIFY(protocol.cancel());
+    QVERIFY(!protocol.isOpen());
+    QCOMPARE(lines.last(), QStringLiteral("PGM_End(Cancel): An- und Abwesenheiten"));
+    // At logout the owner gives its work up without keeping the page.
+    canLeave = false;
+    protocol.begin(Page::AnwTabSheet, 4, {});
+    protocol.reset();
+    QVERIFY(!protocol.isOpen());
+    QCOMPARE(asked, 3);
 }
 
 void TestPages::resetDiscardsWithoutALine()

@@ -176,6 +176,7 @@ private Q_SLOTS:
     void cleanUpDiscardsAnOpenPage();
     void recordingAndHistoryTabs_data();
     void recordingAndHistoryTabs();
+    void tabComesIntoViewWithItsOwnBars();
     void stationButtons();
     void optionsPage();
     void optionsNotSavedToldInGerman();
@@ -259,7 +260,7 @@ void TestProgramPages::frameOnTheProgramSelection()
         QVERIFY(t.named<QToolButton>(QLatin1String(name)));
     QVERIFY(t.button(QStringLiteral("BTRSearchBTN")));
     QVERIFY(!t.bottomBarShown());
-    for (const char *name : {"FertigBTN", "AbbruchBTN", "HilfeBTN", "TermineBTN", "InfoBTN", "NachrichtBTN"})
+    for (const char *name : {"FertigBTN", "AbbruchBTN", "HilfeBTN", "TerminBTN", "InfoBTN", "MailClientBTN"})
         QVERIFY2(t.button(QLatin1String(name)), name);
     QVERIFY(!t.button(QStringLiteral("InfoBTN"))->isEnabled());
     QCOMPARE(t.named<QLabel>(QStringLiteral("ClockPanel"))->text(), QStringLiteral("05.03.2014  12:00"));
@@ -415,7 +416,8 @@ void TestProgramPages::utilitiesOpenAndEnd()
     QCOMPARE(t.lines.size(), 2);
     QCOMPARE(t.lines.last(), line);
     QVERIFY(!t.bottomBarShown());
-    QVERIFY(t.residentBarShown());
+    // Back on the program selection, which works on no resident.
+    QVERIFY(!t.residentBarShown());
     QVERIFY(!t.window->protocol().isOpen());
 }
 
@@ -523,6 +525,36 @@ void TestProgramPages::recordingAndHistoryTabs()
     QVERIFY(!t.window->tabRow()->isVisible());
 }
 
+// A tab that comes into view is told so (it lists what is current now), and shows the
+// bars it asks for: the service history follows the resident bar, the catalogue page
+// with its grid of residents has none.
+void TestProgramPages::tabComesIntoViewWithItsOwnBars()
+{
+    Terminal t;
+    t.show(1024, 768);
+    MainWindow::PageSetup catalogue;
+    catalogue.historyTab = Page::LstNachHistorie;
+    catalogue.residentBar = false;
+    QStringList shown;
+    catalogue.shown = [&shown] { shown << QStringLiteral("catalogue"); };
+    t.buildPage(Page::LstNachKatalogSheet, catalogue);
+    MainWindow::PageSetup history;
+    history.shown = [&shown] { shown << QStringLiteral("history"); };
+    t.buildPage(Page::LstNachHistorie, history);
+    t.window->setButtonRight(QStringLiteral("PgmBTN4"), 4);
+    QVERIFY(t.window->touchButton(QStringLiteral("PgmBTN4")));
+    QWidget *bar = t.named<QWidget>(QStringLiteral("BTRPanel"));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(shown.isEmpty());
+    QTest::mouseClick(t.named<QPushButton>(QStringLiteral("LstNachHistorieTabBTN")), Qt::LeftButton);
+    QCOMPARE(shown, QStringList{QStringLiteral("history")});
+    QVERIFY(bar->isVisible());
+    QVERIFY(t.window->backToRecordingTab());
+    QCOMPARE(shown, QStringList({QStringLiteral("history"), QStringLiteral("catalogue")}));
+    QVERIFY(!bar->isVisible());
+    t.window->cancelPage();
+}
+
 void TestProgramPages::pagesNotBuiltSayNotYetAvailable_data()
 {
     QTest::addColumn<QString>("button");
@@ -531,7 +563,12 @@ void TestProgramPages::pagesNotBuiltSayNotYetAvailable_data()
     QTest::newRow("PgmBTN1") << QStringLiteral("PgmBTN1") << QStringLiteral("Leistungsnachweis (lt. Planung)") << int(Page::LstNachPlanSheet);
     QTest::newRow("PgmBTN2") << QStringLiteral("PgmBTN2") << QStringLiteral("Berichte") << int(Page::BerichtTabSheet);
     QTest::newRow("PgmBTN3") << QStringLiteral("PgmBTN3") << QStringLiteral("Informationen zum Betreuten") << int(Page::BTRInfoPage);
-    QTest::newRow("PgmBTN6") << QStringLiteral("PgmBTN6") << QStringLiteral("An- und Abwesenheiten") << int(Page::AnwTabSheet);
+    // The button's own caption, not its page's: the nurse looks for what she touched.
+    QTest::newRow("PgmBTN6") << QStringLiteral("PgmBTN6") << QStringLiteral("An-/Abwesenheiten festlegen") << int(Page::AnwTabSheet);
+    QTest::newRow("PgmBTN17") << QStringLiteral("PgmBTN17") << QStringLiteral("Info an Schichtübergabe") << int(Page::BerichtTabSheet);
+    QTest::newRow("PgmBTN11") << QStringLiteral("PgmBTN11") << QStringLiteral("Bewegungsförderungsprotokoll") << int(Page::UniProtSheet);
+    QTest::newRow("MoreBTN1") << QStringLiteral("MoreBTN1") << QStringLiteral("Hygieneprotokoll") << int(Page::UniProtSheet);
+    QTest::newRow("MoreBTN3") << QStringLiteral("MoreBTN3") << QStringLiteral("Stuhlgangprotokoll") << int(Page::UniProtSheet);
     QTest::newRow("PgmBTN14") << QStringLiteral("PgmBTN14") << QStringLiteral("Vitalwerte") << int(Page::VitalMainTAB);
     QTest::newRow("MoreBTN5") << QStringLiteral("MoreBTN5") << QStringLiteral("Verlauf selbstschützende Maßnahme") << int(Page::FixVerlaufSheet);
     QTest::newRow("PgmBTN9") << QStringLiteral("PgmBTN9") << QStringLiteral("Termine") << -1;

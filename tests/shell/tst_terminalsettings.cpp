@@ -87,6 +87,7 @@ QList<Expected> expectedKeys()
         {"Interface", "UseOldKeyboard", "0", "0"},
         {"Interface", "UseAnimatedKeyboard", "1", "1"},
         {"Interface", "UseTransKeyboard", "1", "1"},
+        {"Interface", "AutoLogoutMin", "0", kAbsent},
         {"AfterLogin", "Show_Nach", "0", "0"},
         {"AfterLogin", "Show_NachPerm", "0", "0"},
         {"AfterLogin", "Show_Term", "0", "0"},
@@ -144,6 +145,7 @@ class TestTerminalSettings : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void firstStartWritesTheNewFile_data();
     void firstStartWritesTheNewFile();
     void newFileValues_data();
     void newFileValues();
@@ -182,10 +184,21 @@ private Q_SLOTS:
     void optionsTexts();
 };
 
+void TestTerminalSettings::firstStartWritesTheNewFile_data()
+{
+    QTest::addColumn<bool>("emptyFile");
+    QTest::newRow("no file") << false;
+    // What a full disk may leave of a file: it counts as none.
+    QTest::newRow("an empty file") << true;
+}
+
 void TestTerminalSettings::firstStartWritesTheNewFile()
 {
+    QFETCH(bool, emptyFile);
     ClockPin pin(QDateTime(QDate(2013, 3, 5), QTime(14, 7, 9)));
     QTemporaryDir dir;
+    if (emptyFile)
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("DuzirUreduzid.INI")), QByteArray()));
     TerminalSettings settings;
     QVERIFY(settings.loadOrCreate(dir.path()));
     const QString path = dir.filePath(QStringLiteral("DuzirUreduzid.INI"));

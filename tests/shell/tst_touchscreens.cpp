@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,6 +212,8 @@ private Q_SLOTS:
     void optionCaptionsFit_data();
     void optionCaptionsFit();
     void coverLetsTheLoginFieldsShowThrough();
+    void coverShadesTheLoginDialogWhole_data() { addScreenRows(); }
+    void coverShadesTheLoginDialogWhole();
     void windowsDrawTheirFrameAndTitle_data();
     void windowsDrawTheirFrameAndTitle();
     void loginAttemptsShowInTheTitleLine();
@@ -222,6 +225,8 @@ private Q_SLOTS:
     void mailboxStandsBesideItsCaption();
     void disabledButtonsLookDisabled_data();
     void disabledButtonsLookDisabled();
+    void residentBarShowsItsTextWhole_data();
+    void residentBarShowsItsTextWhole();
     void arrowsAreLargeEnoughToSee_data();
     void arrowsAreLargeEnoughToSee();
 
@@ -267,6 +272,11 @@ void TestTouchScreens::programCaptionsFit()
         QVERIFY(fitted.size.height() <= button->captionArea().height());
         verifyNothingInTheMargins(button, button->captionArea(), 3, 180);
     }
+    // One font for the captions of a page: the largest at which every one of them fits.
+    QSet<qreal> sizes;
+    for (QPushButton *b : page->buttons())
+        sizes.insert(qobject_cast<ProgramButtonWidget *>(b)->fittedCaption().font.pointSizeF());
+    QVERIFY2(sizes.size() == 1, qPrintable(QStringLiteral("%1 sizes on %2").arg(sizes.size()).arg(width)));
 }
 
 void TestTouchScreens::gridCaptionsFit_data() { addScreenRows(); }
@@ -354,8 +364,8 @@ void TestTouchScreens::optionCaptionsFit()
 
 void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
 {
-    // At 1280 x 1024 the login fields lie below the cover's top part and above the
-    // keyboard window: the nurse has to see what she types into.
+    // The login fields lie under the cover and above the keyboard window: the nurse
+    // has to see what she types into.
     QTemporaryDir tree;
     QVERIFY(Tablet::buildTree(tree.path()));
     Tablet t(tree.path());
@@ -366,9 +376,6 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.shortSignField()->setText(QStringLiteral("SB"));
     const QRect field = rectIn(dialog.shortSignField(), &dialog).adjusted(4, 4, -4, -4);
-    const QRect cover = keyboardCoverRect(s.geometry);
-    QVERIFY2(cover.contains(QRect(dialog.mapToGlobal(field.topLeft()), field.size())),
-             "the field is not under the cover on this screen");
     const QImage dialogBefore = dialog.grab().toImage();
     const QImage windowBefore = s.window->grab().toImage();
     const QPoint inWindow(s.window->width() / 2, 20);
@@ -407,6 +414,33 @@ void TestTouchScreens::coverLetsTheLoginFieldsShowThrough()
     QTRY_VERIFY(dialog.findChild<QWidget *>(QStringLiteral("KeyboardCover")) == nullptr);
     const QImage dialogAfter = dialog.grab().toImage();
     QCOMPARE(dialogAfter.pixelColor(field.topLeft() + QPoint(1, 1)), fieldBefore);
+    dialog.cancelButton()->click();
+}
+
+// On every screen the login dialog under the keyboard is shaded whole or not at all:
+// never a band across it, whatever part of the screen the keyboard takes.
+void TestTouchScreens::coverShadesTheLoginDialogWhole()
+{
+    QFETCH(int, width);
+    QTemporaryDir tree;
+    QVERIFY(Tablet::buildTree(tree.path()));
+    Tablet t(tree.path());
+    Screen s(width);
+    users::ui::LoginDialog dialog(*t.logic, t.options(), s.window.get());
+    dialog.prepare();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QRect layer;
+    const auto ran = trovix::test::whenShown<KeyboardWindow>([&](KeyboardWindow *keyboard) {
+        if (auto *cover = dialog.findChild<QWidget *>(QStringLiteral("KeyboardCover")); cover && cover->isVisible())
+            layer = cover->geometry();
+        trovix::test::saveImage(trovix::test::composeScreen(s.geometry),
+                                QStringLiteral("login-keyboard-%1").arg(width));
+        keyboard->reject();
+    });
+    QTest::mouseClick(dialog.shortSignField(), Qt::LeftButton);
+    QTRY_VERIFY(*ran);
+    QCOMPARE(layer, dialog.rect());
     dialog.cancelButton()->click();
 }
 
@@ -641,6 +675,55 @@ void TestTouchScreens::disabledButtonsLookDisabled()
     QVERIFY2(qGray(faceOff.rgb()) - textOff.first >= 60, "the disabled caption cannot be read");
 }
 
+void TestTouchScreens::residentBarShowsItsTextWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("absent");
+    for (const QSize &size : kScreens) {
+        QTest::addRow("%d", size.width()) << size.width() << false;
+        QTest::addRow("%d absent", size.width()) << size.width() << true;
+    }
+}
+
+// The bar's line with markers, arrows and search beside it, and "ABWESEND" when that
+// is shown: every character of it is drawn, on every screen.
+void TestTouchScreens::residentBarShowsItsTextWhole()
+{
+    QFETCH(int, width);
+    QFETCH(bool, absent);
+    Screen s(width);
+    s.window->installPage(Page::BTRInfoPage, new QWidget);
+    QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN3")));
+    const QString line = QStringLiteral("(1013) Hoffmann, Anneliese geb.: 17.01.1937 - Zimmer: 108");
+    s.window->setResidentName(line);
+    s.window->setResidentAbsent(absent);
+    for (int n = 1; n <= 8; ++n)
+        s.window->findChild<QWidget *>(QStringLiteral("Sig%1").arg(n))->show();
+    QCoreApplication::processEvents();
+    auto *label = s.window->findChild<FittedLabel *>(QStringLiteral("BTRLabel"));
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(label->text(), line);
+    const FittedCaption fitted = label->fittedCaption();
+    QVERIFY2(fitted.fits && fitted.font.pointSizeF() >= 10,
+             qPrintable(QStringLiteral("%1 px for \"%2\"").arg(label->contentsRect().width()).arg(line)));
+    // Every character, in lines broken at its blanks; at 800 a caption with its value.
+    QCOMPARE(fitted.lines.join(u' '), line);
+    if (fitted.lines.size() == 2)
+        QCOMPARE(fitted.lines.last(), QStringLiteral("geb.: 17.01.1937 - Zimmer: 108"));
+    // And it is drawn so: the label as painted is its empty face with the fitted lines.
+    const QImage drawn = label->grab().toImage();
+    label->setText(QString());
+    QImage expected = label->grab().toImage();
+    label->setText(line);
+    {
+        QPainter painter(&expected);
+        painter.setPen(label->palette().color(label->foregroundRole()));
+        drawFittedCaption(painter, label->contentsRect(), fitted, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    QVERIFY2(drawn == expected, "the bar does not draw its text whole");
+    test::saveScreen(s.window.get(), QStringLiteral("bar-%1%2").arg(width).arg(absent ? "-absent" : ""));
+}
+
 void TestTouchScreens::arrowsAreLargeEnoughToSee_data()
 {
     QTest::addColumn<int>("width");
@@ -659,6 +742,10 @@ void TestTouchScreens::arrowsAreLargeEnoughToSee()
         QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN15")));
         QVERIFY(s.window->touchButton(QStringLiteral("DPBtn1")));
         s.window->findChild<OptionsPage *>()->showPage(1);
+    } else {
+        // The bar's arrows: on a page of one resident.
+        s.window->installPage(Page::BTRInfoPage, new QWidget);
+        QVERIFY(s.window->touchButton(QStringLiteral("PgmBTN3")));
     }
     auto *button = s.window->findChild<QToolButton *>(arrow);
     QVERIFY(button && button->isVisible());

@@ -6,6 +6,11 @@
 #include "fixtures.h"
 #include "shell/startup.h"
 #include "users/telegramreceiver.h"
+#include "users/ui/logindialog.h"
+#include "whenshown.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QDir>
 #include <QTest>
@@ -51,6 +56,10 @@ bool TerminalFixture::start(const Options &options)
         QVERIFY(m_dir->isValid());
         QVERIFY2(!master.isEmpty(), qPrintable(error));
         QVERIFY(copyTree(master, tree()));
+        if (options.lockWaitSeconds > 0)
+            QVERIFY(writeBytes(tree() + QStringLiteral("/TROVIX.INI"),
+                               "[Datenbank]\r\nTabellenPasswort=\r\nSperrWartezeit="
+                                   + QByteArray::number(options.lockWaitSeconds) + "\r\n"));
         if (!options.clientSettings.isEmpty())
             QVERIFY(writeBytes(tree() + QStringLiteral("/1/1.INI"), options.clientSettings));
         QVERIFY(m_reader.isOpen());
@@ -101,6 +110,18 @@ bool TerminalFixture::logOutByKey()
     const users::CurrentLogin &current = m_terminal->currentLogin();
     return m_reader.sendUntil(users::TelegramReceiver::telegramBytes(users::Login::emptyKey()),
                               [&] { return !current.hasUser(); });
+}
+
+bool TerminalFixture::logInByDialog(const QString &shortSign, const QString &password)
+{
+    // The dialog runs its own loop: the typing happens from inside it.
+    const auto typed = whenShown<users::ui::LoginDialog>([shortSign, password](users::ui::LoginDialog *dialog) {
+        dialog->shortSignField()->setText(shortSign);
+        dialog->passwordField()->setText(password);
+        dialog->doneButton()->click();
+    });
+    touch(window()->idleCover());
+    return *typed && m_terminal->currentLogin().isLoggedIn();
 }
 
 shell::ui::MainWindow *TerminalFixture::window() const

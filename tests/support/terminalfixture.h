@@ -41,6 +41,9 @@ public:
         bool keyReader = true;        // false: "USB - Port", no reader at all
         int pollMs = 20;              // ComPoll of the reader
         QRect screen{0, 0, 1024, 768};
+        // How long a table lock of another program is waited for (TROVIX.INI,
+        // SperrWartezeit); 0: the engine's ten seconds.
+        int lockWaitSeconds = 0;
     };
 
     static QString nurseKey() { return QStringLiteral("0A1B2C3D4E5F"); }    // SB, every right
@@ -63,6 +66,9 @@ public:
     bool logInByKey(const QString &key = nurseKey());
     // The key taken off: until nobody is logged in.
     bool logOutByKey();
+    // Tablet mode: the idle screen tapped, short sign and password typed into the login
+    // dialog and "Fertig" touched; true when the login went through.
+    bool logInByDialog(const QString &shortSign = QStringLiteral("SB"), const QString &password = QStringLiteral("rose"));
 
     app::Terminal &terminal() const { return *m_terminal; }
     shell::ui::MainWindow *window() const;

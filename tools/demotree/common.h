@@ -114,4 +114,10 @@ bool buildReportTables(const QString &stationFolder, int inr, const DemoTreeOpti
 bool buildCarePlanTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
                          QStringList *created);
 
+// The message service's outbox, inbox and done log (client folder) and the full mailbox.
+bool buildMessageTables(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created);
+// Appointments and every source the overview of due dates reads, in the client folder
+// and the stations; runs after the client and the stations are built.
+bool buildAppointmentTables(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created);
+
 } // namespace trovix::demo

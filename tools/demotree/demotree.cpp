@@ -113,6 +113,7 @@ bool createTable(const QString &folder, const TableDef &def, const QList<NamedRo
             data::paradox::SecondaryIndexOptions o;
             o.name = index.name;
             o.fields = index.fields;
+            o.descending = index.descending;
             if (!data::paradox::PxFile::createIndex(path, o, nullptr, &why))
                 return fail(error, why);
         }
@@ -152,6 +153,14 @@ bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString 
         if (!buildStation(root, kDemoClient, inr, options, error, created))
             return false;
     }
+    // The medication builder makes the station's doctor's orders; the appointments builder
+    // adds the orders whose end the overview announces, so it comes after it.
+    if (!buildMedicationTables(root, kDemoClient, options, error, created))
+        return false;
+    if (!buildMessageTables(root, options, error, created))
+        return false;
+    if (!buildAppointmentTables(root, options, error, created))
+        return false;
     return writeDemoNotes(root, options, error, created);
 }
 

@@ -242,7 +242,7 @@ TableDef gpBtrKost()
 TableDef gpAdress()
 {
     return {QStringLiteral("GP_Adress.DB"),
-            QStringLiteral("INTNR:I,NAME:A40,Strasse:A40,PLZ:A5,Ort:A40,Telefon:A30,Funk:A30"), 1};
+            QStringLiteral("INTNR:I,NAME:A40,Strasse:A40,PLZ:A5,Ort:A40,Telefon:A30,Funk:A30,ADRART:A1,KBZ:A40,GEBDAT:D"), 1};
 }
 
 } // namespace tables

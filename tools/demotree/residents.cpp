@@ -303,7 +303,7 @@ TableDef gpBtrStamm()
                         QStringLiteral("EDAT:D,ADAT:D,Anw_Werk:A4,Anw_SaSo:A4,AusGrund:A40"),
                         QStringLiteral("RezeptFrei:L,RezNr:A20,RezBis:D,ArzneiFrei:L,ArzneiNr:A20,ArzneiFreiBis:D"),
                         QStringLiteral("HeilFrei:L,HeilNr:A20,HeilFreiBis:D,RundFrei:L,RundNr:A20,RundBis:D"),
-                        QStringLiteral("FahrFrei:L,FahrNr:A20,FahrBis:D")}),
+                        QStringLiteral("FahrFrei:L,FahrNr:A20,FahrBis:D,PABIS:D,SA_BIS:D")}),
             1};
 }
 

@@ -214,13 +214,21 @@ AttendancePage::AttendancePage(Environment environment, QWidget *parent)
     refresh();
 }
 
-void AttendancePage::setCurrentResident(const CalendarResident &resident)
+bool AttendancePage::setCurrentResident(const CalendarResident &resident)
 {
+    // The same resident again (the bar refreshed): what is entered stays as it is.
+    const bool same = m_open && m_sheet.isShown() && m_sheet.resident().intnr == resident.intnr;
     m_resident = resident;
-    if (m_open) {
-        m_sheet.open(m_resident, Clock::instance().today());
-        refresh();
+    if (!m_open || same)
+        return true;
+    m_sheet.open(m_resident, Clock::instance().today());
+    refresh();
+    // open() stays with the resident shown when his entered codes could not be written.
+    if (m_sheet.resident().intnr != resident.intnr) {
+        m_resident = m_sheet.resident();
+        return false;
     }
+    return true;
 }
 
 void AttendancePage::open(int rightLevel)
@@ -245,12 +253,14 @@ bool AttendancePage::finish()
     return true;
 }
 
-void AttendancePage::cancel()
+bool AttendancePage::cancel()
 {
-    m_sheet.discard();
+    if (!m_sheet.discard())
+        return false;
     m_sheet.close();
     m_open = false;
     refresh();
+    return true;
 }
 
 void AttendancePage::toggle(int index)

@@ -74,15 +74,18 @@ public:
     void setChooser(OneItemChooser chooser) { m_chooser = std::move(chooser); }
 
     // The resident the page shows; while the page is open it changes to him at once.
-    void setCurrentResident(const CalendarResident &resident);
+    // False when it stays with the resident shown, whose entered codes could not be
+    // written (the nurse has been told); currentResident() is then still he.
+    bool setCurrentResident(const CalendarResident &resident);
     const CalendarResident &currentResident() const { return m_resident; }
 
     // The page has been opened with the button's right level.
     void open(int rightLevel);
     // "Fertig": writes the month; false (and told) when it could not.
     bool finish();
-    // "Abbruch": asks about unsaved codes, then leaves.
-    void cancel();
+    // "Abbruch": asks about unsaved codes, then leaves. False, the page staying open
+    // with the codes, when they were to be saved and could not be.
+    bool cancel();
     bool isOpen() const { return m_open; }
 
     AttendanceSheet &sheet() { return m_sheet; }

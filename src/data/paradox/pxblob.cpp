@@ -255,8 +255,12 @@ bool Txn::writeBlob(const PxField &f, const QByteArray &value, uchar *rec, QStri
         const qint64 at = takeBlocks(quint32(nBlocks), 2, error);
         if (at < 0)
             return false;
-        if (mbWalk > 0)
-            mbMap[at].length = quint32(data.size());
+        if (mbWalk > 0) {
+            const MbSpan *taken = mbMap.find(at);
+            MbSpan s = taken ? *taken : MbSpan{};
+            s.length = quint32(data.size());
+            mbMap.set(at, s);
+        }
         for (qint64 i = 0; i < nBlocks; ++i) {
             if (!mbRemember(at + i * kMbBlock, error))
                 return false;

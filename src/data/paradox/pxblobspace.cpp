@@ -168,8 +168,7 @@ bool Txn::walkMb(QString *error)
             mbMap = std::move(d.mbKnown);
             d.mbKnown.clear();
             d.mbKnownSize = -1;
-            if (!mbMap.empty())
-                mbSize = std::max(mbSize, mbMap.rbegin()->first + qint64(mbMap.rbegin()->second.count) * kMbBlock);
+            mbSize = std::max(mbSize, mbMap.end());
             return true;
         }
     }
@@ -199,7 +198,7 @@ bool Txn::walkMb(QString *error)
             mbMap.clear();
             return true;
         }
-        mbMap[at] = s;
+        mbMap.set(at, s);
         at += qint64(s.count) * kMbBlock;
     }
     // The last blob may reach past the end of the file (written only as far as its
@@ -210,66 +209,56 @@ bool Txn::walkMb(QString *error)
 
 qint64 Txn::takeBlocks(quint32 count, quint8 type, QString *error)
 {
-    if (mbWalk > 0) {
-        for (auto it = mbMap.begin(); it != mbMap.end(); ++it) {
-            if (it->second.type != 4 || it->second.count < count)
-                continue;
-            const qint64 at = it->first;
-            const quint32 rest = it->second.count - count;
-            if (at < mbOrigSize) {
-                const QByteArray *blk = mbBlockRef(at, error);
-                if (!blk)
-                    return -1;
-                const auto *p = reinterpret_cast<const uchar *>(blk->constData());
-                if (p[0] != 4 || le16(p + 1) != it->second.count) {
-                    d.mbKnownSize = -1;
-                    d.fail(error, QStringLiteral("the blob file %1 changed while it was written; nothing was written, please try again")
-                                      .arg(QFileInfo(d.mbPath).fileName()));
-                    return -1;
-                }
+    const qint64 at = mbWalk > 0 ? mbMap.firstFreeRun(count) : -1;
+    if (at >= 0) {
+        const quint32 runCount = mbMap.find(at)->count;
+        const quint32 rest = runCount - count;
+        if (at < mbOrigSize) {
+            const QByteArray *blk = mbBlockRef(at, error);
+            if (!blk)
+                return -1;
+            const auto *p = reinterpret_cast<const uchar *>(blk->constData());
+            if (p[0] != 4 || le16(p + 1) != runCount) {
+                d.mbKnownSize = -1;
+                d.fail(error, QStringLiteral("the blob file %1 changed while it was written; nothing was written, please try again")
+                                  .arg(QFileInfo(d.mbPath).fileName()));
+                return -1;
             }
-            it->second = MbSpan{};
-            it->second.type = type;
-            it->second.count = count;
-            if (rest) {
-                const qint64 restAt = at + qint64(count) * kMbBlock;
-                QByteArray free(kMbBlock, '\0');
-                free[0] = 4;
-                put16(reinterpret_cast<uchar *>(free.data()) + 1, rest);
-                if (!mbRemember(restAt, error))
-                    return -1;
-                mbBlocks[restAt] = free;
-                MbSpan s;
-                s.type = 4;
-                s.count = rest;
-                mbMap[restAt] = s;
-            }
-            return at;
         }
+        MbSpan taken;
+        taken.type = type;
+        taken.count = count;
+        mbMap.set(at, taken);
+        if (rest) {
+            const qint64 restAt = at + qint64(count) * kMbBlock;
+            QByteArray free(kMbBlock, '\0');
+            free[0] = 4;
+            put16(reinterpret_cast<uchar *>(free.data()) + 1, rest);
+            if (!mbRemember(restAt, error))
+                return -1;
+            mbBlocks[restAt] = free;
+            MbSpan s;
+            s.type = 4;
+            s.count = rest;
+            mbMap.set(restAt, s);
+        }
+        return at;
     }
-    const qint64 at = mbSize;
+    const qint64 end = mbSize;
     mbSize += qint64(count) * kMbBlock;
     if (mbWalk > 0) {
         MbSpan s;
         s.type = type;
         s.count = count;
-        mbMap[at] = s;
+        mbMap.set(end, s);
     }
-    return at;
+    return end;
 }
 
 bool Txn::subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QString *error)
 {
     const int chunks = int((data.size() + 15) / 16);
-    qint64 at = -1;
-    if (mbWalk > 0) {
-        for (const auto &[offset, s] : mbMap) {
-            if (s.type == 3 && s.freeEntry && s.freeChunks >= chunks) {
-                at = offset;
-                break;
-            }
-        }
-    }
+    qint64 at = mbWalk > 0 ? mbMap.firstRoom(chunks) : -1;
     if (at < 0) {
         at = takeBlocks(1, 3, error);
         if (at < 0)
@@ -301,8 +290,12 @@ bool Txn::subAllocate(const QByteArray &data, quint16 mod, quint32 *where, QStri
     put16(e + 2, mod);
     e[4] = uchar(data.size() % 16 == 0 ? 16 : data.size() % 16);
     std::memcpy(p + firstChunk * 16, data.constData(), data.size());
-    if (mbWalk > 0)
-        subAllocStats(p, &mbMap[at]);
+    if (mbWalk > 0) {
+        const MbSpan *was = mbMap.find(at);
+        MbSpan s = was ? *was : MbSpan{};
+        subAllocStats(p, &s);
+        mbMap.set(at, s);
+    }
     *where = quint32(at) | quint32(entry);
     return true;
 }
@@ -321,12 +314,12 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
     const quint16 mod = le16(ref + 8);
     const qint64 blockAt = where & 0xFFFFFF00u;
     const quint32 index = where & 0xFF;
-    auto it = mbMap.find(blockAt);
+    const MbSpan *found = mbMap.find(blockAt);
     // Only what the walk and the blob's own header confirm is freed: a pointer that does
     // not match is left alone rather than freeing what another record may hold.
-    if (it == mbMap.end())
+    if (!found)
         return true;
-    MbSpan &s = it->second;
+    const MbSpan s = *found;
     if (index == 0xFF) {
         if (s.type != 2 || s.length != length)
             return true;
@@ -347,10 +340,10 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
         QByteArray &first = mbBlocks[blockAt];
         first[0] = 4;
         put16(reinterpret_cast<uchar *>(first.data()) + 1, s.count);
-        const quint32 count = s.count;
-        s = MbSpan{};
-        s.type = 4;
-        s.count = count;
+        MbSpan run;
+        run.type = 4;
+        run.count = s.count;
+        mbMap.set(blockAt, run);
         return true;
     }
     if (s.type != 3 || index >= kEntries)
@@ -366,15 +359,18 @@ bool Txn::freeBlob(const PxField &f, const uchar *record, QString *error)
     std::memset(p + e[0] * 16, 0, size_t(e[1]) * 16);
     std::memset(e, 0, 5);
     if (anyLive(p)) {
-        subAllocStats(p, &s);
+        MbSpan room = s;
+        subAllocStats(p, &room);
+        mbMap.set(blockAt, room);
         return true;
     }
     blk->fill('\0');
     (*blk)[0] = 4;
     (*blk)[1] = 1;
-    s = MbSpan{};
-    s.type = 4;
-    s.count = 1;
+    MbSpan run;
+    run.type = 4;
+    run.count = 1;
+    mbMap.set(blockAt, run);
     return true;
 }
 
@@ -388,32 +384,26 @@ bool Txn::freeBlobsOf(const uchar *record, QString *error)
 
 void Txn::mergeFreeRuns(QString *error)
 {
-    for (auto it = mbMap.begin(); it != mbMap.end(); ++it) {
-        if (it->second.type != 4)
-            continue;
-        bool merged = false;
-        auto next = std::next(it);
-        while (next != mbMap.end() && next->second.type == 4
-               && it->first + qint64(it->second.count) * kMbBlock == next->first
-               && it->second.count + next->second.count <= 0xFFFF) {
-            it->second.count += next->second.count;
-            next = mbMap.erase(next);
-            merged = true;
-        }
-        if (merged) {
-            // Borland puts the length of contiguous free blocks into the first.
-            QByteArray *head = mbBlockRef(it->first, error);
-            if (head)
-                put16(reinterpret_cast<uchar *>(head->data()) + 1, it->second.count);
-        }
-    }
+    mbMap.mergeFreeRuns([&](qint64 at, quint32 count) {
+        // Borland puts the length of contiguous free blocks into the first.
+        QByteArray *head = mbBlockRef(at, error);
+        if (head)
+            put16(reinterpret_cast<uchar *>(head->data()) + 1, count);
+    });
+}
+
+void Txn::settleFreeSpace(QString *error)
+{
+    if (!mbTouched || mbWalk <= 0)
+        return;
+    mergeFreeRuns(error);
+    freeDirectoryDue = true;
 }
 
 bool Txn::writeFreeDirectory(QString *error)
 {
-    if (!mbTouched || mbWalk <= 0)
+    if (!freeDirectoryDue)
         return true;
-    mergeFreeRuns(error);
     QByteArray *head = mbBlockRef(0, error);
     if (!head)
         return false;
@@ -424,9 +414,9 @@ bool Txn::writeFreeDirectory(QString *error)
     constexpr int kDirectory = 0x38;
     std::memset(p + kDirectory, 0, size_t(kMbBlock - kDirectory));
     int pos = kDirectory;
-    for (const auto &[at, s] : mbMap) {
+    mbMap.forEachListed([&](qint64 at, const MbSpan &s) {
         if (pos + 8 > kMbBlock)
-            break;
+            return false;
         if (s.type == 3 && s.freeChunks > 0) {
             put32(p + pos, quint32(at) | 2);
             put32(p + pos + 4, quint32(s.freeChunks));
@@ -436,7 +426,8 @@ bool Txn::writeFreeDirectory(QString *error)
             put32(p + pos + 4, s.count);
             pos += 8;
         }
-    }
+        return true;
+    });
     return true;
 }
 

@@ -493,6 +493,10 @@ bool KeyedIndexFile::locate(const uchar *key, quint32 *block, int *pos, bool *fo
         }
         break;
     }
+    if (!inOrderAsRead(b)) {
+        m_misordered = true;
+        return false;
+    }
     const uchar *blk = m_x.block(b);
     const int n = count(b);
     int lo = 0, hi = n;
@@ -510,6 +514,27 @@ bool KeyedIndexFile::locate(const uchar *key, quint32 *block, int *pos, bool *fo
     m_last = b;
     *pos = lo;
     *found = lo < n && m_order(blk + 6 + lo * m_rs, key) == 0;
+    return true;
+}
+
+bool KeyedIndexFile::inOrderAsRead(quint32 b)
+{
+    // Blocks this write changed were in order when it came to them, and it keeps them so.
+    if (m_before.count(b))
+        return true;
+    const int n = count(b);
+    const uchar *blk = m_x.block(b);
+    if (n < 1 || !blk)
+        return true;
+    for (int i = 1; i < n; ++i)
+        if (m_order(blk + 6 + (i - 1) * m_rs, blk + 6 + i * m_rs) == 1)
+            return false;
+    const quint32 following = le16(blk);
+    if (following && !m_before.count(following) && count(following) > 0) {
+        const uchar *last = m_x.block(b) + 6 + (n - 1) * m_rs;
+        if (m_order(last, m_x.block(following) + 6) == 1)
+            return false;
+    }
     return true;
 }
 

@@ -123,9 +123,17 @@ public:
     bool insert(const QByteArray &entry);
     // Brings the .Y up to date with the .X blocks changed; the .X header's counts too.
     bool finish();
+    // A block this write came to holds its entries, as the file had them, out of the
+    // order given: the index is not ordered as this program reads its header (or is
+    // damaged), and neither patching nor building it anew would keep it as its writer
+    // does.
+    bool misordered() const { return m_misordered; }
 
 private:
     bool locate(const uchar *key, quint32 *block, int *pos, bool *found);
+    // Whether block b, as the file holds it, lists its entries in order and before the
+    // first of the block after it.
+    bool inOrderAsRead(quint32 b);
     bool freeBlock(quint32 b);
     quint32 takeBlock();
     int count(quint32 b);
@@ -141,6 +149,7 @@ private:
     qint64 m_delta = 0;
     quint32 m_last = 0;                       // the block of the last entry placed
     bool m_usable = false;
+    bool m_misordered = false;
 };
 
 } // namespace trovix::data::paradox

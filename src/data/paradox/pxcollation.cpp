@@ -94,8 +94,11 @@ KeyCollation::Result compareKeys(const KeyCollation &collation, const QList<KeyP
             r = collation.compareAlpha(a + p.offset, b + p.offset, p.bytes);
         else
             r = sign(std::memcmp(a + p.offset, b + p.offset, size_t(p.bytes)));
-        if (r != KeyCollation::Equal)
-            return r;
+        if (r == KeyCollation::Equal)
+            continue;
+        if (p.descending && r != KeyCollation::Unknown)
+            r = r == KeyCollation::Less ? KeyCollation::Greater : KeyCollation::Less;
+        return r;
     }
     return KeyCollation::Equal;
 }

@@ -38,11 +38,13 @@ private:
 };
 
 // A key: consecutive fields of a record, compared field by field. Non-alpha
-// fields are stored so that byte order is value order.
+// fields are stored so that byte order is value order; a descending part turns
+// its field's order round.
 struct KeyPart {
     int offset = 0;
     int bytes = 0;
     bool alpha = false;
+    bool descending = false;
 };
 
 KeyCollation::Result compareKeys(const KeyCollation &collation, const QList<KeyPart> &parts, const uchar *a,

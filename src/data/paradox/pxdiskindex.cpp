@@ -56,6 +56,11 @@ private:
     qint64 m_size = 0;
 };
 
+int comparePrefix(const uchar *record, const QByteArray &bound)
+{
+    return std::memcmp(record, bound.constData(), size_t(bound.size()));
+}
+
 // The bounds of the plan over an index's leading fields, as the bytes those fields
 // hold in a record.
 struct KeyRange {
@@ -63,6 +68,17 @@ struct KeyRange {
     QByteArray high;
     int fields = 0;          // leading fields narrowed
     int equalFields = 0;
+    bool descending = false; // the index lists those fields from the highest value down
+
+    // The bounds in the index's order: where its entries in range begin and end.
+    const QByteArray &first() const { return descending ? high : low; }
+    const QByteArray &last() const { return descending ? low : high; }
+    // Where a record's leading bytes lie against a bound, in the index's order.
+    int order(const uchar *record, const QByteArray &bound) const
+    {
+        const int c = comparePrefix(record, bound);
+        return descending ? -c : c;
+    }
 
     int prefix() const { return int(low.size()); }
     bool better(const KeyRange &o) const
@@ -91,11 +107,6 @@ KeyRange rangeOver(const PxIndexPlan &plan, const QList<int> &tableFields)
     return r;
 }
 
-int comparePrefix(const uchar *record, const QByteArray &bound)
-{
-    return std::memcmp(record, bound.constData(), size_t(bound.size()));
-}
-
 // Records in a block, or -1 when the block cannot hold what it claims.
 int recordsInBlock(const uchar *blk, int recordSize, int blockSize)
 {
@@ -108,9 +119,9 @@ int recordsInBlock(const uchar *blk, int recordSize, int blockSize)
 }
 
 // An index file (.PX, .Y) over a file of records (.DB, .X): finds the block of the
-// indexed file where records with keys from `low` on may begin. 0 when the index is
-// empty; false when it cannot be followed.
-bool descend(const RawFile &index, const QByteArray &head, int keyLength, const QByteArray &low, quint32 targetBlocks,
+// indexed file where records in `range` may begin. 0 when the index is empty; false
+// when it cannot be followed.
+bool descend(const RawFile &index, const QByteArray &head, int keyLength, const KeyRange &range, quint32 targetBlocks,
              quint32 *out)
 {
     const auto *hp = reinterpret_cast<const uchar *>(head.constData());
@@ -119,7 +130,7 @@ bool descend(const RawFile &index, const QByteArray &head, int keyLength, const 
     const int bs = hp[5] * 1024;
     const quint32 blocks = le16(hp + 0x0C);
     const int levels = hp[0x20];
-    if (prs != keyLength + 6 || bs <= 0 || hs < 0x58 || levels > 16 || low.size() > keyLength)
+    if (prs != keyLength + 6 || bs <= 0 || hs < 0x58 || levels > 16 || range.prefix() > keyLength)
         return false;
     *out = 0;
     if (levels == 0 || le32(hp + 6) == 0)
@@ -133,10 +144,10 @@ bool descend(const RawFile &index, const QByteArray &head, int keyLength, const 
         const int n = recordsInBlock(blk, prs, bs);
         if (n < 1)
             return false;
-        // The last entry whose key lies below `low`: its block may still hold keys
-        // equal to it further on.
+        // The last entry whose key lies before the range: its block may still hold
+        // keys in it further on.
         int pick = 0;
-        for (int i = 1; i < n && comparePrefix(blk + 6 + i * prs, low) < 0; ++i)
+        for (int i = 1; i < n && range.order(blk + 6 + i * prs, range.first()) < 0; ++i)
             pick = i;
         b = decodeShortIndexValue(blk + 6 + pick * prs + keyLength);
     }
@@ -170,7 +181,7 @@ bool walkRange(const RawFile &file, int hs, int bs, int rs, quint32 blocks, quin
         if (!readBlock(before, other))
             return false;
         const int n = recordsInBlock(other, rs, bs);
-        if (n < 0 || (n > 0 && comparePrefix(other + 6 + (n - 1) * rs, range.low) >= 0) || le16(other) != start)
+        if (n < 0 || (n > 0 && range.order(other + 6 + (n - 1) * rs, range.first()) >= 0) || le16(other) != start)
             return false;
     }
     quint32 b = start;
@@ -185,9 +196,9 @@ bool walkRange(const RawFile &file, int hs, int bs, int rs, quint32 blocks, quin
             return false;
         for (int i = 0; i < n; ++i) {
             const uchar *rec = blk + 6 + i * rs;
-            if (comparePrefix(rec, range.low) < 0)
+            if (range.order(rec, range.first()) < 0)
                 continue;
-            if (comparePrefix(rec, range.high) > 0)
+            if (range.order(rec, range.last()) > 0)
                 return true;
             if (!visit(rec, b, i))
                 return false;
@@ -206,6 +217,7 @@ struct Secondary {
     PxHeader xh;
     QList<PxField> xFields;
     QList<int> tableFields;   // per index field, then the table's key fields
+    bool descending = false;  // every index field runs from the highest value down
 };
 
 // Whether the .X/.Y pair can be read as an index of this table, in step with it.
@@ -233,23 +245,12 @@ bool readSecondary(Secondary &ix, const RawFile &x, const RawFile &y, const PxHe
     const int secCount = ix.xh.keyFields - table.keyFields;
     if (secCount < 1 || ix.xh.keyFields != n - 1 || ix.xFields.last().def.type != FieldType::Short)
         return false;
-    if (xp[0x55] & ~0x01)
+    IndexLayout layout;
+    bool damaged = false;
+    if (!readIndexLayout(ix.xHead, ix.xh, secCount, int(tableFields.size()), &layout, &error, &damaged))
         return false;
-    const int tableNameLength = ix.xh.version >= 12 ? 261 : 79;
-    qint64 pos = (ix.xh.hasExtendedHeader() ? 0x78 : 0x58) + 2 * n + 4 + 4 * n + tableNameLength;
-    for (int i = 0; i < n && pos < ix.xh.headerSize; ++i) {
-        while (pos < ix.xh.headerSize && xp[pos])
-            ++pos;
-        ++pos;
-    }
-    if (pos + 2 * n > ix.xh.headerSize)
-        return false;
-    for (int i = 0; i < secCount; ++i) {
-        const quint16 number = le16(xp + pos + 2 * i);
-        if ((number & 0x8000) || number < 1 || number > tableFields.size())
-            return false;
-        ix.tableFields.append(number - 1);
-    }
+    ix.tableFields = layout.fields;
+    ix.descending = layout.descending;
     for (int i = 0; i < table.keyFields; ++i)
         ix.tableFields.append(i);
     int offset = 0;
@@ -327,7 +328,8 @@ bool lookupDiskIndex(PxFile &file, const PxIndexPlan &plan, std::vector<qint64> 
         const RawFile y(ix.yPath);
         if (!x.ok() || !y.ok() || !readSecondary(ix, x, y, h, fields))
             continue;
-        const KeyRange r = rangeOver(plan, ix.tableFields.mid(0, ix.xh.keyFields - h.keyFields));
+        KeyRange r = rangeOver(plan, ix.tableFields.mid(0, ix.xh.keyFields - h.keyFields));
+        r.descending = ix.descending;
         if (r.fields > 0 && (bestRange.fields == 0 || r.better(bestRange))) {
             best = ix;
             bestRange = r;
@@ -357,7 +359,7 @@ bool lookupDiskIndex(PxFile &file, const PxIndexPlan &plan, std::vector<qint64> 
         if (head.size() < 0x58 || quint8(head.at(0x2C)) != h.changeCount || le32(reinterpret_cast<const uchar *>(head.constData()) + 0x25))
             return false;
         quint32 start = 0;
-        if (!descend(px, head, keyBytes, primary.low, h.fileBlocks, &start))
+        if (!descend(px, head, keyBytes, primary, h.fileBlocks, &start))
             return false;
         if (!walkRange(db, h.headerSize, bs, rs, h.fileBlocks, start, primary, [&](const uchar *, quint32 b, int i) {
                 handles->push_back(h.blockOffset(b) + 6 + qint64(i) * rs);
@@ -377,7 +379,7 @@ bool lookupDiskIndex(PxFile &file, const PxIndexPlan &plan, std::vector<qint64> 
         return false;
     const int xrs = best.xh.recordSize;
     quint32 start = 0;
-    if (!descend(y, best.yHead, xrs - 2, bestRange.low, best.xh.fileBlocks, &start))
+    if (!descend(y, best.yHead, xrs - 2, bestRange, best.xh.fileBlocks, &start))
         return false;
     const int keyAt = best.xFields.at(best.xh.keyFields - h.keyFields).offset;
     struct Hit {

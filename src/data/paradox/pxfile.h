@@ -57,12 +57,14 @@ struct CreateOptions {
 
 // A secondary index to make beside a keyed table: without a name, one field
 // (NAME.Xnn/.Ynn, nn the field's number); with a name, one or more fields
-// (NAME.XGn/.YGn). Always kept up to date by every write, ascending.
+// (NAME.XGn/.YGn). Always kept up to date by every write. A descending one (Paradox 7
+// tables only) runs every index field from the highest value down; the table's key,
+// which follows them in each entry, still ascends.
 struct SecondaryIndexOptions {
     QStringList fields;           // the table's field names, in the index's order
     QString name;                 // empty: a single-field index
     bool caseInsensitive = false;
-    bool descending = false;      // not made by this program; refused
+    bool descending = false;
     QByteArray password;          // for an encrypted table (refused: its indexes are not kept)
     int lockWaitMs = kDefaultLockWaitMs;
 };
@@ -135,7 +137,8 @@ public:
     bool refreshHeader(bool *changed, QString *error);
 
     // Record locks that last from edit to post; they exclude other opens of the table.
-    bool lockRecord(qint64 id, QString *error);
+    // `waitMs` above 0 waits that long for a lock another open holds.
+    bool lockRecord(qint64 id, QString *error, int waitMs = 0);
     void unlockRecord(qint64 id);
 
     // Reading, under lockShared(). Records come in the order of the block chain; the

@@ -3,6 +3,7 @@
 // The parts of the table engine shared by its source files; nothing outside
 // src/data/paradox includes this.
 
+#include "data/paradox/pxblobmap.h"
 #include "data/paradox/pxfile.h"
 
 #include <QFileInfo>
@@ -136,15 +137,6 @@ struct Journal {
     QString differences(const QString paths[3]) const;
 };
 
-// A block of the .MB as its header gives it.
-struct MbSpan {
-    quint8 type = 0;           // 2 one blob, 3 sub-allocated, 4 free
-    quint32 count = 0;         // 4 KiB blocks
-    quint32 length = 0;        // type 2: the blob's length
-    int freeChunks = 0;        // type 3: 16-byte chunks not in use
-    bool freeEntry = false;    // type 3: an entry is free
-};
-
 // The name under which the journal of a write that could not be undone is kept.
 QString keptJournalPathFor(const QString &tablePath);
 
@@ -168,7 +160,7 @@ struct PxFile::Impl {
     // The blob file's blocks as our last write left them, and how the file looked then
     // (length, change time, the header with its change count and free-space list): the
     // next write walks the headers again unless all of it still holds.
-    std::map<qint64, MbSpan> mbKnown;
+    MbBlockMap mbKnown;
     qint64 mbKnownSize = -1;
     qint64 mbKnownTime = 0;
     QByteArray mbKnownHead;
@@ -393,7 +385,7 @@ struct Txn {
     // --- blob space (pxblobspace.cpp) -------------------------------------------------
 
     using MbSpan = paradox::MbSpan;
-    std::map<qint64, MbSpan> mbMap;         // every block, by offset, as this write leaves it
+    MbBlockMap mbMap;                       // every block, by offset, as this write leaves it
     int mbWalk = 0;                         // 0 not walked, 1 walked to the end, -1 not walkable
     // Walks the block headers from the first block to the end; where they do not add up,
     // no space of the file is reused and nothing in it is freed.
@@ -404,7 +396,13 @@ struct Txn {
     // Room for `count` whole blocks: a free run of the file, else the end.
     qint64 takeBlocks(quint32 count, quint8 type, QString *error);
     void mergeFreeRuns(QString *error);
-    // The header's list of blocks with room, as Borland keeps it.
+    // After each record's blobs: free runs that now touch are joined, as Borland joins
+    // them, before the next record looks for room.
+    void settleFreeSpace(QString *error);
+    bool freeDirectoryDue = false;
+    // The header's list of blocks with room, as Borland keeps it, written once when the
+    // write is done with the blocks: it names up to 505 of them, and writing it after
+    // every record of a batch cost more than finding the records' room.
     bool writeFreeDirectory(QString *error);
     // After a committed write: keeps the block map for the next write.
     void rememberMb();

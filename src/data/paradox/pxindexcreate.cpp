@@ -125,8 +125,6 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
         return fail(QStringLiteral("an index of several fields needs a name"));
     if (options.fields.size() > kMaxIndexFields)
         return fail(QStringLiteral("an index takes at most %1 fields").arg(kMaxIndexFields));
-    if (options.descending)
-        return fail(QStringLiteral("descending indexes are not made by this program"));
     if (named) {
         // The name is stored as text ending in a zero byte and names no file; the
         // bound on its length is ours (Borland's names seen are short words).
@@ -165,6 +163,11 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
         return fail(QStringLiteral("indexes of encrypted tables are not made by this program"));
     if (h.version < 5)
         return fail(QStringLiteral("indexes of Paradox 3 tables are not made by this program"));
+    // The format notes know the direction byte from the indexes of Paradox 7 tables only.
+    if (options.descending && h.version < 12)
+        return fail(QStringLiteral("descending indexes belong to Paradox 7 tables; this table is of an older "
+                                   "version (%1)")
+                        .arg(h.version));
 
     // The index's fields by the table's numbers.
     QList<int> numbers;
@@ -273,7 +276,9 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
     p[0x3E] = tp[0x3E];
     p[0x3F] = tp[0x3F];
     std::memcpy(p + 0x49, tp + 0x49, 4);
-    p[0x55] = options.caseInsensitive ? 0x01 : 0x00;
+    // As the format notes list them: a descending index sets 0x10, and its low bit then
+    // stands for a case-sensitive one (Borland's descending sample, of a number, 0x11).
+    p[0x55] = options.descending ? (options.caseInsensitive ? 0x10 : 0x11) : (options.caseInsensitive ? 0x01 : 0x00);
     p[0x56] = 0x20;
     std::memcpy(p + 0x58, tp + 0x58, 4);
     put32(p + 0x60, quint32(qMax<qint64>(0, Clock::instance().now().toSecsSinceEpoch())));
@@ -299,9 +304,11 @@ bool PxFile::createIndex(const QString &path, const SecondaryIndexOptions &optio
     std::memcpy(p + pos, names.constData(), names.size());
     pos += int(names.size());
     put16(p + 0x66, quint16(pos - kFixedPart));
-    // The index fields by their numbers in the table, the others by their place here.
+    // The index fields by their numbers in the table, the top bit set on each that runs
+    // downwards; the others by their place here.
     for (int i = 0; i < n; ++i) {
-        put16(p + pos, quint16(i < numbers.size() ? numbers[i] : i + 1));
+        const bool indexField = i < numbers.size();
+        put16(p + pos, quint16(indexField ? numbers[i] | (options.descending ? 0x8000 : 0) : i + 1));
         pos += 2;
     }
     put16(p + 0x6E, quint16(pos - kFixedPart));

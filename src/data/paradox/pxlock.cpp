@@ -154,11 +154,14 @@ void PxFile::unlock() { d->unlock(); }
 void PxFile::setLockWait(int milliseconds) { d->lockWaitMs = milliseconds; }
 void PxFile::setMayRepair(bool mayRepair) { d->mayRepair = mayRepair; }
 
-bool PxFile::lockRecord(qint64 id, QString *error)
+bool PxFile::lockRecord(qint64 id, QString *error, int waitMs)
 {
     QString err;
-    if (!RangeLock::lock(d->fd, kRecordLockBase + (id & 0x00FFFFFFFFFFFFFFLL), 1,
-                         d->writable ? RangeLock::Mode::Exclusive : RangeLock::Mode::Shared, false, &err))
+    const qint64 at = kRecordLockBase + (id & 0x00FFFFFFFFFFFFFFLL);
+    const auto mode = d->writable ? RangeLock::Mode::Exclusive : RangeLock::Mode::Shared;
+    const bool locked = waitMs > 0 ? RangeLock::lockWithin(d->fd, at, 1, mode, waitMs, &err)
+                                   : RangeLock::lock(d->fd, at, 1, mode, false, &err);
+    if (!locked)
         return d->fail(error, QStringLiteral("record %1").arg(err));
     return true;
 }

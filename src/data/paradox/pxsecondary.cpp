@@ -55,6 +55,67 @@ QByteArray readHead(const QString &path, int minimum, qint64 *size, const PxFile
 
 } // namespace
 
+bool readIndexLayout(const QByteArray &xHead, const PxHeader &xh, int indexFields, int tableFieldCount,
+                     IndexLayout *out, QString *fault, bool *damaged)
+{
+    *damaged = false;
+    const auto *xp = reinterpret_cast<const uchar *>(xHead.constData());
+    const int n = xh.numFields;
+    const qint64 end = std::min<qint64>(xh.headerSize, xHead.size());
+    // The field numbers follow the field names.
+    const int tableNameLength = xh.version >= 12 ? 261 : 79;
+    qint64 pos = (xh.hasExtendedHeader() ? 0x78 : 0x58) + 2 * n + 4 + 4 * n + tableNameLength;
+    for (int i = 0; i < n && pos < end; ++i) {
+        while (pos < end && xp[pos])
+            ++pos;
+        ++pos;
+    }
+    if (end < 0x58 || pos + 2 * n > end) {
+        *damaged = true;
+        *fault = QStringLiteral("its field numbers run past the header");
+        return false;
+    }
+    out->fields.clear();
+    int marked = 0;
+    for (int i = 0; i < indexFields; ++i) {
+        const quint16 word = le16(xp + pos + 2 * i);
+        const int number = word & 0x7FFF;
+        if (number < 1 || number > tableFieldCount) {
+            *damaged = true;
+            *fault = QStringLiteral("it names field %1 of %2").arg(number).arg(tableFieldCount);
+            return false;
+        }
+        marked += (word & 0x8000) ? 1 : 0;
+        out->fields.append(number - 1);
+    }
+    const quint8 options = xp[0x55];
+    if (options & ~0x11) {
+        *fault =
+            QStringLiteral("index options 0x%1 are not kept by this program").arg(options, 2, 16, QLatin1Char('0'));
+        return false;
+    }
+    out->descending = options & 0x10;
+    out->caseInsensitive = out->descending ? !(options & 0x01) : (options & 0x01);
+    const QString hex = QStringLiteral("0x%1").arg(options, 2, 16, QLatin1Char('0'));
+    if (marked > 0 && marked < indexFields) {
+        *fault = QStringLiteral("%1 of its %2 fields are marked descending, the others not; an index whose "
+                                "fields run both ways is not kept by this program")
+                     .arg(marked)
+                     .arg(indexFields);
+        return false;
+    }
+    if ((marked > 0) != out->descending) {
+        *fault = out->descending ? QStringLiteral("its options (%1) make it descending, but none of its fields is "
+                                                  "marked so; such an index is not kept by this program")
+                                       .arg(hex)
+                                 : QStringLiteral("its fields are marked descending, but its options (%1) make it "
+                                                  "ascending; such an index is not kept by this program")
+                                       .arg(hex);
+        return false;
+    }
+    return true;
+}
+
 void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<PxField> &tableFields,
                         const PxFile::Impl *view)
 {
@@ -122,33 +183,15 @@ void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<P
         ix.fault = QStringLiteral("its fields are not index fields, the table's key and a block number");
         return;
     }
-    // The field numbers follow the field names; the first ones name the table
-    // fields.
-    const int tableNameLength = ix.xh.version >= 12 ? 261 : 79;
-    qint64 pos = (ix.xh.hasExtendedHeader() ? 0x78 : 0x58) + 2 * n + 4 + 4 * n + tableNameLength;
-    for (int i = 0; i < n && pos < ix.xh.headerSize; ++i) {
-        while (pos < ix.xh.headerSize && xp[pos])
-            ++pos;
-        ++pos;
-    }
-    if (pos + 2 * n > ix.xh.headerSize) {
-        ix.damaged = true;
-        ix.fault = QStringLiteral("its field numbers run past the header");
+    IndexLayout layout;
+    QString why;
+    bool broken = false;
+    if (!readIndexLayout(ix.xHead, ix.xh, secCount, int(tableFields.size()), &layout, &why, &broken)) {
+        ix.damaged = broken;
+        ix.fault = why;
         return;
     }
-    for (int i = 0; i < secCount; ++i) {
-        const quint16 number = le16(xp + pos + 2 * i);
-        if (number & 0x8000) {
-            ix.fault = QStringLiteral("descending indexes are not kept by this program");
-            return;
-        }
-        if (number < 1 || number > tableFields.size()) {
-            ix.damaged = true;
-            ix.fault = QStringLiteral("it names field %1 of %2").arg(number).arg(tableFields.size());
-            return;
-        }
-        ix.tableFields.append(number - 1);
-    }
+    ix.tableFields = layout.fields;
     for (int i = 0; i < table.keyFields; ++i)
         ix.tableFields.append(i);
     for (int i = 0; i < n - 1; ++i) {
@@ -159,19 +202,12 @@ void loadSecondaryIndex(SecondaryIndex &ix, const PxHeader &table, const QList<P
             ix.fault = QStringLiteral("its field %1 does not match the table's field %2").arg(i + 1).arg(tf.def.name);
             return;
         }
-        ix.keyParts.append({xf.offset, xf.bytes, xf.def.type == FieldType::Alpha});
+        ix.keyParts.append({xf.offset, xf.bytes, xf.def.type == FieldType::Alpha, i < secCount && layout.descending});
         ix.tableOffsets.append(tf.offset);
     }
-    // Byte 0x55 holds the index's options: 0x01 case-insensitive (seen with a
-    // descending index as 0x11); anything else is not understood.
-    const quint8 options = xp[0x55];
-    if (options & ~0x01) {
-        ix.fault =
-            QStringLiteral("index options 0x%1 are not kept by this program").arg(options, 2, 16, QLatin1Char('0'));
-        return;
-    }
+    ix.descending = layout.descending;
     ix.collation = KeyCollation::forSortOrder(ix.xh.sortOrderId, ix.xh.sortOrder);
-    ix.collation.setCaseInsensitive(options & 0x01);
+    ix.collation.setCaseInsensitive(layout.caseInsensitive);
     if (ix.collation.kind() == KeyCollation::Kind::Unknown && hasAlphaPart(ix.keyParts)) {
         ix.fault = QStringLiteral("the order of alpha values under sort order "
                                   "\"%1\" is not known to this program")
@@ -246,8 +282,7 @@ bool secondaryRecords(const SecondaryIndex &ix, const PxHeader &table, const QLi
     std::vector<int> order(size_t(records.size()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
-    // Byte order over the whole key is the order of every part under a byte collation.
-    const bool bytewise = ix.collation.kind() == KeyCollation::Kind::Binary && !ix.collation.caseInsensitive();
+    const bool bytewise = ix.bytewise();
     const size_t kl = size_t(ix.keyLength());
     bool unknown = false;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -360,6 +395,21 @@ QStringList checkSecondaryIndex(const SecondaryIndex &ix, const PxHeader &table,
         previous = b;
         b = le16(bp);
     }
+    // The entries' own order, whatever the table holds: an index that lists the right
+    // entries the wrong way round leads every search astray.
+    for (qsizetype i = 1; i < listed.size(); ++i) {
+        const KeyCollation::Result r =
+            compareKeys(ix.collation, ix.keyParts, reinterpret_cast<const uchar *>(listed[i - 1].constData()),
+                        reinterpret_cast<const uchar *>(listed[i].constData()));
+        if (r == KeyCollation::Greater) {
+            faults.append(QStringLiteral("%1: its entries %2 and %3 are not in its %4 order")
+                              .arg(name)
+                              .arg(i)
+                              .arg(i + 1)
+                              .arg(ix.descending ? QStringLiteral("descending") : QStringLiteral("ascending")));
+            break;
+        }
+    }
     if (le32(xp + 6) != quint32(listed.size()))
         faults.append(QStringLiteral("%1: its header counts %2 records, its blocks hold %3")
                           .arg(name)
@@ -460,7 +510,7 @@ QByteArray indexEntry(const SecondaryIndex &ix, const uchar *record, quint32 blo
 
 KeyOrder indexOrder(const SecondaryIndex &ix)
 {
-    const bool bytewise = ix.collation.kind() == KeyCollation::Kind::Binary && !ix.collation.caseInsensitive();
+    const bool bytewise = ix.bytewise();
     const size_t kl = size_t(ix.keyLength());
     const KeyCollation collation = ix.collation;
     const QList<KeyPart> parts = ix.keyParts;
@@ -549,6 +599,14 @@ bool Txn::rebuildSecondary(QString *error)
             for (auto it = added.begin(); inPlace && it != added.end(); ++it)
                 inPlace = removed.count(it->first) ? file.replace(it->second) : file.insert(it->second);
             inPlace = inPlace && file.finish();
+            if (file.misordered())
+                return d.fail(error, QStringLiteral("the secondary index %1 does not list its entries in the order "
+                                                    "this program takes its header (%2%3) to give; it cannot be "
+                                                    "kept up to date as its writer keeps it; nothing was written")
+                                         .arg(ix.name(), ix.descending ? QStringLiteral("descending")
+                                                                       : QStringLiteral("ascending"),
+                                              ix.collation.caseInsensitive() ? QStringLiteral(", without regard to case")
+                                                                             : QString()));
         }
         if (inPlace) {
             work->x.append(x);

@@ -24,13 +24,42 @@ struct SecondaryIndex {
     QList<int> tableFields;  // the table field (0-based) of each index field
     QList<int> tableOffsets; // and where it lies in the table's record
     KeyCollation collation;
+    bool descending = false; // the index fields run from the highest value down
     QList<KeyPart> keyParts; // the .X key: index fields, then the table's key
     QString fault;           // why it cannot be kept; empty when it can
     bool damaged = false;    // the fault is damage, not a kind this program does not keep
 
     QString name() const { return QFileInfo(xPath).fileName(); }
     int keyLength() const { return xh.recordSize - 2; }
+    // Byte order over the whole key is the index's order: every part ascends under a
+    // byte collation.
+    bool bytewise() const
+    {
+        return collation.kind() == KeyCollation::Kind::Binary && !collation.caseInsensitive() && !descending;
+    }
 };
+
+// What an .X header says of its index beyond its fields' types: the table fields it
+// covers and the way it runs.
+//
+// Byte 0x55 holds the options. The format notes give 0x00 ascending and 0x01 ascending
+// without regard to case, 0x10 descending without regard to case and 0x11 descending
+// with it (Borland's one descending sample, an index of a number, holds 0x11), and 0x20
+// and up for unique indexes. Each index field's number in the table, in the list after
+// the field names, has its top bit (0x8000) set when that field runs downwards
+// (Borland's sample: 0x8001); the fields after them have it clear. An index whose
+// fields run both ways, or whose fields' marks and 0x55 disagree, is refused: neither
+// the notes nor a sample show how Borland's engine orders one.
+struct IndexLayout {
+    QList<int> fields; // the index fields' numbers in the table, 0-based
+    bool descending = false;
+    bool caseInsensitive = false;
+};
+// False with the reason in `fault`; `damaged` when the header is broken rather than
+// of a kind this program does not keep. `indexFields` is the number of index fields
+// (the .X's key fields less the table's).
+bool readIndexLayout(const QByteArray &xHead, const PxHeader &xh, int indexFields, int tableFieldCount,
+                     IndexLayout *out, QString *fault, bool *damaged);
 
 // The secondary indexes beside `tablePath`, each read and judged.
 // The .X files beside a table with their .Y (empty when it is missing), names found

@@ -380,7 +380,7 @@ bool PxTable::storeLock(RowId row)
 {
     const qint64 id = lockId(row);
     QString error;
-    if (!m_file.lockRecord(id, &error))
+    if (!m_file.lockRecord(id, &error, m_recordLockWaitMs))
         return setError(error);
     m_lockedId = id;
     m_freshRead = true;

@@ -38,6 +38,9 @@ public:
     // Filters, ranges and locates go through an index where one serves them; off,
     // every row is tested (what the tests compare against).
     void setIndexUse(bool on) { m_indexUse = on; }
+    // How long edit() waits for a row that another user holds locked (0: it fails at
+    // once), for a read-modify-write that must wait its turn rather than give up.
+    void setRecordLockWait(int milliseconds) { m_recordLockWaitMs = milliseconds; }
     // How the last filtered view, range or locate was answered: not by an index, by
     // one on disk, or by the one in memory as it was, brought up to date from the
     // appended records, or built anew.
@@ -74,6 +77,7 @@ private:
     QByteArray m_runHeader;       // the watched header bytes when m_run was read
     bool m_hasBlobs = false;
     bool m_indexUse = true;
+    int m_recordLockWaitMs = 0;
     IndexUse m_lastIndexUse = IndexUse::None;
 };
 

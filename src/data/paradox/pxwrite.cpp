@@ -382,7 +382,8 @@ bool Txn::encode(const Record &values, QByteArray *out, QString *error, const Re
             return d.fail(error, QStringLiteral("field %1: %2").arg(f.def.name, err));
     }
     // An insert is encoded without a record to keep blobs from.
-    return writeFreeDirectory(error) && applyValidity(d, out, keepFrom == nullptr, error);
+    settleFreeSpace(error);
+    return applyValidity(d, out, keepFrom == nullptr, error);
 }
 
 // A key past the table's last one (an auto-increment key, a batch in key order) goes
@@ -686,7 +687,8 @@ bool runWrite(PxFile::Impl &d, const std::function<bool(Txn &)> &body, QString *
     bool ok = d.refuseWhileJournalKept(error) && d.loadHeader(error);
     if (ok) {
         Txn t(d);
-        ok = t.checkBeforeWrite(error) && validityAllowsWrites(d, error) && body(t) && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
+        ok = t.checkBeforeWrite(error) && validityAllowsWrites(d, error) && body(t) && t.writeFreeDirectory(error)
+             && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
         if (ok)
             t.rememberMb();
     }
@@ -744,8 +746,10 @@ bool PxFile::remove(qint64 handle, const Record &before, QString *error)
         if (!blk)
             return false;
         const QByteArray old = blk->mid(6 + pos * t.rs(), t.rs());
-        return old.size() == t.rs() && t.freeBlobsOf(reinterpret_cast<const uchar *>(old.constData()), error)
-               && t.writeFreeDirectory(error) && t.removeAt(b, pos, error);
+        if (old.size() != t.rs() || !t.freeBlobsOf(reinterpret_cast<const uchar *>(old.constData()), error))
+            return false;
+        t.settleFreeSpace(error);
+        return t.removeAt(b, pos, error);
     }, error);
 }
 

@@ -469,12 +469,27 @@ GridButton *ButtonGrids::addItem(Range range, WorkPlace *workArea, const QString
     return button;
 }
 
+void ButtonGrids::hideInPlace(GridButton *button)
+{
+    if (!button)
+        return;
+    button->hide();
+    for (int c = 1; c <= m_layout.columns; ++c) {
+        if (m_layout.leftOfColumn(c) == button->x()) {
+            m_layout.column = c;
+            m_layout.top = button->y();
+            return;
+        }
+    }
+}
+
 void ButtonGrids::groupBreak()
 {
-    // After a full row the column has run past the last one (it only wraps with the
-    // next item) while the top has moved down already: the break then moves on by a
-    // whole row and the gap.
-    if (m_layout.column == 1) {
+    // After a full row the top has moved down already, though the column only wraps
+    // with the next item: then, as at the start of a row, only the gap is added (a
+    // whole empty row there would part two residents by more than a row of buttons).
+    if (m_layout.column == 1 || m_layout.column > m_layout.columns) {
+        m_layout.column = 1;
         m_layout.top += 20;
     } else {
         m_layout.column = 1;

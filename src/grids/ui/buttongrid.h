@@ -146,6 +146,9 @@ public:
     GridButton *addItem(Range range, WorkPlace *workArea, const QString &key, const QString &hint,
                         const QString &label);
     void groupBreak();
+    // The button just added is hidden and its place goes to the next one: a special
+    // select-all that has nothing to select leaves no gap in the grid.
+    void hideInPlace(GridButton *button);
     bool finishGrid(Range range) const { return counter(range) > 1; }
 
     // The "Info" button of the main window, coupled to the planned-service buttons.

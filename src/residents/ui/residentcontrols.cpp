@@ -131,6 +131,9 @@ void ResidentControls::SetBTRInterface(bool visible)
     }
     if (visible && alternative)
         refreshSideList();
+    // Whenever it comes into view, the bar names the resident who is current now.
+    if (visible)
+        SetBTRLabel();
     updateNavigation();
 }
 
@@ -151,8 +154,10 @@ void ResidentControls::refreshSideList()
         auto *kbz = new QTableWidgetItem(t.value(u"KBZ").toString());
         auto *flag = new QTableWidgetItem(absent ? QStringLiteral("ja") : QString());
         if (absent) {
-            kbz->setForeground(QColor(Qt::gray));
-            flag->setForeground(QColor(Qt::gray));
+            // Silver (0xC0C0C0): lighter than grey, so that the present rows stand out.
+            const QColor silver(0xC0, 0xC0, 0xC0);
+            kbz->setForeground(silver);
+            flag->setForeground(silver);
         }
         m_sideGrid->setItem(row, 0, new QTableWidgetItem);
         m_sideGrid->setItem(row, 1, kbz);
@@ -224,8 +229,9 @@ int ResidentControls::BTRSearchBTNClick()
         result = dialog.run();
     }
     if (result == TSelBTR::Chosen) {
-        residentChanged();
+        // The hook first, so that the bar shows what it found (view only, absent).
         m_env.list->BTRInfoFileAfterScroll();
+        residentChanged();
     }
     updateNavigation();
     return result;
@@ -261,13 +267,9 @@ bool ResidentControls::chooseResident()
     // is picked); the information and attendance pages only when nobody is current.
     if ((list.documentationPage() || !list.current().isSet()) && !m_env.settings->useModernBTRSelInterface)
         return BTRSearchBTNClick() == TSelBTR::Chosen;
-    // The row of the resident already chosen, or the first one.
-    list.setSuppressed(true);
-    if (!list.current().isSet() || !list.table().locate(QStringLiteral("INTNR"), list.current().intnr))
-        list.table().first();
-    list.setSuppressed(false);
-    list.TakeCurrentResident();
-    return true;
+    // The resident already chosen, or the first one, under the absence rule the dialog
+    // would apply.
+    return list.takeCurrentOrFirst();
 }
 
 void ResidentControls::updateNavigation()
@@ -307,6 +309,9 @@ void ResidentControls::SetBTRLabel()
         name = head;
     }
     m_env.window->setResidentName(line);
+    // Why a recording page only shows him (KZ20): he is away today. A refused move
+    // leaves the mark of the one refused, not of the resident shown.
+    m_env.window->setResidentAbsent(c.isSet() && m_env.list->absentIndicator() && m_env.list->levelLowered());
     m_sideName->setText(name);
     m_sideBirth->setText(birth);
     LoadBTRImage(m_sideImage);
@@ -380,6 +385,7 @@ void ResidentControls::reset()
         m_images->close();
     m_images.reset();
     m_env.window->setResidentName(QString());
+    m_env.window->setResidentAbsent(false);
     m_sideName->clear();
     m_sideBirth->clear();
     m_sideGrid->setRowCount(0);

@@ -4,7 +4,9 @@
 #include "shell/dialogclosewatcher.h"
 #include "shell/settings/clientsettings.h"
 #include "shell/ui/messagedialog.h"
+#include "shell/ui/touchcontrols.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -48,20 +50,27 @@ TSelBTR::TSelBTR(ResidentList &list, const shell::ClientSettings &client, bool m
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // A marker column is a coloured cell, no text: narrower than the header would allow.
+    m_grid->horizontalHeader()->setMinimumSectionSize(10);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->viewport()->installEventFilter(this);
     layout->addWidget(m_grid, 1);
 
     auto *arrows = new QHBoxLayout;
+    // The list runs from top to bottom: its arrows point up and down, first and last
+    // with a bar at the tip.
     const struct {
         const char *name;
         Qt::ArrowType arrow;
+        bool toTheEnd;
         int step;
-    } moves[] = {{"FirstBTN", Qt::UpArrow, -2}, {"PriorBTN", Qt::LeftArrow, -1}, {"NextBTN", Qt::RightArrow, 1},
-                 {"LastBTN", Qt::DownArrow, 2}};
+    } moves[] = {{"FirstBTN", Qt::UpArrow, true, -2}, {"PriorBTN", Qt::UpArrow, false, -1},
+                 {"NextBTN", Qt::DownArrow, false, 1}, {"LastBTN", Qt::DownArrow, true, 2}};
     for (const auto &m : moves) {
-        auto *b = new QToolButton(this);
+        auto *b = new shell::ui::ArrowButton(m.arrow, this, m.toTheEnd);
         b->setObjectName(QLatin1String(m.name));
-        b->setArrowType(m.arrow);
-        b->setMinimumSize(60, 50);
+        b->setMinimumSize(64, 56);
         const int step = m.step;
         connect(b, &QToolButton::clicked, this, [this, step] {
             const int rows = m_grid->rowCount();
@@ -77,7 +86,10 @@ TSelBTR::TSelBTR(ResidentList &list, const shell::ClientSettings &client, bool m
     connect(findChild<QPushButton *>(QStringLiteral("FertigBtn")), &QPushButton::clicked, this, &TSelBTR::finish);
 
     m_list.BuildResidentList();
-    m_list.FilterActiveResidents();
+    // The attendance page shows the absent too (that is where absences are entered);
+    // every other page chooses among the active residents its filter admits.
+    if (m_list.filterState() != QLatin1String("ALL"))
+        m_list.FilterActiveResidents();
     fill(client, markers);
     resize(markers ? 790 : 710, 560);
     shell::centreOnScreen(this);
@@ -97,13 +109,9 @@ void TSelBTR::fill(const shell::ClientSettings &client, bool markers)
     headers << QStringLiteral("AKTIV");
     m_grid->setColumnCount(headers.size());
     m_grid->setHorizontalHeaderLabels(headers);
-    for (int w = 0; w < 8; ++w) {
-        m_grid->setColumnWidth(kMarkerColumn + w, 10);
+    for (int w = 0; w < 8; ++w)
         m_grid->setColumnHidden(kMarkerColumn + w, !markers);
-    }
     m_grid->setColumnHidden(kActiveColumn, true);
-    m_grid->setColumnWidth(1, 200);
-    m_grid->setColumnWidth(2, 160);
     if (!m_list.isOpen())
         return;
     data::MemTable &t = m_list.table();
@@ -137,6 +145,24 @@ void TSelBTR::fill(const shell::ClientSettings &client, bool markers)
         m_grid->setItem(row, kActiveColumn, new QTableWidgetItem(active ? QStringLiteral("T") : QStringLiteral("F")));
     }
     moveTo(currentRow);
+    fitColumns();
+}
+
+bool TSelBTR::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return FramedDialog::eventFilter(watched, event);
+}
+
+void TSelBTR::fitColumns()
+{
+    using shell::ui::ColumnFit;
+    QList<ColumnFit> fits{ColumnFit{0, QString()}, ColumnFit{1, QString(), 1}, ColumnFit{2, QString(), 1},
+                          ColumnFit{3, QStringLiteral("00.00.0000")}, ColumnFit{4, QString()}};
+    for (int w = 0; w < 8; ++w)
+        fits << ColumnFit{kMarkerColumn + w, QString(), 0, 16};
+    shell::ui::fitColumnsToWidth(m_grid, fits);
 }
 
 void TSelBTR::moveTo(int row)

@@ -34,8 +34,14 @@ public:
     void finish();
     void moveTo(int row);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fill(const shell::ClientSettings &client, bool markers);
+    // The columns share the list's width: numbers, birth dates, rooms and the markers
+    // as wide as they need, the names the rest; nothing scrolls sideways.
+    void fitColumns();
 
     ResidentList &m_list;
     CurrentResident m_saved;

@@ -1,10 +1,12 @@
 #include "services/ui/historypage.h"
 
 #include "data/paradox/pxtable.h"
+#include "shell/settings/clientterms.h"
 #include "stations/stations.h"
+#include "shell/ui/daydialog.h"
 #include "shell/ui/touchcontrols.h"
 
-#include <QCalendarWidget>
+#include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +17,14 @@
 #include <QVBoxLayout>
 
 namespace trovix::services::ui {
+
+void HistoryModel::setResidentTerm(const QString &term)
+{
+    if (term == m_residentTerm)
+        return;
+    m_residentTerm = term;
+    Q_EMIT headerDataChanged(Qt::Horizontal, Betreuter, Betreuter);
+}
 
 void HistoryModel::setRows(const QList<HistoryRow> &rows)
 {
@@ -105,13 +115,6 @@ ServiceHistoryPage::ServiceHistoryPage(Environment environment, QWidget *parent)
     top->addWidget(m_multi, 1);
     layout->addLayout(top);
 
-    m_calendar = new QCalendarWidget(this);
-    m_calendar->setObjectName(QStringLiteral("LstCalendar"));
-    m_calendar->setGridVisible(true);
-    m_calendar->setMinimumSize(360, 300);
-    m_calendar->hide();
-    layout->addWidget(m_calendar, 0, Qt::AlignLeft);
-
     m_model = new HistoryModel(m_env.station, this);
     m_model->setResidentTerm(m_env.residentTerm);
     m_grid = new QTableView(this);
@@ -123,8 +126,10 @@ ServiceHistoryPage::ServiceHistoryPage(Environment environment, QWidget *parent)
     m_grid->verticalHeader()->setDefaultSectionSize(48);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(false);
-    m_grid->horizontalHeader()->setSectionResizeMode(HistoryModel::LstName, QHeaderView::Stretch);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setColumnHidden(HistoryModel::StornoId, true);
+    m_grid->viewport()->installEventFilter(this);
     layout->addWidget(m_grid, 1);
     connect(m_multi, &QCheckBox::toggled, this, [this](bool on) {
         m_grid->setSelectionMode(on ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
@@ -164,18 +169,61 @@ ServiceHistoryPage::ServiceHistoryPage(Environment environment, QWidget *parent)
     updateState();
 }
 
+void ServiceHistoryPage::setTerms(const shell::ServicePageTerms &terms)
+{
+    m_env.residentTerm = terms.residentColumn;
+    m_model->setResidentTerm(terms.residentColumn);
+}
+
 void ServiceHistoryPage::showDay(const QDate &day, int resident)
 {
+    m_shownDay = day;
     m_day->setText(day.toString(QStringLiteral("dd.MM.yyyy")));
-    m_calendar->setSelectedDate(day);
     if (m_env.history)
         m_env.history->show(day, resident);
     reload(-1);
 }
 
+void ServiceHistoryPage::forget()
+{
+    m_shownDay = QDate();
+    if (m_env.history)
+        m_env.history->close();
+    m_model->setRows({});
+    updateState();
+}
+
+void ServiceHistoryPage::hideEvent(QHideEvent *event)
+{
+    Q_EMIT cancelledCurrent(false);
+    QWidget::hideEvent(event);
+}
+
+bool ServiceHistoryPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ServiceHistoryPage::fitColumns()
+{
+    using shell::ui::ColumnFit;
+    // The names share what the short columns leave, the service's the larger part.
+    shell::ui::fitColumnsToWidth(m_grid, {ColumnFit{HistoryModel::Datum, QStringLiteral("00.00.0000")},
+                                          ColumnFit{HistoryModel::Uhrzeit, QStringLiteral("00:00")},
+                                          ColumnFit{HistoryModel::Betreuter, QString(), 2},
+                                          ColumnFit{HistoryModel::Anzahl, QString()},
+                                          ColumnFit{HistoryModel::LstNr, QString()},
+                                          ColumnFit{HistoryModel::LstName, QString(), 3},
+                                          ColumnFit{HistoryModel::Schicht, QString()},
+                                          ColumnFit{HistoryModel::ErledVon, QString()}});
+}
+
 void ServiceHistoryPage::reload(int keepIntnr)
 {
     m_model->setRows(m_env.history ? m_env.history->rows() : QList<HistoryRow>());
+    fitColumns();
     int row = m_model->rowCount() > 0 ? 0 : -1;
     for (int i = 0; keepIntnr >= 0 && i < m_model->rowCount(); ++i) {
         if (m_model->row(i).intnr == keepIntnr)
@@ -235,17 +283,17 @@ QList<int> ServiceHistoryPage::selectedIntnrs() const
 
 void ServiceHistoryPage::LstHistDatumClick()
 {
-    if (m_calendar->isHidden()) {
-        m_calendar->show();
-        return;
+    // A month of finger-sized days does not fit beside the list on the smaller screens:
+    // the calendar comes over the page, and leaving it keeps the day shown.
+    std::optional<QDate> day;
+    if (m_env.chooseDay) {
+        day = m_env.chooseDay(m_shownDay, this);
+    } else {
+        shell::ui::DayDialog dialog(m_shownDay, QString(), this);
+        day = dialog.run();
     }
-    m_calendar->hide();
-    showDay(m_calendar->selectedDate(), m_env.history ? m_env.history->resident() : -1);
-}
-
-void ServiceHistoryPage::LstHistDatumExit()
-{
-    m_calendar->hide();
+    if (day && day->isValid())
+        showDay(*day, m_env.history ? m_env.history->resident() : -1);
 }
 
 void ServiceHistoryPage::StornoBTNClick()
@@ -264,7 +312,7 @@ void ServiceHistoryPage::SetLstWithUserBTNClick()
     if (!m_env.history || !m_env.records)
         return;
     const int keep = currentRow() >= 0 ? m_model->row(currentRow()).intnr : -1;
-    m_env.history->sign(selectedIntnrs(), *m_env.records, m_env.loginName);
+    m_env.history->sign(selectedIntnrs(), *m_env.records, loginName());
     m_grid->clearSelection();
     reload(keep);
 }
@@ -292,13 +340,13 @@ void ServiceHistoryPage::showServiceInfo(int row)
     data::PxTable &table = *m_env.history->table();
     const int intnr = m_model->row(row).intnr;
     TLstgInfoScreen::Setup setup = m_env.infoSetup ? m_env.infoSetup() : TLstgInfoScreen::Setup{};
-    setup.loginName = m_env.loginName;
+    setup.loginName = loginName();
     const int level = m_env.rightLevel ? m_env.rightLevel() : 0;
     // Decided on the record as it is now: another terminal may have signed or cancelled
     // it since the list was read.
     const bool cancelledMeanwhile = !table.value(u"STORNOID").toString().trimmed().isEmpty();
     const bool readOnly = cancelledMeanwhile
-                          || recordedServiceReadOnly(table.value(u"Erledvon").toString(), m_env.loginName, level);
+                          || recordedServiceReadOnly(table.value(u"Erledvon").toString(), setup.loginName, level);
     if (ShowServiceInfo(QStringLiteral("B"), table, readOnly, setup, this)) {
         m_env.history->reload();
         reload(intnr);

@@ -3,11 +3,14 @@
 #include "data/memtable.h"
 #include "data/paradox/pxtable.h"
 #include "grids/ui/buttongrid.h"
+#include "services/catalogue.h"
 #include "shell/ui/selectdialogs.h"
 #include "services/plantransfer.h"
+#include "services/ui/steppage.h"
 #include "stations/stations.h"
 #include "stations/ui/shiftbuttons.h"
 #include "shell/messages.h"
+#include "shell/settings/clientterms.h"
 #include "shell/ui/touchcontrols.h"
 
 #include <QComboBox>
@@ -31,7 +34,11 @@ PlanPage::LineChooser PlanPage::selOneItemChooser(const QString &settingsFolder)
         form.list()->setSortingEnabled(false);
         for (const QString &line : lines)
             form.addItem(line, QString());
-        return form.run();
+        const QString chosen = form.run();
+        // The empty first line is a choice too (no filter); nothing selected is none.
+        if (form.result() != QDialog::Accepted || form.list()->selectedItems().isEmpty())
+            return std::optional<QString>();
+        return std::optional<QString>(chosen);
     };
 }
 
@@ -39,8 +46,8 @@ PlanPage::PlanPage(Environment environment, QWidget *parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("LstNachPlanSheet"));
     auto *layout = new QVBoxLayout(this);
-    m_header = new QLabel(this);
-    m_header->setObjectName(QStringLiteral("PlanStepHeader"));
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_header = stepHeader(QStringLiteral("PlanStepHeader"), this);
     layout->addWidget(m_header);
 
     m_filterPanel = new QWidget(this);
@@ -63,25 +70,18 @@ PlanPage::PlanPage(Environment environment, QWidget *parent) : QWidget(parent), 
     layout->addWidget(m_filterPanel);
 
     m_steps = new QStackedWidget(this);
+    // The captions of the hidden tabs, as the other step pages carry them.
+    const QStringList captions = {QStringLiteral("1. Betreute auswählen ..."), QStringLiteral("2. Auswahl der Schicht ..."),
+                                  QStringLiteral("3. Leistung(en) auswählen ...")};
     for (int i = 0; i < 3; ++i) {
         m_place[i] = new grids::ui::WorkPlace(QStringLiteral("PlanWorkPlace%1").arg(i + 1), m_steps);
+        m_place[i]->setAccessibleName(captions.at(i));
         m_steps->addWidget(m_place[i]);
     }
     layout->addWidget(m_steps, 1);
 
-    auto *nav = new QHBoxLayout;
-    m_back = new QPushButton(QStringLiteral("Zurück"), this);
-    m_back->setObjectName(QStringLiteral("PlanStepBackBtn"));
-    m_next = new QPushButton(QStringLiteral("Weiter"), this);
-    m_next->setObjectName(QStringLiteral("PlanStepNextBtn"));
-    for (QPushButton *b : {m_back, m_next}) {
-        b->setMinimumSize(140, 56);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
-    nav->addStretch(1);
-    nav->addWidget(m_back);
-    nav->addWidget(m_next);
-    layout->addLayout(nav);
+    layout->addLayout(stepButtons(&m_back, QStringLiteral("PlanStepBackBtn"), &m_next,
+                                  QStringLiteral("PlanStepNextBtn"), this));
     connect(m_back, &QPushButton::clicked, this, &PlanPage::PlanStepBackBtnClick);
     connect(m_next, &QPushButton::clicked, this, &PlanPage::PlanStepNextBtnClick);
     if (m_env.grids)
@@ -89,9 +89,25 @@ PlanPage::PlanPage(Environment environment, QWidget *parent) : QWidget(parent), 
     showStep(1);
 }
 
+void PlanPage::setTerms(const shell::ServicePageTerms &terms)
+{
+    m_env.residentsTerm = terms.residentsHeader;
+    m_env.residentTerm = terms.oneResident;
+    m_place[0]->setAccessibleName(terms.residentStep);
+    if (m_env.transfer)
+        m_env.transfer->setTerms(terms.plannedServices, terms.residents);
+    showStep(m_step);
+}
+
 grids::ui::WorkPlace *PlanPage::workPlace(int step) const
 {
     return step >= 1 && step <= 3 ? m_place[step - 1] : nullptr;
+}
+
+QString PlanPage::stepCaption(int step) const
+{
+    const grids::ui::WorkPlace *place = workPlace(step);
+    return place ? place->accessibleName() : QString();
 }
 
 void PlanPage::showStep(int step)
@@ -158,6 +174,9 @@ bool PlanPage::GenLstNachPlanSelectButtons()
         g.addItem(Range::PlannedServices, m_place[2], QStringLiteral("-2"), overdueCaption(), overdueCaption());
     const QList<PlanButtonItem> items =
         m_env.workList->buttonItems(m_env.useLstTimeSorting && m_env.useLstTimeSorting(), planDate);
+    // Nothing overdue: "alle Überfälligen" is hidden, and the first service takes its place.
+    if (std::none_of(items.begin(), items.end(), [](const PlanButtonItem &item) { return item.overdue; }))
+        g.hideInPlace(overdue);
     for (const PlanButtonItem &item : items) {
         if (item.groupBreak)
             g.groupBreak();
@@ -210,7 +229,11 @@ void PlanPage::LstNachPlanFilterBoxBTNClick()
     QStringList lines;
     for (int i = 0; i < m_filterBox->count(); ++i)
         lines << m_filterBox->itemText(i);
-    const QString chosen = m_env.chooseLine(lines, this);
+    const std::optional<QString> choice = m_env.chooseLine(lines, this);
+    // Left without a choice: the filter that is on stays.
+    if (!choice)
+        return;
+    const QString chosen = *choice;
     const int index = m_filterBox->findText(chosen);
     if (index >= 0)
         m_filterBox->setCurrentIndex(index);
@@ -259,6 +282,10 @@ void PlanPage::close()
         m_env.workList->close();
     if (m_env.records)
         m_env.records->close();
+    // Price table and option copy are read again by the next page: a table missing now
+    // or an option changed meanwhile is then seen.
+    if (m_env.catalogue)
+        m_env.catalogue->close();
     if (m_env.transfer)
         m_env.transfer->closePlanTables();
     m_filterBox->clear();

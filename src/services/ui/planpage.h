@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -20,7 +21,8 @@ class WorkPlace;
 
 namespace trovix::shell {
 class Messages;
-}
+struct ServicePageTerms;
+} // namespace trovix::shell
 
 namespace trovix::services {
 class PlanTransfer;
@@ -39,8 +41,9 @@ class PlanPage : public QWidget {
 
 public:
     using GridBuilder = std::function<bool(grids::ui::ButtonGrids &, grids::ui::WorkPlace *)>;
-    // Picks one of `lines` (the service-name filter); empty when nothing was chosen.
-    using LineChooser = std::function<QString(const QStringList &lines, QWidget *parent)>;
+    // Picks one of `lines` (the service-name filter); nullopt when nothing was chosen,
+    // which is not the same as the empty first line.
+    using LineChooser = std::function<std::optional<QString>(const QStringList &lines, QWidget *parent)>;
 
     struct Environment {
         grids::ui::ButtonGrids *grids = nullptr;
@@ -68,6 +71,9 @@ public:
 
     explicit PlanPage(Environment environment, QWidget *parent = nullptr);
 
+    // The client's words, taken at every login.
+    void setTerms(const shell::ServicePageTerms &terms);
+
     // Opens the page: the resident and shift grids, then the transfer from planning.
     // False when the transfer refused (the page is then cancelled as by "Abbruch").
     bool PgmBTN1Click();
@@ -93,6 +99,8 @@ public:
     QWidget *filterPanel() const { return m_filterPanel; }
     QComboBox *filterBox() const { return m_filterBox; }
     grids::ui::WorkPlace *workPlace(int step) const;
+    // The caption of the hidden tab of step 1..3.
+    QString stepCaption(int step) const;
 
 private:
     void showStep(int step);

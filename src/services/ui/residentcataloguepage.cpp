@@ -5,10 +5,12 @@
 #include "grids/ui/buttongrid.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentbuttons.h"
+#include "services/catalogue.h"
 #include "services/residentcatalogue.h"
 #include "services/servicerecords.h"
 #include "stations/ui/shiftbuttons.h"
 #include "shell/messages.h"
+#include "shell/ui/progresswindow.h"
 
 #include <QApplication>
 #include <QHash>
@@ -94,8 +96,14 @@ bool ResidentCataloguePage::GenBTRLeistKatSelectButtons()
             shifts << b->caption();
     }
     const QDate today = Clock::instance().today();
-    const bool loaded = m_catalogue.load(ResidentCatalogue::filterFor(residents, shifts, today),
-                                         [&kbzByResident](int intnr) { return kbzByResident.value(intnr); });
+    bool loaded = false;
+    {
+        shell::ProgressWindow reading(QStringLiteral(" ermittle Daten."), 0, 0, false, QString(), window());
+        reading.start();
+        loaded = m_catalogue.load(ResidentCatalogue::filterFor(residents, shifts, today),
+                                  [&kbzByResident](int intnr) { return kbzByResident.value(intnr); });
+        reading.close();
+    }
     if (!loaded)
         return false;
     grids.setOverdueReference(today);
@@ -103,14 +111,19 @@ bool ResidentCataloguePage::GenBTRLeistKatSelectButtons()
     const int dateCode = today.year() * 10000 + today.month() * 100 + today.day();
     int lastResident = -1;
     bool first = true;
-    for (const ResidentServiceButton &b : m_catalogue.buttons()) {
+    const QList<ResidentServiceButton> buttons = m_catalogue.buttons();
+    shell::ProgressWindow building(QString(), 0, int(buttons.size()), false, QString(), window());
+    building.start();
+    for (const ResidentServiceButton &b : buttons) {
         if (!first && b.bnr != lastResident)
             grids.groupBreak();
         first = false;
         lastResident = b.bnr;
         grids.setNextCodes(b.shiftCode, dateCode, b.hasInfo);
         grids.addItem(Range::PlannedServices, workArea(2), QString::number(b.key), b.label, b.label);
+        building.step();
     }
+    building.close();
     return grids.finishGrid(Range::PlannedServices);
 }
 
@@ -151,6 +164,10 @@ void ResidentCataloguePage::closeTables()
 {
     m_env.records->close();
     m_catalogue.close();
+    // The copies of catalogue and options and the price table of the sign-off: the
+    // next services page reads what the main program has changed meanwhile.
+    if (m_env.catalogue)
+        m_env.catalogue->close();
     m_env.residents->forgetCurrent();
 }
 

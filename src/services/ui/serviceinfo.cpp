@@ -57,6 +57,13 @@ TLstgInfoScreen::TLstgInfoScreen(data::Dataset &record, Setup setup, QWidget *pa
     setFont(shell::touchDialogFont());
     auto *layout = new QVBoxLayout(this);
     addTitleLine(layout);
+    // The window's own name; the title line above says whose session it is.
+    auto *name = new QLabel(serviceInfoWindowTitle(), this);
+    name->setObjectName(QStringLiteral("LstInfoWindowName"));
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    layout->addWidget(name);
 
     m_tab = new QLabel(tabCaption(), this);
     m_tab->setObjectName(QStringLiteral("LstInfoTabCaption"));
@@ -93,10 +100,10 @@ TLstgInfoScreen::TLstgInfoScreen(data::Dataset &record, Setup setup, QWidget *pa
     m_grad = new QComboBox(this);
     m_grad->setObjectName(QStringLiteral("GradCombo"));
     shell::ui::makeTouchComboBox(m_grad);
-    m_grad->addItem(QString());
     const shell::ClientSettings defaults;
     m_grad->addItems(ServiceCatalogue::degreeLines(m_setup.client ? *m_setup.client : defaults));
-    m_grad->setCurrentIndex(m_original.grad && *m_original.grad >= 0 && *m_original.grad <= 6 ? *m_original.grad + 1 : 0);
+    // The seven degrees only; a record without one shows none chosen.
+    m_grad->setCurrentIndex(m_original.grad && *m_original.grad >= 0 && *m_original.grad <= 6 ? *m_original.grad : -1);
     m_grad->setEnabled(editable);
     m_form->addRow(QStringLiteral("Grad der Übernahme"), m_grad);
 
@@ -187,7 +194,7 @@ ServiceInfoValues TLstgInfoScreen::enteredValues() const
     v.lstName = m_name->text();
     v.anzahl = numberOf(m_anzahl);
     v.dauer = numberOf(m_dauer);
-    v.grad = m_grad->currentIndex() > 0 ? std::optional<int>(m_grad->currentIndex() - 1) : std::nullopt;
+    v.grad = m_grad->currentIndex() >= 0 ? std::optional<int>(m_grad->currentIndex()) : std::nullopt;
     v.individual = m_individual->toPlainText();
     return v;
 }

@@ -3,6 +3,7 @@
 #include "data/worklocks.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentbuttons.h"
+#include "residents/ui/residentcontrols.h"
 #include "services/catalogue.h"
 #include "services/followup.h"
 #include "services/plantransfer.h"
@@ -18,8 +19,10 @@
 #include "services/ui/stornodialogs.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
+#include "shell/settings/clientterms.h"
 #include "shell/settings/terminalsettings.h"
 #include "shell/terminalcontext.h"
+#include "shell/ui/daydialog.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/progresswindow.h"
 #include "stations/stations.h"
@@ -36,13 +39,6 @@ ServicePages::ServicePages() = default;
 ServicePages::~ServicePages() = default;
 
 namespace {
-
-// A client term, or the house word where the client has none.
-QString termOr(const PageContext &context, int number, const QString &fallback)
-{
-    const QString term = context.client.cap(number);
-    return term.isEmpty() ? fallback : term;
-}
 
 // What the service information window needs of the terminal.
 TLstgInfoScreen::Setup infoSetup(const PageContext &context)
@@ -92,34 +88,37 @@ void buildSharedTables(PageContext &context, ServicePages &pages)
     pages.records = std::make_unique<ServiceRecords>(records);
 }
 
-void openHistory(PageContext &context, ServicePages &pages);
-void closeHistory(PageContext &context, ServicePages &pages);
-
-// The history is a tab of every recording page: it starts on today with the login name
-// when the page opens, as when it is opened directly, and closes with the page.
-PageSetup withHistoryTab(PageContext &context, ServicePages &pages, PageSetup setup)
+// The client's words as the login read them: the pages take them when one opens.
+void takeTerms(PageContext &context, ServicePages &pages)
 {
-    setup.historyTab = Page::LstNachHistorie;
-    const auto save = setup.handlers.save;
-    setup.handlers.save = [&context, &pages, save] {
-        if (save && !save())
-            return false;
-        closeHistory(context, pages);
-        return true;
-    };
-    const auto discard = setup.handlers.discard;
-    setup.handlers.discard = [&context, &pages, discard] {
-        if (discard)
-            discard();
-        closeHistory(context, pages);
-    };
-    const auto opened = setup.opened;
-    setup.opened = [&context, &pages, opened](const shell::ProgramButton &button, int rightLevel) {
-        openHistory(context, pages);
-        if (opened)
-            opened(button, rightLevel);
-    };
-    return setup;
+    const shell::ServicePageTerms terms = shell::servicePageTerms(context.client);
+    if (pages.planPage)
+        pages.planPage->setTerms(terms);
+    if (pages.historyPage)
+        pages.historyPage->setTerms(terms);
+}
+
+// The history in view, opened by its own button or reached by its tab: the first time
+// since a service page opened it lists today's records of every resident, until the
+// nurse picks one in the bar; when it comes back into view it reads its day again, with
+// what was recorded meanwhile.
+void showHistory(PageContext &context, ServicePages &pages)
+{
+    ServiceHistoryPage *page = pages.historyPage;
+    if (page->shownDay().isValid()) {
+        page->showDay(page->shownDay(), context.residents.current().intnr);
+        return;
+    }
+    context.residents.forgetCurrent();
+    page->showDay(context.clock().today());
+    context.residentControls.residentChanged();
+}
+
+// A service page begins or ends: the history it may show starts afresh.
+void forgetHistory(PageContext &context, ServicePages &pages)
+{
+    pages.historyPage->forget();
+    context.window.setCancelledMarkerVisible(false);
 }
 
 void installCataloguePages(PageContext &context, ServicePages &pages)
@@ -137,24 +136,51 @@ void installCataloguePages(PageContext &context, ServicePages &pages)
 
     CataloguePage *catalogue = pages.cataloguePage = new CataloguePage(env);
     PageSetup setup;
-    setup.handlers.save = [catalogue] { return catalogue->finish(); };
-    setup.handlers.discard = [catalogue] { catalogue->cancel(); };
-    setup.opened = [catalogue](const shell::ProgramButton &, int rightLevel) { catalogue->open(rightLevel); };
-    context.window.installPage(Page::LstNachKatalogSheet, catalogue, withHistoryTab(context, pages, setup));
+    setup.handlers.save = [&context, &pages, catalogue] {
+        if (!catalogue->finish())
+            return false;
+        forgetHistory(context, pages);
+        return true;
+    };
+    setup.handlers.discard = [&context, &pages, catalogue] {
+        catalogue->cancel();
+        forgetHistory(context, pages);
+    };
+    setup.opened = [&context, &pages, catalogue](const shell::ProgramButton &, int rightLevel) {
+        takeTerms(context, pages);
+        forgetHistory(context, pages);
+        catalogue->open(rightLevel);
+    };
+    // Its residents are a grid of buttons: the bar of one current resident stays away.
+    setup.residentBar = false;
+    setup.historyTab = Page::LstNachHistorie;
+    context.window.installPage(Page::LstNachKatalogSheet, catalogue, setup);
 
     ResidentCataloguePage *own = pages.residentCataloguePage = new ResidentCataloguePage(env, *pages.residentCatalogue);
     PageSetup ownSetup;
-    ownSetup.handlers.save = [own] { return own->finish(); };
-    ownSetup.handlers.discard = [own] { own->cancel(); };
+    ownSetup.handlers.save = [&context, &pages, own] {
+        if (!own->finish())
+            return false;
+        forgetHistory(context, pages);
+        return true;
+    };
+    ownSetup.handlers.discard = [&context, &pages, own] {
+        own->cancel();
+        forgetHistory(context, pages);
+    };
     // Its buttons carry the info mark of a service with individual remarks; "Info" shows
     // that service as the plan page shows a planned one.
     ownSetup.handlers.info = [own] { own->InfoBTNClick(); };
-    ownSetup.opened = [&context, own](const shell::ProgramButton &, int rightLevel) {
+    ownSetup.opened = [&context, &pages, own](const shell::ProgramButton &, int rightLevel) {
+        takeTerms(context, pages);
+        forgetHistory(context, pages);
         // Without the resident catalogue the page cannot work: it ends as by "Abbruch".
         if (!own->open(rightLevel))
             context.window.cancelPage();
     };
-    context.window.installPage(Page::LstNachBTRKatalogSheet, own, withHistoryTab(context, pages, ownSetup));
+    ownSetup.residentBar = false;
+    ownSetup.historyTab = Page::LstNachHistorie;
+    context.window.installPage(Page::LstNachBTRKatalogSheet, own, ownSetup);
 }
 
 void buildTransfer(PageContext &context, ServicePages &pages)
@@ -182,24 +208,8 @@ void buildTransfer(PageContext &context, ServicePages &pages)
             pages.progress = nullptr;
         }
     };
-    transfer.plannedServicesTerm = termOr(context, 30, transfer.plannedServicesTerm);
-    transfer.residentsTerm = termOr(context, 4, transfer.residentsTerm);
     pages.transfer = std::make_unique<PlanTransfer>(transfer);
     pages.workList = std::make_unique<PlanWorkList>(context.session);
-}
-
-void openHistory(PageContext &context, ServicePages &pages)
-{
-    pages.storno->environment().loginName = context.login.loginName;
-    pages.storno->environment().kz18 = context.station.kz(18);
-    pages.historyPage->setLoginName(context.login.loginName);
-    pages.historyPage->showDay(context.clock().today());
-}
-
-void closeHistory(PageContext &context, ServicePages &pages)
-{
-    pages.history->close();
-    context.window.setCancelledMarkerVisible(false);
 }
 
 void installPlanPage(PageContext &context, ServicePages &pages)
@@ -221,7 +231,7 @@ void installPlanPage(PageContext &context, ServicePages &pages)
     PlanPage *page = pages.planPage = new PlanPage(plan);
 
     PageSetup setup;
-    setup.handlers.save = [&context, page] {
+    setup.handlers.save = [&context, &pages, page] {
         page->save();
         if (context.settings.useContinueQuestion
             && context.messages.question(PlanPage::continueQuestion(), shell::ResultNo, 5000) == shell::ResultYes) {
@@ -229,25 +239,33 @@ void installPlanPage(PageContext &context, ServicePages &pages)
             return false;
         }
         page->close();
+        forgetHistory(context, pages);
         context.residents.forgetCurrent();
         return true;
     };
-    setup.handlers.discard = [&context, page] {
+    setup.handlers.discard = [&context, &pages, page] {
         page->close();
+        forgetHistory(context, pages);
         context.residents.forgetCurrent();
     };
     setup.handlers.info = [page] { page->InfoBTNClick(); };
     setup.opened = [&context, &pages, page](const shell::ProgramButton &, int rightLevel) {
+        takeTerms(context, pages);
+        forgetHistory(context, pages);
         context.residents.setDocumentationPage(true);
-        if (rightLevel < 3)
+        if (rightLevel < 3) {
+            showHistory(context, pages);
             return;
+        }
         // The transfer watches the dialog close signal, as its waiting window would:
         // armed now, a logout during the run removes it and stops the transfer.
         data::DialogCloseSignal::arm(context.terminal.settingsFolder);
         if (!page->PgmBTN1Click())
             context.window.cancelPage();
     };
-    context.window.installPage(Page::LstNachPlanSheet, page, withHistoryTab(context, pages, setup));
+    setup.residentBar = false;
+    setup.historyTab = Page::LstNachHistorie;
+    context.window.installPage(Page::LstNachPlanSheet, page, setup);
 }
 
 void installHistoryPage(PageContext &context, ServicePages &pages)
@@ -256,6 +274,8 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
     Storno::Environment storno;
     storno.session = &context.session;
     storno.messages = &context.messages;
+    storno.loginName = [&context] { return context.login.loginName; };
+    storno.kz18 = [&context] { return context.station.kz(18); };
     storno.askReason = [&context]() -> std::optional<QString> {
         TStorno_Form form(context.terminal.settingsFolder, context.terminal.imageSet,
                           shell::keyboardOptionsFor(context.settings, context.terminal), &context.window);
@@ -268,10 +288,14 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
     history.storno = pages.storno.get();
     history.station = &context.station;
     history.records = pages.records.get();
-    history.residentTerm = termOr(context, 9, history.residentTerm);
+    history.loginName = [&context] { return context.login.loginName; };
     history.catalogueLevel = [&context] { return catalogueLevel(context); };
     history.rightLevel = [&context] { return context.window.pageRightLevel(); };
     history.infoSetup = [&context] { return infoSetup(context); };
+    history.chooseDay = [&context](const QDate &shown, QWidget *parent) {
+        shell::ui::DayDialog dialog(shown, context.terminal.settingsFolder, parent);
+        return dialog.run();
+    };
     history.showStornoInfo = [&context](const Storno::Info &info) {
         TStorno_InfoForm form(info, &context.window);
         form.exec();
@@ -282,12 +306,22 @@ void installHistoryPage(PageContext &context, ServicePages &pages)
 
     PageSetup setup;
     setup.handlers.save = [&context, &pages] {
-        closeHistory(context, pages);
+        forgetHistory(context, pages);
         return true;
     };
-    setup.handlers.discard = [&context, &pages] { closeHistory(context, pages); };
+    setup.handlers.discard = [&context, &pages] { forgetHistory(context, pages); };
     setup.handlers.info = [page] { page->InfoBTNClick(); };
-    setup.opened = [&context, &pages](const shell::ProgramButton &, int) { openHistory(context, pages); };
+    // The list follows the resident bar (SetCurrentDBFilter); -1 lists everyone.
+    setup.handlers.residentFilter = [page](int intnr) {
+        if (page->shownDay().isValid())
+            page->showDay(page->shownDay(), intnr);
+    };
+    setup.opened = [&context, &pages](const shell::ProgramButton &, int) {
+        takeTerms(context, pages);
+        forgetHistory(context, pages);
+        showHistory(context, pages);
+    };
+    setup.shown = [&context, &pages] { showHistory(context, pages); };
     context.window.installPage(Page::LstNachHistorie, page, setup);
 }
 

@@ -15,17 +15,41 @@ constexpr int kButtonWidth = 160;
 constexpr int kButtonHeight = 56;
 } // namespace
 
+QLabel *stepHeader(const QString &name, QWidget *parent)
+{
+    auto *header = new QLabel(parent);
+    header->setObjectName(name);
+    QFont bold = header->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    header->setFont(bold);
+    header->setWordWrap(true);
+    return header;
+}
+
+QHBoxLayout *stepButtons(QPushButton **back, const QString &backName, QPushButton **next, const QString &nextName,
+                         QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    *back = new QPushButton(QStringLiteral("< zurück"), parent);
+    (*back)->setObjectName(backName);
+    *next = new QPushButton(QStringLiteral("weiter >"), parent);
+    (*next)->setObjectName(nextName);
+    for (QPushButton *b : {*back, *next}) {
+        b->setMinimumSize(kButtonWidth, kButtonHeight);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    row->addWidget(*back);
+    row->addStretch(1);
+    row->addWidget(*next);
+    return row;
+}
+
 StepPage::StepPage(const Names &names, QWidget *parent) : QWidget(parent), m_names(names)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    m_header = new QLabel(this);
-    m_header->setObjectName(names.stack + QStringLiteral("Header"));
-    QFont bold = m_header->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    m_header->setFont(bold);
-    m_header->setWordWrap(true);
+    m_header = stepHeader(names.stack + QStringLiteral("Header"), this);
     layout->addWidget(m_header);
 
     m_stack = new QStackedWidget(this);
@@ -42,20 +66,7 @@ StepPage::StepPage(const Names &names, QWidget *parent) : QWidget(parent), m_nam
         m_stack->addWidget(tab);
     }
     layout->addWidget(m_stack, 1);
-
-    auto *row = new QHBoxLayout;
-    m_back = new QPushButton(QStringLiteral("< zurück"), this);
-    m_back->setObjectName(names.back);
-    m_next = new QPushButton(QStringLiteral("weiter >"), this);
-    m_next->setObjectName(names.next);
-    for (QPushButton *b : {m_back, m_next}) {
-        b->setMinimumSize(kButtonWidth, kButtonHeight);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
-    row->addWidget(m_back);
-    row->addStretch(1);
-    row->addWidget(m_next);
-    layout->addLayout(row);
+    layout->addLayout(stepButtons(&m_back, names.back, &m_next, names.next, this));
     connect(m_back, &QPushButton::clicked, this, &StepPage::backTouched);
     connect(m_next, &QPushButton::clicked, this, &StepPage::nextTouched);
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -12,6 +13,12 @@ class WorkPlace;
 }
 
 namespace trovix::services::ui {
+
+// The header line of a step page ("Schritt 1 von 3 - ..."), bold and a little larger.
+QLabel *stepHeader(const QString &name, QWidget *parent);
+// The back and next buttons of a step page: back at the left, next at the right.
+QHBoxLayout *stepButtons(QPushButton **back, const QString &backName, QPushButton **next, const QString &nextName,
+                         QWidget *parent);
 
 // The frame of the three-step recording pages: a header line, one work area per step
 // behind hidden tabs, and the back and next buttons.

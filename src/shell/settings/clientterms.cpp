@@ -29,4 +29,16 @@ ClientTermCaptions clientTermCaptions(const ClientSettings &client)
     return c;
 }
 
+ServicePageTerms servicePageTerms(const ClientSettings &client)
+{
+    ServicePageTerms t;
+    t.residentsHeader = client.cap(6);
+    t.oneResident = client.cap(7);
+    t.residentColumn = client.cap(9);
+    t.residentStep = clientTermCaptions(client).residentStep;
+    t.residents = client.cap(4);
+    t.plannedServices = client.cap(30);
+    return t;
+}
+
 } // namespace trovix::shell

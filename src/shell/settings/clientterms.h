@@ -33,4 +33,17 @@ struct ClientTermCaptions {
 
 ClientTermCaptions clientTermCaptions(const ClientSettings &client);
 
+// The client's words of the plan page and the service history. The pages take them
+// at every login, after the client's file has been read.
+struct ServicePageTerms {
+    QString residentsHeader;    // Cap6: "Schritt 1 von 3 - Auswahl der " + Cap6
+    QString oneResident;        // Cap7: "Bitte wählen Sie mindestens einen " + Cap7 + " aus."
+    QString residentColumn;     // Cap9: the resident column of the history
+    QString residentStep;       // "1. " + Cap4 + " auswählen ..."
+    QString residents;          // Cap4: "Leistungskatalog " + Cap4, a table missing
+    QString plannedServices;    // Cap30: the planned-services table missing
+};
+
+ServicePageTerms servicePageTerms(const ClientSettings &client);
+
 } // namespace trovix::shell

@@ -3,6 +3,7 @@
 #include "common/cp1252.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace trovix::shell {
@@ -175,12 +176,42 @@ bool IniFile::save(const QString &path, QString *error) const
     const auto bytes = toBytes(error);
     if (!bytes)
         return false;
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, reason);
+        return false;
+    };
+    // What the file held, to put back should a write straight into it (no temporary
+    // file allowed in the folder) stop half way.
+    QFile old(path);
+    const std::optional<QByteArray> before =
+        old.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(old.readAll()) : std::nullopt;
+    old.close();
+    const auto putBack = [&] {
+        if (!before || QFileInfo(path).size() == before->size())
+            return;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(*before);
+    };
+
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString());
-        return false;
+    // Every byte must have reached the file before it replaces the old one: Qt 6.4's
+    // commit() reports success for a file that a full disk left short or empty.
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush()
+                         && file.error() == QFileDevice::NoError && file.size() == bytes->size();
+    if (!written) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        file.commit();
+        putBack();
+        return fail(reason);
+    }
+    if (!file.commit() || file.error() != QFileDevice::NoError || QFileInfo(path).size() != bytes->size()) {
+        const QString reason = file.errorString();
+        putBack();
+        return fail(reason);
     }
     return true;
 }

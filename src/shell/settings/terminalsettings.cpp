@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace trovix::shell {
@@ -71,6 +72,8 @@ QList<TerminalSettingKey> buildKeys()
             QStringLiteral("virtuelle Tastatur: Tastendruck animieren")),
         key("Interface", "UseTransKeyboard", &S::useTransKeyboard,
             QStringLiteral("Programmbereich bei sichtbarer Tastatur transparent abdecken")),
+        key("Interface", "AutoLogoutMin", &S::autoLogoutMin,
+            QStringLiteral("Automatisch abmelden nach ... Minuten ohne Eingabe (Tablet-Modus; 0 = nie)"), NF::NotWritten),
 
         key("AfterLogin", "Show_Nach", &S::showNach,
             QStringLiteral("Hinweis zu evtl. vorhandenen Nachrichten nach dem Anmelden anzeigen")),
@@ -267,6 +270,10 @@ void TerminalSettings::readFrom(const IniFile &ini)
         terminalId = m_generatedId;
     }
 
+    // A time below nothing is no time: never, as 0.
+    if (autoLogoutMin < 0)
+        autoLogoutMin = 0;
+
     if (useExternalKeyboard) {
         useOldKeyboard = false;
         useAnimatedKeyboard = false;
@@ -325,7 +332,8 @@ bool TerminalSettings::loadOrCreate(const QString &settingsFolder, QString *erro
 {
     const QString path = filePath(settingsFolder);
     bool written = true;
-    if (!QFile::exists(path))
+    // An empty file is what a full disk may have left of it: it counts as none.
+    if (!QFile::exists(path) || QFileInfo(path).size() == 0)
         written = writeDefaultFile(path, error);
     read(path);
     return written;
@@ -381,6 +389,7 @@ OptionsEnabled OptionsRules::enabled(const TerminalSettings &s, bool tabletMode)
     e.lrGroup = s.lrUse;
     e.lrFixedName = s.lrFileUse == 0;
     e.lrVariableName = s.lrFileUse == 1;
+    e.autoLogout = tabletMode;
     return e;
 }
 
@@ -452,6 +461,20 @@ QStringList OptionsRules::stoolItems()
     return out;
 }
 
+namespace {
+int pick(std::initializer_list<int> days, int index, int none)
+{
+    return index >= 0 && index < int(days.size()) ? *(days.begin() + index) : none;
+}
+} // namespace
+
+// Four weeks are 30 days and the look-back's weeks are not multiples of 7: these are
+// the values the main program uses.
+int OptionsRules::lookAheadDays(int index) { return pick({7, 14, 30}, index, 0); }
+int OptionsRules::lookBackDays(int index) { return pick({7, 14, 30, 44, 60, 74, 90}, index, 0); }
+int OptionsRules::absenceDays(int index) { return pick({3, 4, 5, 6, 7, 14, 21, 28}, index, 14); }
+int OptionsRules::stoolDays(int index) { return pick({2, 3, 4, 5, 6, 7}, index, 2); }
+
 QStringList OptionsRules::portItems()
 {
     QStringList out;
@@ -489,6 +512,14 @@ QStringList OptionsRules::pollItems()
     QStringList out;
     for (int ms : {50, 100, 200, 250, 500, 750, 1000, 1250, 1500})
         out.append(QString::number(ms));
+    return out;
+}
+
+QStringList OptionsRules::autoLogoutItems()
+{
+    QStringList out;
+    for (int minutes : {0, 1, 2, 3, 5, 10, 15, 20, 30, 45, 60})
+        out.append(QString::number(minutes));
     return out;
 }
 

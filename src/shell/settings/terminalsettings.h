@@ -76,6 +76,10 @@ struct TerminalSettings {
     bool useOldKeyboard = false;
     bool useAnimatedKeyboard = true;
     bool useTransKeyboard = true;
+    // Tablet mode: minutes without a touch after which the login ends by itself (with a
+    // warning first); 0 = never. Not in a new file, so that an installation only gets
+    // it by asking for it.
+    int autoLogoutMin = 0;
 
     // [AfterLogin]
     bool showNach = false;
@@ -136,8 +140,9 @@ struct TerminalSettings {
     // Keys of the file that we do not know stay as they are.
     bool save(const QString &path, const QString &loginName, QString *error = nullptr);
 
-    // Start-up: writes the default file when there is none, then reads it. Returns
-    // false when the file could not be written; the values are read all the same.
+    // Start-up: writes the default file when there is none (or an empty one), then
+    // reads it. Returns false when the file could not be written; the values are read
+    // all the same.
     bool loadOrCreate(const QString &settingsFolder, QString *error = nullptr);
 
     // Start-up opens the serial port only when none of the six fields is blank.
@@ -168,6 +173,7 @@ struct OptionsEnabled {
     bool lrGroup = true;           // folder group, folder field and name-kind radios
     bool lrFixedName = true;
     bool lrVariableName = true;
+    bool autoLogout = false;       // only a tablet logs out by itself: a key stays on its reader
 };
 
 // The rules between the controls of the options page.
@@ -202,12 +208,19 @@ public:
     static QStringList lookBackItems();      // T_24_1
     static QStringList absenceItems();       // T_30_1
     static QStringList stoolItems();         // T_34_1
+    // The days those choices stand for. Nothing chosen (an index outside the list)
+    // gives 0 days ahead and back, 14 days of absence and 2 days without stool.
+    static int lookAheadDays(int index);     // 7, 14, 30
+    static int lookBackDays(int index);      // 7, 14, 30, 44, 60, 74, 90
+    static int absenceDays(int index);       // 3, 4, 5, 6, 7, 14, 21, 28
+    static int stoolDays(int index);         // 2 .. 7
     static QStringList portItems();
     static QStringList baudItems();
     static QStringList dataBitItems();
     static QStringList parityItems();
     static QStringList stopBitItems();
     static QStringList pollItems();
+    static QStringList autoLogoutItems();    // AutoLogoutMin, minutes; 0 = never
 };
 
 // How text is typed at this terminal: the keyboard switches of the settings file, with

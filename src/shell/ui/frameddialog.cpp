@@ -1,8 +1,12 @@
 #include "shell/ui/frameddialog.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -11,6 +15,30 @@ namespace trovix::shell::ui {
 namespace {
 const QColor kFrameColor(0x2B, 0x4F, 0x81);
 } // namespace
+
+void returnFocusFrom(QWidget *closing)
+{
+    QPointer<QWidget> below;
+    for (QWidget *p = closing->parentWidget(); p && !below; p = p->parentWidget())
+        if (p->window() != closing && p->window()->isVisible())
+            below = p->window();
+    if (!below) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != closing && w->isVisible() && qobject_cast<QMainWindow *>(w))
+                below = w;
+    }
+    // Once the window is gone: by then another dialog may have opened, which keeps it.
+    QTimer::singleShot(0, qApp, [below] {
+        QWidget *target = QApplication::activeModalWidget();
+        if (!target || !target->isVisible())
+            target = below;
+        if (!target || !target->isVisible())
+            return;
+        target->activateWindow();
+        QWidget *focus = target->focusWidget() ? target->focusWidget() : target;
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    });
+}
 
 FramedDialog::FramedDialog(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags | Qt::Dialog | Qt::FramelessWindowHint)
@@ -68,6 +96,12 @@ void FramedDialog::changeEvent(QEvent *event)
         m_titleLine->setFont(bold);
     }
     QDialog::changeEvent(event);
+}
+
+void FramedDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    returnFocusFrom(this);
 }
 
 void FramedDialog::paintEvent(QPaintEvent *event)

@@ -7,6 +7,13 @@ class QLabel;
 
 namespace trovix::shell::ui {
 
+// A window of ours closes: without a window manager nothing would give the keyboard
+// focus back (it falls to the root window, and a real keyboard or Alt+F9 do nothing
+// until the next touch). It goes to the dialog still open on top, else to the window
+// `closing` was opened from, else to the main window. Every dialog base calls it when
+// it hides.
+void returnFocusFrom(QWidget *closing);
+
 // A dialog of the terminal that draws its own frame and title line. A kiosk runs
 // without a window manager, so nothing else would show the window's edge or its title,
 // and what a title says ("Anmeldung...(2)", the help topic) would never be seen. The
@@ -28,6 +35,7 @@ protected:
     void addTitleLine(QBoxLayout *layout);
 
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

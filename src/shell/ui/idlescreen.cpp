@@ -139,8 +139,8 @@ void IdleScreen::pause()
         return;
     m_timer->stop();
     placeLogoCentred();
-    if (m_hooks.stopNurseCallWatch)
-        m_hooks.stopNurseCallWatch();
+    if (m_hooks.pauseNurseCallWatch)
+        m_hooks.pauseNurseCallWatch();
 }
 
 void IdleScreen::resume()
@@ -149,8 +149,8 @@ void IdleScreen::resume()
         return;
     if (m_plan.intervalMs > 0)
         m_timer->start(m_plan.intervalMs);
-    if (m_hooks.startNurseCallWatch)
-        m_hooks.startNurseCallWatch();
+    if (m_hooks.resumeNurseCallWatch)
+        m_hooks.resumeNurseCallWatch();
 }
 
 void IdleScreen::remove()

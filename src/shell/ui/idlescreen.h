@@ -30,6 +30,8 @@ public:
         std::function<void(const QPixmap &)> showMailbox;  // the empty-mailbox picture
         std::function<bool()> nurseCallNoticeShown;
         std::function<void()> startNurseCallWatch;
+        std::function<void()> pauseNurseCallWatch;   // the tablet login dialog opens
+        std::function<void()> resumeNurseCallWatch;  // it was left without a login
         std::function<void()> stopNurseCallWatch;
     };
 
@@ -57,6 +59,8 @@ public:
     const IdlePlan &plan() const { return m_plan; }
     QString currentPicture() const { return m_currentPicture; }
     QLabel *logo() const { return m_logo; }
+    // The black panel; what the nurse-call display shows lies on it.
+    QWidget *cover() const { return m_cover; }
     QLabel *pictureBox() const { return m_picture; }
     QTimer *timer() const { return m_timer; }
 

@@ -4,6 +4,7 @@
 
 #include "shell/dialogclosewatcher.h"
 #include "shell/ui/captionfit.h"
+#include "shell/ui/frameddialog.h"
 #include "shell/ui/messagedialog.h"
 
 #include <QApplication>
@@ -112,18 +113,18 @@ private:
     bool m_commaAllowed;
 };
 
-// The translucent cover over the program area: the nurse sees that the form behind
-// waits for the keyboard and cannot touch it by mistake, and still sees the fields she
-// types into. It is painted inside each of the terminal's own windows it lies over:
-// window opacity needs a compositing window manager, which a kiosk does not run.
+// The translucent cover over the program area: the nurse sees that the windows behind
+// wait for the keyboard and cannot touch them by mistake, and still sees the fields she
+// types into. It is painted inside each of the terminal's own windows, over the whole
+// of each (a band across a window would look like a fault): window opacity needs a
+// compositing window manager, which a kiosk does not run.
 class CoverLayer : public QWidget {
 public:
-    CoverLayer(QWidget *window, const QRect &screenArea) : QWidget(window)
+    explicit CoverLayer(QWidget *window) : QWidget(window)
     {
         setObjectName(QStringLiteral("KeyboardCover"));
         setAttribute(Qt::WA_NoSystemBackground);
-        const QRect local(window->mapFromGlobal(screenArea.topLeft()), screenArea.size());
-        setGeometry(local.intersected(window->rect()));
+        setGeometry(window->rect());
         raise();
         show();
     }
@@ -142,14 +143,13 @@ public:
     {
         if (!screen)
             return;
-        const QRect area = keyboardCoverRect(screen->geometry());
         const QList<QWidget *> windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows) {
             const Qt::WindowType type = window->windowType();
             if (window == keyboard || !window->isVisible() || type == Qt::Popup || type == Qt::ToolTip
-                || !window->geometry().intersects(area))
+                || !window->geometry().intersects(screen->geometry()))
                 continue;
-            m_layers.append(new CoverLayer(window, area));
+            m_layers.append(new CoverLayer(window));
         }
     }
     ~KeyboardCover()
@@ -163,6 +163,29 @@ public:
 private:
     QList<QPointer<CoverLayer>> m_layers;
 };
+
+// The window of the program a keyboard window belongs to: the main window, which lives
+// as long as the program, where there is one; else the window of the field.
+QWidget *keyboardOwner(QWidget *control)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QMainWindow") && w->isVisible())
+            return w;
+    return control->window();
+}
+
+// The one keyboard window kept for reuse, and what it was built for.
+struct KeptKeyboard {
+    QPointer<KeyboardWindow> window;
+    KeyboardOptions options;
+    QPointer<QWidget> owner;
+    QRect screen;
+};
+KeptKeyboard &keptKeyboard()
+{
+    static KeptKeyboard kept;
+    return kept;
+}
 
 QWidget *createEditor(const KeyboardRequest &request, QWidget *parent)
 {
@@ -510,13 +533,10 @@ KeyboardWindow::KeyboardWindow(const KeyboardRequest &request, const KeyboardOpt
     setObjectName(QStringLiteral("KeyboardWindow"));
     setModal(true);
     setFont(touchDialogFont());
-    setWindowTitle(keyboardCaption(request.prompt));
 
-    m_caption = new QLabel(keyboardCaption(request.prompt), this);
+    m_caption = new QLabel(this);
     m_caption->setObjectName(QStringLiteral("CaptionLabel"));
     m_caption->setTextFormat(Qt::PlainText);
-
-    m_input = createInput();
 
     const QScreen *screen = screenFor(parent);
     const int screenWidth = screen ? screen->geometry().width() : 1024;
@@ -525,21 +545,31 @@ KeyboardWindow::KeyboardWindow(const KeyboardRequest &request, const KeyboardOpt
     keyOptions.imageSet = imageSetFitting(options.imageSet, screenWidth - 24);
     m_keys = new EmbeddedKeyboard(keyOptions, this);
     m_keys->setHideKeyVisible(false);
-    m_keys->setTarget(m_input);
-    m_keys->setRules(request.maxLength, request.digitsOnly, request.commaAllowed);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_caption);
-    layout->addWidget(m_input);
     layout->addWidget(m_keys, 0, Qt::AlignHCenter);
     addDoneCancelRow(this, layout);
 
-    adjustSize();
-    if (screen)
-        setGeometry(bottomCentredRect(screen->geometry(), size()));
-
     m_watcher = new DialogCloseWatcher(options.settingsFolder, this);
     connect(m_watcher, &DialogCloseWatcher::closeRequested, this, &QDialog::reject);
+    prepare(request);
+}
+
+void KeyboardWindow::prepare(const KeyboardRequest &request)
+{
+    m_request = request;
+    setWindowTitle(keyboardCaption(request.prompt));
+    m_caption->setText(keyboardCaption(request.prompt));
+    // A field of the kind, the start text and the rules of this request; the keys stay.
+    delete m_input;
+    m_input = createInput();
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_input);
+    m_keys->setTarget(m_input);
+    m_keys->setRules(request.maxLength, request.digitsOnly, request.commaAllowed);
+    adjustSize();
+    if (const QScreen *screen = screenFor(parentWidget()))
+        setGeometry(bottomCentredRect(screen->geometry(), size()));
 }
 
 QWidget *KeyboardWindow::createInput()
@@ -557,9 +587,15 @@ QWidget *KeyboardWindow::createInput()
 
 void KeyboardWindow::setVisible(bool visible)
 {
+    const bool wasVisible = isVisible();
     QDialog::setVisible(visible);
-    if (!visible)
+    if (!visible) {
+        if (wasVisible)
+            ui::returnFocusFrom(this);
         return;
+    }
+    // Shown again, it must come over the windows opened since it was built.
+    raise();
     // Showing a dialog focuses its input as if by Tab, which selects the whole start
     // text; the first key would then wipe it out instead of adding to it.
     if (auto *line = qobject_cast<QLineEdit *>(m_input)) {
@@ -620,9 +656,29 @@ KeyboardResult KeyboardWindow::edit(QWidget *control, KeyboardRequest request, c
         log(QStringLiteral("Keyboard Show: ") + control->objectName());
 
     const QPointer<QWidget> guard(control);
-    QPointer<KeyboardWindow> window = new KeyboardWindow(request, options, control->window());
+    // Its keys are made once: later fields show the same window, set up for them.
+    KeptKeyboard &kept = keptKeyboard();
+    QWidget *owner = keyboardOwner(control);
+    const QScreen *screen = screenFor(owner);
+    const QRect screenArea = screen ? screen->geometry() : QRect();
+    QPointer<KeyboardWindow> window;
+    bool reused = false;
+    if (kept.window && !kept.window->isVisible() && kept.owner == owner && kept.options == options
+        && kept.screen == screenArea) {
+        window = kept.window;
+        window->prepare(request);
+        reused = true;
+    } else if (!kept.window || !kept.window->isVisible()) {
+        delete kept.window.data();
+        window = new KeyboardWindow(request, options, owner);
+        kept = {window, options, owner, screenArea};
+        reused = true;
+    } else {
+        window = new KeyboardWindow(request, options, owner);   // one open already: a second, for now
+    }
     const KeyboardResult result = window->run();
-    delete window.data();
+    if (!reused)
+        delete window.data();
 
     if (log)
         log(QStringLiteral("Keyboard Hide"));

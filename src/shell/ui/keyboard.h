@@ -154,6 +154,8 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    // Sets the window up for `request`: caption, a new input field, the rules.
+    void prepare(const KeyboardRequest &request);
     QWidget *createInput();
 
     KeyboardRequest m_request;

@@ -110,7 +110,8 @@ MainWindow::MainWindow(Hooks hooks, QWidget *parent)
     for (ButtonPage *page : {static_cast<ButtonPage *>(m_selection), static_cast<ButtonPage *>(m_utilities),
                              static_cast<ButtonPage *>(m_more)})
         connectButtonPage(page);
-    m_setups.insert(pageIndex(Page::PGMSelectSheet), PageSetup{{}, {}, true, false});
+    // The resident bar only on pages that work on one resident: not on the start page.
+    m_setups.insert(pageIndex(Page::PGMSelectSheet), PageSetup{{}, {}, false, false});
     // The button pages need no resident, and "Dienstprogramme" changes the station.
     m_setups.insert(pageIndex(Page::DPPage), PageSetup{{}, {}, false, true});
     m_setups.insert(pageIndex(Page::MorePGMPage), PageSetup{{}, {}, false, true});
@@ -135,7 +136,7 @@ MainWindow::MainWindow(Hooks hooks, QWidget *parent)
     // The window always has the size of the screen; the bars that come and go with the
     // pages must not make the layout push size limits onto it.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
+    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, false, false);
 
     // Keeps the desktop's own screen saver and power saving away while the idle
     // screen is up: a wall terminal must stay readable.
@@ -174,12 +175,18 @@ QWidget *MainWindow::buildResidentBar()
     picture->setFixedSize(kBarButtonHeight, kBarButtonHeight + 10);
     picture->setScaledContents(true);
     picture->hide();
-    m_residentName = new QLabel(noResidentText(), m_residentBar);
+    // Name, birth date and room whole, in two lines where one is too narrow.
+    m_residentName = new FittedLabel(noResidentText(), m_residentBar);
     m_residentName->setObjectName(QStringLiteral("BTRLabel"));
     QFont nameFont = m_residentName->font();
     nameFont.setBold(true);
     nameFont.setPointSize(std::max(nameFont.pointSize(), 12) + 2);
     m_residentName->setFont(nameFont);
+    m_residentAbsent = new QLabel(absentText(), m_residentBar);
+    m_residentAbsent->setObjectName(QStringLiteral("BTRAbsentLabel"));
+    m_residentAbsent->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    m_residentAbsent->setFont(nameFont);
+    m_residentAbsent->hide();
     // Eight marker bars beside the name: a set marker stands twice as tall, all share
     // one bottom line.
     auto *markers = new QWidget(m_residentBar);
@@ -201,6 +208,7 @@ QWidget *MainWindow::buildResidentBar()
     auto *search = barButton(QStringLiteral("Suchen"), QStringLiteral("BTRSearchBTN"), m_residentBar);
     layout->addWidget(picture);
     layout->addWidget(m_residentName, 1);
+    layout->addWidget(m_residentAbsent);
     layout->addWidget(markers);
     layout->addWidget(prior);
     layout->addWidget(next);
@@ -234,9 +242,9 @@ QWidget *MainWindow::buildBottomBar()
     auto *finish = barButton(QStringLiteral("Fertig"), QStringLiteral("FertigBTN"), m_bottomBar);
     m_cancelButton = barButton(QStringLiteral("Abbruch"), QStringLiteral("AbbruchBTN"), m_bottomBar);
     auto *help = barButton(QStringLiteral("Hilfe"), QStringLiteral("HilfeBTN"), m_bottomBar);
-    auto *appointments = barButton(QStringLiteral("Termine"), QStringLiteral("TermineBTN"), m_bottomBar);
+    auto *appointments = barButton(QStringLiteral("Termine"), QStringLiteral("TerminBTN"), m_bottomBar);
     m_infoButton = barButton(QStringLiteral("Info"), QStringLiteral("InfoBTN"), m_bottomBar);
-    m_messageButton = barButton(QStringLiteral("Nachricht"), QStringLiteral("NachrichtBTN"), m_bottomBar);
+    m_messageButton = barButton(QStringLiteral("Nachricht"), QStringLiteral("MailClientBTN"), m_bottomBar);
     layout->addWidget(help);
     layout->addWidget(appointments);
     layout->addWidget(m_infoButton);
@@ -316,7 +324,7 @@ void MainWindow::screenCleanUp()
     buildTabRow();
     applyTabletLogoutButton();
     m_cancelButton->show();
-    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
+    showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, false, false);
     m_selection->layOutButtons();
     if (m_hooks.cleanedUp)
         m_hooks.cleanedUp();
@@ -338,7 +346,7 @@ void MainWindow::hideIdleCover()
     if (!idleCoverShown())
         return;
     if (!m_protocol.isOpen())
-        showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, true, false);
+        showPageArea(Page::PGMSelectSheet, pageInfo(Page::PGMSelectSheet).caption, false, false);
     m_screens->setCurrentWidget(m_frame);
     statusBar()->show();
     QApplication::restoreOverrideCursor();
@@ -495,9 +503,11 @@ bool MainWindow::touchButton(const QString &name)
         if (!target)
             return false;
         if (!isPageAvailable(*target)) {
-            tellNotAvailable(pageInfo(*target).caption);
+            // Named as the button the nurse touched: several buttons share one page.
+            tellNotAvailable(widget->text());
             return false;
         }
+        m_protocol.prepare(*target, level);
         if (m_hooks.pageOpening)
             m_hooks.pageOpening(*button);
         if (button->residentFirst && m_hooks.chooseResident && !m_hooks.chooseResident())
@@ -584,7 +594,9 @@ void MainWindow::showActiveTab()
 {
     const Page opened = m_protocol.page();
     const Page tab = m_shownTabs.contains(m_protocol.activeTab()) ? m_protocol.activeTab() : opened;
-    const PageSetup setup = m_setups.value(pageIndex(opened));
+    // The bars are the tab's own: a history shows the resident it follows, its
+    // recording page with a grid of residents does not.
+    const PageSetup setup = m_setups.value(pageIndex(m_setups.contains(pageIndex(tab)) ? tab : opened));
     const QString caption = tab == opened ? m_protocol.caption() : pageInfo(tab).caption;
     showPageArea(tab, caption, setup.residentBar, setup.bottomBar);
     for (QPushButton *button : m_tabRow->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
@@ -596,6 +608,7 @@ bool MainWindow::showTab(Page page)
     if (!m_shownTabs.contains(page) || !m_protocol.setActiveTab(page))
         return false;
     showActiveTab();
+    tabShown();
     return true;
 }
 
@@ -604,7 +617,15 @@ bool MainWindow::backToRecordingTab()
     if (m_shownTabs.size() < 2 || !m_protocol.backToRecordingTab())
         return false;
     showActiveTab();
+    tabShown();
     return true;
+}
+
+void MainWindow::tabShown()
+{
+    const auto shown = m_setups.value(pageIndex(currentPage())).shown;
+    if (shown)
+        shown();
 }
 
 bool MainWindow::openOptions()
@@ -655,9 +676,8 @@ bool MainWindow::finishPage()
 
 void MainWindow::cancelPage()
 {
-    if (!m_protocol.isOpen())
+    if (!m_protocol.isOpen() || !m_protocol.cancel())
         return;
-    m_protocol.cancel();
     screenCleanUp();
 }
 
@@ -679,6 +699,10 @@ void MainWindow::setResidentName(const QString &name)
 {
     m_residentName->setText(name.isEmpty() ? noResidentText() : name);
 }
+
+void MainWindow::setResidentAbsent(bool absent) { m_residentAbsent->setVisible(absent); }
+
+QString MainWindow::absentText() { return QStringLiteral("ABWESEND"); }
 
 void MainWindow::setLoginText(const QString &text) { m_loginField->setText(text); }
 

@@ -41,6 +41,9 @@ struct PageSetup {
     bool bottomBar = true;
     // A recording page's history page: the two are shown as the page's tabs.
     std::optional<Page> historyTab;
+    // After the page came into view by its tab (a history reached from its recording
+    // page, or the recording page again): it shows what is current now.
+    std::function<void()> shown;
 };
 
 // The terminal's one window: frameless, as large as the screen, logged out until a
@@ -149,6 +152,9 @@ public:
     // After every change of the current resident: the page in view follows him.
     bool SetCurrentDBFilter(int intnr);
     void setResidentName(const QString &name);     // empty: "Name, Vorname"
+    // "ABWESEND" beside the name: the resident is away today and only shown.
+    void setResidentAbsent(bool absent);
+    static QString absentText();                   // "ABWESEND"
     // The fold-out resident list at the left of the page area; the window takes it.
     void setResidentSidePanel(QWidget *panel);
     QWidget *residentSidePanel() const { return m_sidePanel; }
@@ -156,7 +162,7 @@ public:
     void setShiftText(const QString &text);
     void setCancelledMarkerVisible(bool visible);
     QWidget *bottomBar() const { return m_bottomBar; }
-    // "Info" (InfoBTN) and "Nachricht" (NachrichtBTN) of the bottom bar.
+    // "Info" (InfoBTN) and "Nachricht" (MailClientBTN) of the bottom bar.
     QPushButton *infoButton() const { return m_infoButton; }
     QPushButton *messageButton() const { return m_messageButton; }
 
@@ -184,6 +190,7 @@ private:
     void showPageArea(Page page, const QString &title, bool residentBar, bool bottomBar);
     void buildTabRow();
     void showActiveTab();
+    void tabShown();
     bool openOptions();
     void optionsClosed(bool saved);
     bool restart();
@@ -203,6 +210,7 @@ private:
     QWidget *m_sidePanel = nullptr;
     QHBoxLayout *m_pageRow = nullptr;
     QLabel *m_residentName = nullptr;
+    QLabel *m_residentAbsent = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_tabRow = nullptr;
     QList<Page> m_shownTabs;

@@ -210,6 +210,8 @@ QComboBox *OptionsPage::textChoice(const QString &key, const QStringList &items)
             m_settings->comPoll = combo->currentText().toInt();
         else if (key == QStringLiteral("ColorSchema"))
             m_settings->colorSchema = combo->currentIndex();
+        else if (std::holds_alternative<int S::*>(k->member))
+            m_settings->*std::get<int S::*>(k->member) = combo->currentText().toInt();
         else if (std::holds_alternative<QString S::*>(k->member))
             m_settings->*std::get<QString S::*>(k->member) = combo->currentText();
         applyEnables();
@@ -312,10 +314,14 @@ QWidget *OptionsPage::buildSystemPage()
     }
     grid->addWidget(checkBox(QStringLiteral("ComProt")), 8, 0, 1, 2);
 
+    QComboBox *autoLogout = textChoice(QStringLiteral("AutoLogoutMin"), OptionsRules::autoLogoutItems());
+    QLabel *autoLogoutLabel = fieldLabel(captionOf(QStringLiteral("AutoLogoutMin")), autoLogout);
+    autoLogoutLabel->setWordWrap(true);
+
     return twoColumns(column({m_interfaceGroup}),
                       column({checkBox(QStringLiteral("Show_Nach")), checkBox(QStringLiteral("Show_NachPerm")),
                               checkBox(QStringLiteral("Show_Term")), checkBox(QStringLiteral("UseStationChange")),
-                              checkBox(QStringLiteral("UseRestartBTN"))}));
+                              checkBox(QStringLiteral("UseRestartBTN")), autoLogoutLabel, autoLogout}));
 }
 
 QWidget *OptionsPage::buildLayoutPage()
@@ -455,6 +461,8 @@ void OptionsPage::fillControls()
                 combo->setCurrentIndex(s.colorSchema >= 0 && s.colorSchema < combo->count() ? s.colorSchema : -1);
             else if (k.key == QStringLiteral("ComPoll"))
                 showText(combo, s.comPoll > 0 ? QString::number(s.comPoll) : QString());
+            else if (std::holds_alternative<int S::*>(k.member))
+                showText(combo, QString::number(s.*std::get<int S::*>(k.member)));
             else
                 showText(combo, s.*std::get<QString S::*>(k.member));
         } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
@@ -505,6 +513,7 @@ void OptionsPage::applyEnables()
     enable(QStringLiteral("LRFest"), e.lrFixedName);
     enable(QStringLiteral("LRVari1"), e.lrVariableName);
     enable(QStringLiteral("LRVari2"), e.lrVariableName);
+    enable(QStringLiteral("AutoLogoutMin"), e.autoLogout);
 
     m_back->setEnabled(OptionsRules::canGoBack(currentPage()));
     m_next->setEnabled(OptionsRules::canGoNext(currentPage()));

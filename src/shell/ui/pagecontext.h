@@ -87,6 +87,10 @@ public:
     // The user changed to another station ("Dienstprogramme"): what the pages keep of
     // the station is read again. The session already points at the new station.
     virtual void stationChanged() {}
+    // The end of a login completion, by key or by the login dialog: what the pages start
+    // after login (notices, timers). And the end of a logout: what they stop.
+    virtual void loggedIn(bool /*byKey*/) {}
+    virtual void loggedOut() {}
 };
 
 } // namespace trovix::shell::ui

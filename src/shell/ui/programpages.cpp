@@ -58,7 +58,18 @@ QRect ProgramButtonWidget::captionArea() const
     return area;
 }
 
-FittedCaption ProgramButtonWidget::fittedCaption() const { return fitCaption(text(), font(), captionArea().size()); }
+FittedCaption ProgramButtonWidget::ownFit() const { return fitCaption(text(), font(), captionArea().size()); }
+
+FittedCaption ProgramButtonWidget::fittedCaption() const
+{
+    return fitCaption(text(), m_captionFont.value_or(font()), captionArea().size());
+}
+
+void ProgramButtonWidget::setCaptionFont(const std::optional<QFont> &font)
+{
+    m_captionFont = font;
+    update();
+}
 
 // --- ButtonPage ------------------------------------------------------------------------
 
@@ -98,6 +109,17 @@ void ButtonPage::layOutButtons()
 {
     for (const Entry &e : m_entries)
         e.button->setGeometry(e.place(e.number, size()));
+    // One size for the page: a caption that needs a smaller font makes them all
+    // smaller, so that the buttons do not look like parts of different programs.
+    std::optional<QFont> common;
+    for (const Entry &e : m_entries) {
+        auto *button = static_cast<ProgramButtonWidget *>(e.button);
+        const QFont own = button->ownFit().font;
+        if (!common || own.pointSizeF() < common->pointSizeF())
+            common = own;
+    }
+    for (const Entry &e : m_entries)
+        static_cast<ProgramButtonWidget *>(e.button)->setCaptionFont(common);
 }
 
 void ButtonPage::resizeEvent(QResizeEvent *event)

@@ -4,6 +4,8 @@
 #include "shell/ui/captionfit.h"
 
 #include <QPushButton>
+
+#include <optional>
 #include <QWidget>
 
 #include <functional>
@@ -23,9 +25,16 @@ public:
     QRect captionArea() const;
     QRect iconArea() const;
     FittedCaption fittedCaption() const;
+    // The caption as it would be laid out in its own font, the page's font aside.
+    FittedCaption ownFit() const;
+    // The font the page gives all its captions; none: each fits in its own.
+    void setCaptionFont(const std::optional<QFont> &font);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<QFont> m_captionFont;
 };
 
 // A page of program buttons with fixed places: each button's rectangle follows from

@@ -1,6 +1,7 @@
 #include "shell/ui/progresswindow.h"
 
 #include "shell/dialogclosewatcher.h"
+#include "shell/ui/frameddialog.h"
 #include "shell/ui/messagedialog.h"
 
 #include <QLabel>
@@ -65,6 +66,12 @@ void ProgressWindow::step()
         m_bar->repaint();
     if (m_closeAtMaximum && m_bar->value() >= m_bar->maximum())
         close();
+}
+
+void ProgressWindow::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    ui::returnFocusFrom(this);
 }
 
 } // namespace trovix::shell

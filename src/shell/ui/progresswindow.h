@@ -29,6 +29,9 @@ public:
     // Advances the bar by one; at the maximum the window closes when that was asked for.
     void step();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QLabel *m_caption = nullptr;
     QProgressBar *m_bar = nullptr;

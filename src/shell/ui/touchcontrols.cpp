@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTableView>
+#include <QHeaderView>
+#include <QHash>
 #include <QIcon>
 #include <QPolygonF>
 #include <QStyleOptionButton>
@@ -66,7 +69,8 @@ QSize TouchRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     return size;
 }
 
-ArrowButton::ArrowButton(Qt::ArrowType direction, QWidget *parent) : QToolButton(parent)
+ArrowButton::ArrowButton(Qt::ArrowType direction, QWidget *parent, bool toTheEnd)
+    : QToolButton(parent), m_toTheEnd(toTheEnd)
 {
     setArrowType(direction);
     setMinimumSize(kMinTouchTarget, kMinTouchTarget);
@@ -110,12 +114,125 @@ void ArrowButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawPolygon(triangle);
+    if (!m_toTheEnd)
+        return;
+    // The bar at the tip: as far as it goes.
+    const qreal thick = std::max<qreal>(3, r.width() / 6);
+    switch (arrowType()) {
+    case Qt::LeftArrow: painter.drawRect(QRectF(r.left() - thick, r.top(), thick, r.height())); break;
+    case Qt::RightArrow: painter.drawRect(QRectF(r.right(), r.top(), thick, r.height())); break;
+    case Qt::UpArrow: painter.drawRect(QRectF(r.left(), r.top() - thick, r.width(), thick)); break;
+    case Qt::DownArrow: painter.drawRect(QRectF(r.left(), r.bottom(), r.width(), thick)); break;
+    case Qt::NoArrow: break;
+    }
 }
 
 void makeTouchComboBox(QComboBox *combo)
 {
     combo->setMinimumHeight(kMinTouchTarget);
     combo->setItemDelegate(new TouchRowDelegate(combo));
+}
+
+void fitColumnsToWidth(QAbstractItemView *view, const QList<ColumnFit> &columns)
+{
+    auto *table = qobject_cast<QTableView *>(view);
+    QAbstractItemModel *model = view->model();
+    if (!table || !model)
+        return;
+    constexpr int kPadding = 14;
+    const QFontMetrics cells(view->font());
+    const QFontMetrics headers(table->horizontalHeader()->font());
+    const auto need = [&](const ColumnFit &fit) {
+        if (fit.fixed > 0)
+            return fit.fixed;
+        int widest = std::max(headers.horizontalAdvance(model->headerData(fit.column, Qt::Horizontal).toString()),
+                              cells.horizontalAdvance(fit.sample));
+        for (int row = 0; row < model->rowCount(); ++row)
+            widest = std::max(widest, cells.horizontalAdvance(model->index(row, fit.column).data().toString()));
+        return widest + kPadding;
+    };
+    int used = 0;
+    int wanted = 0;
+    int weights = 0;
+    QHash<int, int> needs;
+    for (const ColumnFit &fit : columns) {
+        if (table->isColumnHidden(fit.column))
+            continue;
+        needs.insert(fit.column, need(fit));
+        if (fit.share > 0) {
+            wanted += needs.value(fit.column);
+            weights += fit.share;
+        } else {
+            table->setColumnWidth(fit.column, needs.value(fit.column));
+            used += needs.value(fit.column);
+        }
+    }
+    const int rest = std::max(0, view->viewport()->width() - used);
+    const int extra = std::max(0, rest - wanted);
+    int left = rest;
+    const ColumnFit *last = nullptr;
+    for (const ColumnFit &fit : columns) {
+        if (fit.share <= 0 || table->isColumnHidden(fit.column))
+            continue;
+        const int mine = wanted <= rest ? needs.value(fit.column) + extra * fit.share / std::max(1, weights)
+                                        : rest * needs.value(fit.column) / std::max(1, wanted);
+        table->setColumnWidth(fit.column, mine);
+        left -= mine;
+        last = &fit;
+    }
+    // What rounding left over goes to the last sharing column.
+    if (last)
+        table->setColumnWidth(last->column, table->columnWidth(last->column) + left);
+}
+
+FittedLabel::FittedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+
+QSize FittedLabel::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.averageCharWidth() * 8, metrics.height() + 2 * margin()};
+}
+
+QSize FittedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2 * margin(), metrics.height() + 2 * margin()};
+}
+
+FittedCaption FittedLabel::fittedCaption() const
+{
+    const QSize box = contentsRect().size();
+    const FittedCaption plain = fitCaption(text(), font(), box);
+    if (plain.lines.size() <= 1)
+        return plain;
+    // Where it takes more than one line, a caption stays with its value: the lines
+    // break before a word that ends in ":" ("geb.:", "Zimmer:") where that is enough.
+    QList<qsizetype> joints;
+    const QString t = text();
+    for (qsizetype at = t.indexOf(u' '); at >= 0; at = t.indexOf(u' ', at + 1)) {
+        const qsizetype end = t.indexOf(u' ', at + 1);
+        const QStringView word = QStringView(t).mid(at + 1, (end < 0 ? t.size() : end) - at - 1);
+        if (word.size() > 1 && word.endsWith(u':'))
+            joints << at;
+    }
+    for (qsizetype used = 1; used <= joints.size(); ++used) {
+        for (qsizetype first = 0; first + used <= joints.size(); ++first) {
+            QString broken = t;
+            for (qsizetype i = first; i < first + used; ++i)
+                broken[joints.at(i)] = u'\n';
+            const FittedCaption tried = fitCaption(broken, font(), box);
+            if (tried.fits && tried.lines.size() == used + 1 && tried.font == font())
+                return tried;
+        }
+    }
+    return plain;
+}
+
+void FittedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    drawFittedCaption(painter, contentsRect(), fittedCaption(), Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 } // namespace trovix::shell::ui

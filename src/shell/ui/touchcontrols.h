@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -13,6 +14,24 @@ namespace trovix::shell::ui {
 
 // Smallest size of anything a gloved finger has to hit, in both directions.
 constexpr int kMinTouchTarget = 48;
+
+// A line of text that is drawn whole in its box however narrow the screen: wrapped at
+// blanks into further lines, and only when that is not enough in a smaller font
+// (fitCaption). text() stays the whole line. The resident bar's name line.
+class FittedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit FittedLabel(const QString &text, QWidget *parent = nullptr);
+
+    // Whatever room the row leaves it; the text adapts to the width it gets.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    FittedCaption fittedCaption() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // Check boxes and radio buttons for fingers: a large indicator, the whole row as the
 // touch target, and a caption that wraps, hyphenates and shrinks to stay inside the
@@ -68,12 +87,17 @@ using TouchRadioButton = TouchIndicatorButton<QRadioButton, QStyle::PE_Indicator
 // arm's length. This one draws a filled triangle of a good part of the button.
 class ArrowButton : public QToolButton {
 public:
-    ArrowButton(Qt::ArrowType direction, QWidget *parent = nullptr);
+    // `toTheEnd`: a bar across the triangle's tip, for "first" and "last".
+    ArrowButton(Qt::ArrowType direction, QWidget *parent = nullptr, bool toTheEnd = false);
     // Where the triangle is drawn at the present size.
     QRect arrowArea() const;
+    bool toTheEnd() const { return m_toTheEnd; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_toTheEnd = false;
 };
 
 // Rows of a drop-down list as high as a finger needs; the platform's rows are about
@@ -86,5 +110,18 @@ public:
 
 // A drop-down for fingers: the box itself and every row of its list at least 48 pixels.
 void makeTouchComboBox(QComboBox *combo);
+
+// How a column of a list takes its part of the list's width.
+struct ColumnFit {
+    int column;
+    QString sample;    // a text the column must hold even before it has rows
+    int share = 0;     // 0: as wide as its texts; else it shares what is left, by weight
+    int fixed = 0;     // a width of its own (a coloured cell, no text)
+};
+// The columns of `view` share its width: each fitted column as wide as its header and
+// its texts, the sharing ones first as much as they need and then the rest by weight
+// (less than they need, by that need, when the list is too narrow), so that nothing
+// scrolls sideways. Hidden columns take nothing.
+void fitColumnsToWidth(QAbstractItemView *view, const QList<ColumnFit> &columns);
 
 } // namespace trovix::shell::ui
