@@ -562,7 +562,9 @@ void MainWindow::tellNotAvailable(const QString &pageName)
 void MainWindow::openPage(Page page, const ProgramButton &button, int rightLevel)
 {
     const PageSetup setup = m_setups.value(pageIndex(page));
-    m_protocol.begin(page, rightLevel, HelpTopic{QString(), button.helpTopic});
+    // The report page in handover mode goes by the button's name in the event log and
+    // as the program name, not by the page's.
+    m_protocol.begin(page, rightLevel, HelpTopic{QString(), button.helpTopic}, button.handover ? button.caption : QString());
     buildTabRow();
     showActiveTab();
     if (setup.opened)
