@@ -50,6 +50,7 @@ ForwardWindowDialog::ForwardWindowDialog(ForwardWindow &window, protocols::ui::P
     m_body = new ReportBodyEditor(QStringLiteral("BerichtMemo"), std::move(editor), this);
     layout->addWidget(m_body, 2);
     m_grid = shell::ui::touchTable(QStringLiteral("HistoryGrid"), this);
+    m_grid->setMinimumHeight(130);
     layout->addWidget(m_grid, 1);
 
     auto *bottom = new QHBoxLayout;

@@ -67,6 +67,8 @@ ReportBodyEditor::ReportBodyEditor(const QString &name, Environment environment,
     m_edit = new QTextEdit(this);
     m_edit->setObjectName(name);
     m_edit->setAcceptRichText(false);
+    // The smallest screen still shows two lines beside the other controls.
+    m_edit->setMinimumHeight(64);
     m_edit->installEventFilter(this);
     m_edit->viewport()->installEventFilter(this);
     layout->addWidget(m_edit, 1);

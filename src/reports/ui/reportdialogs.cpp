@@ -20,7 +20,7 @@ using protocols::GridRow;
 
 namespace {
 
-constexpr int kColourField = 56;
+constexpr int kColourField = 50;
 
 QLabel *prompt(const QString &text, QWidget *parent)
 {
@@ -75,6 +75,7 @@ TSelColor_Form::TSelColor_Form(int current, const QString &settingsFolder, QWidg
     auto *layout = new QVBoxLayout(this);
     addTitleLine(layout);
     auto *fields = new QGridLayout;
+    fields->setSpacing(4);
     const QList<protocols::SignalColour> &colours = protocols::signalColours();
     // The left column first, then the right, as the list gives them.
     const int perColumn = int(colours.size() + 1) / 2;
