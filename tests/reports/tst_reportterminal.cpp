@@ -101,7 +101,7 @@ private Q_SLOTS:
         const qsizetype before = reports().size();
 
         // The first report: a text block of "Ernährung", then red.
-        touch(in(ReportMode::Reports, QStringLiteral("NewBTN")));
+        touch(in(ReportMode::Reports, QStringLiteral("BerichtNewBTN")));
         QCOMPARE(in<QLabel>(ReportMode::Reports, QStringLiteral("Bericht_Kuerzel"))->text(), QStringLiteral("SB"));
         const auto blocked = whenShown<reports::ui::TSelectTBS>([](reports::ui::TSelectTBS *d) {
             QList<QListWidgetItem *> found = d->categories()->findItems(QStringLiteral("Ernährung"), Qt::MatchExactly);
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(in(ReportMode::Reports, QStringLiteral("VerlaufAnsehenBTN"))->isEnabled());
 
         // The second report continues her course.
-        touch(in(ReportMode::Reports, QStringLiteral("NewBTN")));
+        touch(in(ReportMode::Reports, QStringLiteral("BerichtNewBTN")));
         const auto chosen = whenShown<reports::ui::TMasterBericht>([&first](reports::ui::TMasterBericht *d) {
             QTableWidget *list = d->list();
             for (int r = 0; r < list->rowCount(); ++r)

@@ -3,6 +3,7 @@
 // button, each window on the screen with its frame and title line.
 #include "fixtures.h"
 #include "qtwarnings.h"
+#include "protocolwindow.h"
 #include "reportfixture.h"
 #include "reports/coursechoice.h"
 #include "reports/forwardwindow.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,11 +27,26 @@ using reports::ReportMode;
 
 namespace {
 
+// The report tables beside the terminal's main window.
+struct ReportWindow : ProtocolWindow {
+    ReportWindow()
+    {
+        write(demo::tables::pdStornoInfo(), {});
+        write(demo::tables::gpAutoWerte(),
+              {{{QStringLiteral("Range"), 14}, {QStringLiteral("Value"), 23768}, {QStringLiteral("PrevValue"), 23767}}},
+              clientFolder());
+    }
+    bool writeReports(const QList<demo::NamedRow> &rows) { return write(demo::tables::pdBerichte(), rows); }
+    bool writeNotes(const QList<demo::NamedRow> &rows) { return write(demo::tables::pdSchicht(), rows); }
+    ScriptedReportDialogs dialogs;
+};
+
 QString where(const char *what, int width) { return QStringLiteral("%1 at %2").arg(QString::fromUtf8(what)).arg(width); }
 
 // Resident 7's reports: a course of a start and a continuation, and one more; the text
 // blocks of two categories.
-bool fill(ReportFixture &f)
+template <typename Fixture>
+bool fill(Fixture &f)
 {
     return f.writeReports({ReportFixture::marked(ReportFixture::reportRow(501, 3, QStringLiteral("SB"),
                                                                           QStringLiteral("Sturz im Bad")),
@@ -109,6 +126,49 @@ private Q_SLOTS:
         showAndCheck(&targetDialog, w.geometry, where("Auswahl Übergabe an", width),
                      QStringLiteral("auswahl_uebergabe_%1").arg(width));
         page.close();
+    }
+
+    // The page in both modes in the main window, opened by its buttons.
+    void reportPage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("button");
+        for (const QSize &size : touchScreens())
+            for (const char *button : {"PgmBTN2", "PgmBTN17"})
+                QTest::addRow("%d %s", size.width(), button) << size.width() << QString::fromLatin1(button);
+    }
+    void reportPage()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, button);
+        ReportWindow f;
+        QVERIFY(fill(f));
+        reports::ReportPage logic(f.windowEnvironment(), f.dialogs.make());
+        auto *page = new reports::ui::ReportsPage(logic, f.bindingEnvironment(), {});
+        f.window->installPage(shell::Page::BerichtTabSheet, page, reports::ui::reportPageSetup(page, *f.window));
+        f.window->installPage(shell::Page::BerichtTabHistorie, page->historyPage(), reports::ui::reportHistorySetup(page));
+        f.window->setButtonRight(QStringLiteral("PgmBTN2"), 3);
+        f.window->setButtonRight(QStringLiteral("PgmBTN17"), 3);
+        const QRect screen = showOnScreen(f.window.get(), width);
+        QVERIFY(f.window->touchButton(button));
+        QVERIFY(logic.isOpen());
+        const bool handover = button == QLatin1String("PgmBTN17");
+        QCOMPARE(logic.mode(), handover ? ReportMode::Handover : ReportMode::Reports);
+        const QString at = QStringLiteral("%1 at %2").arg(button).arg(width);
+        for (const char *tab : {"BerichtTabSheetTabBTN", "BerichtTabHistorieTabBTN"}) {
+            auto *tabButton = f.window->findChild<QPushButton *>(QString::fromLatin1(tab));
+            QVERIFY(tabButton);
+            tabButton->click();
+            const QString shown = at + QLatin1Char(' ') + tabButton->text();
+            const QStringList faults = layoutFaults(f.window.get(), screen);
+            QVERIFY2(faults.isEmpty(), qPrintable(shown + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+            verifyTouchTargets(f.window.get(), shown, 1);
+            verifyCaptionsFit(f.window.get(), shown);
+            saveScreen(f.window.get(), QStringLiteral("%1_%2_%3").arg(handover ? "schicht" : "berichte", tab).arg(width));
+        }
+        QCOMPARE(f.window->findChild<QPushButton *>(QStringLiteral("BerichtTabHistorieTabBTN"))->text(),
+                 reports::reportPageLayout(logic.mode()).historyTab);
+        f.window->cancelPage();
     }
 
     void forwardWindows_data()

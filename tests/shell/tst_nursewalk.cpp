@@ -178,14 +178,8 @@ private Q_SLOTS:
         look(QStringLiteral("programs"), false);
 
         // Buttons whose pages come later name themselves.
-        for (const char *button : {"PgmBTN17", "PgmBTN11"}) {
-            QVERIFY(!window()->touchButton(QLatin1String(button)));
-            QCOMPARE(m_t->prompter.texts().last(),
-                     shell::pageNotAvailableText(window()->programButton(QLatin1String(button))->text()));
-        }
-        QCOMPARE(m_t->prompter.texts().mid(m_t->prompter.texts().size() - 2),
-                 QStringList({shell::pageNotAvailableText(QStringLiteral("Info an Schichtübergabe")),
-                              shell::pageNotAvailableText(QStringLiteral("Bewegungsförderungsprotokoll"))}));
+        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN11")));
+        QCOMPARE(m_t->prompter.texts().last(), shell::pageNotAvailableText(QStringLiteral("Bewegungsförderungsprotokoll")));
         touch(window()->programButton(QStringLiteral("PgmBTN20")));
         look(QStringLiteral("more"), false);
         QVERIFY(!window()->touchButton(QStringLiteral("MoreBTN1")));

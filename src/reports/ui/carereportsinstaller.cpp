@@ -37,16 +37,6 @@ ReportDialogs reportDialogs(PageContext &context)
     return d;
 }
 
-// The tab captions follow the mode: the window names its tabs after the pages.
-void captionTabs(PageContext &context, ReportMode mode)
-{
-    const ReportPageLayout l = reportPageLayout(mode);
-    if (auto *tab = context.window.tabRow()->findChild<QPushButton *>(QStringLiteral("BerichtTabSheetTabBTN")))
-        tab->setText(l.recordingTab);
-    if (auto *tab = context.window.tabRow()->findChild<QPushButton *>(QStringLiteral("BerichtTabHistorieTabBTN")))
-        tab->setText(l.historyTab);
-}
-
 } // namespace
 
 std::unique_ptr<CareReports> installCareReports(PageContext &context)
@@ -68,28 +58,16 @@ std::unique_ptr<CareReports> installCareReports(PageContext &context)
     editor.chooseColour = dialogs.chooseColour;
     ReportsPage *widget = care->widget = new ReportsPage(*care->page, binding, editor);
 
-    shell::ui::PageSetup setup;
-    setup.handlers.save = [widget] { return widget->current()->finish(); };
-    setup.handlers.discard = [widget] { widget->current()->cancel(); };
-    setup.handlers.info = [widget] { widget->current()->InfoBTNClick(); };
-    setup.handlers.residentFilter = [widget](int) { widget->current()->residentChanged(); };
-    setup.opened = [&context, widget, storno = frames.storno](const shell::ProgramButton &button, int rightLevel) {
-        if (storno) {
-            storno->environment().loginName = [&context] { return context.login.loginName; };
-            storno->environment().kz18 = [&context] { return context.station.kz(18); };
-        }
-        const ReportMode mode = button.handover ? ReportMode::Handover : ReportMode::Reports;
-        captionTabs(context, mode);
-        if (!widget->open(mode, rightLevel))
-            context.window.cancelPage();
-    };
-    setup.historyTab = Page::BerichtTabHistorie;
-    context.window.installPage(Page::BerichtTabSheet, widget, setup);
-
-    shell::ui::PageSetup history;
-    history.handlers = setup.handlers;
-    history.shown = [widget] { widget->showHistory(); };
-    context.window.installPage(Page::BerichtTabHistorie, widget->historyPage(), history);
+    // Whom a cancellation belongs to is read when the page opens: the login and the
+    // station's KZ18 change with every login and station change.
+    context.window.installPage(Page::BerichtTabSheet, widget,
+                               reportPageSetup(widget, context.window, [&context, storno = frames.storno] {
+                                   if (!storno)
+                                       return;
+                                   storno->environment().loginName = [&context] { return context.login.loginName; };
+                                   storno->environment().kz18 = [&context] { return context.station.kz(18); };
+                               }));
+    context.window.installPage(Page::BerichtTabHistorie, widget->historyPage(), reportHistorySetup(widget));
 
     Forwarding::Environment forwarding;
     forwarding.frame = frames;

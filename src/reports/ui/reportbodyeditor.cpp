@@ -38,10 +38,13 @@ ReportBodyEditor::ReportBodyEditor(const QString &name, Environment environment,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto *tools = new QHBoxLayout;
-    m_bold = formatButton(name + QStringLiteral("BoldBTN"), QStringLiteral("F"), this);
-    m_italic = formatButton(name + QStringLiteral("ItalicBTN"), QStringLiteral("K"), this);
-    m_underline = formatButton(name + QStringLiteral("UnderlineBTN"), QStringLiteral("U"), this);
+    m_tools = new QWidget(m_env.toolbarAbove ? this : nullptr);
+    m_tools->setObjectName(name + QStringLiteral("Toolbar"));
+    auto *tools = new QHBoxLayout(m_tools);
+    tools->setContentsMargins(0, 0, 0, 0);
+    m_bold = formatButton(name + QStringLiteral("BoldBTN"), QStringLiteral("F"), m_tools);
+    m_italic = formatButton(name + QStringLiteral("ItalicBTN"), QStringLiteral("K"), m_tools);
+    m_underline = formatButton(name + QStringLiteral("UnderlineBTN"), QStringLiteral("U"), m_tools);
     QFont f = m_bold->font();
     f.setBold(true);
     m_bold->setFont(f);
@@ -51,7 +54,7 @@ ReportBodyEditor::ReportBodyEditor(const QString &name, Environment environment,
     f = m_underline->font();
     f.setUnderline(true);
     m_underline->setFont(f);
-    m_colour = new QPushButton(QStringLiteral("Farbe"), this);
+    m_colour = new QPushButton(QStringLiteral("Farbe"), m_tools);
     m_colour->setObjectName(name + QStringLiteral("ColorBTN"));
     m_colour->setFocusPolicy(Qt::NoFocus);
     m_colour->setMinimumSize(90, shell::ui::kMinTouchTarget);
@@ -62,7 +65,8 @@ ReportBodyEditor::ReportBodyEditor(const QString &name, Environment environment,
     tools->addWidget(m_colour);
     tools->addStretch(1);
     connect(m_colour, &QPushButton::clicked, this, &ReportBodyEditor::chooseColour);
-    layout->addLayout(tools);
+    if (m_env.toolbarAbove)
+        layout->addWidget(m_tools);
 
     m_edit = new QTextEdit(this);
     m_edit->setObjectName(name);

@@ -25,11 +25,15 @@ public:
         shell::KeyboardLog keyboardLog;
         // The colour for characters: the colour dialog over the current one (Windows value).
         std::function<int(int current)> chooseColour;
+        // The buttons above the text; false: the page must place toolbar() in its layout,
+        // which then owns it.
+        bool toolbarAbove = true;
     };
 
     ReportBodyEditor(const QString &name, Environment environment, QWidget *parent = nullptr);
 
     QTextEdit *editor() const { return m_edit; }
+    QWidget *toolbar() const { return m_tools; }
     QPushButton *boldButton() const { return m_bold; }
     QPushButton *italicButton() const { return m_italic; }
     QPushButton *underlineButton() const { return m_underline; }
@@ -57,6 +61,7 @@ private:
 
     Environment m_env;
     QTextEdit *m_edit = nullptr;
+    QWidget *m_tools = nullptr;
     QPushButton *m_bold = nullptr;
     QPushButton *m_italic = nullptr;
     QPushButton *m_underline = nullptr;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -101,8 +102,16 @@ ReportControlsPanel::ReportControlsPanel(ReportRecord &record, std::function<boo
     m_picture->setFixedSize(40, 48);
     m_picture->setAlignment(Qt::AlignCenter);
     row->addWidget(m_picture);
-    layout->addWidget(coursePanel, 1, 0, 1, 4);
+    layout->addWidget(coursePanel, 1, 0, 1, 5);
     layout->setColumnStretch(3, 1);
+}
+
+void ReportControlsPanel::addToSignalRow(QWidget *widget)
+{
+    auto *grid = static_cast<QGridLayout *>(layout());
+    grid->addWidget(widget, 0, 4);
+    grid->setColumnStretch(3, 0);
+    grid->setColumnStretch(4, 1);
 }
 
 QPushButton *ReportControlsPanel::button(const QString &name) const { return findChild<QPushButton *>(name); }
@@ -135,33 +144,45 @@ ReportModeView::ReportModeView(ReportPage &logic, ReportMode mode, ProtocolBindi
 {
     setObjectName(named(mode, "ModeView"));
     const ReportPageLayout l = reportPageLayout(mode);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 4, 6, 2);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 4, 6, 2);
+    outer->setSpacing(4);
+    // Between the bars of an 800 x 600 screen the controls and the body do not fit at
+    // finger size: they scroll, the record bar stays.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(named(mode, "Scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
 
-    auto *fields = new QWidget(this);
+    auto *fields = new QWidget(content);
     fields->setObjectName(named(mode, "Fields"));
     auto *grid = new QGridLayout(fields);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(2);
     auto *heading = shell::ui::headingLabel(named(mode, "HeadingLabel"), l.heading, fields);
-    grid->addWidget(heading, 0, 0, 1, 6);
+    grid->addWidget(heading, 0, 0);
     auto *day = shownValue(named(mode, "_Datum"), fields);
     auto *time = new QLineEdit(fields);
     time->setObjectName(named(mode, "_Uhrzeit"));
     time->setMaximumWidth(100);
     auto *author = shownValue(named(mode, "_Kuerzel"), fields);
-    grid->addWidget(caption(QStringLiteral("Datum"), fields), 1, 0);
-    grid->addWidget(day, 1, 1);
-    grid->addWidget(caption(QStringLiteral("Uhrzeit"), fields), 1, 2);
-    grid->addWidget(time, 1, 3);
-    grid->addWidget(caption(QStringLiteral("erfasst von"), fields), 1, 4);
-    grid->addWidget(author, 1, 5);
+    grid->addWidget(caption(QStringLiteral("Datum"), fields), 0, 1);
+    grid->addWidget(day, 0, 2);
+    grid->addWidget(caption(QStringLiteral("Uhrzeit"), fields), 0, 3);
+    grid->addWidget(time, 0, 4);
+    grid->addWidget(caption(QStringLiteral("erfasst von"), fields), 0, 5);
+    grid->addWidget(author, 0, 6);
     auto *description = new QLineEdit(fields);
     description->setObjectName(named(mode, "_Kurzbeschreibung"));
-    grid->addWidget(caption(QStringLiteral("Kurzbeschreibung / Kategorie"), fields), 2, 0, 1, 2);
-    grid->addWidget(description, 2, 2, 1, 4);
-    grid->setColumnStretch(5, 1);
+    grid->addWidget(caption(QStringLiteral("Kurzbeschreibung / Kategorie"), fields), 1, 0, 1, 2);
+    grid->addWidget(description, 1, 2, 1, 5);
+    grid->setColumnStretch(6, 1);
     layout->addWidget(fields);
     binding().bindLabel(day, QStringLiteral("Datum"));
     binding().bindEdit(time, QStringLiteral("Uhrzeit"), protocols::ui::Entry::Time);
@@ -169,22 +190,33 @@ ReportModeView::ReportModeView(ReportPage &logic, ReportMode mode, ProtocolBindi
     binding().bindEdit(description, QStringLiteral("Kurzbeschreibung"));
     binding().addGuardedArea(fields);
 
+    // The report controls take the body's format buttons into their first row: the page
+    // must fit between the bars of an 800 x 600 screen.
+    editor.toolbarAbove = mode != ReportMode::Reports;
+    m_body = new ReportBodyEditor(named(mode, "_Bericht"), std::move(editor), content);
+    m_body->setMinimumHeight(140);
     if (mode == ReportMode::Reports) {
         m_controls = new ReportControlsPanel(
-            logic.report(), [this](const std::function<bool()> &action) { return binding().run(action); }, this);
+            logic.report(), [this](const std::function<bool()> &action) { return binding().run(action); }, content);
+        m_controls->addToSignalRow(m_body->toolbar());
         layout->addWidget(m_controls);
-        // A text block replaces the body in the frame: the editor shows it at the refresh.
     }
-    layout->addWidget(caption(l.textLabel, this));
-    m_body = new ReportBodyEditor(named(mode, "_Bericht"), std::move(editor), this);
+    auto *textLabel = caption(l.textLabel, content);
+    textLabel->setObjectName(named(mode, "TextLabel"));
+    layout->addWidget(textLabel);
     layout->addWidget(m_body, 1);
     m_status = new QLabel(this);
     m_status->setObjectName(named(mode, "StatusLabel"));
     m_status->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    layout->addWidget(m_status);
-    layout->addWidget(binding().createRecordBar(
-        this, {named(mode, "DBStatusLabel"), named(mode, "FirstBTN"), named(mode, "PriorBTN"), named(mode, "NextBTN"),
-               named(mode, "LastBTN")}));
+    outer->addWidget(m_status);
+    // Each page of the window has its own record bar: the names carry the mode, so that
+    // the window's children stay apart.
+    protocols::ui::RecordBarNames names{named(mode, "DBStatusLabel"), named(mode, "FirstBTN"), named(mode, "PriorBTN"),
+                                        named(mode, "NextBTN"), named(mode, "LastBTN")};
+    names.newButton = named(mode, "NewBTN");
+    names.stornoButton = named(mode, "StornoBTN");
+    names.mailButton = named(mode, "MailBTN");
+    outer->addWidget(binding().createRecordBar(this, names));
 
     binding().addPendingEdit([this] { return commitBody(); });
     connect(m_body, &ReportBodyEditor::editingFinished, this, [this] {
@@ -207,9 +239,9 @@ QWidget *ReportModeView::buildHistory()
     layout->addWidget(m_grid, 1);
     protocols::ui::RecordBarNames names{named(m_mode, "DBStatusLabel2"), named(m_mode, "FirstBTN2"),
                                         named(m_mode, "PriorBTN2"), named(m_mode, "NextBTN2"), named(m_mode, "LastBTN2")};
-    names.newButton = QStringLiteral("NewBTN2");
-    names.stornoButton = QStringLiteral("StornoBTN2");
-    names.mailButton = QStringLiteral("MailBTN2");
+    names.newButton = named(m_mode, "NewBTN2");
+    names.stornoButton = named(m_mode, "StornoBTN2");
+    names.mailButton = named(m_mode, "MailBTN2");
     layout->addWidget(binding().createRecordBar(page, names));
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row) {
         binding().run([this, row] { return m_logic.frame().moveToRow(row); });
@@ -303,5 +335,46 @@ bool ReportsPage::open(ReportMode mode, int rightLevel)
 }
 
 void ReportsPage::showHistory() { current()->showHistory(); }
+
+namespace {
+
+// The tab captions follow the mode: the window names its tabs after the pages.
+void captionTabs(shell::ui::MainWindow &window, ReportMode mode)
+{
+    const ReportPageLayout l = reportPageLayout(mode);
+    if (auto *tab = window.tabRow()->findChild<QPushButton *>(QStringLiteral("BerichtTabSheetTabBTN")))
+        tab->setText(l.recordingTab);
+    if (auto *tab = window.tabRow()->findChild<QPushButton *>(QStringLiteral("BerichtTabHistorieTabBTN")))
+        tab->setText(l.historyTab);
+}
+
+} // namespace
+
+shell::ui::PageSetup reportHistorySetup(ReportsPage *page)
+{
+    shell::ui::PageSetup setup;
+    setup.handlers.save = [page] { return page->current()->finish(); };
+    setup.handlers.discard = [page] { page->current()->cancel(); };
+    setup.handlers.info = [page] { page->current()->InfoBTNClick(); };
+    setup.handlers.residentFilter = [page](int) { page->current()->residentChanged(); };
+    setup.shown = [page] { page->showHistory(); };
+    return setup;
+}
+
+shell::ui::PageSetup reportPageSetup(ReportsPage *page, shell::ui::MainWindow &window, std::function<void()> opening)
+{
+    shell::ui::PageSetup setup = reportHistorySetup(page);
+    setup.shown = nullptr;
+    setup.opened = [&window, page, opening = std::move(opening)](const shell::ProgramButton &button, int rightLevel) {
+        if (opening)
+            opening();
+        const ReportMode mode = button.handover ? ReportMode::Handover : ReportMode::Reports;
+        captionTabs(window, mode);
+        if (!page->open(mode, rightLevel))
+            window.cancelPage();
+    };
+    setup.historyTab = shell::Page::BerichtTabHistorie;
+    return setup;
+}
 
 } // namespace trovix::reports::ui

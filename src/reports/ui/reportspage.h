@@ -3,6 +3,7 @@
 #include "protocols/ui/protocolpage.h"
 #include "reports/reportpage.h"
 #include "reports/ui/reportbodyeditor.h"
+#include "shell/ui/mainwindow.h"
 
 #include <QStackedWidget>
 #include <QWidget>
@@ -29,6 +30,8 @@ public:
 
     // The enabling rules and the picture for `controls`.
     void show(const ReportControls &controls);
+    // A widget in the row of the signal colour (the body's format buttons).
+    void addToSignalRow(QWidget *widget);
     QPushButton *button(const QString &name) const;
 
 private:
@@ -97,5 +100,12 @@ private:
     QStackedWidget *m_stack = nullptr;
     QStackedWidget *m_historyPage = nullptr;
 };
+
+// How the window reaches the page: "Fertig", "Abbruch", "Info", the resident filter and
+// the opener, in the mode of the button (PgmBTN17 the handover), with the tabs captioned
+// for it; `opening` runs first (what the page reads of the login). The history tab's
+// setup shows its grid when it comes into view.
+shell::ui::PageSetup reportPageSetup(ReportsPage *page, shell::ui::MainWindow &window, std::function<void()> opening = {});
+shell::ui::PageSetup reportHistorySetup(ReportsPage *page);
 
 } // namespace trovix::reports::ui
