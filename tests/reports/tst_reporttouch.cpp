@@ -1,6 +1,7 @@
 // The report controls' dialogs and the two forwarding windows on the three screens of
 // the homes: every button and row at least 48 px each way, every caption inside its
 // button, each window on the screen with its frame and title line.
+#include "data/worklocks.h"
 #include "fixtures.h"
 #include "qtwarnings.h"
 #include "protocolwindow.h"
@@ -20,6 +21,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace trovix;
 using namespace trovix::test;
@@ -169,6 +171,60 @@ private Q_SLOTS:
         QCOMPARE(f.window->findChild<QPushButton *>(QStringLiteral("BerichtTabHistorieTabBTN"))->text(),
                  reports::reportPageLayout(logic.mode()).historyTab);
         f.window->cancelPage();
+    }
+
+    // At logout the close signal ends every dialog as "Abbruch" would.
+    void closedAtLogout_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const char *name : {"colour", "text block", "course", "target"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void closedAtLogout()
+    {
+        QFETCH(QString, dialog);
+        ReportFixture f;
+        QVERIFY(fill(f));
+        TouchWindow w(1024);
+        const QString folder = w.dir.path();
+        QVERIFY(data::DialogCloseSignal::arm(folder));
+        // The nurse taps something first: what she tapped is not taken.
+        bool closedByHand = false;
+        const auto logout = [&](QDialog *d, const std::function<void()> &tap) {
+            QTimer::singleShot(0, d, [folder, tap] {
+                tap();
+                data::DialogCloseSignal::fire(folder);
+            });
+            QTimer::singleShot(5000, d, [d, &closedByHand] {
+                closedByHand = true;
+                d->reject();
+            });
+        };
+        reports::ReportPage page(f.environment(), f.dialogs.make());
+        QVERIFY(page.PgmBTN2Click(3));
+        if (dialog == QLatin1String("colour")) {
+            reports::ui::TSelColor_Form d(255, folder, w.window.get());
+            logout(&d, [&d] { d.choice().tap(65535); });
+            QCOMPARE(d.run(), 255);
+        } else if (dialog == QLatin1String("text block")) {
+            reports::TextBlockChoice blocks;
+            QVERIFY(blocks.FormActivate(f.session));
+            reports::ui::TSelectTBS d(blocks, folder, w.window.get());
+            logout(&d, [&d] { d.blocks()->setCurrentCell(1, 1); });
+            QVERIFY(!d.run());
+        } else if (dialog == QLatin1String("course")) {
+            reports::CourseChoice course(reports::CourseChoiceKind::End, page.frame());
+            QVERIFY(course.fillOpenCourses());
+            reports::ui::TMasterBericht d(course, folder, w.window.get());
+            logout(&d, [&d] { d.list()->setCurrentCell(0, 0); });
+            QCOMPARE(d.run().masterId, -1);
+        } else {
+            reports::ui::TToSelectForm d(reports::TargetChoice{}, folder, w.window.get());
+            logout(&d, [] {});
+            QCOMPARE(d.run(), int(reports::TargetChoice::Cancelled));
+        }
+        QVERIFY2(!closedByHand, "the dialog did not close on the signal");
+        page.close();
     }
 
     void forwardWindows_data()
