@@ -147,6 +147,9 @@ private Q_SLOTS:
         QVERIFY(fill(f));
         reports::ReportPage logic(f.windowEnvironment(), f.dialogs.make());
         auto *page = new reports::ui::ReportsPage(logic, f.bindingEnvironment(), {});
+        // The send button as the terminal shows it: the record bar's widest row.
+        for (ReportMode m : {ReportMode::Reports, ReportMode::Handover})
+            page->view(m)->binding().setForward([] {});
         f.window->installPage(shell::Page::BerichtTabSheet, page, reports::ui::reportPageSetup(page, *f.window));
         f.window->installPage(shell::Page::BerichtTabHistorie, page->historyPage(), reports::ui::reportHistorySetup(page));
         f.window->setButtonRight(QStringLiteral("PgmBTN2"), 3);
