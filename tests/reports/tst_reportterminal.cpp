@@ -9,6 +9,7 @@
 #include "reports/ui/reportdialogs.h"
 #include "reports/ui/reportspage.h"
 #include "residents/ui/selbtrdialog.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/mainwindow.h"
 #include "terminalfixture.h"
 #include "whenshown.h"
@@ -144,8 +145,20 @@ private Q_SLOTS:
         QVERIFY(!in(ReportMode::Reports, QStringLiteral("VerlaufAnfangBTN"))->isEnabled());
         QVERIFY(in(ReportMode::Reports, QStringLiteral("VerlaufAnsehenBTN"))->isEnabled());
 
-        // The second report continues her course.
+        // The second report continues her course; its body typed on the keyboard window,
+        // the first word bold.
         touch(in(ReportMode::Reports, QStringLiteral("BerichtNewBTN")));
+        auto *body = in<QTextEdit>(ReportMode::Reports, QStringLiteral("Bericht_Bericht"));
+        QVERIFY(body && !body->isReadOnly());
+        const auto typed = whenShown<shell::KeyboardWindow>([](shell::KeyboardWindow *keys) {
+            auto *input = qobject_cast<QTextEdit *>(keys->inputField());
+            QVERIFY(input);
+            input->setHtml(QStringLiteral("<b>Ruhig</b> geschlafen, trinkt gut."));
+            keys->accept();
+        });
+        QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, body->viewport()->rect().center());
+        QTRY_VERIFY(*typed);
+        QTRY_COMPARE(body->toPlainText(), QStringLiteral("Ruhig geschlafen, trinkt gut."));
         const auto chosen = whenShown<reports::ui::TMasterBericht>([&first](reports::ui::TMasterBericht *d) {
             QTableWidget *list = d->list();
             for (int r = 0; r < list->rowCount(); ++r)
@@ -159,6 +172,11 @@ private Q_SLOTS:
         now = reports();
         QCOMPARE(now.size(), before + 2);
         QVERIFY(now.last().v.value(QStringLiteral("V")).toBool());
+        // Stored as the editor stores rich text, the bold word bold.
+        const QString rtf = now.last().text("Bericht");
+        QVERIFY2(rtf.startsWith(QLatin1String("{\\rtf1")) && rtf.contains(QLatin1String("\\b Ruhig"))
+                     && rtf.contains(QLatin1String("trinkt gut")),
+                 qPrintable(rtf));
         QCOMPARE(now.last().text("Bezug"), first.text("MasterID"));
 
         int listed = -1;
