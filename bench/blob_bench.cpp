@@ -43,6 +43,14 @@ QString note(qint64 i, int size)
     return text;
 }
 
+// A new table of an id and a memo at `path`, open for writing.
+bool openNewMemoTable(const QString &path, PxFile *file, QString *error)
+{
+    return PxFile::create(path, {FieldDef{QStringLiteral("ID"), FieldType::Long, 0}, FieldDef{QStringLiteral("TEXT"), FieldType::Memo, 10}},
+                          CreateOptions{}, error)
+           && file->open(path, true, {}, error);
+}
+
 struct Fixture {
     QTemporaryDir dir;
     PxFile file;
@@ -53,9 +61,7 @@ struct Fixture {
     {
         QString error;
         const QString path = dir.filePath(QStringLiteral("NOTIZ.DB"));
-        if (!PxFile::create(path, {FieldDef{QStringLiteral("ID"), FieldType::Long, 0}, FieldDef{QStringLiteral("TEXT"), FieldType::Memo, 10}},
-                            CreateOptions{}, &error)
-            || !file.open(path, true, {}, &error))
+        if (!openNewMemoTable(path, &file, &error))
             return false;
         for (qint64 i = 0; i < memos; ++i)
             if (!file.insert({int(i), note(i, 150 + int(i % 200))}, &lastHandle, &error))
@@ -126,16 +132,23 @@ QList<QString> textPool(int smallest, int largest)
     return pool;
 }
 
+// Records 0 to n - 1, each with a memo from `pool`.
+QList<Record> pooledRecords(const QList<QString> &pool, qint64 n)
+{
+    QList<Record> records;
+    records.reserve(n);
+    for (qint64 i = 0; i < n; ++i)
+        records.append({int(i), pool.at(i % pool.size())});
+    return records;
+}
+
 // One insertMany of N records into a new table, each with a memo from `pool`. The time
 // is the wall-clock time of that call alone (the table is made and the records listed
 // before it, the files removed after it); per_record_us divides it by N.
 void batchInsert(benchmark::State &state, const QList<QString> &pool)
 {
     const qint64 n = state.range(0);
-    QList<Record> records;
-    records.reserve(n);
-    for (qint64 i = 0; i < n; ++i)
-        records.append({int(i), pool.at(i % pool.size())});
+    QList<Record> records = pooledRecords(pool, n);
     QString error;
     qint64 mbBytes = 0;
     double seconds = 0;
@@ -143,9 +156,7 @@ void batchInsert(benchmark::State &state, const QList<QString> &pool)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("NOTIZ.DB"));
         PxFile file;
-        if (!PxFile::create(path, {FieldDef{QStringLiteral("ID"), FieldType::Long, 0}, FieldDef{QStringLiteral("TEXT"), FieldType::Memo, 10}},
-                            CreateOptions{}, &error)
-            || !file.open(path, true, {}, &error)) {
+        if (!openNewMemoTable(path, &file, &error)) {
             state.SkipWithError(qPrintable(error));
             return;
         }
@@ -183,6 +194,37 @@ void BM_BatchShortMemos(benchmark::State &state)
     batchInsert(state, pool);
 }
 
+// One insert of a report of 1 to 4 KB (sub-allocated below 2 KB, in blocks of its own
+// above) into a table that already holds N of them, written by one batch before the
+// timing; the blob file's block map then has one span for most of its reports, which a
+// placement that goes through every block pays for on each insert.
+void BM_AppendReport(benchmark::State &state)
+{
+    static const QList<QString> pool = textPool(1024, 4096);
+    const qint64 n = state.range(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("BERICHT.DB"));
+    PxFile file;
+    QString error;
+    QList<Record> records = pooledRecords(pool, n);
+    if (!openNewMemoTable(path, &file, &error) || !file.insertMany(records, &error) || file.header().numRecords != quint32(n)) {
+        state.SkipWithError(qPrintable(QStringLiteral("could not build the table of %1 reports: %2").arg(n).arg(error)));
+        return;
+    }
+    records.clear();
+    qint64 i = n;
+    for (auto _ : state) {
+        if (!file.insert({int(i), pool.at(i % pool.size())}, nullptr, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        ++i;
+    }
+    if (file.header().numRecords != quint32(i))
+        state.SkipWithError("the table does not hold every appended report");
+    state.counters["mb_bytes"] = double(QFileInfo(dir.filePath(QStringLiteral("BERICHT.MB"))).size());
+}
+
 std::vector<qint64> batchSizes()
 {
     std::vector<qint64> sizes;
@@ -206,6 +248,7 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("BM_BatchMemos", BM_BatchMemos)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();
         benchmark::RegisterBenchmark("BM_BatchShortMemos", BM_BatchShortMemos)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();
     }
+    benchmark::RegisterBenchmark("BM_AppendReport", BM_AppendReport)->Arg(60000)->Unit(benchmark::kMicrosecond)->Iterations(2000);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

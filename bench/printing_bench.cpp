@@ -1,8 +1,11 @@
 // The seven-day report list of a station of 40 residents: 850 reports of 1 to 4 KB
 // of text each, one resident per group and page run, laid out, written as PDF, and
 // shown (loaded by the viewer's PDF engine with its first page rendered at the width
-// of a 1024 pixel screen). The target for writing and showing is under 2 s.
+// of a 1024 pixel screen). The target for writing and showing is under 2 s. The same
+// list once more with the bodies stored as the main program's editor writes them (RTF)
+// and printed as formatted text, their reading timed with the rest.
 #include "printing/bands.h"
+#include "printing/lists/remarktext.h"
 #include "printing/layout.h"
 #include "printing/pdfoutput.h"
 
@@ -26,7 +29,24 @@ constexpr int kResidents = 40;
 constexpr int kReports = 850;
 constexpr quint32 kSeed = 20261214;
 
-RowList reportRows()
+// A body as the rich-text editor stores it: paragraphs, a word in bold now and then.
+QString asRtf(const QString &text)
+{
+    QString rtf = u"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0 MS Sans Serif;}}"
+                  u"\\viewkind4\\uc1\\pard\\f0\\fs16 "_s;
+    int word = 0;
+    for (const QString &line : text.split(u'\n')) {
+        for (const QString &w : line.split(u' ', Qt::SkipEmptyParts)) {
+            QString escaped = w;
+            escaped.replace(u"ä"_s, u"\\'e4"_s).replace(u"ö"_s, u"\\'f6"_s).replace(u"ü"_s, u"\\'fc"_s).replace(u"ß"_s, u"\\'df"_s);
+            rtf += ++word % 17 == 0 ? u"\\b "_s + escaped + u"\\b0 "_s : escaped + u' ';
+        }
+        rtf += u"\\par\r\n"_s;
+    }
+    return rtf + u"}\r\n"_s;
+}
+
+QList<QVariantHash> reportValues(bool rtf)
 {
     static const QStringList pool = QStringLiteral(
         "Bewohnerin hat gut geschlafen und am Morgen selbständig gefrühstückt. Blutdruck gemessen, Werte im "
@@ -35,7 +55,7 @@ RowList reportRows()
         "reizlos. Trinkmenge bis Mittag 800 ml, zum Trinken erinnert. Nachmittags Teilnahme an der Singgruppe.")
                                        .split(u' ');
     QRandomGenerator random(kSeed);
-    RowList rows;
+    QList<QVariantHash> rows;
     for (int i = 0; i < kReports; ++i) {
         const int length = 1024 + int(random.bounded(3 * 1024));
         QString text;
@@ -48,9 +68,14 @@ RowList reportRows()
                      {u"summary"_s, u"Pflegebericht %1"_s.arg(i + 1)},
                      {u"user"_s, u"SB"_s},
                      {u"shift"_s, i % 3 == 0 ? u"Früh"_s : u"Spät"_s},
-                     {u"text"_s, text}});
+                     {u"text"_s, rtf ? asRtf(text) : text}});
     }
     return rows;
+}
+
+RowList reportRows()
+{
+    return RowList(reportValues(false));
 }
 
 Text cell(double left, double width, Dyn<QString> text, double top = 0, bool bold = false)
@@ -65,7 +90,7 @@ Text cell(double left, double width, Dyn<QString> text, double top = 0, bool bol
     return t;
 }
 
-Printout reportList()
+Printout reportList(bool rich = false)
 {
     Printout report;
     report.title = u"Berichte der letzten 7 Tage"_s;
@@ -108,6 +133,7 @@ Printout reportList()
                        cell(0, 20, u"Bericht:"_s, 6, true)};
     Text body = cell(20, 170, field(u"text"_s), 6);
     body.grows = true;
+    body.rich = rich;
     detail.elements.push_back(body);
     detail.elements.push_back(Line{0, 12.5, 190, 12.5, 0.2, QColor(Qt::gray), true});
     report.detail.push_back(detail);
@@ -190,9 +216,39 @@ void WriteAndShowReportList(benchmark::State &state)
     }
 }
 
+// The bodies stored as RTF: each read and made into rich text as the list does it, then
+// the list written and shown as above.
+void WriteAndShowRichReportList(benchmark::State &state)
+{
+    const Printout report = reportList(true);
+    const QList<QVariantHash> stored = reportValues(true);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"list.pdf"_s);
+    for (auto _ : state) {
+        RowList rows;
+        for (QVariantHash row : stored) {
+            row.insert(u"text"_s, trovix::printlists::printableRichText(row.value(u"text"_s).toString()));
+            rows.append(std::move(row));
+        }
+        const PdfResult result = writePdf(report, rows, path);
+        QPdfDocument document;
+        if (!result.ok || document.load(path) != QPdfDocument::Error::None || document.pageCount() != result.pageCount) {
+            state.SkipWithError(qPrintable(u"not written or not shown: "_s + result.error));
+            return;
+        }
+        const QSizeF points = document.pagePointSize(0);
+        if (document.render(0, QSize(1024, int(1024 * points.height() / points.width()))).isNull()) {
+            state.SkipWithError("the first page did not render");
+            return;
+        }
+        state.counters["pages"] = result.pageCount;
+    }
+}
+
 BENCHMARK(LayOutReportList)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteReportList)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteAndShowReportList)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteAndShowRichReportList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

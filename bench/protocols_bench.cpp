@@ -7,15 +7,15 @@
 //   - the latest-values summary: the latest value of each sign and the trend marks over
 //     all of the resident's measurements;
 //   - DemandForDay for today and for a day five years back: a table of its own, the
-//     latest values up to that day, the checks and both figures.
+//     latest values up to that day, the checks and both figures;
+//   - the page with its widgets: "Vitalwerte" opened for a resident with every field
+//     shown, and the summary's charts of the last 12 months.
 // And the other protocol tables of the same home (protocol_tables.h), each with its
 // usual daily count, the drinking table with 5,840,000 records:
 //   - opening each protocol page for a resident: the frame opened on the table,
 //     filtered to the resident, positioned on the last record, the record shown;
 //   - the day and shift sums of nutrition and drinking and the balance of a day, for a
-//     resident and a day, checked against the sums of the generator;
-//   - the page with its widgets: "Vitalwerte" opened for a resident with every field
-//     shown, and the summary's charts of the last 12 months.
+//     resident and a day, checked against the sums of the generator.
 
 #include "common/clock.h"
 #include "data/paradox/pxfile.h"
@@ -28,12 +28,12 @@
 #include "protocols/micturition.h"
 #include "protocols/nutrition.h"
 #include "protocols/protocolframe.h"
-#include "protocols/restraint.h"
-#include "protocols/uniprot.h"
 #include "protocols/ui/vitalchartview.h"
 #include "protocols/ui/vitalsignspage.h"
 #include "protocols/ui/vitalsummaryview.h"
 #include "protocols/vitalcharts.h"
+#include "protocols/restraint.h"
+#include "protocols/uniprot.h"
 #include "protocols/vitaldemand.h"
 #include "protocols/vitalrecord.h"
 #include "protocols/vitalsigns.h"
@@ -328,6 +328,53 @@ void demandForDay(benchmark::State &state, bool today)
     }
 }
 
+// What the nurse waits for after touching "Vitalwerte": the frame opened and every
+// control of the page showing the resident's last measurement.
+void openPageWithWidgets(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    Terminal terminal;
+    VitalSigns vital(terminal.environment());
+    ui::VitalSignsPage page(vital, {});
+    auto *author = page.findChild<QLabel *>(QStringLiteral("Vital_Kuerzel"));
+    int next = 0;
+    for (auto _ : state) {
+        terminal.resident = 1 + (next++ * 37) % kResidents;
+        std::string error;
+        if (!page.open(3) || !checkOpened(vital.frame(), terminal.resident, &error)
+            || !author || author->text() != vital.frame().text(u"KUERZEL")) {
+            state.SkipWithError(error.empty() ? "the page did not show the resident's last measurement" : error.c_str());
+            break;
+        }
+        state.PauseTiming();
+        page.cancel();
+        state.ResumeTiming();
+    }
+}
+
+// The summary's charts of twelve months: one walk over the resident's ten years.
+void charts12Months(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    Terminal terminal;
+    terminal.resident = 8;
+    VitalSigns vital(terminal.environment());
+    if (!vital.PgmBTN14Click(3)) {
+        state.SkipWithError("the vital page did not open");
+        return;
+    }
+    for (auto _ : state) {
+        const VitalCharts charts = buildVitalCharts(*vital.frame().table(), kToday, ChartPeriod::Months12, nullptr);
+        // 52 or 53 weeks of the last year hold measurements of every sign charted.
+        if (charts.charts.first().series.first().points.size() < 52 || charts.charts.at(6).isEmpty()) {
+            state.SkipWithError("the charts lack weeks that were written");
+            break;
+        }
+    }
+}
+
 // --- the other protocol tables ------------------------------------------------------
 
 using bench::Slot;
@@ -559,53 +606,6 @@ void daySums(benchmark::State &state, const QString &name, const SumsCase &c)
     }
 }
 
-// What the nurse waits for after touching "Vitalwerte": the frame opened and every
-// control of the page showing the resident's last measurement.
-void openPageWithWidgets(benchmark::State &state)
-{
-    if (!ready(state))
-        return;
-    Terminal terminal;
-    VitalSigns vital(terminal.environment());
-    ui::VitalSignsPage page(vital, {});
-    auto *author = page.findChild<QLabel *>(QStringLiteral("Vital_Kuerzel"));
-    int next = 0;
-    for (auto _ : state) {
-        terminal.resident = 1 + (next++ * 37) % kResidents;
-        std::string error;
-        if (!page.open(3) || !checkOpened(vital.frame(), terminal.resident, &error)
-            || !author || author->text() != vital.frame().text(u"KUERZEL")) {
-            state.SkipWithError(error.empty() ? "the page did not show the resident's last measurement" : error.c_str());
-            break;
-        }
-        state.PauseTiming();
-        page.cancel();
-        state.ResumeTiming();
-    }
-}
-
-// The summary's charts of twelve months: one walk over the resident's ten years.
-void charts12Months(benchmark::State &state)
-{
-    if (!ready(state))
-        return;
-    Terminal terminal;
-    terminal.resident = 8;
-    VitalSigns vital(terminal.environment());
-    if (!vital.PgmBTN14Click(3)) {
-        state.SkipWithError("the vital page did not open");
-        return;
-    }
-    for (auto _ : state) {
-        const VitalCharts charts = buildVitalCharts(*vital.frame().table(), kToday, ChartPeriod::Months12, nullptr);
-        // 52 or 53 weeks of the last year hold measurements of every sign charted.
-        if (charts.charts.first().series.first().points.size() < 52 || charts.charts.at(6).isEmpty()) {
-            state.SkipWithError("the charts lack weeks that were written");
-            break;
-        }
-    }
-}
-
 // Positions a page on record `of` of the resident's day: the day's records lie together
 // at the end of the view's day order for the newest days, so the frame moves there by
 // its navigation from the last record.
@@ -708,6 +708,8 @@ int main(int argc, char **argv)
     ms(RegisterBenchmark("vital_1460000/latest_values_summary", latestValuesSummary));
     ms(RegisterBenchmark("vital_1460000/demand_for_day/today", demandForDay, true));
     ms(RegisterBenchmark("vital_1460000/demand_for_day/five_years_back", demandForDay, false));
+    ms(RegisterBenchmark("vital_1460000/open_page_with_its_widgets", openPageWithWidgets));
+    ms(RegisterBenchmark("vital_1460000/charts_12_months", charts12Months));
     auto records = [](const char *name) {
         return std::string(name) + "_" + std::to_string(spec(QString::fromLatin1(name)).records());
     };
@@ -733,8 +735,6 @@ int main(int argc, char **argv)
                          [](benchmark::State &st) { daySums(st, QStringLiteral("nutrition"), nutritionSums()); }));
     ms(RegisterBenchmark((records("balance") + "/balance_of_a_day").c_str(),
                          [](benchmark::State &st) { daySums(st, QStringLiteral("balance"), balanceOfDay()); }));
-    ms(RegisterBenchmark("vital_1460000/open_page_with_its_widgets", openPageWithWidgets));
-    ms(RegisterBenchmark("vital_1460000/charts_12_months", charts12Months));
     benchmark::RunSpecifiedBenchmarks();
     if (!g_vitalBuilt) {
         benchmark::Shutdown();

@@ -143,6 +143,9 @@ TableDef pdRecheck(const QString &fileName);   // an assessment or plan with re-
 TableDef pdFixiGen();
 TableDef pdPflegVer();
 TableDef pdAngebote();
+// care plans in table form, as the printed care plan reads them
+TableDef pdPflegPlanV3M();
+TableDef pdPflegPlanV3D();
 
 // The right numbers that GP_USERID carries a field for: every right a program
 // button or a single-right look-up of the terminal asks for.
@@ -189,6 +192,11 @@ bool buildStation(const QString &root, int enr, int inr, const DemoTreeOptions &
 // administrations and stock in every demo station's folder. Runs after the stations.
 bool buildMedicationTables(const QString &root, int enr, const DemoTreeOptions &options, QString *error,
                            QStringList *created = nullptr);
+// What the printed lists need beyond: care plans (PD_PflegPlanV3M/V3D) in the stations'
+// folders, the client's care model (ENR + "KV.INI"), and the long order list of one
+// resident. Runs after the medication.
+bool buildPrintingTables(const QString &root, int enr, const DemoTreeOptions &options, QString *error,
+                         QStringList *created = nullptr);
 // The stand-in main program and the installation settings (table password).
 bool writeInstallationFiles(const QString &root, const DemoTreeOptions &options, QString *error,
                             QStringList *created = nullptr);

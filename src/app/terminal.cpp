@@ -9,6 +9,7 @@
 #include "nursecall/ui/nursecalldisplay.h"
 #include "protocols/ui/protocolsinstaller.h"
 #include "medication/ui/medicationinstaller.h"
+#include "printing/ui/printinginstaller.h"
 #include "reports/ui/reportsinstaller.h"
 #include "residents/residentlist.h"
 #include "residents/ui/residentcontrols.h"
@@ -324,6 +325,7 @@ void Terminal::installPages()
         .residents = *m_residents,
         .residentControls = *m_residentControls,
         .grids = *m_grids,
+        .printedLists = m_printedLists,
     });
     m_installed.push_back(residents::ui::installResidentPages(*m_pages));
     auto calendar = calendar::ui::installCalendarPages(*m_pages);
@@ -333,6 +335,7 @@ void Terminal::installPages()
     m_installed.push_back(std::move(calendar));
     m_installed.push_back(services::ui::installServicePages(*m_pages));
     m_installed.push_back(protocols::ui::installProtocolPages(*m_pages));
+    m_installed.push_back(printing::ui::installPrintingPages(*m_pages));
     m_installed.push_back(medication::ui::installMedicationPages(*m_pages));
     auto reportPages = reports::ui::installReportPages(*m_pages);
     // "Termine nach dem Anmelden anzeigen": the message notices open the calendar's overview.

@@ -4,6 +4,7 @@
 #include "data/recordstamp.h"
 #include "data/session.h"
 #include "data/worklocks.h"
+#include "printing/printedlists.h"
 #include "residents/attendancesource.h"
 #include "shell/messages.h"
 #include "shell/settings/clientsettings.h"
@@ -101,6 +102,8 @@ public:
     // The resident list of the station and the controls that show the current resident.
     residents::ResidentList &residentList() { return *m_residents; }
     residents::ui::ResidentControls *residentControls() const { return m_residentControls.get(); }
+    // The printed lists the subsystems provide and the document page shows.
+    printing::PrintedLists &printedLists() { return m_printedLists; }
     // Where the attendance calendar plugs into the resident list: its presence test and
     // residence periods.
     void setAttendanceSource(residents::AttendanceSource source);
@@ -166,6 +169,8 @@ private:
     std::unique_ptr<users::AutoLogout> m_autoLogout;
     users::ui::LogoutWarning *m_logoutWarning = nullptr;   // the window's child
 
+    // Before the pages: the lists the installers provide call into them.
+    printing::PrintedLists m_printedLists;
     std::unique_ptr<shell::ui::PageContext> m_pages;
     std::vector<std::unique_ptr<shell::ui::InstalledPages>> m_installed;
 };

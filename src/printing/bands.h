@@ -247,6 +247,10 @@ struct Printout {
     std::vector<Group> groups;
     // Per row, one after the other; each band's printIf decides for itself.
     std::vector<Band> detail;
+    // The detail bands of one row start on a fresh page together when they do not fit
+    // in what is left of the page but would fit on a page of their own, so that the
+    // lines of one entry are read together.
+    bool keepDetailsTogether = false;
     // Once, after the last row's group footers.
     std::vector<Band> summary;
     // At the bottom margin of every page, stacked downwards.

@@ -235,6 +235,13 @@ void Paginator::printRow(int row, int level)
     detailScope.groupStart = level < groups ? level : -1;
     const std::vector<Instance> details = measureAll(m_printout.detail, detailScope);
 
+    if (m_printout.keepDetailsTogether && !m_fresh && details.size() > 1) {
+        double block = headersHeight;
+        for (const Instance &inst : details)
+            block += inst->height;
+        if (block > m_limit - m_y + Epsilon && block <= m_capacity + Epsilon)
+            newPage();
+    }
     if (!m_fresh && headersHeight > 0 && !headersFitWith(headersHeight, details.empty() ? nullptr : details.front()))
         newPage();
     for (int g = level; g < groups && !m_failed; ++g) {

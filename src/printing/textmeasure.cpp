@@ -76,8 +76,8 @@ MeasuredText TextMeasurer::measureRich(const QString &html, const Font &wanted, 
     QTextOption option(align & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
-    document->setHtml(html);
     document->setTextWidth(std::max(width, 0.0) * m_xPerMm);
+    document->setHtml(html);
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QTextLayout *lines = block.layout();

@@ -8,6 +8,8 @@
 #include "services/fieldvalues.h"
 #include "shell/messages.h"
 
+#include <cmath>
+
 namespace trovix::protocols {
 
 namespace {
@@ -84,8 +86,21 @@ QString Balance::mlText(double ml)
 }
 
 Balance::Balance(FrameEnvironment environment, VitalDemand *demand)
-    : m_demand(demand), m_frame(std::move(environment), description())
+    : m_demand(demand), m_frame(std::move(environment), [this] {
+          ProtocolDescription d = description();
+          d.recordShown = [this](const ProtocolFrame &f) { recordShown(f); };
+          return d;
+      }())
 {
+}
+
+void Balance::recordShown(const ProtocolFrame &frame)
+{
+    // The balance worked out for one resident is no balance of the next.
+    if (m_display.known && frame.residentNumber() != m_displayResident) {
+        m_display = BalanceDisplay();
+        m_displayDate = QDate();
+    }
 }
 
 bool Balance::MoreBTN4Click(int rightLevel)
@@ -135,6 +150,7 @@ void Balance::UpdateBilanz()
             out.output += *o;
     });
     m_displayDate = m_date;
+    m_displayResident = m_frame.residentNumber();
     if (!read || !any) {
         m_display = BalanceDisplay();
         return;
@@ -151,25 +167,28 @@ void Balance::UpdateBilanz()
 
 QString Balance::Bilanz_QuestBTN1Click()
 {
-    return showDemandForDay(m_frame, m_demand, recordDay(m_frame));
+    std::optional<DemandFigures> figures;
+    const QDate day = recordDay(m_frame).isValid() ? recordDay(m_frame) : Clock::instance().today();
+    const QString text = showDemandForDay(m_frame, m_demand, recordDay(m_frame), &figures);
+    if (figures) {
+        m_fluidDemand = int(std::lround(figures->fluid));
+        m_demandDay = day;
+        m_demandResident = m_frame.residentNumber();
+    }
+    return text;
 }
 
-std::optional<FluidTarget> Balance::fluidTarget(const QTime &lateShiftStart, bool estimateDemand)
+std::optional<FluidTarget> Balance::fluidTarget(const QTime &lateShiftStart) const
 {
     if (!m_display.known || !m_displayDate.isValid())
         return std::nullopt;
-    std::optional<int> demand;
-    if (estimateDemand && m_demand) {
-        const QString ml = m_demand->FluidDemandValue(QString::number(m_frame.residentNumber()),
-                                                      m_displayDate.toString(QStringLiteral("dd.MM.yyyy")));
-        if (ml != QLatin1String("-1"))
-            demand = ml.toInt();
-    }
+    // A demand worked out for another day or resident says nothing about this balance.
+    const bool demandFits = m_demandDay == m_displayDate && m_demandResident == m_displayResident;
     std::optional<int> minimum;
     if (m_frame.environment().session)
-        minimum = minimumDrinkingAmount(*m_frame.environment().session, m_frame.residentNumber(), m_displayDate);
-    return protocols::fluidTarget(qint64(m_display.intake), demand, minimum, m_displayDate, Clock::instance().now(),
-                                  lateShiftStart);
+        minimum = minimumDrinkingAmount(*m_frame.environment().session, m_displayResident, m_displayDate);
+    return protocols::fluidTarget(qint64(m_display.intake), demandFits ? m_fluidDemand : std::nullopt, minimum,
+                                  m_displayDate, Clock::instance().now(), lateShiftStart);
 }
 
 } // namespace trovix::protocols

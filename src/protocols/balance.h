@@ -58,11 +58,13 @@ public:
     void UpdateBilanz();
     const BalanceDisplay &display() const { return m_display; }
 
+    // The demand estimate for the record's day (it asks for the activity); its fluid
+    // demand is kept for the bar of that day.
     QString Bilanz_QuestBTN1Click();
-    // The balance day's relevant intake against the fluid demand (worked out here, which
-    // asks for the activity) and the drinking protocol's minimum; nothing before
-    // UpdateBilanz found records.
-    std::optional<FluidTarget> fluidTarget(const QTime &lateShiftStart, bool estimateDemand);
+    // The balance day's relevant intake against the fluid demand the nurse had worked
+    // out for that day (Bilanz_QuestBTN1Click) and the drinking protocol's minimum;
+    // nothing before UpdateBilanz found records.
+    std::optional<FluidTarget> fluidTarget(const QTime &lateShiftStart) const;
 
     QList<GridRow> gridRows(qsizetype from, qsizetype count)
     {
@@ -70,10 +72,16 @@ public:
     }
 
 private:
+    void recordShown(const ProtocolFrame &frame);
+
     VitalDemand *m_demand;
     QDate m_date;
     BalanceDisplay m_display;
     QDate m_displayDate;
+    int m_displayResident = -1;
+    std::optional<int> m_fluidDemand;
+    QDate m_demandDay;
+    int m_demandResident = -1;
     ProtocolFrame m_frame;
 };
 

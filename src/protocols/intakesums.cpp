@@ -62,12 +62,13 @@ std::optional<DayShiftSums> sumDayAndShift(ProtocolFrame &frame, const QStringLi
     return sums;
 }
 
-QString showDemandForDay(ProtocolFrame &frame, VitalDemand *demand, const QDate &day)
+QString showDemandForDay(ProtocolFrame &frame, VitalDemand *demand, const QDate &day,
+                         std::optional<DemandFigures> *figures)
 {
     if (!demand)
         return {};
     const QString dateText = (day.isValid() ? day : QDate()).toString(QStringLiteral("dd.MM.yyyy"));
-    const QString result = demand->DemandForDay(QString::number(frame.residentNumber()), dateText);
+    const QString result = demand->DemandForDay(QString::number(frame.residentNumber()), dateText, figures);
     const QString text = QStringLiteral("Ergebnis der Berechnung: ") + result;
     if (frame.environment().messages)
         frame.environment().messages->info(text, kDemandMs);

@@ -11,6 +11,7 @@ namespace trovix::protocols {
 
 class ProtocolFrame;
 class VitalDemand;
+struct DemandFigures;
 
 // The sums panel of the nutrition and drinking pages: a shift and a day heading, each
 // with the record's day, and the values ("?" until they are worked out).
@@ -39,8 +40,10 @@ QString dayFilter(const QDate &day, const QString &field = QStringLiteral("Datum
 std::optional<DayShiftSums> sumDayAndShift(ProtocolFrame &frame, const QStringList &fields);
 
 // The "Energie- und Flüssigkeitsbedarf" buttons: DemandForDay for the record's day (today
-// without one), shown as "Ergebnis der Berechnung: " + result (information, 10 s).
-QString showDemandForDay(ProtocolFrame &frame, VitalDemand *demand, const QDate &day);
+// without one), shown as "Ergebnis der Berechnung: " + result (information, 10 s); the
+// figures into `figures` when given.
+QString showDemandForDay(ProtocolFrame &frame, VitalDemand *demand, const QDate &day,
+                         std::optional<DemandFigures> *figures = nullptr);
 
 // The record's day, or an invalid date.
 QDate recordDay(const ProtocolFrame &frame);

@@ -33,6 +33,8 @@ GridCell gridCell(const GridColumn &column, const data::Value &value)
         cell.background = colorOfValue(value);
         break;
     case CellKind::Picture:
+        if (!data::isNull(value))
+            cell.picture = value.toByteArray();
         break;
     case CellKind::RichText:
         // One line of the grid: the remark's paragraphs side by side.

@@ -2,6 +2,7 @@
 
 #include "data/value.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -35,6 +36,7 @@ struct GridColumn {
 struct GridCell {
     QString text;
     std::optional<QColor> background;
+    QByteArray picture;        // CellKind::Picture: the stored picture, as stored
 };
 
 // One row as the grid draws it: its cells in column order (hidden ones included),

@@ -146,16 +146,20 @@ ProtocolDescription uniProtDescription(UniKind kind)
     return d;
 }
 
-UniversalProtocol::UniversalProtocol(FrameEnvironment environment) : m_env(std::move(environment)) {}
+UniversalProtocol::UniversalProtocol(FrameEnvironment environment) : m_env(std::move(environment))
+{
+    for (UniKind kind : {UniKind::A, UniKind::B, UniKind::C})
+        m_frames[int(kind)] = std::make_unique<ProtocolFrame>(m_env, uniProtDescription(kind));
+}
 
 UniversalProtocol::~UniversalProtocol() = default;
 
 QList<ProtocolFrame *> UniversalProtocol::frames() const
 {
     QList<ProtocolFrame *> out;
-    for (ProtocolFrame *f : {m_uni.get(), m_stuhl.get()})
-        if (f && f->isOpen())
-            out.append(f);
+    for (const std::unique_ptr<ProtocolFrame> &f : m_frames)
+        if (f->isOpen())
+            out.append(f.get());
     return out;
 }
 
@@ -163,7 +167,7 @@ ProtocolFrame *UniversalProtocol::frame() const
 {
     if (!m_kind)
         return nullptr;
-    return *m_kind == UniKind::C ? m_stuhl.get() : m_uni.get();
+    return frameOf(*m_kind);
 }
 
 bool UniversalProtocol::SetUniProtLayout(const QString &range, int rightLevel)
@@ -177,12 +181,13 @@ bool UniversalProtocol::SetUniProtLayout(const QString &range, int rightLevel)
         if (!f->post())
             return false;
     for (ProtocolFrame *f : frames())
-        f->close();
-    std::unique_ptr<ProtocolFrame> &slot = *kind == UniKind::C ? m_stuhl : m_uni;
-    slot = std::make_unique<ProtocolFrame>(m_env, uniProtDescription(*kind));
+        if (f != frameOf(*kind))
+            f->close();
     m_kind = kind;
+    if (*kind != UniKind::C)
+        m_lastUniKind = *kind;
     m_layout = uniProtLayout(*kind);
-    return slot->open(rightLevel);
+    return frameOf(*kind)->open(rightLevel);
 }
 
 QString UniversalProtocol::fieldOf(const QString &control) const

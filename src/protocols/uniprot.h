@@ -66,8 +66,12 @@ public:
     const UniProtLayout &layout() const { return m_layout; }
     // The frame of the shown kind (UniProtTAB or StuhlTAB); null before the first layout.
     ProtocolFrame *frame() const;
-    ProtocolFrame *uniProtTab() const { return m_uni.get(); }
-    ProtocolFrame *stuhlTab() const { return m_stuhl.get(); }
+    // Each kind keeps its frame for the page's life, so that the page's controls can be
+    // bound to the kind's frame before it opens.
+    ProtocolFrame *frameOf(UniKind kind) const { return m_frames[int(kind)].get(); }
+    // UniProtTAB: the frame of the movement or hygiene kind shown last.
+    ProtocolFrame *uniProtTab() const { return frameOf(m_lastUniKind); }
+    ProtocolFrame *stuhlTab() const { return frameOf(UniKind::C); }
 
     // The field a data-aware control of the page is bound to for the kind; empty for a
     // control the kind leaves unbound (ProtEdit2 and ProtMemo for "C").
@@ -100,8 +104,8 @@ private:
     FrameEnvironment m_env;
     std::optional<UniKind> m_kind;
     UniProtLayout m_layout;
-    std::unique_ptr<ProtocolFrame> m_uni;
-    std::unique_ptr<ProtocolFrame> m_stuhl;
+    std::unique_ptr<ProtocolFrame> m_frames[3];
+    UniKind m_lastUniKind = UniKind::A;
     QList<ProtocolFrame *> frames() const;
 };
 

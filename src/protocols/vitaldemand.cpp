@@ -181,9 +181,12 @@ VitalDemand::Outcome VitalDemand::estimate(const QString &residentNumber, const 
     return out;
 }
 
-QString VitalDemand::DemandForDay(const QString &residentNumber, const QString &dateText)
+QString VitalDemand::DemandForDay(const QString &residentNumber, const QString &dateText,
+                                  std::optional<DemandFigures> *figures)
 {
     const Outcome o = estimate(residentNumber, dateText);
+    if (figures)
+        *figures = o.figures;
     if (!o.figures)
         return o.refusal;
     const QString day = dateText.trimmed().isEmpty() ? QStringLiteral("heute") : dateText.trimmed();

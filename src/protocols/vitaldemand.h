@@ -74,8 +74,10 @@ public:
 
     explicit VitalDemand(Environment environment) : m_env(std::move(environment)) {}
 
-    // The result text: both figures "per" the day, or why there are none.
-    QString DemandForDay(const QString &residentNumber, const QString &dateText);
+    // The result text: both figures "per" the day, or why there are none; the figures
+    // themselves into `figures` when given (nothing when there are none).
+    QString DemandForDay(const QString &residentNumber, const QString &dateText,
+                         std::optional<DemandFigures> *figures = nullptr);
     // The energy (kcal) or fluid (ml) demand as a whole number in text; "-1" when it
     // cannot be estimated or the activity was not chosen.
     QString EnergyDemandValue(const QString &residentNumber, const QString &dateText);

@@ -99,7 +99,7 @@ QList<ProgramButton> buildProgramButtons()
         actionButton(pgm(9), QStringLiteral("Termine"), ButtonAction::AppointmentDialog, QStringLiteral("0024")),
         pageButton(pgm(10), QStringLiteral("Medikamente stellen"), Page::MedStellTABSheet, QStringLiteral("0005"), 33),
         withProtocolKind(pageButton(pgm(11), QStringLiteral("Bewegungsförderungsprotokoll"), Page::UniProtSheet,
-                                    QStringLiteral("0009"), 52),
+                                    QStringLiteral("0009"), 52, true),
                          QStringLiteral("A")),
         actionButton(pgm(12), QStringLiteral("Nachrichten"), ButtonAction::MessageDialog),
         pageButton(pgm(13), QStringLiteral("Medikamentennachweis"), Page::MNachSheet, QStringLiteral("0007"), 33),
@@ -120,11 +120,11 @@ QList<ProgramButton> buildMoreButtons()
 {
     QList<ProgramButton> out{
         withProtocolKind(pageButton(more(1), QStringLiteral("Hygieneprotokoll"), Page::UniProtSheet,
-                                    QStringLiteral("0013"), 26),
+                                    QStringLiteral("0013"), 26, true),
                          QStringLiteral("B")),
         pageButton(more(2), QStringLiteral("Miktionsprotokoll"), Page::Mikt_ErfassTAB, QStringLiteral("0037"), 29, true),
         withProtocolKind(pageButton(more(3), QStringLiteral("Stuhlgangprotokoll"), Page::UniProtSheet,
-                                    QStringLiteral("0014"), 81),
+                                    QStringLiteral("0014"), 81, true),
                          QStringLiteral("C")),
         pageButton(more(4), QStringLiteral("Ein- und Ausfuhr"), Page::Bilanz_ErfassTAB, QStringLiteral("0043"), 80, true),
         pageButton(more(5), QStringLiteral("Verlauf selbstschützende Maßnahme"), Page::FixVerlaufSheet,

@@ -189,6 +189,8 @@ void TestDemoTree::tableIsSound_data()
         row("PD_Leistpreise") << s << "PD_Leistpreise.DB" << 2 << 15;
         row("PD_PFLNachweis") << s << "PD_PFLNachweis.DB" << 1 << 0;
         row("PD_StornoInfo") << s << "PD_StornoInfo.DB" << 1 << 0;
+        row("PD_PflegPlanV3M") << s << "PD_PflegPlanV3M.DB" << 1 << (s == QLatin1String("station1") ? 6 : 0);
+        row("PD_PflegPlanV3D") << s << "PD_PflegPlanV3D.DB" << 0 << (s == QLatin1String("station1") ? 12 : 0);
     }
 }
 
@@ -997,13 +999,13 @@ void TestDemoTree::secondBuildRefusedUnlessReplacing()
     QCOMPARE(readRows(client, QStringLiteral("GP_BTRSTAMM.DB")).size(),
              readRows(folder(QStringLiteral("client")), QStringLiteral("GP_BTRSTAMM.DB")).size());
     // All but DEMO.txt, the stand-in main program, the installation settings, the
-    // pictures, the help pages and the selection lists.
+    // care model, the pictures, the help pages and the selection lists.
     const qsizetype pictures = std::count_if(created.cbegin(), created.cend(), [](const QString &path) {
         return path.contains(QLatin1String("/Bilder/")) || path.contains(QLatin1String("/Hilfe/"))
                || path.endsWith(QLatin1String(".CBO"));
     });
     QVERIFY(pictures >= 3);
-    QCOMPARE(demo::existingTables(dir.path()).size(), created.size() - 3 - pictures);
+    QCOMPARE(demo::existingTables(dir.path()).size(), created.size() - 4 - pictures);
 }
 
 void TestDemoTree::replaceFindsTablesWhateverTheirCase()

@@ -7,6 +7,7 @@
 #include "blobscenario.h"
 #include "fixtures.h"
 
+#include "common/clock.h"
 #include "data/paradox/pxblobmap.h"
 #include "data/paradox/pxfile.h"
 
@@ -28,11 +29,20 @@ class TestPxBlobBatch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void cleanup();
     void firstFitAsTheWalk_data();
     void firstFitAsTheWalk();
+    void answersAsAScanWould();
+    void aFullBlockIsNoCandidate();
     void sameBytesAsTheWalk_data();
     void sameBytesAsTheWalk();
+
+private:
+    // A table's header carries the time it was made: two tables made a second apart
+    // differ there although every record lies in the same place.
+    FixedClock m_clock{QDateTime(QDate(2024, 5, 6), QTime(7, 30))};
 };
 
 namespace {
@@ -137,6 +147,10 @@ QList<QPair<quint32, quint32>> freeList(const QString &folder)
 
 } // namespace
 
+void TestPxBlobBatch::initTestCase() { Clock::install(&m_clock); }
+
+void TestPxBlobBatch::cleanupTestCase() { Clock::install(nullptr); }
+
 void TestPxBlobBatch::cleanup() { MbBlockMap::setWalkEveryBlock(false); }
 
 void TestPxBlobBatch::firstFitAsTheWalk_data()
@@ -232,6 +246,90 @@ void TestPxBlobBatch::firstFitAsTheWalk()
     QVERIFY(taken > 50);
     QVERIFY(reused > 50);
     QVERIFY(joins > 20);
+}
+
+// Random changes to one map, each answer held against a scan of its spans written here,
+// not the map's own way of walking every block: spans set anywhere (over each other too),
+// blocks taken, the map cleared now and then. TROVIX_MBSPANS_SEED repeats another run.
+void TestPxBlobBatch::answersAsAScanWould()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("TROVIX_MBSPANS_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("TROVIX_MBSPANS_SEED"))
+                             : 20260310u;
+    qInfo("seed %u", seed);
+    QRandomGenerator gen(seed);
+    auto scanRoom = [](const MbBlockMap &m, int chunks) {
+        for (const auto &[at, s] : m.spans())
+            if (s.type == 3 && s.freeEntry && s.freeChunks >= chunks)
+                return at;
+        return qint64(-1);
+    };
+    auto scanRun = [](const MbBlockMap &m, quint32 count) {
+        for (const auto &[at, s] : m.spans())
+            if (s.type == 4 && s.count >= count)
+                return at;
+        return qint64(-1);
+    };
+    auto scanListed = [](const MbBlockMap &m) {
+        QList<qint64> out;
+        for (const auto &[at, s] : m.spans())
+            if ((s.type == 3 && s.freeChunks > 0) || s.type == 4)
+                out.append(at);
+        return out;
+    };
+    MbBlockMap map;
+    int roomFound = 0, runFound = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const qint64 at = qint64(1 + gen.bounded(400u)) * 4096;
+        const quint32 what = gen.bounded(10u);
+        if (what < 7) {
+            const quint32 kind = gen.bounded(4u);
+            MbSpan s = kind == 0 ? span(2, 1 + gen.bounded(6u))
+                       : kind == 1 ? span(4, 1 + gen.bounded(6u))
+                                   : span(3, 1, int(gen.bounded(236u)), gen.bounded(5u) != 0);
+            if (s.type == 2)
+                s.length = gen.bounded(20000u);
+            map.set(at, s);
+        } else if (what < 9) {
+            map.set(at, span(2, 1));   // taken by a blob of its own
+        } else if (step % 1000 == 0) {
+            map.clear();
+        }
+        const int chunks = 1 + int(gen.bounded(240u));
+        const quint32 count = gen.bounded(8u);
+        const qint64 room = map.firstRoom(chunks);
+        const qint64 run = map.firstFreeRun(count);
+        QCOMPARE(room, scanRoom(map, chunks));
+        QCOMPARE(run, scanRun(map, count));
+        roomFound += room >= 0;
+        runFound += run >= 0;
+        if (step % 97 == 0)
+            QCOMPARE(listed(map), scanListed(map));
+    }
+    // Both questions were answered with a block often enough to mean something.
+    QVERIFY(roomFound > 1000);
+    QVERIFY(runFound > 1000);
+}
+
+// A shared block is a candidate for as many chunks as it has free, and only while an
+// entry of it is free; without one it is still on the header's list. Turned into a free
+// run it offers blocks, no chunks.
+void TestPxBlobBatch::aFullBlockIsNoCandidate()
+{
+    MbBlockMap map;
+    map.set(8192, span(3, 1, 40, true));
+    QCOMPARE(map.firstRoom(40), 8192);
+    QCOMPARE(map.firstRoom(41), -1);
+    map.set(8192, span(3, 1, 40, false));
+    QCOMPARE(map.firstRoom(1), -1);
+    QCOMPARE(listed(map), QList<qint64>{8192});
+    map.set(8192, span(4, 3));
+    QCOMPARE(map.firstRoom(1), -1);
+    QCOMPARE(map.firstFreeRun(3), 8192);
+    QCOMPARE(map.firstFreeRun(4), -1);
+    map.set(8192, span(2, 3));
+    QCOMPARE(map.firstFreeRun(0), -1);
+    QVERIFY(listed(map).isEmpty());
 }
 
 void TestPxBlobBatch::sameBytesAsTheWalk_data()

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void twoWritersTakeTurns();
     void unsoundBlocksAreLeftAlone_data();
     void unsoundBlocksAreLeftAlone();
+    void fullBlobFileRefusesTheWrite_data();
+    void fullBlobFileRefusesTheWrite();
 };
 
 namespace {
@@ -372,6 +374,41 @@ void TestPxBlobSpace::unsoundBlocksAreLeftAlone()
     const QList<Record> rows = readAll(dir.path(), QStringLiteral("U.DB"));
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.last()[1].toString(), noteText(4, 150));
+}
+
+// A blob is addressed by 32 bits of its block's offset, so a blob file ends at 4 GiB: the
+// last block below it is still written, a blob that would lie beyond it is refused with
+// the table as it was, never written at an address cut to 32 bits over another blob.
+// The file is made that long without its middle (a sparse file).
+void TestPxBlobSpace::fullBlobFileRefusesTheWrite_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("a blob of its own blocks") << 3000;
+    QTest::newRow("a sub-allocated blob") << 300;
+}
+
+void TestPxBlobSpace::fullBlobFileRefusesTheWrite()
+{
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    QVERIFY(makeTable(dir.path(), QStringLiteral("F.DB"), QStringLiteral("Id:I,Notiz:M10"),
+                      {{1, QString(3000, QLatin1Char('a'))}}));
+    const QString mbPath = dir.filePath(QStringLiteral("F.MB"));
+    QVERIFY(QFile::resize(mbPath, (qint64(1) << 32) - 4096));
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(dir.filePath(QStringLiteral("F.DB")), true, {}, &error), qPrintable(error));
+    // The last block of the file's room.
+    QVERIFY2(f.insert({2, QString(size, QLatin1Char('b'))}, nullptr, &error), qPrintable(error));
+    QCOMPARE(QFileInfo(mbPath).size(), qint64(1) << 32);
+    QVERIFY(!f.insert({3, QString(size, QLatin1Char('c'))}, nullptr, &error));
+    QVERIFY2(error.contains(QStringLiteral("4 GiB")), qPrintable(error));
+    f.close();
+    QCOMPARE(QFileInfo(mbPath).size(), qint64(1) << 32);
+    const QList<Record> rows = readAll(dir.path(), QStringLiteral("F.DB"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][1].toString(), QString(3000, QLatin1Char('a')));
+    QCOMPARE(rows[1][1].toString(), QString(size, QLatin1Char('b')));
 }
 
 QTEST_GUILESS_MAIN(TestPxBlobSpace)

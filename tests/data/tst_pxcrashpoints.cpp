@@ -30,7 +30,10 @@ private Q_SLOTS:
     void rollbackRestoresEveryByte();
     void writeOrderOfOneWrite_data();
     void writeOrderOfOneWrite();
+    void tornBlockIsKeptAside_data();
     void tornBlockIsKeptAside();
+    void tornBlockPastTheEndLeavesTheTable_data();
+    void tornBlockPastTheEndLeavesTheTable();
 };
 
 namespace {
@@ -177,6 +180,59 @@ bool killedRun(const QStringList &args, const QMap<QString, QByteArray> &files, 
     int code = 0;
     return restoreFiles(files, folder)
            && hooked::run(hooked::Run(QStringLiteral(PXWORKER), a, folder).killedAt(k), &code) == QProcess::CrashExit;
+}
+
+// T.DB of the worker's fields in blocks of `blockKiB`, holding `records` records of
+// worker 1 written by one batch.
+bool makeBlockTable(const QString &table, int blockKiB, int records, QString *error)
+{
+    FieldList fields;
+    if (!parseFieldList(QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20"), &fields, error))
+        return false;
+    paradox::CreateOptions options;
+    options.blockSizeKiB = blockKiB;
+    if (!PxFile::create(table, fields, options, error))
+        return false;
+    if (records == 0)
+        return true;
+    PxFile f;
+    QList<Record> rows;
+    for (int i = 0; i < records; ++i)
+        rows.append({Value(), 1, i, workerNote(1, i)});
+    return f.open(table, true, {}, error) && f.insertMany(rows, error);
+}
+
+// The worker's append of one record to `table`.
+QStringList appendArgs(const QString &table)
+{
+    return {QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("1")};
+}
+
+// Which call of that append, run on a copy of `files`, changes a file first by writing a
+// whole block of T.DB (at `offset`, or anywhere past the header when -1); 0 when none.
+int blockWriteOf(const QMap<QString, QByteArray> &files, int blockKiB, qint64 offset)
+{
+    QList<hooked::Call> changes;
+    if (!changesOf(appendArgs(QStringLiteral("%TABLE%")), files, &changes))
+        return 0;
+    for (int i = 0; i < changes.size(); ++i)
+        if (changes[i].op == QLatin1String("pwrite") && changes[i].path.endsWith(QLatin1String("/T.DB"))
+            && (offset < 0 ? changes[i].offset > 0 : changes[i].offset == offset) && changes[i].length == blockKiB * 1024)
+            return i + 1;
+    return 0;
+}
+
+// The append to `table` (whose folder holds `files`) killed at that block write, which
+// gets as far as the first page boundary it crosses.
+bool tornAppend(const QString &table, const QMap<QString, QByteArray> &files, int blockKiB, qint64 offset)
+{
+    const int blockWrite = blockWriteOf(files, blockKiB, offset);
+    if (blockWrite == 0)
+        return false;
+    hooked::Run torn(QStringLiteral(PXWORKER), appendArgs(table), QFileInfo(table).path());
+    torn.killedAt(blockWrite).tear = true;
+    int code = 0;
+    return hooked::run(torn, &code) == QProcess::CrashExit;
 }
 
 // What is wrong with the order of the calls of one or more writes for the files to
@@ -472,42 +528,31 @@ void TestPxCrashPoints::writeOrderOfOneWrite()
 // into the block would look like too (its record where ours was, its blank fields where
 // ours had text), so it is not rolled back on a guess: the journal is kept, writes stop
 // and check says so, every byte left as it is.
+void TestPxCrashPoints::tornBlockIsKeptAside_data()
+{
+    QTest::addColumn<int>("blockKiB");
+    QTest::addColumn<int>("records");     // before the append: its record lies past the block's first page
+    QTest::newRow("4 KiB") << 4 << 60;
+    QTest::newRow("32 KiB") << 32 << 400;
+}
+
 void TestPxCrashPoints::tornBlockIsKeptAside()
 {
+    QFETCH(int, blockKiB);
+    QFETCH(int, records);
     QTemporaryDir dir;
     const QString table = dir.filePath(kTable);
-    FieldList fields;
     QString error;
-    QVERIFY(parseFieldList(QStringLiteral("ID:+,WORKER:I,SEQ:I,NOTE:M20"), &fields, &error));
-    paradox::CreateOptions options;
-    options.blockSizeKiB = 4;
-    QVERIFY2(PxFile::create(table, fields, options, &error), qPrintable(error));
+    QVERIFY2(makeBlockTable(table, blockKiB, records, &error), qPrintable(error));
     {
         PxFile f;
-        QVERIFY2(f.open(table, true, {}, &error), qPrintable(error));
-        // 42-byte records: the 61st lies in the block's second page, its count in the first.
-        QList<Record> rows;
-        for (int i = 0; i < 60; ++i)
-            rows.append({Value(), 1, i, workerNote(1, i)});
-        QVERIFY2(f.insertMany(rows, &error), qPrintable(error));
-        QCOMPARE(int(f.header().headerSize) % 4096, 2048);
+        QVERIFY2(f.open(table, false, {}, &error), qPrintable(error));
+        // 42-byte records: the next one lies in a later page of the block than its count.
+        const qint64 blockStart = f.header().headerSize;
+        QVERIFY(blockStart / 4096 != (blockStart + 6 + qint64(records) * 42) / 4096);
     }
-    const QStringList args{QStringLiteral("append"), table, QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("1")};
-    QList<hooked::Call> changes;
     const QMap<QString, QByteArray> files = indexreading::snapshot(dir.path());
-    QStringList probeArgs = args;
-    probeArgs[1] = QStringLiteral("%TABLE%");
-    QVERIFY(changesOf(probeArgs, files, &changes));
-    int blockWrite = 0;
-    for (int i = 0; i < changes.size() && !blockWrite; ++i)
-        if (changes[i].op == QLatin1String("pwrite") && changes[i].path.endsWith(QLatin1String("/T.DB"))
-            && changes[i].offset > 0 && changes[i].length == 4096)
-            blockWrite = i + 1;
-    QVERIFY(blockWrite > 0);
-    hooked::Run torn(QStringLiteral(PXWORKER), args, dir.path());
-    torn.killedAt(blockWrite).tear = true;
-    int code = 0;
-    QCOMPARE(hooked::run(torn, &code), QProcess::CrashExit);
+    QVERIFY(tornAppend(table, files, blockKiB, -1));
     const QByteArray left = readBytes(table);
     QVERIFY(left != files.value(kTable));
 
@@ -518,6 +563,56 @@ void TestPxCrashPoints::tornBlockIsKeptAside()
     QVERIFY(QFile::exists(table + QStringLiteral(".TRJ.KEPT")));
     QCOMPARE(readBytes(table), left);
     QVERIFY(f.check().join(u'|').contains(QLatin1String("T.DB.TRJ.KEPT")));
+}
+
+void TestPxCrashPoints::tornBlockPastTheEndLeavesTheTable_data()
+{
+    QTest::addColumn<int>("blockKiB");
+    QTest::newRow("4 KiB") << 4;
+    QTest::newRow("32 KiB") << 32;
+}
+
+// The first record of an empty table goes into a block past the end of the file; a kill
+// while the system copies it leaves part of it there, beyond every block the header
+// counts. The table is as it was: nothing is put back or cut off (the bytes may as well
+// be another program's write under way), the journal goes, and writes go on.
+void TestPxCrashPoints::tornBlockPastTheEndLeavesTheTable()
+{
+    QFETCH(int, blockKiB);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(kTable);
+    QString error;
+    QVERIFY2(makeBlockTable(table, blockKiB, 0, &error), qPrintable(error));
+    const QMap<QString, QByteArray> files = indexreading::snapshot(dir.path());
+    const QByteArray empty = files.value(kTable);
+    QVERIFY(tornAppend(table, files, blockKiB, empty.size()));
+    const QByteArray left = readBytes(table);
+    QVERIFY(left.size() > empty.size() && left.size() < empty.size() + blockKiB * 1024);
+    QCOMPARE(left.left(empty.size()), empty);
+    QVERIFY(QFile::exists(table + QStringLiteral(".TRJ")));
+
+    // A reader that may not repair reads the table as it was and finds nothing wrong.
+    {
+        PxFile reader;
+        reader.setMayRepair(false);
+        QVERIFY2(reader.open(table, false, {}, &error), qPrintable(error));
+        QCOMPARE(reader.check(), QStringList());
+        QSet<Key> seen;
+        QVERIFY2(recordsOf(reader, &seen, &error), qPrintable(error));
+        QVERIFY(seen.isEmpty());
+    }
+    PxFile f;
+    QVERIFY2(f.open(table, true, {}, &error), qPrintable(error));
+    QVERIFY2(f.lockShared(&error), qPrintable(error));
+    f.unlock();
+    QVERIFY(!QFile::exists(table + QStringLiteral(".TRJ")));
+    QVERIFY(!QFile::exists(table + QStringLiteral(".TRJ.KEPT")));
+    QCOMPARE(readBytes(table), left);
+    QVERIFY2(f.insert({Value(), 8, 100, workerNote(8, 100)}, nullptr, &error), qPrintable(error));
+    QCOMPARE(f.check(), QStringList());
+    QSet<Key> seen;
+    QVERIFY2(recordsOf(f, &seen, &error), qPrintable(error));
+    QCOMPARE(seen, (QSet<Key>{{8, 100}}));
 }
 
 QTEST_GUILESS_MAIN(TestPxCrashPoints)

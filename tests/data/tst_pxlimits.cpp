@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -32,6 +33,10 @@ private Q_SLOTS:
     void impossibleRecordCount();
     void countDisagreesWithBlocks_data();
     void countDisagreesWithBlocks();
+    void writesRefuseACountTheBlocksDisagreeWith_data();
+    void writesRefuseACountTheBlocksDisagreeWith();
+    void countCheckFollowsOtherWriters_data();
+    void countCheckFollowsOtherWriters();
 
 private:
     QTemporaryDir m_full;     // tables of 65,535 blocks, made once and copied for each case
@@ -133,6 +138,37 @@ QString makeTwentyRecords(const QString &folder)
     return makeTable(folder, QStringLiteral("T.DB"), QStringLiteral("K:I,Name:A20"), rows, 1)
                ? QDir(folder).filePath(QStringLiteral("T.DB"))
                : QString();
+}
+
+// T.DB as a write meets it: keyed in one block (20 records), keyed under an index of
+// two levels (16,990 records in 200 blocks), or without a key (200 records in three
+// blocks). Keys 0, 2, 4, ...; `records` gets how many.
+QString makeCountTable(const QString &folder, const QString &kind, int *records)
+{
+    const bool keyed = kind != QLatin1String("unkeyed");
+    const int n = kind == QLatin1String("keyed, one block") ? 20 : (keyed ? 16990 : 200);
+    QList<Record> rows;
+    for (int i = 0; i < n; ++i)
+        rows.append({2 * i, QStringLiteral("n%1").arg(2 * i)});
+    *records = n;
+    return makeTable(folder, QStringLiteral("T.DB"), QStringLiteral("K:I,Name:A20"), rows, keyed ? 1 : 0)
+               ? QDir(folder).filePath(QStringLiteral("T.DB"))
+               : QString();
+}
+
+// The first record and its handle.
+bool firstRecord(PxFile &f, Record *record, qint64 *handle)
+{
+    QString error;
+    if (!f.lockShared(&error))
+        return false;
+    f.forEachRecord([&](qint64 h, const uchar *r) {
+        *handle = h;
+        *record = f.decodeRecord(r);
+        return false;
+    }, &error);
+    f.unlock();
+    return *handle > 0;
 }
 
 } // namespace
@@ -409,6 +445,146 @@ void TestPxLimits::countDisagreesWithBlocks()
     }
     QVERIFY2(said.contains(QLatin1String("T.DB")) || action == QLatin1String("check"), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("counts %1 records, the blocks hold 20").arg(count)), qPrintable(said));
+}
+
+void TestPxLimits::writesRefuseACountTheBlocksDisagreeWith_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("off");      // the header's count against the records: -1, +1; 0 counts none
+    const QStringList all = {QStringLiteral("append at the end"), QStringLiteral("batch append"), QStringLiteral("edit"),
+                             QStringLiteral("delete"), QStringLiteral("tool append"),
+                             QStringLiteral("append after a write of this process")};
+    for (const QString &kind : {QStringLiteral("keyed, one block"), QStringLiteral("keyed, two index levels"),
+                                QStringLiteral("unkeyed")}) {
+        QStringList actions = all;
+        if (kind != QLatin1String("unkeyed"))
+            actions.insert(1, QStringLiteral("insert between two keys"));
+        for (const QString &action : std::as_const(actions))
+            for (const int off : {-1, 1, 0})
+                QTest::addRow("%s, %s, %s", qPrintable(kind), qPrintable(action),
+                              off == 0 ? "counts none" : (off < 0 ? "one too few" : "one too many"))
+                    << kind << action << off;
+    }
+}
+
+// Writes that find their place without walking the chain (through the .PX, at the end
+// of the chain, at a record's handle) refuse a table whose header counts other records
+// than its blocks hold, as the writes that walk it do, and leave every byte as it was.
+void TestPxLimits::writesRefuseACountTheBlocksDisagreeWith()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, action);
+    QFETCH(int, off);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int records = 0;
+    const QString path = makeCountTable(dir.path(), kind, &records);
+    QVERIFY(!path.isEmpty());
+    const int pastTheEnd = 2 * records + 100;
+    QString error;
+    if (action == QLatin1String("append after a write of this process")) {
+        PxFile f;
+        QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+        QVERIFY2(f.insert({pastTheEnd - 1, QStringLiteral("vorher")}, nullptr, &error), qPrintable(error));
+        ++records;
+    }
+    const quint32 count = off == 0 ? 0u : quint32(records + off);
+    patchLong(path, 6, count);
+    const QMap<QString, QByteArray> was = snapshot(dir.path());
+    QString said;
+    if (action == QLatin1String("tool append")) {
+        QByteArray out, err;
+        const QByteArray line = QStringLiteral(R"({"K":%1,"Name":"x"})").arg(pastTheEnd).toUtf8() + "\n";
+        QVERIFY(runTool(tableToolPath(), {QStringLiteral("append"), path}, &out, &err, line) != 0);
+        said = QString::fromUtf8(err);
+    } else {
+        PxFile f;
+        QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+        Record first;
+        qint64 handle = -1;
+        QVERIFY(firstRecord(f, &first, &handle));
+        bool written = true;
+        if (action == QLatin1String("append at the end") || action == QLatin1String("append after a write of this process")) {
+            written = f.insert({pastTheEnd, QStringLiteral("x")}, nullptr, &error);
+        } else if (action == QLatin1String("insert between two keys")) {
+            written = f.insert({5, QStringLiteral("x")}, nullptr, &error);
+        } else if (action == QLatin1String("batch append")) {
+            written = f.insertMany({{pastTheEnd, QStringLiteral("x")}, {pastTheEnd + 1, QStringLiteral("y")}}, &error);
+        } else if (action == QLatin1String("edit")) {
+            Record after = first;
+            after[1] = QStringLiteral("neu");
+            written = f.update(handle, first, after, nullptr, &error);
+        } else {
+            QCOMPARE(action, QStringLiteral("delete"));
+            written = f.remove(handle, first, &error);
+        }
+        QVERIFY2(!written, "the write went into a table whose count disagrees with its blocks");
+        said = error;
+    }
+    QVERIFY2(said.contains(QLatin1String("T.DB")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("counts %1 records, the blocks hold %2").arg(count).arg(records)),
+             qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("damaged")), qPrintable(said));
+    QCOMPARE(unchanged(was, dir.path()), QString());
+}
+
+void TestPxLimits::countCheckFollowsOtherWriters_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("meanwhile");
+    for (const QString &kind : {QStringLiteral("keyed, one block"), QStringLiteral("unkeyed")})
+        for (const char *meanwhile : {"one record appended", "100 records appended (new blocks)",
+                                      "the first record deleted", "three records deleted and 90 appended"})
+            QTest::addRow("%s, %s", qPrintable(kind), meanwhile) << kind << QString::fromLatin1(meanwhile);
+}
+
+// What another process of ours writes between two writes of this one keeps the count
+// and the blocks in step: the check of the count lets the next write through.
+void TestPxLimits::countCheckFollowsOtherWriters()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, meanwhile);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int records = 0;
+    const QString path = makeCountTable(dir.path(), kind, &records);
+    QVERIFY(!path.isEmpty());
+    PxFile f;
+    QString error;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    QVERIFY2(f.insert({100000, QStringLiteral("erste")}, nullptr, &error), qPrintable(error));
+    ++records;
+    auto append = [&](int from, int count) {
+        QByteArray lines;
+        for (int i = 0; i < count; ++i)
+            lines += QStringLiteral(R"({"K":%1,"Name":"a"})").arg(200000 + from + i).toUtf8() + "\n";
+        QByteArray out, err;
+        return runTool(tableToolPath(), {QStringLiteral("append"), path}, &out, &err, lines) == 0;
+    };
+    auto removeFirst = [&](int count) {
+        QProcess p;
+        p.start(QStringLiteral(PXWORKER), {QStringLiteral("remove"), path, QString::number(count)});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (meanwhile == QLatin1String("one record appended")) {
+        QVERIFY(append(0, 1));
+        records += 1;
+    } else if (meanwhile == QLatin1String("100 records appended (new blocks)")) {
+        QVERIFY(append(0, 100));
+        records += 100;
+    } else if (meanwhile == QLatin1String("the first record deleted")) {
+        QVERIFY(removeFirst(1));
+        records -= 1;
+    } else {
+        QVERIFY(removeFirst(3));
+        QVERIFY(append(0, 90));
+        records += 87;
+    }
+    QVERIFY2(f.insert({300000, QStringLiteral("danach")}, nullptr, &error), qPrintable(error));
+    ++records;
+    QCOMPARE(f.header().numRecords, quint32(records));
+    QCOMPARE(f.check(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPxLimits)

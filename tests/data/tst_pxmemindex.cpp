@@ -125,6 +125,30 @@ bool makeTable(const QString &folder, const Shape &s, QString *error)
     return true;
 }
 
+// The rows of SHAPE.DB in `folder` that pass `filter`, with or without an index in
+// memory; `use` (where given) is told how the index answered.
+QList<Record> filteredRows(const QString &folder, const QString &filter, bool indexUse, PxTable::IndexUse *use)
+{
+    PxTable t;
+    t.setIndexUse(indexUse);
+    if (!t.open(folder, QStringLiteral("SHAPE.DB")) || !t.setFilter(filter))
+        return {};
+    t.setFiltered(true);
+    const QList<Record> rows = walk(t);
+    if (use)
+        *use = t.lastIndexUse();
+    return rows;
+}
+
+// BNR and DATUM as the table stores them: big-endian with the sign bit flipped.
+QByteArray storedBnrAndDay(int bnr, const QDate &day)
+{
+    QByteArray bytes(8, Qt::Uninitialized);
+    qToBigEndian(quint32(bnr) ^ 0x80000000u, bytes.data());
+    qToBigEndian(quint32(day.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1) ^ 0x80000000u, bytes.data() + 4);
+    return bytes;
+}
+
 } // namespace
 
 class TestPxMemIndex : public QObject {
@@ -135,6 +159,8 @@ private Q_SLOTS:
     void orderMatchesScan();
     void inPlaceEditByAnotherProgram_data();
     void inPlaceEditByAnotherProgram();
+    void editThenAppend_data();
+    void editThenAppend();
 };
 
 void TestPxMemIndex::orderMatchesScan_data()
@@ -261,17 +287,7 @@ void TestPxMemIndex::inPlaceEditByAnotherProgram()
     QString error;
     QVERIFY2(makeTable(dir.path(), shape, &error), qPrintable(error));
     const QString filter = QStringLiteral("BNR=2 and DATUM='05.03.2024'");
-    auto answer = [&](bool indexUse, PxTable::IndexUse *use) {
-        PxTable t;
-        t.setIndexUse(indexUse);
-        if (!t.open(dir.path(), QStringLiteral("SHAPE.DB")) || !t.setFilter(filter))
-            return QList<Record>();
-        t.setFiltered(true);
-        const QList<Record> rows = walk(t);
-        if (use)
-            *use = t.lastIndexUse();
-        return rows;
-    };
+    auto answer = [&](bool indexUse, PxTable::IndexUse *use) { return filteredRows(dir.path(), filter, indexUse, use); };
     PxTable::IndexUse use = PxTable::IndexUse::None;
     const QList<Record> before = answer(true, &use);
     QCOMPARE(use, PxTable::IndexUse::Built);
@@ -293,12 +309,7 @@ void TestPxMemIndex::inPlaceEditByAnotherProgram()
     f.unlock();
     f.close();
     QVERIFY(handle > 0);
-    // BNR and DATUM as the table stores them: big-endian with the sign bit flipped.
-    const quint32 bnr = quint32(intoTheRange ? 2 : 5) ^ 0x80000000u;
-    const quint32 day = quint32(QDate(2024, 3, 5).toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1) ^ 0x80000000u;
-    QByteArray bytes(8, Qt::Uninitialized);
-    qToBigEndian(bnr, bytes.data());
-    qToBigEndian(day, bytes.data() + 4);
+    const QByteArray bytes = storedBnrAndDay(intoTheRange ? 2 : 5, QDate(2024, 3, 5));
     const QString path = dir.filePath(QStringLiteral("SHAPE.DB"));
     const QByteArray headerBefore = readBytes(path).left(0x800);
     if (!soonAfter) {
@@ -323,6 +334,66 @@ void TestPxMemIndex::inPlaceEditByAnotherProgram()
     const QList<Record> got = answer(true, &use);
     QCOMPARE(use, PxTable::IndexUse::Built);
     QCOMPARE(got, expected);
+}
+
+void TestPxMemIndex::editThenAppend_data()
+{
+    QTest::addColumn<bool>("intoTheRange");
+    QTest::newRow("into the range") << true;
+    QTest::newRow("out of the range") << false;
+}
+
+// A record changed in place and then one appended, before the next filter: the index in
+// memory sees both. The edit raises the change count as Borland's engine does, so the
+// header counts more writes than new records and the index is built anew. (An edit that
+// leaves the header alone, followed by an append, is not caught here: only reading the
+// whole table could tell, and that costs every catch-up after another terminal's appends
+// a full walk of the table.)
+void TestPxMemIndex::editThenAppend()
+{
+    QFETCH(bool, intoTheRange);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Shape shape{3000, 6, 20, false, 0, {}};
+    QString error;
+    QVERIFY2(makeTable(dir.path(), shape, &error), qPrintable(error));
+    const QString filter = QStringLiteral("BNR=2 and DATUM='05.03.2024'");
+    auto answer = [&](bool indexUse) { return filteredRows(dir.path(), filter, indexUse, nullptr); };
+    const QList<Record> before = answer(true);
+    QVERIFY(!before.isEmpty());
+
+    const QString path = dir.filePath(QStringLiteral("SHAPE.DB"));
+    PxFile f;
+    QVERIFY2(f.open(path, true, {}, &error), qPrintable(error));
+    qint64 handle = -1;
+    Record old;
+    QVERIFY(f.lockShared(&error));
+    QVERIFY(f.refreshHeader(nullptr, &error));
+    QVERIFY(f.forEachRecord([&](qint64 h, const uchar *r) {
+        const Record rec = f.decodeRecord(r);
+        const bool inside = rec[1] == Value(2) && rec[2] == Value(QDate(2024, 3, 5));
+        // Not in the last block, where the append's check of the old records would see it.
+        if (inside != intoTheRange && h < 0x4000) {
+            handle = h;
+            old = rec;
+        }
+        return handle < 0;
+    }, &error));
+    f.unlock();
+    QVERIFY(handle > 0);
+    Record changed = old;
+    changed[1] = intoTheRange ? 2 : 5;
+    changed[2] = QDate(2024, 3, 5);
+    QVERIFY2(f.update(handle, old, changed, nullptr, &error), qPrintable(error));
+    // Appended outside the range: only the edit changes the answer.
+    Record appended = old;
+    appended[0] = 999999;
+    appended[1] = 5;
+    QVERIFY2(f.insert(appended, nullptr, &error), qPrintable(error));
+
+    const QList<Record> expected = answer(false);
+    QCOMPARE(expected.size(), before.size() + (intoTheRange ? 1 : -1));
+    QCOMPARE(answer(true), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPxMemIndex)

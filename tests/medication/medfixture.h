@@ -39,6 +39,14 @@ struct OrderSpec {
     QString stoppedBy;
     QString storno;
     int intnr = 0;                    // 0: numbered in order from 1
+    // What the order print shows besides.
+    int datumOffset = kNoDate;        // DATUM, days from today; kNoDate: blank
+    QStringList times;                // Res1Zeit .. Res4Zeit
+    QString kuerzel;
+    QString doctor;                   // VerordArztName
+    QString indication;               // AbgesetztArztZulNr
+    QString remark;                   // VOBemerkung
+    data::Value bis;                  // BIS as it is, when bisOffset cannot say it
 
     static constexpr int kNoDate = 99999;
 };
@@ -107,6 +115,16 @@ public:
         text("TAGE", o.tage);
         text("ABGESETZTARZTNAME", o.stoppedBy);
         text("STORNOID", o.storno);
+        text("Kuerzel", o.kuerzel);
+        text("VerordArztName", o.doctor);
+        text("AbgesetztArztZulNr", o.indication);
+        text("VOBemerkung", o.remark);
+        for (int i = 0; i < o.times.size() && i < 4; ++i)
+            row.append({QStringLiteral("Res%1Zeit").arg(i + 1), o.times[i]});
+        if (o.datumOffset != OrderSpec::kNoDate)
+            row.append({QStringLiteral("DATUM"), today.addDays(o.datumOffset)});
+        if (o.bis.isValid())
+            row.append({QStringLiteral("BIS"), o.bis});
         if (o.vonOffset != OrderSpec::kNoDate)
             row.append({QStringLiteral("VON"), QDateTime(today.addDays(o.vonOffset), QTime(0, 0))});
         if (o.bisOffset != OrderSpec::kNoDate)

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -93,6 +94,45 @@ QList<PdfWord> pdfWords(const QString &path)
         }
     }
     return words;
+}
+
+QString firstMissingInOrder(const QString &text, const QStringList &expected)
+{
+    qsizetype at = 0;
+    for (const QString &t : expected) {
+        const qsizetype found = text.indexOf(t, at);
+        if (found < 0)
+            return t;
+        at = found + t.size();
+    }
+    return {};
+}
+
+QColor majorityColour(const QImage &image, double leftMm, double rightMm, double yMm, int dpi)
+{
+    const double px = dpi / 25.4;
+    const int y = int(yMm * px);
+    QHash<QRgb, int> counts;
+    for (int x = int(leftMm * px); x < int(rightMm * px) && x < image.width(); ++x)
+        ++counts[image.pixel(x, y) & 0xFFFFFF];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor(best);
+}
+
+double middleOf(const QList<PdfWord> &words, const QString &text, int page)
+{
+    for (const PdfWord &w : words) {
+        if (w.page == page && w.text == text)
+            return (w.top + w.bottom) / 2;
+    }
+    return -1;
 }
 
 QString squeezed(const QString &text)

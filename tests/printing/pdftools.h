@@ -3,6 +3,7 @@
 // Reads a written PDF back with poppler's command-line tools, as a second reader that
 // shares no code with the writer.
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,19 @@ struct PdfWord {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 QList<PdfWord> pdfWords(const QString &path);
+
+// The first of `expected` that `text` lacks, each looked for after the one before it;
+// empty when all are there in this order.
+QString firstMissingInOrder(const QString &text, const QStringList &expected);
+
+// The colour most pixels of a horizontal strip of `image` show, `yMm` millimetres from
+// the top and from `leftMm` to `rightMm` from the left edge of the page rendered at
+// `dpi`: a band's background, whatever text stands on it.
+QColor majorityColour(const QImage &image, double leftMm, double rightMm, double yMm, int dpi);
+
+// The vertical middle, in millimetres from the top, of the first word `text` on page
+// `page`; -1 when there is none.
+double middleOf(const QList<PdfWord> &words, const QString &text, int page = 1);
 
 // All pages' text with the page breaks and the layout's runs of blanks and line
 // breaks taken out, for checking that a text went through whole.

@@ -229,6 +229,28 @@ Case nestedGroups()
     return c;
 }
 
+// Two detail bands per row, 10 and 30 mm: six rows fill 240 of the 259 mm, and the
+// seventh row's first band would still fit below them, its second not.
+Case rowOfTwoBands(bool together)
+{
+    Case c;
+    c.printout.detail.push_back(textBand(u"first"_s, 10, labelled(u"ERSTE "_s, u"id"_s)));
+    c.printout.detail.push_back(textBand(u"second"_s, 30, labelled(u"ZWEITE "_s, u"id"_s)));
+    c.printout.keepDetailsTogether = together;
+    c.rows = numberedRows(8);
+    c.pages = 2;
+    const QString first7 = u"ERSTE "_s + rowId(6);
+    const QString second7 = u"ZWEITE "_s + rowId(6);
+    if (together) {
+        c.inOrder = {{u"ZWEITE "_s + rowId(5)}, {first7, second7, u"ZWEITE "_s + rowId(7)}};
+        c.absent = {{first7}, {u"ZWEITE "_s + rowId(5)}};
+    } else {
+        c.inOrder = {{u"ZWEITE "_s + rowId(5), first7}, {second7, u"ZWEITE "_s + rowId(7)}};
+        c.absent = {{second7}, {first7}};
+    }
+    return c;
+}
+
 // A line of 9 pt DejaVu Sans is 3.7 mm high: 70 lines fill the 259 mm of a page.
 Case tallDetailMovesWhole()
 {
@@ -381,6 +403,8 @@ void BandPages::pages_data()
     QTest::newRow("group header kept with its first row") << MakeCase(groupHeaderKeptWithItsRow);
     QTest::newRow("nested groups") << MakeCase(nestedGroups);
     QTest::newRow("detail taller than the rest moves whole") << MakeCase(tallDetailMovesWhole);
+    QTest::newRow("bands of a row apart at a page break") << MakeCase([] { return rowOfTwoBands(false); });
+    QTest::newRow("bands of a row kept together") << MakeCase([] { return rowOfTwoBands(true); });
     QTest::newRow("detail longer than a page is split") << MakeCase(detailLongerThanPages);
     QTest::newRow("split beside fixed fields") << MakeCase(splitBesideFixedFields);
     QTest::newRow("rich text split whole") << MakeCase(richTextSplitWhole);
@@ -401,18 +425,6 @@ QString listText(const QStringList &pages)
         }
     }
     return kept.join(u'\n');
-}
-
-QString firstMissingInOrder(const QString &page, const QStringList &expected)
-{
-    qsizetype at = 0;
-    for (const QString &text : expected) {
-        const qsizetype found = page.indexOf(text, at);
-        if (found < 0)
-            return text;
-        at = found + text.size();
-    }
-    return {};
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the minute, the day balance and how far a day's drinking is from its targets.
 
 #include "protocolfixture.h"
+#include "protocolrows.h"
 
 #include "protocols/balance.h"
 #include "protocols/drinking.h"
@@ -16,48 +17,9 @@
 using namespace trovix;
 using namespace trovix::protocols;
 using trovix::test::ProtocolFixture;
+using namespace trovix::test::protocolrows;
 
 namespace {
-
-const QString kEarly = QStringLiteral("Frühschicht");
-const QString kLate = QStringLiteral("Spätschicht");
-
-demo::NamedRow meal(int bnr, const QDate &day, const QString &shift, const data::Value &kcalM, const data::Value &kcalG,
-                    const QString &mark = {})
-{
-    demo::NamedRow row{{QStringLiteral("BNR"), bnr},       {QStringLiteral("Datum"), day},
-                       {QStringLiteral("Uhrzeit"), QTime(8, 0)}, {QStringLiteral("KUERZEL"), QStringLiteral("SB")},
-                       {QStringLiteral("SCHICHT"), shift}, {QStringLiteral("Mahlzeit"), QStringLiteral("Frühstück")},
-                       {QStringLiteral("kcal_M"), kcalM},  {QStringLiteral("kcal_G"), kcalG}};
-    if (!mark.isEmpty())
-        row.append({QStringLiteral("STORNOID"), mark});
-    return row;
-}
-
-demo::NamedRow drink(int bnr, const QDate &day, const QString &shift, int ml, const QString &mark = {},
-                     const data::Value &mtm = {}, const data::Value &htm = {})
-{
-    demo::NamedRow row{{QStringLiteral("BNR"), bnr},       {QStringLiteral("Datum"), day},
-                       {QStringLiteral("Uhrzeit"), QTime(8, 0)}, {QStringLiteral("KUERZEL"), QStringLiteral("SB")},
-                       {QStringLiteral("SCHICHT"), shift}, {QStringLiteral("Einfuhr"), ml},
-                       {QStringLiteral("MTM"), mtm},       {QStringLiteral("HTM"), htm}};
-    if (!mark.isEmpty())
-        row.append({QStringLiteral("STORNOID"), mark});
-    return row;
-}
-
-demo::NamedRow balanceRow(int bnr, const QDate &day, const data::Value &in, bool inRel, const data::Value &out,
-                          bool outRel, const QString &mark = {})
-{
-    demo::NamedRow row{{QStringLiteral("BNR"), bnr},         {QStringLiteral("Datum"), day},
-                       {QStringLiteral("ZEIT"), QTime(10, 0)}, {QStringLiteral("Kuerzel"), QStringLiteral("SB")},
-                       {QStringLiteral("SCHICHT"), kEarly},  {QStringLiteral("Einfuhr"), in},
-                       {QStringLiteral("Einf_Bilanz_Rel"), inRel}, {QStringLiteral("Ausfuhr"), out},
-                       {QStringLiteral("Aus_Bilanz_Rel"), outRel}};
-    if (!mark.isEmpty())
-        row.append({QStringLiteral("STORNOID"), mark});
-    return row;
-}
 
 // A demand estimate that always finds a 70 kg man and is told the activity.
 struct Demand {
@@ -591,9 +553,9 @@ void TestIntake::fluidTargetOfTheDrinkingDay()
     QCOMPARE(d->belowMinimum, std::optional<qint64>(800));
     Balance balance(f.environment(), nullptr);
     QVERIFY(balance.MoreBTN4Click(3));
-    QVERIFY(!balance.fluidTarget(QTime(14, 0), false));
+    QVERIFY(!balance.fluidTarget(QTime(14, 0)));
     QVERIFY(balance.RzBitBtn11Click());
-    const std::optional<FluidTarget> b = balance.fluidTarget(QTime(14, 0), false);
+    const std::optional<FluidTarget> b = balance.fluidTarget(QTime(14, 0));
     QVERIFY(b);
     QCOMPARE(b->intake, 800);
     QCOMPARE(b->minimum, std::optional<int>(1400));

@@ -273,8 +273,8 @@ void TestProtocolsDemo::protocolTablesHoldTwoYears_data()
     QTest::addColumn<QSet<int>>("residents");
     QTest::newRow("drinking") << "PD_TrinkProt.DB" << "Trinkprotokoll" << QSet<int>{1, 2, 4};
     QTest::newRow("nutrition") << "PD_ErnProt.DB" << "Ernährungsprotokoll" << QSet<int>{1, 2, 4};
-    // The overview of due dates adds a bowel movement of resident 3 to the balance and
-    // recent ones of residents 1 to 5 to the stool protocol.
+    // The due-dates builder adds a few recent bowel movements (balance and stool) for the
+    // overview's check.
     QTest::newRow("balance") << "PD_Bilanzierung.DB" << "Ein- und Ausfuhr" << QSet<int>{2, 3, 16};
     QTest::newRow("positioning") << "PD_Lagerung.DB" << "Bewegungsförderungsprotokoll" << QSet<int>{4, 17};
     QTest::newRow("hygiene") << "PD_Hygiene.DB" << "Hygieneprotokoll" << QSet<int>{1, 2, 3, 4};

@@ -1,9 +1,18 @@
-// "Vitalwerte" on the three screens of the homes: every button, field, drop-down row and
-// track bar handle at least 48 px each way, every caption inside its button, and the
-// charts of the summary with their text inside their boxes.
+// The protocol pages on the three screens of the homes: every button, field, drop-down
+// row, grid row and track bar handle at least 48 px each way, every caption inside its
+// button, nothing of a page cut off; the charts of the vital summary with their text
+// inside their boxes; the approval, colour and activity dialogs with their own frame and
+// title line.
+#include "protocolpagesfixture.h"
 #include "qtwarnings.h"
 #include "touchchecks.h"
 #include "vitalpagefixture.h"
+#include "whenshown.h"
+
+#include "demotree.h"
+#include "protocols/ui/activitydialog.h"
+#include "protocols/ui/selcolordialog.h"
+#include "protocols/ui/selfixdialog.h"
 
 #include "protocols/ui/vitalchartview.h"
 #include "protocols/ui/vitalsummaryview.h"
@@ -60,6 +69,43 @@ void verifyInside(QWidget *top, QWidget *page, const QString &where)
     QVERIFY2(outside.isEmpty(), qPrintable(where + QStringLiteral(": cut off: ") + outside.join(u',')));
 }
 
+// The demo tree's station in the fixture's folder: two years of every protocol.
+bool buildDemoStation(ProtocolPagesFixture &f)
+{
+    demo::DemoTreeOptions options;
+    options.today = f.today();
+    options.replace = true;
+    QString error;
+    if (!demo::buildDemoTree(f.dir.path(), options, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// A page and its history tab as laid out on one screen.
+void verifyPage(ProtocolPagesFixture &f, QWidget *page, const QString &where, const QString &shot)
+{
+    QCoreApplication::processEvents();
+    saveScreen(f.window.get(), shot);
+    verifyTouchTargets(f.window.get(), where, 3);
+    verifyCaptionsFit(f.window.get(), where);
+    verifyInside(f.window.get(), page, where);
+}
+
+// A dialog of the protocol pages on one screen: its frame and title, its targets, its
+// captions, inside the screen.
+void verifyDialog(shell::ui::FramedDialog *dialog, int width, const QString &where, const QString &shot)
+{
+    QCoreApplication::processEvents();
+    saveScreen(dialog, shot);
+    verifyFrameAndTitle(dialog);
+    verifyTouchTargets(dialog, where, 3);
+    verifyCaptionsFit(dialog, where);
+    const QRect screen = screenOfWidth(width)->geometry();
+    QVERIFY2(screen.contains(dialog->frameGeometry()), qPrintable(where));
+}
+
 QList<demo::NamedRow> weeksOfMeasurements(const QDate &today)
 {
     QList<demo::NamedRow> rows;
@@ -92,6 +138,8 @@ class TestProtocolTouch : public QObject {
 
 private Q_SLOTS:
     void init() { failOnQtWarnings(); }
+    void protocolPages_data();
+    void protocolPages();
     void initTestCase()
     {
         for (const QSize &size : touchScreens())
@@ -111,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(f.page->binding().NewBTNClick());
         for (VitalPage inner : {VitalPage::Values1, VitalPage::Values2, VitalPage::Summary}) {
             QVERIFY(f.page->showInnerPage(inner));
-            QTest::qWait(1);
+            QCoreApplication::processEvents();
             const QString where = QStringLiteral("%1 page %2").arg(width).arg(int(inner) + 1);
             saveScreen(f.window.get(), QStringLiteral("vital_%1_page%2").arg(width).arg(int(inner) + 1));
             verifyTouchTargets(f.window.get(), where);
@@ -133,7 +181,7 @@ private Q_SLOTS:
         }
         for (const char *chart : {"Vital_Chart30BTN", "Vital_Chart12BTN"}) {
             QTest::mouseClick(f.named<QPushButton>(QLatin1String(chart)), Qt::LeftButton);
-            QTest::qWait(1);
+            QCoreApplication::processEvents();
             const QString where = QStringLiteral("%1 %2").arg(width).arg(QLatin1String(chart));
             saveScreen(f.window.get(), QStringLiteral("vital_%1_%2").arg(width).arg(QLatin1String(chart)));
             verifyTouchTargets(f.window.get(), where);
@@ -150,6 +198,96 @@ private Q_SLOTS:
         }
     }
 };
+
+void TestProtocolTouch::protocolPages_data()
+{
+    addScreenRows();
+}
+
+void TestProtocolTouch::protocolPages()
+{
+    QFETCH(int, width);
+    ProtocolPagesFixture f;
+    QVERIFY(buildDemoStation(f));
+    f.installUniProt();
+    f.installNutrition();
+    f.installDrinking();
+    f.installMicturition();
+    f.installBalance();
+    f.installRestraint();
+    showOnScreen(f.window.get(), width);
+    // Resident 4 has two years of almost every protocol; the balance is kept for 2.
+    f.resident.intnr = 4;
+    struct Case {
+        const char *button;
+        QWidget *page;
+        const char *shot;
+        const char *historyTab;
+        QWidget *history;
+    };
+    const Case cases[] = {
+        {"PgmBTN11", f.uniPage, "movement", nullptr, nullptr},
+        {"MoreBTN1", f.uniPage, "hygiene", nullptr, nullptr},
+        {"MoreBTN3", f.uniPage, "stool", nullptr, nullptr},
+        {"PgmBTN5", f.nutritionPage, "nutrition", "ErnProtHistorieTabBTN", f.nutritionPage->history()},
+        {"PgmBTN8", f.drinkingPage, "drinking", "TrinkTabHistorieTabBTN", f.drinkingPage->history()},
+        {"MoreBTN2", f.micturitionPage, "micturition", "Mikt_HistTABTabBTN", f.micturitionPage->history()},
+        {"MoreBTN4", f.balancePage, "balance", "Bilanz_HistTABTabBTN", f.balancePage->history()},
+    };
+    for (const Case &c : cases) {
+        f.resident.intnr = QLatin1String(c.button) == QLatin1String("MoreBTN4") ? 2 : 4;
+        const QString where = QStringLiteral("%1 %2").arg(width).arg(QLatin1String(c.shot));
+        QVERIFY2(f.openByButton(QLatin1String(c.button)), qPrintable(where));
+        // The nurse's own new record, so that every control is editable.
+        f.touch(QStringLiteral("NewBTN"));
+        if (QLatin1String(c.button) == QLatin1String("PgmBTN8"))
+            f.touch(QStringLiteral("Trink_SummeBTN"));
+        if (QLatin1String(c.button) == QLatin1String("MoreBTN4"))
+            f.touch(QStringLiteral("RzBitBtn11"));
+        verifyPage(f, c.page, where, QStringLiteral("%1_%2").arg(QLatin1String(c.shot)).arg(width));
+        if (c.historyTab) {
+            // The history tab after the new record was written.
+            f.touch(QStringLiteral("FertigBTN"));
+            QVERIFY(f.openByButton(QLatin1String(c.button)));
+            f.touch(QLatin1String(c.historyTab));
+            verifyPage(f, c.history, where + QStringLiteral(" history"),
+                       QStringLiteral("%1_history_%2").arg(QLatin1String(c.shot)).arg(width));
+        }
+        f.touch(QStringLiteral("AbbruchBTN"));
+        QVERIFY2(!f.window->protocol().isOpen(), qPrintable(where));
+    }
+
+    // The restraint course of resident 4: the approval dialog of "Neu", the page, the
+    // colour dialog.
+    f.resident.intnr = 4;
+    const QString where = QStringLiteral("%1 restraint").arg(width);
+    QVERIFY(f.openByButton(QStringLiteral("MoreBTN5")));
+    const auto chosen = whenShown<protocols::ui::TSelFixMassnahme>([&](protocols::ui::TSelFixMassnahme *d) {
+        verifyDialog(d, width, where + QStringLiteral(" approvals"), QStringLiteral("approvals_%1").arg(width));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+    });
+    f.touch(QStringLiteral("NewBTN"));
+    QVERIFY(*chosen);
+    verifyPage(f, f.restraintPage, where, QStringLiteral("restraint_%1").arg(width));
+    const auto coloured = whenShown<protocols::ui::TSelColor_Form>([&](protocols::ui::TSelColor_Form *d) {
+        verifyDialog(d, width, where + QStringLiteral(" colours"), QStringLiteral("colours_%1").arg(width));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("AbbruchBtn")), Qt::LeftButton);
+    });
+    f.touch(QStringLiteral("FixSignalFarbBTN"));
+    QVERIFY(*coloured);
+    f.touch(QStringLiteral("FertigBTN"));
+    QVERIFY(f.openByButton(QStringLiteral("MoreBTN5")));
+    f.touch(QStringLiteral("FixVerlaufSheetHistorieTabBTN"));
+    verifyPage(f, f.restraintPage->history(), where + QStringLiteral(" history"),
+               QStringLiteral("restraint_history_%1").arg(width));
+    f.touch(QStringLiteral("AbbruchBTN"));
+
+    // The demand estimate's question, as the intake pages ask it.
+    protocols::ui::ActivityDialog activity(f.context.settingsFolder, f.window.get());
+    activity.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&activity));
+    verifyDialog(&activity, width, QStringLiteral("%1 activity").arg(width), QStringLiteral("activity_%1").arg(width));
+}
 
 int main(int argc, char **argv)
 {

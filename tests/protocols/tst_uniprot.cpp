@@ -2,6 +2,7 @@
 // replace their items, the two tables on one page and the grid rows.
 
 #include "protocolfixture.h"
+#include "protocolrows.h"
 
 #include "protocols/uniprot.h"
 
@@ -10,25 +11,9 @@
 using namespace trovix;
 using namespace trovix::protocols;
 using trovix::test::ProtocolFixture;
+using namespace trovix::test::protocolrows;
 
 namespace {
-
-demo::NamedRow measure(const char *table, int bnr, const QDate &day, const QTime &at, const QString &what,
-                       const QString &author = QStringLiteral("SB"), const QString &mark = {})
-{
-    const bool stool = QLatin1String(table) == QLatin1String("C");
-    demo::NamedRow row{{QStringLiteral("BNR"), bnr},
-                       {stool ? QStringLiteral("Datum") : QStringLiteral("DATUM"), day},
-                       {stool ? QStringLiteral("Uhrzeit") : QStringLiteral("Zeit"), at},
-                       {stool ? QStringLiteral("Beschreibung") : QStringLiteral("Art"), what},
-                       {stool ? QStringLiteral("Kuerzel") : QStringLiteral("KUERZEL"), author},
-                       {QStringLiteral("SCHICHT"), QStringLiteral("Frühschicht")}};
-    if (!stool)
-        row.append({QStringLiteral("BIS"), at.addSecs(20 * 60)});
-    if (!mark.isEmpty())
-        row.append({QStringLiteral("STORNOID"), mark});
-    return row;
-}
 
 bool writeAll(ProtocolFixture &f)
 {

@@ -61,10 +61,10 @@ struct KillPoint {
     static KillPoint fromEnvironment()
     {
         KillPoint k;
-        const QByteArray spec = qgetenv("TROVIX_MSG_KILL_AT");
-        if (spec.isEmpty())
+        const QByteArray setting = qgetenv("TROVIX_MSG_KILL_AT");
+        if (setting.isEmpty())
             return k;
-        const QList<QByteArray> parts = spec.split(':');
+        const QList<QByteArray> parts = setting.split(':');
         k.point = parts.value(0);
         k.remaining = parts.size() > 1 ? parts[1].toInt() : 1;
         return k;

@@ -4,6 +4,7 @@
 // record to the shift handover and finds it on "Info an Schichtübergabe".
 #include "common/clock.h"
 #include "data/paradox/pxtable.h"
+#include "protocols/ui/selcolordialog.h"
 #include "qtwarnings.h"
 #include "reports/ui/forwardwindowdialog.h"
 #include "reports/ui/reportdialogs.h"
@@ -120,10 +121,11 @@ private Q_SLOTS:
                  QStringLiteral("Hat alle Mahlzeiten vollständig gegessen."));
 
         QString preview;
-        const auto coloured = whenShown<reports::ui::TSelColor_Form>([&preview](reports::ui::TSelColor_Form *d) {
-            for (QPushButton *field : d->findChildren<QPushButton *>())
-                if (field->accessibleName() == QStringLiteral("rot"))
-                    field->click();
+        const auto coloured = whenShown<protocols::ui::TSelColor_Form>([&preview](protocols::ui::TSelColor_Form *d) {
+            const QList<protocols::SignalColour> &colours = protocols::signalColours();
+            for (int i = 0; i < colours.size(); ++i)
+                if (colours.at(i).value == 255)
+                    d->colourButtons().at(i)->click();
             preview = d->preview()->text();
             d->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
         });

@@ -3,6 +3,7 @@
 // button, each window on the screen with its frame and title line.
 #include "data/worklocks.h"
 #include "fixtures.h"
+#include "protocols/ui/selcolordialog.h"
 #include "qtwarnings.h"
 #include "protocolwindow.h"
 #include "reportfixture.h"
@@ -103,7 +104,7 @@ private Q_SLOTS:
         TouchWindow w(width);
         const QString folder = w.dir.path();
 
-        reports::ui::TSelColor_Form colour(protocols::kNoSignalColour, folder, w.window.get());
+        protocols::ui::TSelColor_Form colour(protocols::kNoSignalColour, folder, w.window.get());
         QCOMPARE(colour.preview()->text(), QStringLiteral("<keine>"));
         showAndCheck(&colour, w.geometry, where("Farbauswahl", width), QStringLiteral("farbauswahl_%1").arg(width));
 
@@ -206,8 +207,8 @@ private Q_SLOTS:
         reports::ReportPage page(f.environment(), f.dialogs.make());
         QVERIFY(page.PgmBTN2Click(3));
         if (dialog == QLatin1String("colour")) {
-            reports::ui::TSelColor_Form d(255, folder, w.window.get());
-            logout(&d, [&d] { d.choice().tap(65535); });
+            protocols::ui::TSelColor_Form d(255, folder, w.window.get());
+            logout(&d, [&d] { d.colourButtons().at(11)->click(); });   // yellow
             QCOMPARE(d.run(), 255);
         } else if (dialog == QLatin1String("text block")) {
             reports::TextBlockChoice blocks;

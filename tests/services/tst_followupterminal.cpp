@@ -99,7 +99,6 @@ class TestFollowUpTerminal : public QObject {
         touch(window()->programButton(QStringLiteral("PgmBTN4")));
         touch(named(QStringLiteral("LstNachHistorieTabBTN")));
         QCOMPARE(window()->currentPage(), shell::Page::LstNachHistorie);
-        // The calendar comes over the page in a dialog of its own.
         const auto chosen = whenShown<shell::ui::DayDialog>([day](shell::ui::DayDialog *dialog) {
             dialog->calendar()->setSelectedDate(day);
             dialog->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();

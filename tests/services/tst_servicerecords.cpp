@@ -2,8 +2,8 @@
 #include "data/paradox/pxtable.h"
 #include "fixtures.h"
 #include "servicefixture.h"
-#include "services/servicehistory.h"
 #include "services/residentcatalogue.h"
+#include "services/servicehistory.h"
 #include "services/signoff.h"
 #include "shell/settings/clientsettings.h"
 

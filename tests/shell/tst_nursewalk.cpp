@@ -177,13 +177,8 @@ private Q_SLOTS:
         QVERIFY(m_t->logInByKey());
         look(QStringLiteral("programs"), false);
 
-        // Buttons whose pages come later name themselves.
-        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN11")));
-        QCOMPARE(m_t->prompter.texts().last(), shell::pageNotAvailableText(QStringLiteral("Bewegungsförderungsprotokoll")));
         touch(window()->programButton(QStringLiteral("PgmBTN20")));
         look(QStringLiteral("more"), false);
-        QVERIFY(!window()->touchButton(QStringLiteral("MoreBTN1")));
-        QCOMPARE(m_t->prompter.texts().last(), shell::pageNotAvailableText(QStringLiteral("Hygieneprotokoll")));
         touch(named(QStringLiteral("AbbruchBTN")));
 
         // The catalogue page, its three steps, then its history by the tab.

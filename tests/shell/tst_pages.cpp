@@ -193,7 +193,7 @@ void TestPages::buttonRows_data()
     QTest::newRow("resident info") << "PgmBTN3" << "Informationen zum Betreuten" << 5 << "0018" << -1 << true << "";
     QTest::newRow("attendance") << "PgmBTN6" << "An-/Abwesenheiten festlegen" << 7 << "0020" << 35 << true << "";
     QTest::newRow("appointments") << "PgmBTN9" << "Termine" << -1 << "0024" << -1 << false << "";
-    QTest::newRow("movement") << "PgmBTN11" << "Bewegungsförderungsprotokoll" << 12 << "0009" << 52 << false << "A";
+    QTest::newRow("movement") << "PgmBTN11" << "Bewegungsförderungsprotokoll" << 12 << "0009" << 52 << true << "A";
     QTest::newRow("messages") << "PgmBTN12" << "Nachrichten" << -1 << "" << -1 << false << "";
     QTest::newRow("utilities") << "PgmBTN15" << "Dienstprogramme" << 17 << "0039" << -1 << false << "";
     QTest::newRow("empty 16") << "PgmBTN16" << "..." << -1 << "" << -1 << false << "";
@@ -201,9 +201,9 @@ void TestPages::buttonRows_data()
     QTest::newRow("help") << "PgmBTN18" << "Hilfe" << -1 << "0000" << -1 << false << "";
     QTest::newRow("more") << "PgmBTN20" << "weitere Erfassungsprogramme" << 22 << "0036" << -1 << false << "";
     QTest::newRow("logout place") << "PgmBTN21" << "..." << -1 << "" << -1 << false << "";
-    QTest::newRow("hygiene") << "MoreBTN1" << "Hygieneprotokoll" << 12 << "0013" << 26 << false << "B";
+    QTest::newRow("hygiene") << "MoreBTN1" << "Hygieneprotokoll" << 12 << "0013" << 26 << true << "B";
     QTest::newRow("micturition") << "MoreBTN2" << "Miktionsprotokoll" << 20 << "0037" << 29 << true << "";
-    QTest::newRow("stool") << "MoreBTN3" << "Stuhlgangprotokoll" << 12 << "0014" << 81 << false << "C";
+    QTest::newRow("stool") << "MoreBTN3" << "Stuhlgangprotokoll" << 12 << "0014" << 81 << true << "C";
     QTest::newRow("balance") << "MoreBTN4" << "Ein- und Ausfuhr" << 24 << "0043" << 80 << true << "";
     QTest::newRow("restraint") << "MoreBTN5" << "Verlauf selbstschützende Maßnahme" << 26 << "0045" << 104 << true << "";
     QTest::newRow("more 6") << "MoreBTN6" << "..." << -1 << "" << 7 << false << "";

@@ -32,6 +32,7 @@
 #include <memory>
 
 using namespace trovix;
+using namespace Qt::StringLiterals;
 using namespace trovix::shell;
 using namespace trovix::shell::ui;
 using trovix::test::ScriptedPrompter;
@@ -174,6 +175,11 @@ private Q_SLOTS:
     void residentFirst();
     void ownerDecidesFertigAndAbbruch();
     void cleanUpDiscardsAnOpenPage();
+    void pageShownOverTheOpenOne_data();
+    void pageShownOverTheOpenOne();
+    void pageShownOverTheProgramSelection();
+    void cleanUpEmptiesThePageOver();
+    void onlyAnInstalledPageShowsOver();
     void recordingAndHistoryTabs_data();
     void recordingAndHistoryTabs();
     void tabComesIntoViewWithItsOwnBars();
@@ -668,6 +674,142 @@ void TestProgramPages::cleanUpDiscardsAnOpenPage()
     QCOMPARE(discarded, 1);
     QCOMPARE(t.lines, QStringList{QStringLiteral("PGM_Start: Medikamente stellen")});
     QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
+}
+
+void TestProgramPages::pageShownOverTheOpenOne_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("saves");
+    QTest::addColumn<bool>("returns");
+    QTest::newRow("Fertig") << u"FertigBTN"_s << true << true;
+    QTest::newRow("Abbruch") << u"AbbruchBTN"_s << true << true;
+    QTest::newRow("Fertig that the page refuses") << u"FertigBTN"_s << false << false;
+}
+
+// A page shown over an open one (the document page over the information page): its
+// own "Fertig" and "Abbruch" bring back the open page as it was, tabs, title, bars,
+// "Info" and help alike, which stays open; nothing is logged for the page over it.
+void TestProgramPages::pageShownOverTheOpenOne()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, saves);
+    QFETCH(bool, returns);
+    Terminal t;
+    t.show(800, 600);
+    MainWindow::PageSetup reports;
+    reports.historyTab = Page::BerichtTabHistorie;
+    int reportDiscards = 0;
+    reports.handlers.discard = [&reportDiscards] { ++reportDiscards; };
+    t.buildPage(Page::BerichtTabSheet, reports);
+    t.buildPage(Page::BerichtTabHistorie);
+    MainWindow::PageSetup over;
+    QStringList calls;
+    over.handlers.save = [&calls, saves] {
+        calls << u"save"_s;
+        return saves;
+    };
+    over.handlers.discard = [&calls] { calls << u"discard"_s; };
+    over.residentBar = false;
+    QWidget *document = t.buildPage(Page::PDFTabSheet, over);
+
+    t.window->setButtonRight(u"PgmBTN2"_s, 3);
+    QVERIFY(t.window->touchButton(u"PgmBTN2"_s));
+    QVERIFY(t.window->tabRow()->isVisible());
+    t.window->infoButton()->setEnabled(true);
+    const HelpTopic help = t.window->protocol().help();
+    const QStringList opened = t.lines;
+
+    QVERIFY(t.window->showOver(Page::PDFTabSheet, u"Informationen im Detail"_s, HelpTopic{u"Informationen im Detail"_s, u"0019"_s}));
+    QCOMPARE(t.window->currentPage(), Page::PDFTabSheet);
+    QCOMPARE(t.window->page(Page::PDFTabSheet), document);
+    QCOMPARE(t.window->pageOver(), std::optional<Page>(Page::PDFTabSheet));
+    QCOMPARE(t.window->title(), u"Informationen im Detail"_s);
+    QCOMPARE(t.window->protocol().help().topic, u"0019"_s);
+    QVERIFY(!t.residentBarShown());
+    QVERIFY(t.bottomBarShown());
+    QVERIFY(!t.window->tabRow()->isVisible());
+    QVERIFY(!t.window->infoButton()->isEnabled());
+    QVERIFY(t.button(u"AbbruchBTN"_s)->isVisible());
+
+    t.click(button);
+    const QString expected = button == u"FertigBTN"_s ? u"save"_s : u"discard"_s;
+    QCOMPARE(calls, QStringList{expected});
+    // The open page underneath is neither ended nor discarded.
+    QCOMPARE(t.lines, opened);
+    QCOMPARE(reportDiscards, 0);
+    QVERIFY(t.window->protocol().isOpen());
+    if (!returns) {
+        QCOMPARE(t.window->currentPage(), Page::PDFTabSheet);
+        QVERIFY(t.window->pageOver());
+        return;
+    }
+    QVERIFY(!t.window->pageOver());
+    QCOMPARE(t.window->currentPage(), Page::BerichtTabSheet);
+    QCOMPARE(t.window->title(), u"Berichte"_s);
+    QCOMPARE(t.window->protocol().help().topic, help.topic);
+    QVERIFY(t.residentBarShown());
+    QVERIFY(t.bottomBarShown());
+    QVERIFY(t.window->tabRow()->isVisible());
+    QVERIFY(t.window->infoButton()->isEnabled());
+    // The bottom bar ends the page underneath again.
+    QVERIFY(t.window->finishPage());
+    QCOMPARE(t.lines.last(), u"PGM_End(OK): Berichte"_s);
+    QCOMPARE(calls, QStringList{expected});
+}
+
+void TestProgramPages::pageShownOverTheProgramSelection()
+{
+    Terminal t;
+    t.show(800, 600);
+    int discards = 0;
+    MainWindow::PageSetup over;
+    over.handlers.discard = [&discards] { ++discards; };
+    over.residentBar = false;
+    t.buildPage(Page::PDFTabSheet, over);
+    QVERIFY(t.window->showOver(Page::PDFTabSheet, u"Liste"_s, HelpTopic{}));
+    QVERIFY(t.bottomBarShown());
+    QVERIFY(t.window->showOver(Page::PDFTabSheet, u"Zweite Liste"_s, HelpTopic{}));
+    QCOMPARE(t.window->title(), u"Zweite Liste"_s);
+    t.click(u"AbbruchBTN"_s);
+    QCOMPARE(discards, 1);
+    QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
+    QCOMPARE(t.window->title(), u"Programmauswahl"_s);
+    QVERIFY(!t.bottomBarShown());
+    // Back on the program selection, which works on no resident.
+    QVERIFY(!t.residentBarShown());
+    QVERIFY(!t.window->returnFromOver());
+    QVERIFY(t.lines.isEmpty());
+}
+
+// Logout with the page over another in view: it is emptied, and nothing it covered
+// comes back.
+void TestProgramPages::cleanUpEmptiesThePageOver()
+{
+    Terminal t;
+    QStringList calls;
+    MainWindow::PageSetup info;
+    info.handlers.discard = [&calls] { calls << u"info"_s; };
+    t.buildPage(Page::BTRInfoPage, info);
+    MainWindow::PageSetup over;
+    over.handlers.discard = [&calls] { calls << u"document"_s; };
+    t.buildPage(Page::PDFTabSheet, over);
+    t.click(u"PgmBTN3"_s);
+    QCOMPARE(t.window->currentPage(), Page::BTRInfoPage);
+    QVERIFY(t.window->showOver(Page::PDFTabSheet, u"Liste"_s, HelpTopic{}));
+    t.window->screenCleanUp();
+    QCOMPARE(calls, (QStringList{u"info"_s, u"document"_s}));
+    QVERIFY(!t.window->pageOver());
+    QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
+    QVERIFY(!t.window->protocol().isOpen());
+}
+
+void TestProgramPages::onlyAnInstalledPageShowsOver()
+{
+    Terminal t;
+    QVERIFY(!t.window->showOver(Page::PDFTabSheet, u"Liste"_s, HelpTopic{}));
+    QVERIFY(!t.window->pageOver());
+    QCOMPARE(t.window->currentPage(), Page::PGMSelectSheet);
+    QVERIFY(!t.window->returnFromOver());
 }
 
 void TestProgramPages::stationButtons()

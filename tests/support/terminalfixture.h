@@ -79,11 +79,18 @@ public:
     // Client 1's event log of the clock's month; "<missing>" before the first line.
     QString eventLog() const;
 
-    // The window's child of that object name and type.
+    // The window's child of that object name and type; where several pages carry one
+    // (each protocol page its own "NewBTN"), the one in view.
     template <typename T = QWidget>
     T *named(const QString &name) const
     {
-        return window() ? window()->findChild<T *>(name) : nullptr;
+        if (!window())
+            return nullptr;
+        const QList<T *> all = window()->findChildren<T *>(name);
+        for (T *w : all)
+            if (w->isVisible())
+                return w;
+        return all.isEmpty() ? nullptr : all.first();
     }
     // A finger's tap on the middle of `widget`; fails the test when it is missing,
     // hidden or disabled.

@@ -198,7 +198,8 @@ StationData stationData(int inr, const QDate &today)
         const QList<int> daysAgo = bnr == 2 ? QList<int>{5, 3} : QList<int>{2, 1};
         for (int ago : daysAgo)
             s.stool << NamedRow{{QStringLiteral("BNR"), bnr}, {QStringLiteral("Datum"), today.addDays(-ago)},
-                                {QStringLiteral("Uhrzeit"), QTime(7, 30)}, {QStringLiteral("Kuerzel"), QStringLiteral("MK")}};
+                                {QStringLiteral("Uhrzeit"), QTime(7, 30)}, {QStringLiteral("Kuerzel"), QStringLiteral("MK")},
+                                {QStringLiteral("Beschreibung"), QStringLiteral("normal")}};
     }
     s.balance = {{{QStringLiteral("BNR"), 3}, {QStringLiteral("Datum"), today}, {QStringLiteral("Zeit"), QTime(6, 45)},
                   {QStringLiteral("Kuerzel"), QStringLiteral("SB")}, {QStringLiteral("Aus_Art"), QStringLiteral("Stuhlgang")}}};

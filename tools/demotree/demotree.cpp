@@ -153,9 +153,11 @@ bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString 
         if (!buildStation(root, kDemoClient, inr, options, error, created))
             return false;
     }
-    // The medication builder makes the station's doctor's orders; the appointments builder
-    // adds the orders whose end the overview announces, so it comes after it.
+    // The medication builder makes the station's doctor's orders; the printing builder
+    // and the appointments builder add orders of their own to them, so they come after it.
     if (!buildMedicationTables(root, kDemoClient, options, error, created))
+        return false;
+    if (!buildPrintingTables(root, kDemoClient, options, error, created))
         return false;
     if (!buildMessageTables(root, options, error, created))
         return false;

@@ -276,7 +276,9 @@ public:
                                    QStringLiteral("wenig")};
         for (int ago = kDays; ago >= 1; --ago)
             for (int resident : {1, 2, 5, 15}) {
-                if ((ago + resident) % 2)
+                // Heinrich Schäfer's last days come from the due-dates builder: the overview
+                // finds his last bowel movement three days ago.
+                if ((ago + resident) % 2 || (resident == 2 && ago <= 5))
                     continue;
                 const QTime t(8 + pick(resident, ago, 6, 10), 15);
                 NamedRow r = stamp(resident, ago, t, QStringLiteral("Datum"), QStringLiteral("Uhrzeit"),

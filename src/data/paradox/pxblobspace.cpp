@@ -245,6 +245,13 @@ qint64 Txn::takeBlocks(quint32 count, quint8 type, QString *error)
         return at;
     }
     const qint64 end = mbSize;
+    // A blob is addressed by 32 bits of its block's offset: a blob file cannot pass 4 GiB.
+    if (end + qint64(count) * kMbBlock > kMbLimit) {
+        refuse(error, QStringLiteral("the blob file %1 is full: a Paradox blob file holds at most 4 GiB, and this "
+                                     "write would need more; nothing was written")
+                          .arg(QFileInfo(d.mbPath).fileName()));
+        return -1;
+    }
     mbSize += qint64(count) * kMbBlock;
     if (mbWalk > 0) {
         MbSpan s;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 namespace trovix::data::paradox {
@@ -186,6 +187,32 @@ bool IndexTree::findBlock(const uchar *key, quint32 *block)
         return false;
     *block = target(entry(m_f.block(path.last().block), path.last().index));
     return true;
+}
+
+bool IndexTree::recordCount(quint64 *sum)
+{
+    *sum = 0;
+    if (!m_usable)
+        return false;
+    const quint32 blocks = head16(0x0C);
+    quint32 visited = 0;
+    std::function<bool(quint32, int)> add = [&](quint32 b, int level) {
+        uchar *blk = ++visited <= blocks ? m_f.block(b) : nullptr;
+        const int n = blk ? count(blk) : -1;
+        if (n < 1)
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const uchar *e = entry(blk, i);
+            if (level > 1 && stat(e) >= 0xFFFF) {
+                if (!add(target(e), level - 1))
+                    return false;
+            } else {
+                *sum += stat(e);
+            }
+        }
+        return true;
+    };
+    return add(head16(0x1E), uchar(m_f.head[0x20]));
 }
 
 bool IndexTree::findEntry(const QByteArray &key, quint32 block, QList<Step> *path)

@@ -56,6 +56,10 @@ public:
     // The data block whose records take `key`: the last one whose first key is not
     // greater, else the first. False when the index cannot tell.
     bool findBlock(const uchar *key, quint32 *block);
+    // The records its leaves count, from the root's entries where they tell (an entry
+    // of a level above the leaves holds the sum below it, kept at 65,535 when more);
+    // false when the blocks do not add up.
+    bool recordCount(quint64 *sum);
 
     // A data block of the indexed file before and after the write: its first key and
     // how many records it holds (0: not in the chain, no entry). `previous` is the

@@ -17,6 +17,8 @@
 namespace trovix::data::paradox {
 
 constexpr int kMbBlock = 4096;
+// Blobs are addressed by the 32-bit offset of their block: the blob file's end.
+constexpr qint64 kMbLimit = qint64(1) << 32;
 constexpr int kSubAllocFirstChunk = 0x150;
 constexpr int kSubAllocThreshold = 2048;
 constexpr quint16 kDefaultHeaderSize = 0x800;
@@ -135,6 +137,11 @@ struct Journal {
     // the interrupted write left them, at any point of it or of its rollback: each
     // written byte old or new, each length between the two; else what differs.
     QString differences(const QString paths[3]) const;
+    // True when every file, as far as it reached before the write, still holds what it
+    // held then (headers included), none is shorter and none the write made is there:
+    // whatever the write left lies past the old ends, where no header of the table
+    // reaches, and the table is as it was without anything put back or cut off.
+    bool untouchedWithinOldEnds(const QString paths[3]) const;
 };
 
 // The name under which the journal of a write that could not be undone is kept.
@@ -346,6 +353,14 @@ struct Txn {
     bool refuse(QString *error, const QString &fault) const;
     bool changedMeanwhile(QString *error, const QString &what) const;
     bool checkFreeBlock(quint32 b, QString *error);
+    // The header's record count held against the blocks, before a write that finds its
+    // place without walking the chain relies on it (pxrecordcount.cpp); and, after a
+    // committed write, what the next write may take as held.
+    bool checkRecordCount(QString *error);
+    void rememberCount();
+    qint64 countDevice = -1;
+    qint64 countInode = -1;
+    int countLast = -1;                     // records in the header's last block as found; -1 unknown
     std::map<quint32, qint64> inFile;      // bytes of each read block that the file holds
     QSet<quint32> chainBlocks;              // the data chain, where this write walked it
     QSet<quint32> validated;                // blocks whose record count was checked

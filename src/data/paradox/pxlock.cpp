@@ -88,7 +88,10 @@ bool PxFile::Impl::handleJournalAsReader(QString *error)
             const QString differs = j.knowsWritten ? j.differences(paths)
                                                    : QStringLiteral("the journal does not say what its write put into the files");
             if (!differs.isEmpty()) {
-                journalConflict = differs;
+                // Where nothing within the old ends changed, the files are the table as
+                // it was, with nothing to read around and nothing to report.
+                if (!j.untouchedWithinOldEnds(paths))
+                    journalConflict = differs;
                 found = false;
             }
         }

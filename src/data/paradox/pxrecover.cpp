@@ -151,6 +151,35 @@ QString Journal::differences(const QString paths[3]) const
     return {};
 }
 
+bool Journal::untouchedWithinOldEnds(const QString paths[3]) const
+{
+    const QDir folder = QFileInfo(paths[0]).dir();
+    for (int i = 0; i < 3 + int(further.size()); ++i) {
+        const QString path = i < 3 ? paths[i] : folder.filePath(further[i - 3].fileName);
+        const qint64 before = sizeBefore(i);
+        const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (before >= 0 || (!path.isEmpty() && QFileInfo::exists(path)))
+                return false;
+            continue;
+        }
+        bool same = before >= 0 && fileSize(fd) >= before;
+        for (const Region &r : regions) {
+            if (!same)
+                break;
+            if (r.file != i)
+                continue;
+            const qint64 size = std::min<qint64>(r.bytes.size(), before - r.offset);
+            QByteArray current(std::max<qint64>(size, 0), Qt::Uninitialized);
+            same = size >= 0 && preadAll(fd, current.data(), current.size(), r.offset) && current == r.bytes.left(size);
+        }
+        ::close(fd);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
 bool PxFile::Impl::keptJournalExists() const
 {
     return ::access(QFile::encodeName(keptJournalPath()).constData(), F_OK) == 0;
@@ -183,7 +212,11 @@ bool PxFile::Impl::rollBack(QString *error)
         const QString differs = j.knowsWritten
                                     ? j.differences(found)
                                     : QStringLiteral("the journal does not say what its write put into the files");
-        if (!differs.isEmpty()) {
+        // A block cut off past the end (a kill while it was copied out) leaves the table
+        // as it was. The bytes are left where they are, for they may as well be another
+        // program's write under way there: nothing is put back or cut off, writes go on.
+        const bool leftAsItWas = !differs.isEmpty() && j.untouchedWithinOldEnds(found);
+        if (!differs.isEmpty() && !leftAsItWas) {
             // Left as it is: a program that does not know our journal has written since.
             QString kept = keptJournalPath();
             for (int n = 2; QFileInfo::exists(kept); ++n)
@@ -196,7 +229,7 @@ bool PxFile::Impl::rollBack(QString *error)
             return true;
         }
         bool removed = false;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3 && !leftAsItWas; ++i) {
             const QString p = found[i].isEmpty() ? fallback[i] : found[i];
             if (j.sizes[i] < 0) {
                 if (i > 0)
@@ -218,7 +251,7 @@ bool PxFile::Impl::rollBack(QString *error)
             }
             ::close(f);
         }
-        if (!rollBackFurther(j, &removed, error))
+        if (!leftAsItWas && !rollBackFurther(j, &removed, error))
             return false;
         // Files the write had made are gone from the folder on the disk too.
         if (removed && !syncFolder(QFileInfo(path).path()))

@@ -127,7 +127,7 @@ bool Txn::checkBeforeWrite(QString *error)
                 return refuse(error, QStringLiteral("%1: %2").arg(QFileInfo(px).fileName(), fault));
         }
     }
-    return true;
+    return checkRecordCount(error);
 }
 
 QByteArray *Txn::writeBlock(quint32 b, QString *error)
@@ -689,8 +689,10 @@ bool runWrite(PxFile::Impl &d, const std::function<bool(Txn &)> &body, QString *
         Txn t(d);
         ok = t.checkBeforeWrite(error) && validityAllowsWrites(d, error) && body(t) && t.writeFreeDirectory(error)
              && t.rebuildIndex(error) && t.rebuildSecondary(error) && t.commit(error);
-        if (ok)
+        if (ok) {
             t.rememberMb();
+            t.rememberCount();
+        }
     }
     d.unlock();
     return ok;

@@ -2,11 +2,14 @@
 
 #include "data/session.h"
 #include "medication/administrationpage.h"
+#include "medication/orderprint.h"
 #include "medication/preparationpage.h"
 #include "medication/ui/administrationpage.h"
 #include "medication/ui/medbuttongrid.h"
 #include "medication/ui/medhistorypage.h"
 #include "medication/ui/preparationpage.h"
+#include "printing/printedlists.h"
+#include "printing/ui/printinginstaller.h"
 #include "residents/residentlist.h"
 #include "services/ui/stornodialogs.h"
 #include "shell/messages.h"
@@ -218,6 +221,11 @@ std::unique_ptr<MedicationPages> installMedicationPages(PageContext &context)
     keepOverdueFaces(context.grids);
     installPreparation(context, *pages);
     installAdministration(context, *pages);
+    // "akt. ärztliche Verordnungen" of the information page: the current resident's
+    // live orders.
+    context.printedLists.provide(QStringLiteral("PPrintBtn1"), [&context] {
+        return prepareCurrentOrders(printing::ui::listContext(context), context.residents.current().intnr);
+    });
     return pages;
 }
 

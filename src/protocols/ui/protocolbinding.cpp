@@ -4,6 +4,7 @@
 #include "protocols/fieldtext.h"
 #include "services/ui/recordguard.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/richtextconvert.h"
 #include "shell/ui/timepad.h"
 #include "shell/ui/touchcontrols.h"
 
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,7 +67,7 @@ int fieldSize(const ProtocolFrame &frame, const QString &field)
 } // namespace
 
 ProtocolBinding::ProtocolBinding(ProtocolFrame &frame, Environment environment, QObject *parent)
-    : QObject(parent), m_frame(frame), m_env(std::move(environment))
+    : QObject(parent), m_frame(&frame), m_env(std::move(environment))
 {
 }
 
@@ -73,7 +75,7 @@ ProtocolBinding::~ProtocolBinding() = default;
 
 QList<ProtocolFrame *> ProtocolBinding::barFrames()
 {
-    return m_barFrames.isEmpty() ? QList<ProtocolFrame *>{&m_frame} : m_barFrames;
+    return m_barFrames.isEmpty() ? QList<ProtocolFrame *>{m_frame} : m_barFrames;
 }
 
 shell::KeyboardOptions ProtocolBinding::keyboardOptions() const
@@ -101,15 +103,46 @@ void ProtocolBinding::bind(Bound bound)
     if (!w)
         return;
     // The edit guard reads a control's design number from its "tag".
-    for (const FrameField &f : m_frame.description().fields)
+    for (const FrameField &f : m_frame->description().fields)
         if (f.name.compare(bound.field, Qt::CaseInsensitive) == 0)
             w->setProperty("tag", f.tag);
-    if (bound.kind == Kind::Edit || bound.kind == Kind::Memo) {
+    if (bound.kind == Kind::Edit || bound.kind == Kind::Memo || bound.kind == Kind::RichText) {
         w->installEventFilter(this);
-        if (bound.kind == Kind::Memo)
-            static_cast<QPlainTextEdit *>(w)->viewport()->installEventFilter(this);
+        if (QWidget *port = viewportOf(bound))
+            port->installEventFilter(this);
     }
     m_bound.append(std::move(bound));
+}
+
+void ProtocolBinding::setFrame(ProtocolFrame &frame)
+{
+    m_frame = &frame;
+}
+
+void ProtocolBinding::unbindAll()
+{
+    for (const Bound &b : std::as_const(m_bound)) {
+        if (b.widget) {
+            b.widget->removeEventFilter(this);
+            if (QWidget *port = viewportOf(b))
+                port->removeEventFilter(this);
+            disconnect(b.widget, nullptr, this, nullptr);
+        }
+        if (b.dropDown)
+            disconnect(b.dropDown, nullptr, this, nullptr);
+    }
+    m_bound.clear();
+}
+
+QWidget *ProtocolBinding::viewportOf(const Bound &b)
+{
+    if (!b.widget)
+        return nullptr;
+    if (b.kind == Kind::Memo)
+        return static_cast<QPlainTextEdit *>(b.widget.data())->viewport();
+    if (b.kind == Kind::RichText)
+        return static_cast<QTextEdit *>(b.widget.data())->viewport();
+    return nullptr;
 }
 
 ProtocolBinding::Bound *ProtocolBinding::boundOf(const QObject *widget)
@@ -117,7 +150,7 @@ ProtocolBinding::Bound *ProtocolBinding::boundOf(const QObject *widget)
     for (Bound &b : m_bound) {
         if (b.widget == widget)
             return &b;
-        if (b.kind == Kind::Memo && b.widget && static_cast<QPlainTextEdit *>(b.widget.data())->viewport() == widget)
+        if (QWidget *port = viewportOf(b); port && port == widget)
             return &b;
     }
     return nullptr;
@@ -145,28 +178,86 @@ void ProtocolBinding::bindMemo(QPlainTextEdit *memo, const QString &field)
     bind({Kind::Memo, memo, field, Entry::MultiLine, {}, {}, {}});
 }
 
+void ProtocolBinding::bindRichText(QTextEdit *editor, const QString &field)
+{
+    if (!editor)
+        return;
+    editor->setMinimumHeight(shell::ui::kMinTouchTarget);
+    editor->setAcceptRichText(true);
+    Bound b{Kind::RichText, editor, field, Entry::MultiLine, {}, {}, {}};
+    bind(std::move(b));
+}
+
+void ProtocolBinding::bindCheck(QAbstractButton *box, const QString &field)
+{
+    if (!box)
+        return;
+    box->setCheckable(true);
+    connect(box, &QAbstractButton::clicked, this, [this, box](bool checked) {
+        if (Bound *b = boundOf(box)) {
+            const QString field = b->field;
+            run([this, field, checked] { return m_frame->setValue(field, checked); });
+        }
+    });
+    bind({Kind::Check, box, field, Entry::Auto, {}, {}, {}});
+}
+
+void ProtocolBinding::bindChoice(QAbstractButton *button, const QString &field, const QString &value)
+{
+    if (!button)
+        return;
+    button->setCheckable(true);
+    // The field may hold none of the choices: no button is checked then.
+    button->setAutoExclusive(false);
+    connect(button, &QAbstractButton::clicked, this, [this, button] {
+        if (Bound *b = boundOf(button)) {
+            const QString field = b->field;
+            const QString value = b->choice;
+            run([this, field, value] { return m_frame->setValue(field, value); });
+        }
+    });
+    Bound b{Kind::Choice, button, field, Entry::Auto, {}, {}, {}};
+    b.choice = value;
+    bind(std::move(b));
+}
+
 void ProtocolBinding::bindLabel(QLabel *label, const QString &field)
 {
     bind({Kind::Label, label, field, Entry::Auto, {}, {}, {}});
 }
 
-void ProtocolBinding::bindCombo(QComboBox *combo, const QString &field, QAbstractButton *dropDown)
+void ProtocolBinding::bindCombo(QComboBox *combo, const QString &field, QAbstractButton *dropDown, bool ownRecordRule)
 {
     if (!combo)
         return;
-    shell::ui::makeTouchComboBox(combo);
-    connect(combo, &QComboBox::activated, this, [this, combo, field](int index) {
+    // A page that binds its drop-down afresh for another table keeps its touch rows.
+    if (!dynamic_cast<shell::ui::TouchRowDelegate *>(combo->itemDelegate()))
+        shell::ui::makeTouchComboBox(combo);
+    connect(combo, &QComboBox::activated, this, [this, combo](int index) {
+        Bound *b = boundOf(combo);
+        if (!b)
+            return;
+        const QString field = b->field;
         const QString chosen = combo->itemText(index);
-        run([this, field, chosen] { return m_frame.setValue(field, chosen); });
+        run([this, field, chosen] { return m_frame->setValue(field, chosen); });
     });
     if (dropDown) {
         connect(dropDown, &QAbstractButton::clicked, this, [this, combo] {
             // A read-only drop-down stays shut, whatever its button shows.
-            if (combo->isEnabled() && m_frame.state().dropDownsEnabled)
+            const Bound *b = boundOf(combo);
+            if (b && dropDownOpens(*b))
                 combo->showPopup();
         });
     }
-    bind({Kind::Combo, combo, field, Entry::Text, dropDown, {}, {}});
+    Bound b{Kind::Combo, combo, field, Entry::Text, dropDown, {}, {}};
+    b.ownRecordRule = ownRecordRule;
+    bind(std::move(b));
+}
+
+bool ProtocolBinding::dropDownOpens(const Bound &b) const
+{
+    return b.widget && b.widget->isEnabled() && m_frame->hasRecord() && m_frame->editableField(b.field)
+           && (!b.ownRecordRule || m_frame->state().dropDownsEnabled);
 }
 
 void ProtocolBinding::bindTrackBar(QSlider *bar, const QString &field, QLineEdit *shownIn,
@@ -190,9 +281,9 @@ void ProtocolBinding::bindTrackBar(QSlider *bar, const QString &field, QLineEdit
         const std::function<bool(int)> rule = b->moved;
         // What the field showed while dragging was no entry: the position is entered once.
         if (b->shownIn)
-            b->shownIn->setText(m_frame.text(field));
+            b->shownIn->setText(m_frame->text(field));
         run([this, field, rule, position] {
-            return rule ? rule(position) : m_frame.setText(field, QString::number(position));
+            return rule ? rule(position) : m_frame->setText(field, QString::number(position));
         });
     });
     bind({Kind::TrackBar, bar, field, Entry::WholeNumber, {}, shownIn, std::move(moved)});
@@ -247,7 +338,7 @@ void ProtocolBinding::setRecordBarShown(bool shown)
 
 bool ProtocolBinding::open(int rightLevel)
 {
-    return open([this, rightLevel] { return m_frame.open(rightLevel); });
+    return open([this, rightLevel] { return m_frame->open(rightLevel); });
 }
 
 bool ProtocolBinding::open(const std::function<bool()> &opener)
@@ -255,7 +346,7 @@ bool ProtocolBinding::open(const std::function<bool()> &opener)
     const bool opened = opener();
     // The client's settings are read at every login: what UseEnergie left out last time
     // may be wanted now.
-    forEachEnergyControl([this](QWidget *w, const QString &name) { w->setVisible(m_frame.controlVisible(name)); });
+    forEachEnergyControl([this](QWidget *w, const QString &name) { w->setVisible(m_frame->controlVisible(name)); });
     refresh();
     return opened;
 }
@@ -266,7 +357,7 @@ void ProtocolBinding::forEachEnergyControl(const std::function<void(QWidget *, c
         for (const QPointer<QWidget> &area : *areas) {
             if (!area)
                 continue;
-            for (const QString &name : m_frame.description().energyControls) {
+            for (const QString &name : m_frame->description().energyControls) {
                 QWidget *w = area->objectName() == name ? area.data() : area->findChild<QWidget *>(name);
                 if (w)
                     visit(w, name);
@@ -280,12 +371,12 @@ void ProtocolBinding::refresh()
     // A control the page shows and hides itself (a hint) stays hidden while UseEnergie
     // leaves it out.
     forEachEnergyControl([this](QWidget *w, const QString &name) {
-        if (!m_frame.controlVisible(name))
+        if (!m_frame->controlVisible(name))
             w->hide();
     });
     for (const QPointer<QWidget> &area : std::as_const(m_guarded))
         if (area)
-            services::ui::applyRecordEditGuard(area, m_frame.state().edit);
+            services::ui::applyRecordEditGuard(area, m_frame->state().edit);
     for (Bound &b : m_bound)
         showBound(b);
     showBar();
@@ -297,7 +388,7 @@ void ProtocolBinding::showBound(Bound &b)
 {
     if (!b.widget)
         return;
-    const QString text = m_frame.text(b.field);
+    const QString text = m_frame->text(b.field);
     switch (b.kind) {
     case Kind::Edit: {
         auto *edit = static_cast<QLineEdit *>(b.widget.data());
@@ -318,7 +409,7 @@ void ProtocolBinding::showBound(Bound &b)
         auto *combo = static_cast<QComboBox *>(b.widget.data());
         const QSignalBlocker block(combo);
         combo->clear();
-        combo->addItems(m_frame.comboItems(combo->objectName()));
+        combo->addItems(m_frame->comboItems(combo->objectName()));
         int at = text.isEmpty() ? -1 : combo->findText(text);
         // A value the main program stored outside the list is shown as it is.
         if (!text.isEmpty() && at < 0) {
@@ -327,13 +418,29 @@ void ProtocolBinding::showBound(Bound &b)
         }
         combo->setCurrentIndex(at);
         if (b.dropDown)
-            b.dropDown->setEnabled(m_frame.state().dropDownsEnabled && m_frame.editableField(b.field));
+            b.dropDown->setEnabled(dropDownOpens(b));
+        break;
+    }
+    case Kind::RichText:
+        showRichText(b);
+        break;
+    case Kind::Check: {
+        auto *box = static_cast<QAbstractButton *>(b.widget.data());
+        const QSignalBlocker block(box);
+        const data::Value v = m_frame->value(b.field);
+        box->setChecked(!data::isNull(v) && v.toBool());
+        break;
+    }
+    case Kind::Choice: {
+        auto *button = static_cast<QAbstractButton *>(b.widget.data());
+        const QSignalBlocker block(button);
+        button->setChecked(!b.choice.isEmpty() && text.compare(b.choice, Qt::CaseInsensitive) == 0);
         break;
     }
     case Kind::TrackBar: {
         auto *bar = static_cast<QSlider *>(b.widget.data());
         const QSignalBlocker block(bar);
-        const data::Value v = m_frame.value(b.field);
+        const data::Value v = m_frame->value(b.field);
         const double d = data::isNull(v) ? 0.0 : v.toDouble();
         bar->setValue(std::clamp(int(std::lround(std::isfinite(d) ? d : 0.0)), bar->minimum(), bar->maximum()));
         break;
@@ -341,15 +448,44 @@ void ProtocolBinding::showBound(Bound &b)
     }
 }
 
+void ProtocolBinding::showRichText(Bound &b)
+{
+    auto *editor = static_cast<QTextEdit *>(b.widget.data());
+    const richtext::StoredRichText stored = m_frame->richText(b.field);
+    // What the nurse is typing stays until it is handed over; a record shown anew, or a
+    // remark changed by the hand-over, is loaded.
+    if (!b.loadedStored || *b.loadedStored != stored.stored() || !m_frame->hasRecord())
+        loadRichText(b, stored);
+    b.understood = stored.fullyUnderstood();
+    if (!b.understood)
+        editor->setReadOnly(true);
+}
+
+void ProtocolBinding::loadRichText(Bound &b, const richtext::StoredRichText &stored)
+{
+    auto *editor = static_cast<QTextEdit *>(b.widget.data());
+    const QSignalBlocker block(editor);
+    shell::ui::setRichText(editor->document(), stored.document());
+    b.loaded = editedRichText(b);
+    b.loadedStored = stored.stored();
+}
+
+richtext::Document ProtocolBinding::editedRichText(const Bound &b) const
+{
+    richtext::Document d = shell::ui::richTextOf(*static_cast<QTextEdit *>(b.widget.data())->document());
+    d.normalize();
+    return d;
+}
+
 void ProtocolBinding::showBar()
 {
-    const FrameState &s = m_frame.state();
+    const FrameState &s = m_frame->state();
     for (const RecordBar &b : std::as_const(m_bars)) {
         if (!b.bar)
             continue;
         b.bar->setVisible(m_barShown);
         b.newButton->setEnabled(s.newEnabled);
-        b.storno->setVisible(!m_frame.description().stornoProgram.isEmpty());
+        b.storno->setVisible(!m_frame->description().stornoProgram.isEmpty());
         b.storno->setEnabled(s.stornoEnabled);
         b.mail->setVisible(bool(m_env.forward));
         b.mail->setEnabled(s.mailEnabled);
@@ -365,9 +501,9 @@ void ProtocolBinding::showRecordMarks()
 {
     // The window's bars belong to whatever page is open: only this page's record
     // changes them, and the screen clean-up resets them when it ends.
-    if (!m_env.window || !m_frame.isOpen())
+    if (!m_env.window || !m_frame->isOpen())
         return;
-    const FrameState &s = m_frame.state();
+    const FrameState &s = m_frame->state();
     m_env.window->setCancelledMarkerVisible(s.cancelled);
     if (QPushButton *info = m_env.window->infoButton())
         info->setEnabled(s.infoEnabled);
@@ -379,8 +515,8 @@ Entry ProtocolBinding::entryOf(const Bound &b) const
 {
     if (b.entry != Entry::Auto)
         return b.entry;
-    const data::Dataset *table = m_frame.table();
-    const int index = table && m_frame.tableOpen() ? table->fieldIndex(b.field) : -1;
+    const data::Dataset *table = m_frame->table();
+    const int index = table && m_frame->tableOpen() ? table->fieldIndex(b.field) : -1;
     if (index < 0)
         return Entry::Text;
     switch (table->fields().at(index).type) {
@@ -417,9 +553,13 @@ QString ProtocolBinding::typedText(const Bound &b) const
 
 bool ProtocolBinding::differs(const Bound &b) const
 {
+    if (!b.widget)
+        return false;
+    if (b.kind == Kind::RichText)
+        return b.loadedStored && !(editedRichText(b) == b.loaded);
     if (b.kind != Kind::Edit && b.kind != Kind::Memo)
         return false;
-    return b.widget && typedText(b) != m_frame.text(b.field);
+    return typedText(b) != m_frame->text(b.field);
 }
 
 bool ProtocolBinding::commit(Bound &b)
@@ -428,7 +568,15 @@ bool ProtocolBinding::commit(Bound &b)
     if (m_committing || !differs(b))
         return true;
     m_committing = true;
-    const bool taken = m_frame.setText(b.field, typedText(b));
+    bool taken = false;
+    if (b.kind == Kind::RichText) {
+        taken = b.understood && m_frame->setRichText(b.field, editedRichText(b));
+        // Refused: the editor shows the remark as it is stored.
+        if (!taken)
+            b.loadedStored.reset();
+    } else {
+        taken = m_frame->setText(b.field, typedText(b));
+    }
     m_committing = false;
     refresh();
     return taken;
@@ -456,7 +604,7 @@ bool ProtocolBinding::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
         Bound *b = boundOf(watched);
-        if (b && b->widget && b->widget->isEnabled() && m_frame.hasRecord() && m_frame.editableField(b->field)) {
+        if (b && b->widget && b->widget->isEnabled() && m_frame->hasRecord() && m_frame->editableField(b->field)) {
             // The keyboard and the time pad run their own loops: they open once the touch
             // has been handled.
             const QPointer<QWidget> guard(b->widget);
@@ -466,7 +614,7 @@ bool ProtocolBinding::eventFilter(QObject *watched, QEvent *event)
             });
         }
     } else if (event->type() == QEvent::FocusOut) {
-        if (Bound *b = boundOf(watched); b && b->kind == Kind::Memo)
+        if (Bound *b = boundOf(watched); b && (b->kind == Kind::Memo || b->kind == Kind::RichText))
             commit(*b);
     }
     return QObject::eventFilter(watched, event);
@@ -475,7 +623,7 @@ bool ProtocolBinding::eventFilter(QObject *watched, QEvent *event)
 void ProtocolBinding::openEntry(QWidget *widget)
 {
     Bound *b = boundOf(widget);
-    if (!b || !m_frame.hasRecord() || !m_frame.editableField(b->field))
+    if (!b || !m_frame->hasRecord() || !m_frame->editableField(b->field) || (b->kind == Kind::RichText && !b->understood))
         return;
     if (entryOf(*b) != Entry::Time) {
         openKeyboard(*b);
@@ -485,32 +633,44 @@ void ProtocolBinding::openEntry(QWidget *widget)
     if (shell::keyboardStyleFor(keyboardOptions()) == shell::KeyboardStyle::None)
         return;
     const QString field = b->field;
-    const shell::TimePad::Result picked = shell::TimePad::pick(m_frame.value(field).toTime(), shell::TimePad::Variant::Buttons,
+    const shell::TimePad::Result picked = shell::TimePad::pick(m_frame->value(field).toTime(), shell::TimePad::Variant::Buttons,
                                                                m_env.settingsFolder, widget->window());
     if (picked.accepted)
-        run([this, field, time = picked.time] { return m_frame.setValue(field, time); });
+        run([this, field, time = picked.time] { return m_frame->setValue(field, time); });
 }
 
 void ProtocolBinding::openKeyboard(Bound &b)
 {
     const Entry entry = entryOf(b);
     shell::KeyboardRequest request;
-    request.prompt = m_frame.captionOf(b.field);
-    request.kind = entry == Entry::MultiLine ? shell::InputKind::MultiLine : shell::InputKind::SingleLine;
+    request.prompt = m_frame->captionOf(b.field);
+    request.kind = b.kind == Kind::RichText ? shell::InputKind::FormattedText
+                   : entry == Entry::MultiLine ? shell::InputKind::MultiLine
+                                               : shell::InputKind::SingleLine;
     request.digitsOnly = entry == Entry::Number || entry == Entry::WholeNumber;
     request.commaAllowed = entry == Entry::Number;
-    request.maxLength = request.digitsOnly ? kNumberLength : (entry == Entry::Text ? fieldSize(m_frame, b.field) : 0);
+    request.maxLength = request.digitsOnly ? kNumberLength : (entry == Entry::Text ? fieldSize(*m_frame, b.field) : 0);
     const shell::KeyboardOptions options = keyboardOptions();
     QWidget *widget = b.widget;
     switch (shell::keyboardStyleFor(options)) {
     case shell::KeyboardStyle::None:
         return;
-    case shell::KeyboardStyle::Window:
+    case shell::KeyboardStyle::Window: {
+        const QString before = b.kind == Kind::RichText ? b.loaded.plainText(u"\n") : QString();
         if (shell::KeyboardWindow::edit(widget, request, options, m_env.keyboardLog).accepted) {
-            if (Bound *again = boundOf(widget))
+            Bound *again = boundOf(widget);
+            if (!again)
+                return;
+            // The keyboard window hands the remark back through HTML: with its text
+            // unchanged the remark is the one stored, whatever the round trip made of it.
+            if (again->kind == Kind::RichText && editedRichText(*again).plainText(u"\n") == before)
+                again->loadedStored.reset();
+            else
                 commit(*again);
+            refresh();
         }
         return;
+    }
     case shell::KeyboardStyle::Embedded:
         break;
     }
@@ -572,20 +732,20 @@ void ProtocolBinding::cancel(const std::function<void()> &discard)
 
 bool ProtocolBinding::StornoBTNClick()
 {
-    return run([this] { return m_frame.StornoBTNClick(); });
+    return run([this] { return m_frame->StornoBTNClick(); });
 }
 
 void ProtocolBinding::InfoBTNClick()
 {
-    if (!m_frame.state().infoEnabled || !m_env.showStornoInfo)
+    if (!m_frame->state().infoEnabled || !m_env.showStornoInfo)
         return;
-    if (const std::optional<services::Storno::Info> info = m_frame.cancellationInfo())
+    if (const std::optional<services::Storno::Info> info = m_frame->cancellationInfo())
         m_env.showStornoInfo(*info);
 }
 
 bool ProtocolBinding::MoveTable(const QString &command)
 {
-    return run([this, command] { return m_frame.MoveTable(command); });
+    return run([this, command] { return m_frame->MoveTable(command); });
 }
 
 bool ProtocolBinding::residentChanged()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/richtext.h"
 #include "protocols/protocolframe.h"
 #include "services/storno.h"
 #include "shell/inputrules.h"
@@ -11,9 +12,11 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QComboBox;
+class QTextEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -74,7 +77,7 @@ public:
     ProtocolBinding(ProtocolFrame &frame, Environment environment, QObject *parent = nullptr);
     ~ProtocolBinding() override;
 
-    ProtocolFrame &frame() const { return m_frame; }
+    ProtocolFrame &frame() const { return *m_frame; }
     const Environment &environment() const { return m_env; }
     // A page whose records lie in two tables: "Neu", "Fertig" and "Abbruch" act on all.
     void setBarFrames(const QList<ProtocolFrame *> &frames) { m_barFrames = frames; }
@@ -84,6 +87,11 @@ public:
     // An editor of the page's own (a rich-text body) whose edit goes to the frame with
     // the bound fields' before every action: false when it was refused.
     void addPendingEdit(std::function<bool()> commit) { m_pendingEdits.append(std::move(commit)); }
+    // A page that shows one of several tables in the same controls (the universal
+    // protocol's kinds): the binding follows `frame` from now on, and the controls are
+    // bound afresh to its fields (unbindAll(), then bind...()).
+    void setFrame(ProtocolFrame &frame);
+    void unbindAll();
 
     // --- the page's controls ----------------------------------------------------------
     // A page (or inner page) of data-entry controls: the edit guard applies to every one
@@ -95,11 +103,25 @@ public:
 
     void bindEdit(QLineEdit *edit, const QString &field, Entry entry = Entry::Auto);
     void bindMemo(QPlainTextEdit *memo, const QString &field);
+    // A remark the main program's rich-text editor wrote (a field of the description's
+    // richTextFields): shown with its formatting, handed to the frame as a document, so
+    // that a remark the nurse leaves alone is never rewritten. A remark with parts the
+    // reader does not understand (a picture, a table) stays read-only: writing it anew
+    // would lose them.
+    void bindRichText(QTextEdit *editor, const QString &field);
     // A value that is only shown: a stamp, or what the page's calculation worked out.
     void bindLabel(QLabel *label, const QString &field);
     // A drop-down and its button; the button opens it only while the own-record rule
     // and the edit guard let the record be changed.
-    void bindCombo(QComboBox *combo, const QString &field, QAbstractButton *dropDown = nullptr);
+    // `ownRecordRule` false: the button follows the edit guard alone (a page without the
+    // own-record rule, the micturition protocol).
+    void bindCombo(QComboBox *combo, const QString &field, QAbstractButton *dropDown = nullptr,
+                   bool ownRecordRule = true);
+    // A yes/no field: the box shows it, a touch enters the other value.
+    void bindCheck(QAbstractButton *box, const QString &field);
+    // One of the buttons of a choice (radio buttons): checked while the field holds
+    // `value`, a touch enters it.
+    void bindChoice(QAbstractButton *button, const QString &field, const QString &value);
     // A track bar: dragging shows its position in `shownIn`, letting go enters it
     // through `moved` (the page's rule), or as typed text when no rule is given.
     void bindTrackBar(QSlider *bar, const QString &field, QLineEdit *shownIn = nullptr,
@@ -145,7 +167,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Kind { Edit, Memo, Label, Combo, TrackBar };
+    enum class Kind { Edit, Memo, Label, Combo, TrackBar, RichText, Check, Choice };
     struct Bound {
         Kind kind;
         QPointer<QWidget> widget;
@@ -154,10 +176,19 @@ private:
         QPointer<QAbstractButton> dropDown;
         QPointer<QLineEdit> shownIn;
         std::function<bool(int)> moved;
+        bool ownRecordRule = true;
+        QString choice;                    // Choice: the value the button stands for
+        // RichText: what the editor was last given, as stored and as the editor hands
+        // it back; an editor whose document still equals `loaded` holds no change.
+        std::optional<QString> loadedStored;
+        richtext::Document loaded;
+        bool understood = true;
     };
 
     void bind(Bound bound);
+    static QWidget *viewportOf(const Bound &b);
     Bound *boundOf(const QObject *widget);
+    bool dropDownOpens(const Bound &b) const;
     Entry entryOf(const Bound &b) const;
     QString typedText(const Bound &b) const;
     bool differs(const Bound &b) const;
@@ -165,13 +196,16 @@ private:
     void openEntry(QWidget *widget);
     void openKeyboard(Bound &b);
     void showBound(Bound &b);
+    void showRichText(Bound &b);
+    void loadRichText(Bound &b, const richtext::StoredRichText &stored);
+    richtext::Document editedRichText(const Bound &b) const;
     void showBar();
     void showRecordMarks();
     void forEachEnergyControl(const std::function<void(QWidget *, const QString &)> &visit);
     QList<ProtocolFrame *> barFrames();
     shell::KeyboardOptions keyboardOptions() const;
 
-    ProtocolFrame &m_frame;
+    ProtocolFrame *m_frame;
     Environment m_env;
     QList<ProtocolFrame *> m_barFrames;
     QList<Bound> m_bound;

@@ -1,5 +1,6 @@
 #include "protocols/ui/vitalsignspage.h"
 
+#include "protocols/ui/pagecontrols.h"
 #include "protocols/ui/vitalsummaryview.h"
 #include "shell/ui/programpages.h"
 #include "shell/ui/touchcontrols.h"
@@ -20,66 +21,7 @@ namespace trovix::protocols::ui {
 namespace {
 
 constexpr int kTabHeight = 48;
-constexpr int kNumberWidth = 90;
 constexpr int kTrackBarMax = 250;
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLineEdit *entryField(const QString &name, QWidget *parent, int minimumWidth = kNumberWidth)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setMinimumWidth(minimumWidth);
-    return edit;
-}
-
-QLabel *shownValue(const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setMinimumWidth(80);
-    label->setFrameShape(QFrame::StyledPanel);
-    label->setMinimumHeight(shell::ui::kMinTouchTarget);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    return label;
-}
-
-// A drop-down and the button that opens it, side by side.
-QWidget *dropDownPair(ProtocolBinding &binding, const QString &name, const QString &field, QWidget *parent)
-{
-    auto *pair = new QWidget(parent);
-    auto *row = new QHBoxLayout(pair);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    auto *combo = new QComboBox(pair);
-    combo->setObjectName(name);
-    combo->setMinimumWidth(110);
-    auto *down = new shell::ui::ArrowButton(Qt::DownArrow, pair);
-    down->setObjectName(name + QStringLiteral("_DownBTN"));
-    down->setMinimumSize(shell::ui::kMinTouchTarget, shell::ui::kMinTouchTarget);
-    down->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(combo, 1);
-    row->addWidget(down);
-    binding.bindCombo(combo, field, down);
-    return pair;
-}
-
-// The fields of an inner page in rows as close as fingers allow: both pages must fit
-// between the tabs and the record bar of an 800 x 600 screen.
-QGridLayout *fieldGrid(QWidget *page)
-{
-    auto *grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(2);
-    return grid;
-}
 
 QPushButton *innerTab(const QString &name, QWidget *parent)
 {
@@ -144,16 +86,16 @@ QWidget *VitalSignsPage::buildHeader()
     header->setObjectName(QStringLiteral("Vital_RecordHeader"));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(caption(QStringLiteral("Datum"), header));
+    row->addWidget(captionLabel(QStringLiteral("Datum"), header));
     auto *day = shownValue(QStringLiteral("Vital_Datum"), header);
     day->setMinimumWidth(110);
     row->addWidget(day);
     row->addSpacing(8);
-    row->addWidget(caption(QStringLiteral("Uhrzeit"), header));
+    row->addWidget(captionLabel(QStringLiteral("Uhrzeit"), header));
     auto *time = entryField(QStringLiteral("Vital_Zeit"), header, 80);
     row->addWidget(time);
     row->addSpacing(8);
-    row->addWidget(caption(QStringLiteral("erfasst von"), header));
+    row->addWidget(captionLabel(QStringLiteral("erfasst von"), header));
     auto *user = shownValue(QStringLiteral("Vital_Kuerzel"), header);
     row->addWidget(user, 1);
     binding().bindLabel(day, QStringLiteral("DATUM"));
@@ -169,33 +111,33 @@ QWidget *VitalSignsPage::buildValues1()
     QGridLayout *grid = fieldGrid(page);
 
     auto *temp = entryField(QStringLiteral("Vital_Temp"), page);
-    grid->addWidget(caption(QStringLiteral("Temperatur in °C"), page), 0, 0);
+    grid->addWidget(captionLabel(QStringLiteral("Temperatur in °C"), page), 0, 0);
     grid->addWidget(temp, 0, 1);
-    grid->addWidget(caption(QStringLiteral("gemessen"), page), 0, 2);
+    grid->addWidget(captionLabel(QStringLiteral("gemessen"), page), 0, 2);
     grid->addWidget(dropDownPair(binding(), QStringLiteral("Vital_Gemessen"), QStringLiteral("TempWo"), page), 0, 3);
 
     auto *weight = entryField(QStringLiteral("Vital_Gewicht"), page);
     auto *height = entryField(QStringLiteral("Vital_Groesse"), page);
     auto *bmi = shownValue(QStringLiteral("Vital_BMI"), page);
-    grid->addWidget(caption(QStringLiteral("Gewicht in kg"), page), 1, 0);
+    grid->addWidget(captionLabel(QStringLiteral("Gewicht in kg"), page), 1, 0);
     grid->addWidget(weight, 1, 1);
-    grid->addWidget(caption(QStringLiteral("Körpergröße in cm"), page), 1, 2);
+    grid->addWidget(captionLabel(QStringLiteral("Körpergröße in cm"), page), 1, 2);
     grid->addWidget(height, 1, 3);
-    grid->addWidget(caption(QStringLiteral("BMI"), page), 1, 4);
+    grid->addWidget(captionLabel(QStringLiteral("BMI"), page), 1, 4);
     grid->addWidget(bmi, 1, 5);
 
     auto *pulse = entryField(QStringLiteral("Vital_Puls"), page);
-    grid->addWidget(caption(QStringLiteral("Puls"), page), 2, 0);
+    grid->addWidget(captionLabel(QStringLiteral("Puls"), page), 2, 0);
     grid->addWidget(pulse, 2, 1);
-    grid->addWidget(caption(QStringLiteral("Rhythmus"), page), 2, 2);
+    grid->addWidget(captionLabel(QStringLiteral("Rhythmus"), page), 2, 2);
     grid->addWidget(dropDownPair(binding(), QStringLiteral("Vital_PulsR"), QStringLiteral("PulsR"), page), 2, 3);
-    grid->addWidget(caption(QStringLiteral("Qualität"), page), 2, 4);
+    grid->addWidget(captionLabel(QStringLiteral("Qualität"), page), 2, 4);
     grid->addWidget(dropDownPair(binding(), QStringLiteral("Vital_PulsQ"), QStringLiteral("PulsQ"), page), 2, 5);
 
     auto *remark = new QPlainTextEdit(page);
     remark->setObjectName(QStringLiteral("Vital_Bemerk"));
     remark->setMaximumHeight(96);
-    grid->addWidget(caption(QStringLiteral("Bemerkung"), page), 3, 0);
+    grid->addWidget(captionLabel(QStringLiteral("Bemerkung"), page), 3, 0);
     grid->addWidget(remark, 3, 1, 1, 5);
     grid->setRowStretch(4, 1);
     for (int c : {1, 3, 5})
@@ -218,9 +160,9 @@ QWidget *VitalSignsPage::buildValues2()
 
     auto *bz = entryField(QStringLiteral("Vital_BZ"), page);
     auto *hz = entryField(QStringLiteral("Vital_HZ"), page);
-    m_bloodSugar = caption(QString(), page);
+    m_bloodSugar = captionLabel(QString(), page);
     m_bloodSugar->setObjectName(QStringLiteral("Vital_BZLBL"));
-    m_urineSugar = caption(QString(), page);
+    m_urineSugar = captionLabel(QString(), page);
     m_urineSugar->setObjectName(QStringLiteral("Vital_HZLBL"));
     grid->addWidget(m_bloodSugar, 0, 0);
     grid->addWidget(bz, 0, 1);
@@ -249,7 +191,7 @@ QWidget *VitalSignsPage::buildValues2()
         track->setObjectName(name + QStringLiteral("Track"));
         track->setRange(0, kTrackBarMax);
         track->setPageStep(10);
-        grid->addWidget(caption(QString::fromLatin1(p.caption), page), p.row, p.column);
+        grid->addWidget(captionLabel(QString::fromLatin1(p.caption), page), p.row, p.column);
         grid->addWidget(edit, p.row, p.column + 1);
         grid->addWidget(track, p.row, p.column + 2);
         binding().bindEdit(edit, field);
@@ -261,13 +203,13 @@ QWidget *VitalSignsPage::buildValues2()
     auto *output = entryField(QStringLiteral("Vital_Raus"), page);
     auto *result = shownValue(QStringLiteral("Vital_Ergebnis"), page);
     auto *amounts = new QHBoxLayout;
-    amounts->addWidget(caption(QStringLiteral("Einfuhr in ml"), page));
+    amounts->addWidget(captionLabel(QStringLiteral("Einfuhr in ml"), page));
     amounts->addWidget(intake, 1);
     amounts->addSpacing(8);
-    amounts->addWidget(caption(QStringLiteral("Ausfuhr in ml"), page));
+    amounts->addWidget(captionLabel(QStringLiteral("Ausfuhr in ml"), page));
     amounts->addWidget(output, 1);
     amounts->addSpacing(8);
-    amounts->addWidget(caption(QStringLiteral("Ergebnis"), page));
+    amounts->addWidget(captionLabel(QStringLiteral("Ergebnis"), page));
     amounts->addWidget(result, 1);
     grid->addLayout(amounts, 3, 0, 1, 6);
     grid->setRowStretch(4, 1);

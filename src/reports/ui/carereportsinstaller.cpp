@@ -1,5 +1,12 @@
 #include "reports/ui/carereportsinstaller.h"
 
+#include "protocols/ui/balancepage.h"
+#include "protocols/ui/drinkingpage.h"
+#include "protocols/ui/micturitionpage.h"
+#include "protocols/ui/nutritionpage.h"
+#include "protocols/ui/restraintpage.h"
+#include "protocols/ui/selcolordialog.h"
+#include "protocols/ui/uniprotpage.h"
 #include "protocols/ui/vitalsignspage.h"
 #include "reports/ui/forwardwindowdialog.h"
 #include "reports/ui/reportdialogs.h"
@@ -30,7 +37,7 @@ ReportDialogs reportDialogs(PageContext &context)
     const QString folder = context.terminal.settingsFolder;
     QWidget *parent = &context.window;
     ReportDialogs d;
-    d.chooseColour = [folder, parent](int current) { return TSelColor_Form(current, folder, parent).run(); };
+    d.chooseColour = [folder, parent](int current) { return protocols::ui::TSelColor_Form(current, folder, parent).run(); };
     d.chooseTextBlock = [folder, parent](TextBlockChoice &choice) { return TSelectTBS(choice, folder, parent).run(); };
     d.chooseCourse = [folder, parent](CourseChoice &choice) { return TMasterBericht(choice, folder, parent).run(); };
     d.showCourse = [folder, parent](CourseChoice &choice) { TMasterBericht(choice, folder, parent).run(); };
@@ -89,6 +96,19 @@ std::unique_ptr<CareReports> installCareReports(PageContext &context)
     addMailButton(*widget->view(ReportMode::Reports), f, [logic] { return forwardSource(*logic); });
     addMailButton(*widget->view(ReportMode::Handover), f, [logic] { return forwardSource(*logic); });
     addMailButton(*vital, f, [vital, &context] { return forwardSource(vital->vital(), &context.client); });
+    // The other pages of the forwarding table, each as the protocols installed it.
+    if (auto *p = qobject_cast<protocols::ui::NutritionPage *>(context.window.page(Page::ErnProtSheet)))
+        addMailButton(*p, f, [p] { return forwardSource(p->logic()); });
+    if (auto *p = qobject_cast<protocols::ui::UniProtPage *>(context.window.page(Page::UniProtSheet)))
+        addMailButton(*p, f, [p] { return forwardSource(p->logic()); });
+    if (auto *p = qobject_cast<protocols::ui::DrinkingPage *>(context.window.page(Page::TrinkTabSheet)))
+        addMailButton(*p, f, [p] { return forwardSource(p->logic()); });
+    if (auto *p = qobject_cast<protocols::ui::MicturitionPage *>(context.window.page(Page::Mikt_ErfassTAB)))
+        addMailButton(*p, f, [p] { return forwardSource(p->logic()); });
+    if (auto *p = qobject_cast<protocols::ui::BalancePage *>(context.window.page(Page::Bilanz_ErfassTAB)))
+        addMailButton(*p, f, [p] { return forwardSource(p->logic()); });
+    if (auto *p = qobject_cast<protocols::ui::RestraintPage *>(context.window.page(Page::FixVerlaufSheet)))
+        addMailButton(*p, f, [p] { return forwardSource(p->logic()); });
     return care;
 }
 

@@ -20,19 +20,12 @@ using protocols::GridRow;
 
 namespace {
 
-constexpr int kColourField = 50;
-
 QLabel *prompt(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("PromptLabel"));
     label->setWordWrap(true);
     return label;
-}
-
-QString styleOf(const QColor &colour)
-{
-    return QStringLiteral("background: %1; border: 1px solid #404040;").arg(colour.name());
 }
 
 } // namespace
@@ -64,64 +57,6 @@ void fillGrid(QTableWidget *table, const QList<GridColumn> &columns, const QList
         table->setColumnHidden(c, !columns.at(c).visible);
     table->resizeColumnsToContents();
     table->horizontalHeader()->setStretchLastSection(true);
-}
-
-// --- "Farbauswahl ..." ---------------------------------------------------------------
-
-TSelColor_Form::TSelColor_Form(int current, const QString &settingsFolder, QWidget *parent)
-    : TouchDialog(QStringLiteral("SelColor_Form"), protocols::ColourChoice::caption(), settingsFolder, parent),
-      m_choice(current)
-{
-    auto *layout = new QVBoxLayout(this);
-    addTitleLine(layout);
-    auto *fields = new QGridLayout;
-    fields->setSpacing(4);
-    const QList<protocols::SignalColour> &colours = protocols::signalColours();
-    // The left column first, then the right, as the list gives them.
-    const int perColumn = int(colours.size() + 1) / 2;
-    for (int i = 0; i < colours.size(); ++i) {
-        const protocols::SignalColour &c = colours.at(i);
-        auto *field = new QPushButton(this);
-        field->setObjectName(QStringLiteral("ColorField%1").arg(i + 1));
-        field->setToolTip(c.name);
-        field->setAccessibleName(c.name);
-        field->setMinimumSize(kColourField * 2, kColourField);
-        field->setStyleSheet(styleOf(protocols::signalQColor(c.value)));
-        fields->addWidget(field, i % perColumn, i / perColumn);
-        const int value = c.value;
-        connect(field, &QPushButton::clicked, this, [this, value] {
-            m_choice.tap(value);
-            showPreview();
-        });
-    }
-    auto *right = new QVBoxLayout;
-    right->addWidget(prompt(protocols::ColourChoice::previewLabel(), this));
-    m_preview = new QLabel(this);
-    m_preview->setObjectName(QStringLiteral("PreviewPanel"));
-    m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setMinimumSize(160, 96);
-    right->addWidget(m_preview);
-    right->addStretch(1);
-    auto *body = new QHBoxLayout;
-    body->addLayout(fields);
-    body->addSpacing(12);
-    body->addLayout(right, 1);
-    layout->addLayout(body, 1);
-    shell::addDoneCancelRow(this, layout);
-    showPreview();
-    sizeToScreen({560, 600});
-}
-
-void TSelColor_Form::showPreview()
-{
-    const QColor colour = protocols::signalQColor(m_choice.chosen());
-    m_preview->setStyleSheet(styleOf(colour) + QStringLiteral(" color: black;"));
-    m_preview->setText(m_choice.previewCaption());
-}
-
-int TSelColor_Form::run()
-{
-    return runModal() == QDialog::Accepted ? m_choice.finish() : m_choice.cancel();
 }
 
 // --- "Textbaustein wählen ..." -------------------------------------------------------

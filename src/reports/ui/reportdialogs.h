@@ -1,7 +1,6 @@
 #pragma once
 
 #include "protocols/protocolgrid.h"
-#include "protocols/signalcolours.h"
 #include "reports/coursechoice.h"
 #include "reports/forwarding.h"
 #include "reports/textblockchoice.h"
@@ -25,25 +24,6 @@ namespace trovix::reports::ui {
 // and struck out when cancelled, a colour cell's background. Picture cells show the
 // course light.
 void fillGrid(QTableWidget *table, const QList<protocols::GridColumn> &columns, const QList<protocols::GridRow> &rows);
-
-// "Farbauswahl ..." (TSelColor_Form): the sixteen colours in two columns and the preview.
-class TSelColor_Form : public shell::ui::TouchDialog {
-    Q_OBJECT
-
-public:
-    TSelColor_Form(int current, const QString &settingsFolder, QWidget *parent = nullptr);
-
-    protocols::ColourChoice &choice() { return m_choice; }
-    QLabel *preview() const { return m_preview; }
-    // The colour chosen by "Fertig", or the current one after "Abbruch" and at logout.
-    int run();
-
-private:
-    void showPreview();
-
-    protocols::ColourChoice m_choice;
-    QLabel *m_preview = nullptr;
-};
 
 // "Textbaustein wählen ..." (TSelectTBS): the categories beside the blocks of the chosen one.
 class TSelectTBS : public shell::ui::TouchDialog {

@@ -34,8 +34,9 @@ public:
     ~ServicePages() override;
 
     std::unique_ptr<ServiceCatalogue> catalogue;
+    // Before the records, whose every written record it follows up: it outlives them.
+    std::unique_ptr<FollowUpRecords> followUp;
     std::unique_ptr<ServiceRecords> records;
-    std::unique_ptr<FollowUpRecords> followUp;   // of every record the three paths write or the history signs
     std::unique_ptr<ResidentCatalogue> residentCatalogue;
     std::unique_ptr<PlanTransfer> transfer;
     std::unique_ptr<PlanWorkList> workList;

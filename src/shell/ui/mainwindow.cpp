@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace trovix::shell::ui {
 
@@ -321,6 +322,13 @@ void MainWindow::screenCleanUp()
     if (m_options && m_pages->currentWidget() == m_options)
         m_options->readSettings();
     m_protocol.reset();
+    // A page shown over another one (the document page) is emptied too; what it
+    // covered is not brought back.
+    if (const std::optional<Covered> covered = std::exchange(m_covered, std::nullopt)) {
+        const PageProtocol::Handlers handlers = m_setups.value(pageIndex(covered->over)).handlers;
+        if (handlers.discard)
+            handlers.discard();
+    }
     buildTabRow();
     applyTabletLogoutButton();
     m_cancelButton->show();
@@ -562,9 +570,11 @@ void MainWindow::tellNotAvailable(const QString &pageName)
 void MainWindow::openPage(Page page, const ProgramButton &button, int rightLevel)
 {
     const PageSetup setup = m_setups.value(pageIndex(page));
-    // The report page in handover mode goes by the button's name in the event log and
-    // as the program name, not by the page's.
-    m_protocol.begin(page, rightLevel, HelpTopic{QString(), button.helpTopic}, button.handover ? button.caption : QString());
+    // One page serves several protocols, and the report page the handover too: its title
+    // and opening line are the button's ("Bewegungsförderungsprotokoll", "Info an
+    // Schichtübergabe"), not the page's shared caption.
+    const QString caption = button.protocolKind.isEmpty() && !button.handover ? QString() : button.caption;
+    m_protocol.begin(page, rightLevel, HelpTopic{QString(), button.helpTopic}, caption);
     buildTabRow();
     showActiveTab();
     if (setup.opened)
@@ -670,6 +680,13 @@ bool MainWindow::restart()
 
 bool MainWindow::finishPage()
 {
+    if (m_covered) {
+        const PageProtocol::Handlers handlers = m_setups.value(pageIndex(m_covered->over)).handlers;
+        if (handlers.save && !handlers.save())
+            return false;
+        returnFromOver();
+        return true;
+    }
     if (!m_protocol.isOpen() || !m_protocol.finish())
         return false;
     screenCleanUp();
@@ -678,9 +695,60 @@ bool MainWindow::finishPage()
 
 void MainWindow::cancelPage()
 {
+    if (m_covered) {
+        const PageProtocol::Handlers handlers = m_setups.value(pageIndex(m_covered->over)).handlers;
+        if (handlers.discard)
+            handlers.discard();
+        returnFromOver();
+        return;
+    }
     if (!m_protocol.isOpen() || !m_protocol.cancel())
         return;
     screenCleanUp();
+}
+
+bool MainWindow::showOver(Page page, const QString &title, const HelpTopic &help)
+{
+    if (page == Page::PGMSelectSheet || !isPageAvailable(page))
+        return false;
+    if (!m_covered) {
+        m_covered = Covered{page,
+                            m_pages->currentIndex(),
+                            m_title->text(),
+                            m_residentBar->isVisibleTo(m_frame),
+                            m_bottomBar->isVisibleTo(m_frame),
+                            m_tabRow->isVisibleTo(m_frame),
+                            m_cancelButton->isVisibleTo(m_bottomBar),
+                            m_infoButton->isEnabled(),
+                            m_protocol.help()};
+    }
+    m_covered->over = page;
+    const PageSetup setup = m_setups.value(pageIndex(page));
+    m_tabRow->hide();
+    m_cancelButton->show();
+    // "Info" explains the page underneath, not this one.
+    m_infoButton->setEnabled(false);
+    m_protocol.setHelp(help);
+    showPageArea(page, title, setup.residentBar, setup.bottomBar);
+    return true;
+}
+
+bool MainWindow::returnFromOver()
+{
+    if (!m_covered)
+        return false;
+    const Covered covered = *std::exchange(m_covered, std::nullopt);
+    m_protocol.setHelp(covered.help);
+    m_tabRow->setVisible(covered.tabRow);
+    m_cancelButton->setVisible(covered.cancelButton);
+    m_infoButton->setEnabled(covered.infoButton);
+    showPageArea(static_cast<Page>(covered.index), covered.title, covered.residentBar, covered.bottomBar);
+    return true;
+}
+
+std::optional<Page> MainWindow::pageOver() const
+{
+    return m_covered ? std::optional<Page>(m_covered->over) : std::nullopt;
 }
 
 void MainWindow::showHelp()

@@ -112,6 +112,18 @@ public:
     MoreProgramsPage *morePrograms() const { return m_more; }
     UtilityPage *utilities() const { return m_utilities; }
 
+    // --- a page shown over the one in view ---------------------------------------------
+    // Shows the installed `page` in place of what is in view, without opening it: an
+    // open page stays open underneath with its protocol and locks. The bars are those
+    // of the page's setup, the title says `title` and "Hilfe" `help`. "Fertig" and
+    // "Abbruch" then run that page's own handlers and bring back what was underneath
+    // as it was (returnFromOver); nothing is logged, since no program was opened. The
+    // document page shows this way over the page a list was started from. False for a
+    // page that is not installed; a page already shown over another takes the new title.
+    bool showOver(Page page, const QString &title, const HelpTopic &help);
+    bool returnFromOver();
+    std::optional<Page> pageOver() const;
+
     // --- program buttons (PgmBTN, MoreBTN, DPBtn, STNChangeBTN) ----------------------
     QPushButton *programButton(const QString &name) const;
     // The value the user's rights give a button at login; the page it opens gets it as
@@ -233,6 +245,20 @@ private:
     QHash<int, PageSetup> m_setups;          // by page index; a page without one is not built yet
     QHash<QString, int> m_rights;            // button values given at login
     QHash<QString, std::function<void()>> m_actions;
+
+    // What showOver() covered, to be brought back as it was.
+    struct Covered {
+        Page over;
+        int index = 0;
+        QString title;
+        bool residentBar = true;
+        bool bottomBar = true;
+        bool tabRow = false;
+        bool cancelButton = true;
+        bool infoButton = false;
+        HelpTopic help;
+    };
+    std::optional<Covered> m_covered;
 
     QTimer *m_keepAwake = nullptr;
     bool m_activatedOnce = false;

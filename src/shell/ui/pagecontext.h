@@ -24,6 +24,10 @@ namespace trovix::grids::ui {
 class ButtonGrids;
 }
 
+namespace trovix::printing {
+class PrintedLists;
+}
+
 namespace trovix::residents {
 class ResidentList;
 namespace ui {
@@ -74,6 +78,9 @@ struct PageContext {
     residents::ResidentList &residents;      // the station's residents and the current one
     residents::ui::ResidentControls &residentControls;   // the resident bar and its dialog
     grids::ui::ButtonGrids &grids;           // the touch button grids of every page
+    // The printed lists: a subsystem provides the lists it owns by the name of their
+    // button, the document page shows them, a list button opens its list by name.
+    printing::PrintedLists &printedLists;
 
     // Today and now; tests install a fixed clock.
     const Clock &clock() const { return Clock::instance(); }
