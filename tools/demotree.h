@@ -127,6 +127,10 @@ TableDef pdAnfall1();
 TableDef pdJKontrolle();
 TableDef pdIntoil();
 TableDef pdBtrLeisZeit();
+// the care reports and the shift handover
+TableDef pdBerichte();
+TableDef pdSchicht();
+TableDef pdTextBausteine();
 TableDef pdPflTermine();
 // medication: doctor's orders, preparations, administrations, stock; master data (client)
 TableDef pdArztVer();

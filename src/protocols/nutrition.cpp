@@ -1,9 +1,9 @@
 #include "protocols/nutrition.h"
 
+#include "protocols/bitmap.h"
 #include "protocols/vitaldemand.h"
 #include "services/fieldvalues.h"
 
-#include <QtEndian>
 
 namespace trovix::protocols {
 
@@ -41,45 +41,24 @@ ProtocolDescription nutritionDescription()
     return d;
 }
 
-// A 32 x 32 plate in 24-bit BMP: white with a grey rim, the food in its lower part,
-// less of it the more was eaten.
+// A 32 x 32 plate: white with a grey rim, the food in its lower part, less of it the
+// more was eaten.
 QByteArray platePicture(int button)
 {
-    constexpr int side = 32;
-    constexpr int rowBytes = side * 3;
-    constexpr int pixelBytes = rowBytes * side;
-    QByteArray bmp(54 + pixelBytes, '\0');
-    auto *p = reinterpret_cast<uchar *>(bmp.data());
-    p[0] = 'B';
-    p[1] = 'M';
-    qToLittleEndian<quint32>(quint32(bmp.size()), p + 2);
-    qToLittleEndian<quint32>(54, p + 10);
-    qToLittleEndian<quint32>(40, p + 14);
-    qToLittleEndian<qint32>(side, p + 18);
-    qToLittleEndian<qint32>(side, p + 22);
-    qToLittleEndian<quint16>(1, p + 26);
-    qToLittleEndian<quint16>(24, p + 28);
-    qToLittleEndian<quint32>(pixelBytes, p + 34);
     // Rows run bottom-up; what is left on the plate fills it from the bottom.
     const int leftRows = (5 - button) * 28 / 4;
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const int dx = 2 * x - 31, dy = 2 * y - 31;
-            const int r2 = dx * dx + dy * dy;
-            uchar b = 0xFF, g = 0xFF, r = 0xFF;   // the table around the plate
-            if (r2 <= 30 * 30) {
-                if (r2 >= 26 * 26)
-                    b = g = r = 0x90;             // rim
-                else if (y < 2 + leftRows)
-                    b = 0x30, g = 0x8C, r = 0xE0; // food left
-            }
-            uchar *px = p + 54 + y * rowBytes + x * 3;
-            px[0] = b;
-            px[1] = g;
-            px[2] = r;
+    return windowsBitmap(32, 32, [leftRows](int x, int y) {
+        const int dx = 2 * x - 31, dy = 2 * y - 31;
+        const int r2 = dx * dx + dy * dy;
+        BitmapPixel c;                        // the table around the plate
+        if (r2 <= 30 * 30) {
+            if (r2 >= 26 * 26)
+                c = {0x90, 0x90, 0x90};       // rim
+            else if (y < 2 + leftRows)
+                c = {0x30, 0x8C, 0xE0};       // food left
         }
-    }
-    return bmp;
+        return c;
+    });
 }
 
 } // namespace

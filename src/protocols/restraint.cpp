@@ -144,20 +144,12 @@ std::optional<FieldValues> RestraintCourse::chooseApproval(ProtocolFrame &frame)
 
 bool RestraintCourse::FixSignalFarbBTNClick()
 {
-    if (!m_frame.hasRecord() || !m_frame.editableField(u"Kurzbeschreibung") || !m_env.chooseColour)
-        return false;
-    const std::optional<int> stored = services::intOf(m_frame.value(u"SignalColor"));
-    const int current = stored.value_or(kNoSignalColour);
-    const int chosen = m_env.chooseColour(current);
-    if (chosen == current)
-        return false;
-    return m_frame.setValue(QStringLiteral("SignalColor"), chosen);
+    return chooseSignalColour(m_frame, m_env.chooseColour);
 }
 
 QColor RestraintCourse::signalPanelColour() const
 {
-    const std::optional<int> stored = services::intOf(m_frame.value(u"SignalColor"));
-    return signalQColor(stored.value_or(kNoSignalColour));
+    return protocols::signalPanelColour(m_frame);
 }
 
 } // namespace trovix::protocols

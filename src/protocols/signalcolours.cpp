@@ -1,5 +1,8 @@
 #include "protocols/signalcolours.h"
 
+#include "protocols/protocolframe.h"
+#include "services/fieldvalues.h"
+
 namespace trovix::protocols {
 
 const QList<SignalColour> &signalColours()
@@ -25,6 +28,27 @@ QColor signalQColor(int value)
 QString ColourChoice::previewCaption() const
 {
     return m_chosen == kNoSignalColour ? QStringLiteral("<keine>") : QString();
+}
+
+int storedSignalColour(const ProtocolFrame &frame)
+{
+    return services::intOf(frame.value(u"SignalColor")).value_or(kNoSignalColour);
+}
+
+QColor signalPanelColour(const ProtocolFrame &frame)
+{
+    return signalQColor(storedSignalColour(frame));
+}
+
+bool chooseSignalColour(ProtocolFrame &frame, const std::function<int(int current)> &choose)
+{
+    if (!frame.hasRecord() || !frame.editableField(u"Kurzbeschreibung") || !choose)
+        return false;
+    const int current = storedSignalColour(frame);
+    const int chosen = choose(current);
+    if (chosen == current)
+        return false;
+    return frame.setValue(QStringLiteral("SignalColor"), chosen);
 }
 
 } // namespace trovix::protocols

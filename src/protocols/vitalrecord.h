@@ -22,6 +22,8 @@ std::optional<double> bmi(const data::Value &weight, const data::Value &height);
 // Intake minus output, both as whole numbers, when both are filled.
 std::optional<int> ergebnis(const data::Value &intake, const data::Value &output);
 
+// The unit the vital page shows beside the BMI.
+inline QString bmiUnit() { return QStringLiteral("kg/m²"); }
 // "BZ in " / "HZ in " and the client's sugar unit (`Z_Einheit`), mmol/l without one.
 QString sugarUnit(const shell::ClientSettings *client);
 QString bloodSugarLabel(const shell::ClientSettings *client);

@@ -239,7 +239,7 @@ void TestPrintingTerminal::listNotMadeLeavesThePageAsItIs()
     QCOMPARE(window()->title(), u"Informationen zum Betreuten"_s);
     QVERIFY(!QFile::exists(documentOf(u"SB"_s)));
     // A button whose list no subsystem provides yet does nothing.
-    QVERIFY(!terminal().printedLists().open(u"PPrintBtn3"_s));
+    QVERIFY(!terminal().printedLists().open(u"PPrintBtn6"_s));
     QCOMPARE(window()->currentPage(), Page::BTRInfoPage);
 }
 

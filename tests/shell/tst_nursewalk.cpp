@@ -177,9 +177,6 @@ private Q_SLOTS:
         QVERIFY(m_t->logInByKey());
         look(QStringLiteral("programs"), false);
 
-        // A button whose page comes later names itself.
-        QVERIFY(!window()->touchButton(QStringLiteral("PgmBTN17")));
-        QCOMPARE(m_t->prompter.texts().last(), shell::pageNotAvailableText(QStringLiteral("Info an Schichtübergabe")));
         touch(window()->programButton(QStringLiteral("PgmBTN20")));
         look(QStringLiteral("more"), false);
         touch(named(QStringLiteral("AbbruchBTN")));

@@ -104,6 +104,10 @@ struct ProtocolRecords {
     QList<NamedRow> drinking, nutrition, balance, positioning, hygiene, stool, micturition, approvals, course;
 };
 ProtocolRecords protocolRecords(int inr, const QDate &today, QList<ProtocolCancellation> *cancellations);
+// The care reports, handover notes and text blocks (the first station's records; empty
+// tables for the others). Runs after buildProtocolTables: it adds its cancellations to theirs.
+bool buildReportTables(const QString &stationFolder, int inr, const DemoTreeOptions &options, QString *error,
+                       QStringList *created);
 // The care plan: catalogue rows with a Master appended to the resident catalogues,
 // their time rules and planned services (station 1 has a care plan, the others
 // empty tables). Runs after buildCatalogueTables.

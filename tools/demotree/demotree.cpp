@@ -138,7 +138,8 @@ bool buildStation(const QString &root, int enr, int inr, const DemoTreeOptions &
            && buildServiceTables(folder, options, error, created)
            && buildCatalogueTables(folder, inr, options, error, created)
            && buildCarePlanTables(folder, inr, options, error, created)
-           && buildProtocolTables(folder, inr, options, error, created);
+           && buildProtocolTables(folder, inr, options, error, created)
+           && buildReportTables(folder, inr, options, error, created);
 }
 
 bool buildDemoTree(const QString &root, const DemoTreeOptions &options, QString *error, QStringList *created)

@@ -25,6 +25,8 @@ class BalancePage : public ProtocolPage {
     Q_OBJECT
 
 public:
+    // The page's logic, for what a subsystem above it adds (the send button).
+    Balance &logic() const { return m_balance; }
     BalancePage(Balance &balance, ProtocolBinding::Environment environment, std::function<QTime()> lateShiftStart,
                 QWidget *parent = nullptr);
 

@@ -23,6 +23,8 @@ class DrinkingPage : public ProtocolPage {
     Q_OBJECT
 
 public:
+    // The page's logic, for what a subsystem above it adds (the send button).
+    Drinking &logic() const { return m_drinking; }
     // `lateShiftStart`: when the station's late shift begins (the shortfall mark).
     DrinkingPage(Drinking &drinking, ProtocolBinding::Environment environment, std::function<QTime()> lateShiftStart,
                  QWidget *parent = nullptr);

@@ -16,6 +16,8 @@ class MicturitionPage : public ProtocolPage {
     Q_OBJECT
 
 public:
+    // The page's logic, for what a subsystem above it adds (the send button).
+    Micturition &logic() const { return m_micturition; }
     MicturitionPage(Micturition &micturition, ProtocolBinding::Environment environment, QWidget *parent = nullptr);
 
     ProtocolHistoryPage *history() const { return m_history; }

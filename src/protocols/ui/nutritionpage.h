@@ -20,6 +20,8 @@ class NutritionPage : public ProtocolPage {
     Q_OBJECT
 
 public:
+    // The page's logic, for what a subsystem above it adds (the send button).
+    Nutrition &logic() const { return m_nutrition; }
     NutritionPage(Nutrition &nutrition, ProtocolBinding::Environment environment, QWidget *parent = nullptr);
 
     ProtocolHistoryPage *history() const { return m_history; }

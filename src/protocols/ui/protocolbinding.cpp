@@ -588,7 +588,16 @@ bool ProtocolBinding::commitPending()
     for (qsizetype i = 0; i < m_bound.size(); ++i)
         if (differs(m_bound.at(i)) && !commit(m_bound[i]))
             all = false;
+    for (const auto &edit : std::as_const(m_pendingEdits))
+        if (!edit())
+            all = false;
     return all;
+}
+
+void ProtocolBinding::setForward(std::function<void()> forward)
+{
+    m_env.forward = std::move(forward);
+    showBar();
 }
 
 bool ProtocolBinding::eventFilter(QObject *watched, QEvent *event)

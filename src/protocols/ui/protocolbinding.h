@@ -81,6 +81,12 @@ public:
     const Environment &environment() const { return m_env; }
     // A page whose records lie in two tables: "Neu", "Fertig" and "Abbruch" act on all.
     void setBarFrames(const QList<ProtocolFrame *> &frames) { m_barFrames = frames; }
+    // MailBTN for a page whose forwarding belongs to a subsystem above the protocols:
+    // given after the page was built, it shows the button on every record bar.
+    void setForward(std::function<void()> forward);
+    // An editor of the page's own (a rich-text body) whose edit goes to the frame with
+    // the bound fields' before every action: false when it was refused.
+    void addPendingEdit(std::function<bool()> commit) { m_pendingEdits.append(std::move(commit)); }
     // A page that shows one of several tables in the same controls (the universal
     // protocol's kinds): the binding follows `frame` from now on, and the controls are
     // bound afresh to its fields (unbindAll(), then bind...()).
@@ -205,6 +211,7 @@ private:
     QList<Bound> m_bound;
     QList<QPointer<QWidget>> m_guarded;
     QList<QPointer<QWidget>> m_shown;
+    QList<std::function<bool()>> m_pendingEdits;
     struct RecordBar {
         QPointer<QWidget> bar;
         QPushButton *newButton = nullptr;

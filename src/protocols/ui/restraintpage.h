@@ -18,6 +18,8 @@ class RestraintPage : public ProtocolPage {
     Q_OBJECT
 
 public:
+    // The page's logic, for what a subsystem above it adds (the send button).
+    RestraintCourse &logic() const { return m_course; }
     RestraintPage(RestraintCourse &course, ProtocolBinding::Environment environment, QWidget *parent = nullptr);
 
     ProtocolHistoryPage *history() const { return m_history; }

@@ -20,6 +20,8 @@ class UniProtPage : public ProtocolPage {
     Q_OBJECT
 
 public:
+    // The page's logic, for what a subsystem above it adds (the send button).
+    UniversalProtocol &logic() const { return m_uni; }
     UniProtPage(UniversalProtocol &uni, ProtocolBinding::Environment environment, QWidget *parent = nullptr);
 
     // PgmBTN11Click ("A"), MoreBTN1Click ("B"), MoreBTN3Click ("C").

@@ -21,6 +21,7 @@ public:
     VitalSignsPage(VitalSigns &vital, ProtocolBinding::Environment environment, QWidget *parent = nullptr);
 
     VitalSummaryView *summary() const { return m_summary; }
+    VitalSigns &vital() const { return m_vital; }
 
     // `PgmBTN14Click`; "Fertig" and "Abbruch" drop the latest values as well.
     bool open(int rightLevel) override;

@@ -7,6 +7,7 @@
 #include "reports/messagestore.h"
 #include "reports/messagewindow.h"
 #include "reports/recipients.h"
+#include "reports/ui/carereportsinstaller.h"
 #include "reports/ui/idleshiftcounts.h"
 #include "reports/ui/messagewindowdialog.h"
 #include "residents/residentlist.h"
@@ -174,6 +175,7 @@ std::unique_ptr<ReportPages> installReportPages(shell::ui::PageContext &context)
                      [p] { p->openMessageWindow(); });
     // The idle screen shows at start-up before anyone logs in.
     p->notices().loggedOut();
+    p->care = installCareReports(context);
     return pages;
 }
 

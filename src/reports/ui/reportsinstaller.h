@@ -17,6 +17,7 @@ class MessageStore;
 namespace trovix::reports::ui {
 
 class IdleShiftCounts;
+struct CareReports;
 
 // The message service of the main window: "Nachricht" (MailClientBTN) and
 // "Nachrichten" (PgmBTN12) open "Nachrichtendienst...", their captions and mailbox
@@ -44,6 +45,8 @@ public:
 
     MessageNotices &notices() const { return *m_notices; }
     IdleShiftCounts *idleCounts() const { return m_idle; }
+    // The care reports and the shift handover.
+    std::unique_ptr<CareReports> care;
 
 private:
     MessageIdentity identity() const;

@@ -570,9 +570,10 @@ void MainWindow::tellNotAvailable(const QString &pageName)
 void MainWindow::openPage(Page page, const ProgramButton &button, int rightLevel)
 {
     const PageSetup setup = m_setups.value(pageIndex(page));
-    // One page serves several protocols: its title and opening line are the button's
-    // ("Bewegungsförderungsprotokoll"), not the page's shared caption.
-    const QString caption = button.protocolKind.isEmpty() ? QString() : button.caption;
+    // One page serves several protocols, and the report page the handover too: its title
+    // and opening line are the button's ("Bewegungsförderungsprotokoll", "Info an
+    // Schichtübergabe"), not the page's shared caption.
+    const QString caption = button.protocolKind.isEmpty() && !button.handover ? QString() : button.caption;
     m_protocol.begin(page, rightLevel, HelpTopic{QString(), button.helpTopic}, caption);
     buildTabRow();
     showActiveTab();
