@@ -1,8 +1,8 @@
 // A second terminal for the tests that need several at once: writes care reports on the
 // report page as one terminal would.
-//   reportworker ROOT LOGIN GOFILE COUNT
-// Opens the report page for resident 7 of station 1, prints "ready", waits until GOFILE
-// exists, then writes COUNT reports ("Neu", a description, "Fertig"'s post), printing
+//   reportworker ROOT LOGIN COUNT
+// Opens the report page for resident 7 of station 1, prints "ready", waits for a line on
+// its standard input (the test's start signal, given to both terminals together), then writes COUNT reports ("Neu", a description, "Fertig"'s post), printing
 // "report N" with the number of each, or "refused TEXT"; then "done".
 #include "common/clock.h"
 #include "data/recordstamp.h"
@@ -11,10 +11,8 @@
 #include "shell/messages.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <cstdio>
 
@@ -44,8 +42,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: reportworker ROOT LOGIN GOFILE COUNT\n");
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: reportworker ROOT LOGIN COUNT\n");
         return 2;
     }
     FixedClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 15)));
@@ -89,16 +87,14 @@ int main(int argc, char **argv)
         return 1;
     }
     say(QStringLiteral("ready"));
-    // Both terminals start together: each waits for the test's signal.
-    QDeadlineTimer deadline(30000);
-    while (!QFile::exists(args[3])) {
-        if (deadline.hasExpired()) {
-            say(QStringLiteral("no go"));
-            return 1;
-        }
-        QThread::msleep(1);
+    // Both terminals start together: each waits for the test's signal. The read blocks;
+    // a test that ends without the signal closes the pipe, and the worker stops.
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().isEmpty()) {
+        say(QStringLiteral("no go"));
+        return 1;
     }
-    const int count = args[4].toInt();
+    const int count = args[3].toInt();
     for (int i = 0; i < count; ++i) {
         prompter.last.clear();
         if (!page.NewBTNClick()) {

@@ -15,11 +15,12 @@ namespace {
 
 class Worker {
 public:
-    Worker(const QString &root, const QString &login, const QString &go, int count)
+    Worker(const QString &root, const QString &login, int count)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(REPORTWORKER), {root, login, go, QString::number(count)});
+        m_process.start(QStringLiteral(REPORTWORKER), {root, login, QString::number(count)});
     }
+    bool go() { return m_process.write("go\n") == 3 && m_process.waitForBytesWritten(5000); }
     ~Worker()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -67,14 +68,12 @@ void TestReportProcesses::twoTerminalsGetDistinctNumbers()
     ReportFixture f;
     QVERIFY(f.writeReports({}));
     constexpr int kEach = 40;
-    const QString go = f.root + QStringLiteral("go");
-    Worker a(f.root, QStringLiteral("SB"), go, kEach);
-    Worker b(f.root, QStringLiteral("MK"), go, kEach);
+    Worker a(f.root, QStringLiteral("SB"), kEach);
+    Worker b(f.root, QStringLiteral("MK"), kEach);
     QCOMPARE(a.readUntil(QStringLiteral("ready")).last(), QStringLiteral("ready"));
     QCOMPARE(b.readUntil(QStringLiteral("ready")).last(), QStringLiteral("ready"));
-    QFile signal(go);
-    QVERIFY(signal.open(QIODevice::WriteOnly));
-    signal.close();
+    QVERIFY(a.go());
+    QVERIFY(b.go());
     const QStringList linesA = a.readUntil(QStringLiteral("done"));
     const QStringList linesB = b.readUntil(QStringLiteral("done"));
     QVERIFY(a.finished());
