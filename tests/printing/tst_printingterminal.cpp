@@ -165,6 +165,8 @@ private Q_SLOTS:
     void listFromItsButtonToTheLastPageAndBack();
     void courseListFromTheChoice_data();
     void courseListFromTheChoice();
+    void courseChoiceOnEveryScreen_data();
+    void courseChoiceOnEveryScreen();
     void carePanelOnEveryScreen_data();
     void carePanelOnEveryScreen();
 };
@@ -526,6 +528,39 @@ void TestPrintingTerminal::courseListFromTheChoice()
     verifyBackOnTheInformationPage();
     QVERIFY(m_t->logOutByKey());
     QVERIFY(!QFile::exists(document));
+}
+
+void TestPrintingTerminal::courseChoiceOnEveryScreen_data()
+{
+    addTouchScreenRows();
+}
+
+// "Bericht wählen..." over the information page on each screen: on the screen, framed,
+// its prompt whole, every target a finger can hit, his courses in its list.
+void TestPrintingTerminal::courseChoiceOnEveryScreen()
+{
+    QFETCH(int, width);
+    QScreen *screen = screenOfWidth(width);
+    QVERIFY(screen);
+    start(screen->geometry(), true);
+    window()->setScreen(screen);
+    QVERIFY(m_t->logInByKey());
+    openInformationPage(kKlein);
+    const QString where = u"course choice %1"_s.arg(width);
+    int rows = 0;
+    const auto checked = whenShown<reports::ui::TMasterBericht>([&](reports::ui::TMasterBericht *dialog) {
+        rows = dialog->list()->rowCount();
+        saveScreen(dialog, u"printing-coursechoice-%1"_s.arg(width));
+        verifyShownDialog(dialog, screen->geometry(), where);
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->wordWrap())
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(where + label->text()));
+        dialog->findChild<QPushButton *>(u"AbbruchBtn"_s)->click();
+    });
+    m_t->touch(m_t->named<QAbstractButton>(u"PPrintBtn6"_s));
+    QVERIFY(*checked);
+    QVERIFY(rows >= 2);
+    QCOMPARE(window()->currentPage(), Page::BTRInfoPage);
 }
 
 void TestPrintingTerminal::carePanelOnEveryScreen_data()
