@@ -103,6 +103,17 @@ class TestPrintingTerminal : public QObject {
         QVERIFY(m_t->start(options));
     }
 
+    // Klein's information page on the screen `width` pixels wide, the nurse logged in.
+    void startOnInformationPage(int width, bool carePanel)
+    {
+        QScreen *screen = screenOfWidth(width);
+        QVERIFY(screen);
+        start(screen->geometry(), carePanel);
+        window()->setScreen(screen);
+        QVERIFY(m_t->logInByKey());
+        openInformationPage(kKlein);
+    }
+
     // The information page of the resident `bnr`, chosen in the selection dialog.
     void openInformationPage(int bnr)
     {
@@ -331,12 +342,9 @@ void TestPrintingTerminal::documentPageOnEveryScreen_data()
 void TestPrintingTerminal::documentPageOnEveryScreen()
 {
     QFETCH(int, width);
-    QScreen *screen = screenOfWidth(width);
-    QVERIFY(screen);
-    start(screen->geometry());
-    window()->setScreen(screen);
-    QVERIFY(m_t->logInByKey());
-    openInformationPage(kKlein);
+    startOnInformationPage(width, false);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(terminal().printedLists().open(u"PPrintBtn1"_s));
     QCoreApplication::sendPostedEvents();
     const QString where = u"document page %1"_s.arg(width);
@@ -540,18 +548,15 @@ void TestPrintingTerminal::courseChoiceOnEveryScreen_data()
 void TestPrintingTerminal::courseChoiceOnEveryScreen()
 {
     QFETCH(int, width);
-    QScreen *screen = screenOfWidth(width);
-    QVERIFY(screen);
-    start(screen->geometry(), true);
-    window()->setScreen(screen);
-    QVERIFY(m_t->logInByKey());
-    openInformationPage(kKlein);
+    startOnInformationPage(width, true);
+    if (QTest::currentTestFailed())
+        return;
     const QString where = u"course choice %1"_s.arg(width);
     int rows = 0;
     const auto checked = whenShown<reports::ui::TMasterBericht>([&](reports::ui::TMasterBericht *dialog) {
         rows = dialog->list()->rowCount();
         saveScreen(dialog, u"printing-coursechoice-%1"_s.arg(width));
-        verifyShownDialog(dialog, screen->geometry(), where);
+        verifyShownDialog(dialog, window()->screen()->geometry(), where);
         for (QLabel *label : dialog->findChildren<QLabel *>())
             if (label->wordWrap())
                 QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(where + label->text()));
@@ -573,12 +578,9 @@ void TestPrintingTerminal::carePanelOnEveryScreen_data()
 void TestPrintingTerminal::carePanelOnEveryScreen()
 {
     QFETCH(int, width);
-    QScreen *screen = screenOfWidth(width);
-    QVERIFY(screen);
-    start(screen->geometry(), true);
-    window()->setScreen(screen);
-    QVERIFY(m_t->logInByKey());
-    openInformationPage(kKlein);
+    startOnInformationPage(width, true);
+    if (QTest::currentTestFailed())
+        return;
     QWidget *panel = m_t->named(u"InfoPanel2"_s);
     // Scrolled to, as the nurse does where the contacts fill the page.
     m_t->named<QScrollArea>(u"InfoScroll"_s)->ensureWidgetVisible(panel, 0, 0);
