@@ -96,6 +96,48 @@ bool CourseList::course(ProtocolFrame &frame, const QString &bezug, data::MemTab
     return read && copied;
 }
 
+bool CourseList::startedCourses(data::DatabaseSession &session, int resident, data::MemTable &list, QString *message)
+{
+    list.close();
+    if (resident < 0)
+        return false;
+    bool read = false;
+    bool copied = true;
+    const bool opened = session.lookup(
+        data::DatabaseSession::Folder::Station, reportFileName(),
+        [&](data::PxTable &table) {
+            data::FieldList fields = table.fields();
+            if (fields.isEmpty())
+                return;
+            fields.removeFirst();
+            list.setFields(fields);
+            if (!list.open())
+                return;
+            if (!table.setFilter(QStringLiteral("BNR=%1").arg(resident))) {
+                if (message)
+                    *message = data::DatabaseSession::userText(table.lastError());
+                return;
+            }
+            table.setFiltered(true);
+            // Selected here, not by a filter text: a start is what B says, whatever the
+            // other marks of a row the main program wrote.
+            for (bool more = table.first(); more; more = table.next()) {
+                if (services::intOf(table.value(u"BNR")) != resident || !services::flagOf(table, u"B")
+                    || !services::textOf(table, u"STORNOID").isEmpty()
+                    || services::textOf(table, u"Bezug").trimmed().isEmpty())
+                    continue;
+                copied = copyInto(table.record(), list) && copied;
+            }
+            read = table.lastError().isEmpty();
+            if (!read && message)
+                *message = data::DatabaseSession::userText(table.lastError());
+        },
+        message, reportContentName(), data::DatabaseSession::Access::ReadOnly);
+    if (list.isOpen())
+        list.first();
+    return opened && read && copied;
+}
+
 QString CourseChoice::caption(CourseChoiceKind kind)
 {
     return kind == CourseChoiceKind::View ? QStringLiteral("Verlauf ansehen...") : QStringLiteral("Bericht wählen...");
@@ -110,6 +152,9 @@ QString CourseChoice::prompt(CourseChoiceKind kind)
     case CourseChoiceKind::End:
         return QStringLiteral("Bitte wählen Sie aus der Übersicht den Bericht aus, auf den sich das gerade erfasste "
                               "Ende beziehen soll.");
+    case CourseChoiceKind::Print:
+        return QStringLiteral("Bitte wählen Sie aus der Übersicht das Ereignis aus, für das Sie eine Übersicht "
+                              "erhalten möchten.");
     case CourseChoiceKind::View:
         break;
     }
@@ -136,6 +181,13 @@ bool CourseChoice::fillOpenCourses(const QString &except)
 bool CourseChoice::fillCourse(const QString &bezug)
 {
     const bool ok = CourseList::course(*m_frame, bezug, *m_list);
+    m_current = m_list->isOpen() && !m_list->isEmpty() ? 0 : -1;
+    return ok;
+}
+
+bool CourseChoice::fillStartedCourses(data::DatabaseSession &session, int resident, QString *message)
+{
+    const bool ok = CourseList::startedCourses(session, resident, *m_list, message);
     m_current = m_list->isOpen() && !m_list->isEmpty() ? 0 : -1;
     return ok;
 }

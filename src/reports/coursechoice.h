@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/memtable.h"
+#include "data/session.h"
 #include "protocols/protocolframe.h"
 #include "protocols/protocolgrid.h"
 
@@ -29,12 +30,19 @@ public:
     // Every report of the resident whose Bezug is `bezug`, cancelled ones included, in
     // the order of the table.
     static bool course(protocols::ProtocolFrame &frame, const QString &bezug, data::MemTable &list);
+    // Every uncancelled start (B) of resident `resident` in the station's report table,
+    // ended courses too, read by a short look-up: the information page asks with the
+    // report page closed. A start without a Bezug is left out, since no report of a
+    // course could be found by it. False with `message` when the table cannot be read.
+    static bool startedCourses(data::DatabaseSession &session, int resident, data::MemTable &list,
+                               QString *message = nullptr);
 };
 
 enum class CourseChoiceKind {
     Continuation,   // "Verlauf - weiterer Verlauf": the course to continue
     End,            // "Verlauf - Ende": the course to end
     View,           // "Verlauf ansehen": the reports of one course, to look at
+    Print,          // "Berichte nach Verlaufsauswahl": the course whose reports are listed
 };
 
 // What the dialog returns: the chosen report's MasterID (-1 when cancelled) and its Bezug.
@@ -58,6 +66,8 @@ public:
     // when the reports cannot be read.
     bool fillOpenCourses(const QString &except = {});
     bool fillCourse(const QString &bezug);
+    // The started courses of `resident`, for the printed list of one course.
+    bool fillStartedCourses(data::DatabaseSession &session, int resident, QString *message = nullptr);
 
     CourseChoiceKind kind() const { return m_kind; }
     data::MemTable &list() { return *m_list; }

@@ -9,8 +9,10 @@
 #include "pdftools.h"
 #include "printing/documentview.h"
 #include "printing/printedlists.h"
+#include "data/paradox/pxtable.h"
 #include "printing/ui/pdftabsheet.h"
 #include "qtwarnings.h"
+#include "reports/ui/reportdialogs.h"
 #include "residents/residentlist.h"
 #include "residents/ui/selbtrdialog.h"
 #include "shell/ui/mainwindow.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -53,6 +56,26 @@ int darkPixels(QPdfView *view)
     return dark;
 }
 
+// Klein's uncancelled reports in the station's table, in its order.
+struct Report {
+    QDate day;
+    bool start = false;
+    QString bezug;
+};
+
+QList<Report> kleinsReports(const QString &stationFolder)
+{
+    QList<Report> out;
+    data::PxTable reports;
+    if (!reports.open(stationFolder, u"PD_Berichte.DB"_s))
+        return out;
+    for (bool more = reports.first(); more; more = reports.next()) {
+        if (reports.value(u"BNR").toInt() == kKlein - 1000 && reports.value(u"STORNOID").toString().isEmpty())
+            out.append({reports.value(u"Datum").toDate(), reports.value(u"B").toBool(), reports.value(u"Bezug").toString()});
+    }
+    return out;
+}
+
 } // namespace
 
 class TestPrintingTerminal : public QObject {
@@ -78,6 +101,17 @@ class TestPrintingTerminal : public QObject {
         if (carePanel)
             options.settings = "[Usage]\r\nIP_Main=1\r\n";
         QVERIFY(m_t->start(options));
+    }
+
+    // Klein's information page on the screen `width` pixels wide, the nurse logged in.
+    void startOnInformationPage(int width, bool carePanel)
+    {
+        QScreen *screen = screenOfWidth(width);
+        QVERIFY(screen);
+        start(screen->geometry(), carePanel);
+        window()->setScreen(screen);
+        QVERIFY(m_t->logInByKey());
+        openInformationPage(kKlein);
     }
 
     // The information page of the resident `bnr`, chosen in the selection dialog.
@@ -138,7 +172,12 @@ private Q_SLOTS:
     void documentPageOnEveryScreen_data();
     void documentPageOnEveryScreen();
     void listButtonsOfTheCarePanel();
+    void listFromItsButtonToTheLastPageAndBack_data();
     void listFromItsButtonToTheLastPageAndBack();
+    void courseListFromTheChoice_data();
+    void courseListFromTheChoice();
+    void courseChoiceOnEveryScreen_data();
+    void courseChoiceOnEveryScreen();
     void carePanelOnEveryScreen_data();
     void carePanelOnEveryScreen();
 };
@@ -238,8 +277,8 @@ void TestPrintingTerminal::listNotMadeLeavesThePageAsItIs()
     QVERIFY(!window()->pageOver());
     QCOMPARE(window()->title(), u"Informationen zum Betreuten"_s);
     QVERIFY(!QFile::exists(documentOf(u"SB"_s)));
-    // A button whose list no subsystem provides yet does nothing.
-    QVERIFY(!terminal().printedLists().open(u"PPrintBtn6"_s));
+    // A button whose list nobody provides does nothing.
+    QVERIFY(!terminal().printedLists().open(u"PPrintBtn7"_s));
     QCOMPARE(window()->currentPage(), Page::BTRInfoPage);
 }
 
@@ -303,12 +342,9 @@ void TestPrintingTerminal::documentPageOnEveryScreen_data()
 void TestPrintingTerminal::documentPageOnEveryScreen()
 {
     QFETCH(int, width);
-    QScreen *screen = screenOfWidth(width);
-    QVERIFY(screen);
-    start(screen->geometry());
-    window()->setScreen(screen);
-    QVERIFY(m_t->logInByKey());
-    openInformationPage(kKlein);
+    startOnInformationPage(width, false);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(terminal().printedLists().open(u"PPrintBtn1"_s));
     QCoreApplication::sendPostedEvents();
     const QString where = u"document page %1"_s.arg(width);
@@ -343,8 +379,7 @@ void TestPrintingTerminal::listButtonsOfTheCarePanel()
         {u"PPrintBtn3"_s, u"Berichte der letzten 7 Tage"_s, true},
         {u"PPrintBtn4"_s, u"Schichtübergabe (akt. Betreuter)"_s, true},
         {u"PPrintBtn5"_s, u"Schichtübergabe (alle Betreuten)"_s, true},
-        // The course choice belongs to the report page's dialog, which is not there yet.
-        {u"PPrintBtn6"_s, u"Berichte nach Verlaufsauswahl"_s, false},
+        {u"PPrintBtn6"_s, u"Berichte nach Verlaufsauswahl"_s, true},
         {u"PPrintBtn7"_s, u"<frei>"_s, false},
         {u"PPrintBtn8"_s, u"<frei>"_s, false},
         {u"PPrintBtn9"_s, u"<frei>"_s, false}};
@@ -357,25 +392,59 @@ void TestPrintingTerminal::listButtonsOfTheCarePanel()
     }
 }
 
+void TestPrintingTerminal::listFromItsButtonToTheLastPageAndBack_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("firstReport");
+    QTest::newRow("doctor's orders") << u"PPrintBtn1"_s << u"aktuelle ärztliche Verordnungen"_s << 3 << QString();
+    // His reports of 03.03. to 10.03., a busy week on the demo tree.
+    QTest::newRow("reports of the last seven days")
+        << u"PPrintBtn3"_s << u"Berichte der letzten 7 Tage"_s << 3 << u"03.03.2025"_s;
+}
+
 // The nurse's way: on the information page she touches the list button, pages to the
 // last page, fits the page to the width, and comes back; the document is there while
 // it is shown and gone after the logout.
 void TestPrintingTerminal::listFromItsButtonToTheLastPageAndBack()
 {
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    QFETCH(int, pages);
+    QFETCH(QString, firstReport);
     start(QRect(0, 0, 1024, 768), true);
     QVERIFY(m_t->logInByKey());
     openInformationPage(kKlein);
     const QString document = documentOf(u"SB"_s);
     QVERIFY(!QFile::exists(document));
-    auto *button = m_t->named<QAbstractButton>(u"PPrintBtn1"_s);
-    m_t->touch(button);
+    auto *listButton = m_t->named<QAbstractButton>(button);
+    QVERIFY(listButton->isEnabled());
+    m_t->touch(listButton);
     QCOMPARE(window()->currentPage(), Page::PDFTabSheet);
     QVERIFY(QFile::exists(document));
     QVERIFY(!m_t->named(u"BTRPanel"_s)->isVisible());
-    QCOMPARE(titleLine(), u"aktuelle ärztliche Verordnungen -  (Seite 1 von 3)"_s);
+    if (!firstReport.isEmpty() && havePoppler()) {
+        const QStringList written = pdfPages(document);
+        QCOMPARE(int(written.size()), pages);
+        for (const QString &page : written)
+            QVERIFY2(squeezed(page).contains(squeezed(u"Klein, Herbert"_s)), qPrintable(page));
+        // Each page continues under his resident line of the week's first day; one
+        // "Bericht:" for every report of his in the station's table from that day on.
+        qsizetype listed = 0;
+        for (const QString &page : written) {
+            QVERIFY2(squeezed(page).contains(squeezed(u"per "_s + firstReport)), qPrintable(page));
+            listed += page.count(u"Bericht:"_s);
+        }
+        qsizetype reports = 0;
+        for (const Report &r : kleinsReports(m_t->stationFolder()))
+            reports += r.day >= QDate::fromString(firstReport, u"dd.MM.yyyy"_s) ? 1 : 0;
+        QCOMPARE(listed, reports);
+    }
+    QCOMPARE(titleLine(), u"%1 -  (Seite 1 von %2)"_s.arg(title).arg(pages));
     m_t->touch(pageButton(u"PDFLast"_s));
-    QCOMPARE(titleLine(), u"aktuelle ärztliche Verordnungen -  (Seite 3 von 3)"_s);
-    QCOMPARE(documentPage()->currentPage(), 3);
+    QCOMPARE(titleLine(), u"%1 -  (Seite %2 von %2)"_s.arg(title).arg(pages));
+    QCOMPARE(documentPage()->currentPage(), pages);
     m_t->touch(pageButton(u"ZoomGSeite"_s));
     m_t->touch(pageButton(u"ZoomVBreite"_s));
     QCOMPARE(documentPage()->zoom(), printing::zoom::pageWidth());
@@ -387,10 +456,116 @@ void TestPrintingTerminal::listFromItsButtonToTheLastPageAndBack()
     m_t->touch(m_t->named(u"FertigBTN"_s));
     verifyBackOnTheInformationPage();
     // Touchable again for the next list.
-    QVERIFY(button->isEnabled());
+    QVERIFY(listButton->isEnabled());
     QVERIFY(QFile::exists(document));
     QVERIFY(m_t->logOutByKey());
     QVERIFY(!QFile::exists(document));
+}
+
+void TestPrintingTerminal::courseListFromTheChoice_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("a course chosen") << true;
+    QTest::newRow("the choice cancelled") << false;
+}
+
+// "Berichte nach Verlaufsauswahl": "Bericht wählen..." offers every course Klein's
+// reports started, ended ones too; the one chosen is listed whole whatever its dates,
+// and without a choice no document is made and the information page stays.
+void TestPrintingTerminal::courseListFromTheChoice()
+{
+    QFETCH(bool, choose);
+    start(QRect(0, 0, 1024, 768), true);
+    QVERIFY(m_t->logInByKey());
+    openInformationPage(kKlein);
+    const QString document = documentOf(u"SB"_s);
+
+    // His starts in the order of the table, and the days of each course's reports.
+    QStringList starts;
+    QHash<QString, QStringList> daysOfCourse;
+    for (const Report &r : kleinsReports(m_t->stationFolder())) {
+        if (r.start)
+            starts << r.bezug;
+        if (!r.bezug.isEmpty())
+            daysOfCourse[r.bezug] << r.day.toString(u"dd.MM.yyyy"_s);
+    }
+    QVERIFY2(starts.size() >= 2, "the demo tree gives Klein more than one course");
+
+    int offered = -1;
+    QString caption;
+    QStringList texts;
+    const auto answered = whenShown<reports::ui::TMasterBericht>([&](reports::ui::TMasterBericht *dialog) {
+        offered = dialog->list()->rowCount();
+        caption = dialog->windowTitle();
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        // The first course, long ended.
+        dialog->list()->setCurrentCell(0, 0);
+        dialog->findChild<QPushButton *>(choose ? u"FertigBtn"_s : u"AbbruchBtn"_s)->click();
+    });
+    m_t->touch(m_t->named<QAbstractButton>(u"PPrintBtn6"_s));
+    QVERIFY(*answered);
+    QCOMPARE(offered, int(starts.size()));
+    QCOMPARE(caption, u"Bericht wählen..."_s);
+    QVERIFY2(texts.contains(u"Bitte wählen Sie aus der Übersicht das Ereignis aus, für das Sie eine Übersicht "
+                            u"erhalten möchten."_s),
+             qPrintable(texts.join(u'|')));
+
+    if (!choose) {
+        QCOMPARE(window()->currentPage(), Page::BTRInfoPage);
+        QVERIFY(!window()->pageOver());
+        QCOMPARE(window()->title(), u"Informationen zum Betreuten"_s);
+        QVERIFY(m_t->named(u"BTRPanel"_s)->isVisible());
+        QVERIFY(!QFile::exists(document));
+        QVERIFY(m_t->named<QAbstractButton>(u"PPrintBtn6"_s)->isEnabled());
+        return;
+    }
+    QCOMPARE(window()->currentPage(), Page::PDFTabSheet);
+    QVERIFY(QFile::exists(document));
+    QVERIFY(titleLine().startsWith(u"Berichte nach Verlaufsauswahl -  (Seite 1 von "_s));
+    if (havePoppler()) {
+        const QString written = pdfPages(document).join(u'\f');
+        const QStringList days = daysOfCourse.value(starts.first());
+        QVERIFY(days.size() >= 3);
+        // Every report of the course and nothing else: one "Bericht:" line each.
+        QCOMPARE(int(written.count(u"Bericht:"_s)), int(days.size()));
+        for (const QString &day : days)
+            QVERIFY2(written.contains(day), qPrintable(day));
+    }
+    m_t->touch(m_t->named(u"AbbruchBTN"_s));
+    verifyBackOnTheInformationPage();
+    QVERIFY(m_t->logOutByKey());
+    QVERIFY(!QFile::exists(document));
+}
+
+void TestPrintingTerminal::courseChoiceOnEveryScreen_data()
+{
+    addTouchScreenRows();
+}
+
+// "Bericht wählen..." over the information page on each screen: on the screen, framed,
+// its prompt whole, every target a finger can hit, his courses in its list.
+void TestPrintingTerminal::courseChoiceOnEveryScreen()
+{
+    QFETCH(int, width);
+    startOnInformationPage(width, true);
+    if (QTest::currentTestFailed())
+        return;
+    const QString where = u"course choice %1"_s.arg(width);
+    int rows = 0;
+    const auto checked = whenShown<reports::ui::TMasterBericht>([&](reports::ui::TMasterBericht *dialog) {
+        rows = dialog->list()->rowCount();
+        saveScreen(dialog, u"printing-coursechoice-%1"_s.arg(width));
+        verifyShownDialog(dialog, window()->screen()->geometry(), where);
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->wordWrap())
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(where + label->text()));
+        dialog->findChild<QPushButton *>(u"AbbruchBtn"_s)->click();
+    });
+    m_t->touch(m_t->named<QAbstractButton>(u"PPrintBtn6"_s));
+    QVERIFY(*checked);
+    QVERIFY(rows >= 2);
+    QCOMPARE(window()->currentPage(), Page::BTRInfoPage);
 }
 
 void TestPrintingTerminal::carePanelOnEveryScreen_data()
@@ -403,12 +578,9 @@ void TestPrintingTerminal::carePanelOnEveryScreen_data()
 void TestPrintingTerminal::carePanelOnEveryScreen()
 {
     QFETCH(int, width);
-    QScreen *screen = screenOfWidth(width);
-    QVERIFY(screen);
-    start(screen->geometry(), true);
-    window()->setScreen(screen);
-    QVERIFY(m_t->logInByKey());
-    openInformationPage(kKlein);
+    startOnInformationPage(width, true);
+    if (QTest::currentTestFailed())
+        return;
     QWidget *panel = m_t->named(u"InfoPanel2"_s);
     // Scrolled to, as the nurse does where the contacts fill the page.
     m_t->named<QScrollArea>(u"InfoScroll"_s)->ensureWidgetVisible(panel, 0, 0);

@@ -72,6 +72,9 @@ private Q_SLOTS:
     void viewWithoutBezugDoesNothing();
     void startWithoutNumberIsRefused();
     void aWholeCourse();
+    void startedCoursesForTheList_data();
+    void startedCoursesForTheList();
+    void startedCoursesWithoutReportTable();
 };
 
 void TestReportCourse::startIsItsOwnCourse()
@@ -331,4 +334,75 @@ void TestReportCourse::aWholeCourse()
 }
 
 QTEST_GUILESS_MAIN(TestReportCourse)
+
+void TestReportCourse::startedCoursesForTheList_data()
+{
+    QTest::addColumn<QList<Row>>("rows");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("an open course") << QList<Row>{mark(11000, 'B', 11000)} << QStringList{"11000"};
+    QTest::newRow("an ended course is still offered")
+        << QList<Row>{mark(11000, 'B', 11000), mark(11001, 'E', 11000), mark(11010, 'B', 11010)}
+        << QStringList{"11000", "11010"};
+    QTest::newRow("continuations and ends are no courses of their own")
+        << QList<Row>{mark(11001, 'V', 11000), mark(11002, 'E', 11000)} << QStringList{};
+    QTest::newRow("a cancelled start is not offered")
+        << QList<Row>{mark(11000, 'B', 11000, QStringLiteral("2")), mark(11002, 'B', 11002)} << QStringList{"11002"};
+    QTest::newRow("another resident's course")
+        << QList<Row>{mark(11000, 'B', 11000, {}, 8), mark(11002, 'B', 11002)} << QStringList{"11002"};
+    QTest::newRow("a start of long ago") << QList<Row>{ReportFixture::marked(report(11000, 900), 'B', 11000)}
+                                         << QStringList{"11000"};
+    // Nothing could be listed by it: the list of an empty Bezug would be every report
+    // outside a course.
+    QTest::newRow("a start without Bezug")
+        << QList<Row>{ReportFixture::with(report(11000), QStringLiteral("B"), true)} << QStringList{};
+    QTest::newRow("no course") << QList<Row>{report(11000, 3)} << QStringList{};
+}
+
+// The list of "Berichte nach Verlaufsauswahl" is read with the report page closed, as
+// the information page asks for it: every uncancelled start of the resident.
+void TestReportCourse::startedCoursesForTheList()
+{
+    QFETCH(QList<Row>, rows);
+    QFETCH(QStringList, offered);
+    ReportFixture f;
+    rows.append(report(12000));
+    QVERIFY(f.writeReports(rows));
+    ReportPage page(f.environment(), f.dialogs.make());
+    CourseChoice choice(CourseChoiceKind::Print, page.frame());
+    QString message;
+    QVERIFY(choice.fillStartedCourses(f.session, 7, &message));
+    QVERIFY(message.isEmpty());
+    QStringList listed;
+    for (bool more = choice.list().first(); more; more = choice.list().next())
+        listed << choice.list().value(u"MasterID").toString();
+    QCOMPARE(listed, offered);
+    QCOMPARE(choice.rows().size(), offered.size());
+    QCOMPARE(CourseChoice::caption(CourseChoiceKind::Print), QStringLiteral("Bericht wählen..."));
+    QCOMPARE(CourseChoice::prompt(CourseChoiceKind::Print),
+             QStringLiteral("Bitte wählen Sie aus der Übersicht das Ereignis aus, für das Sie eine Übersicht erhalten "
+                            "möchten."));
+    // "Fertig" gives the first start's course; the last one when moved there.
+    const CourseChoiceResult first = choice.finish();
+    if (offered.isEmpty()) {
+        QVERIFY(!first.chosen());
+        return;
+    }
+    QCOMPARE(first.bezug, offered.first());
+    QCOMPARE(first.masterId, offered.first().toInt());
+    choice.LastBTNClick();
+    QCOMPARE(choice.finish().bezug, offered.last());
+    QVERIFY(!CourseChoice::cancel().chosen());
+}
+
+void TestReportCourse::startedCoursesWithoutReportTable()
+{
+    ReportFixture f;
+    ReportPage page(f.environment(), f.dialogs.make());
+    CourseChoice choice(CourseChoiceKind::Print, page.frame());
+    QString message;
+    QVERIFY(!choice.fillStartedCourses(f.session, 7, &message));
+    QCOMPARE(message, QStringLiteral("Die Datei Berichte wurde nicht gefunden. Abbruch!"));
+    QVERIFY(!choice.finish().chosen());
+}
+
 #include "tst_reportcourse.moc"

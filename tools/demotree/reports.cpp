@@ -293,7 +293,7 @@ private:
         for (int ago = kDays; ago >= 0; --ago) {
             if (!livesHere(r, ago))
                 continue;
-            const int count = ago == 0 ? 1 : 1 + pick(bnr, ago, 1, 3) / 2;   // one or two, now and then three
+            const int count = ago == 0 ? 1 : bnr == 18 && ago <= 7 ? 5 : 1 + pick(bnr, ago, 1, 3) / 2;   // one to three; Klein's last week fills three pages
             for (int i = 0; i < count + (pick(bnr, ago, 2, 9) == 0 ? 1 : 0); ++i) {
                 const Topic &t = kEveryday[pick(bnr, ago, 10 + i, int(std::size(kEveryday)))];
                 const int colour = pick(bnr, ago, 20 + i, 24);

@@ -1,5 +1,7 @@
 #include "reports/ui/carereportsinstaller.h"
 
+#include "printing/lists/reportlists.h"
+#include "printing/ui/printinginstaller.h"
 #include "protocols/ui/balancepage.h"
 #include "protocols/ui/drinkingpage.h"
 #include "protocols/ui/micturitionpage.h"
@@ -11,7 +13,9 @@
 #include "reports/ui/forwardwindowdialog.h"
 #include "reports/ui/reportdialogs.h"
 #include "reports/ui/reportspage.h"
+#include "residents/residentlist.h"
 #include "services/storno.h"
+#include "shell/messages.h"
 #include "shell/terminalcontext.h"
 #include "shell/ui/mainwindow.h"
 #include "stations/stations.h"
@@ -44,6 +48,26 @@ ReportDialogs reportDialogs(PageContext &context)
     return d;
 }
 
+// "Berichte nach Verlaufsauswahl" of the information page: the nurse chooses one of the
+// resident's courses in "Bericht wählen..."; without a choice no list is made.
+void provideCourseList(PageContext &context, ReportPage &page)
+{
+    context.printedLists.provide(QStringLiteral("PPrintBtn6"), [&context, &page] {
+        CourseChoice choice(CourseChoiceKind::Print, page.frame());
+        QString message;
+        if (!choice.fillStartedCourses(context.session, context.residents.current().intnr, &message)) {
+            if (!message.isEmpty())
+                context.messages.warning(message, 10000);
+            return printing::PreparedList{};
+        }
+        const CourseChoiceResult chosen =
+            TMasterBericht(choice, context.terminal.settingsFolder, &context.window).run();
+        if (!chosen.chosen() || chosen.bezug.trimmed().isEmpty() || !context.login.isLoggedIn())
+            return printing::PreparedList{};
+        return printlists::prepareCourseReports(printing::ui::listContext(context), chosen.bezug);
+    });
+}
+
 } // namespace
 
 std::unique_ptr<CareReports> installCareReports(PageContext &context)
@@ -64,6 +88,7 @@ std::unique_ptr<CareReports> installCareReports(PageContext &context)
     editor.keyboardLog = binding.keyboardLog;
     editor.chooseColour = dialogs.chooseColour;
     ReportsPage *widget = care->widget = new ReportsPage(*care->page, binding, editor);
+    provideCourseList(context, *care->page);
 
     // Whom a cancellation belongs to is read when the page opens: the login and the
     // station's KZ18 change with every login and station change.
