@@ -182,4 +182,88 @@ bool HandoverOverview::build(DatabaseSession &session, const stations::Station &
     return ok;
 }
 
+namespace {
+
+QString dayText(const QDate &day) { return day.toString(QStringLiteral("dd.MM.yyyy")); }
+
+// The first line of a body, short enough for one cell: the window opens the record for the rest.
+QString shortText(const QString &text)
+{
+    constexpr qsizetype kMost = 90;
+    QString line = text.section(QLatin1Char('\n'), 0, 0).simplified();
+    if (line.size() <= kMost && !text.trimmed().contains(QLatin1Char('\n')))
+        return line;
+    return line.left(kMost).trimmed() + QStringLiteral(" …");
+}
+
+OverviewLine lineOf(const OverviewEntry &e)
+{
+    OverviewLine l;
+    QString text = shortText(e.text);
+    if (e.kind == OverviewEntry::Kind::OpenCourse) {
+        text = QStringLiteral("seit %1").arg(dayText(e.datum));
+        if (e.continuations > 0)
+            text += QStringLiteral(", %1 %2, zuletzt %3")
+                        .arg(e.continuations)
+                        .arg(e.continuations == 1 ? QStringLiteral("Fortsetzung") : QStringLiteral("Fortsetzungen"),
+                             dayText(e.lastDay));
+    }
+    l.cells = {HandoverOverview::kindText(e.kind), dayText(e.datum),
+               e.uhrzeit.isValid() ? e.uhrzeit.toString(QStringLiteral("hh:mm")) : QString(), e.kuerzel, e.title, text};
+    l.colour = e.signalColour;
+    l.entry = e;
+    return l;
+}
+
+} // namespace
+
+QString HandoverOverview::caption() { return QStringLiteral("Übersicht zur Schichtübergabe"); }
+
+QString HandoverOverview::emptyText()
+{
+    return QStringLiteral("Für die Schichtübergabe liegt nichts vor: keine Übergabeinfos, keine Berichte mit "
+                          "Signalfarbe, keine offenen Verläufe.");
+}
+
+QStringList HandoverOverview::headers()
+{
+    return {QStringLiteral("Art"), QStringLiteral("Datum"), QStringLiteral("Uhrzeit"), QStringLiteral("Kürzel"),
+            QStringLiteral("Kurzbeschreibung/Kategorie"), QStringLiteral("Text")};
+}
+
+QString HandoverOverview::kindText(OverviewEntry::Kind kind)
+{
+    switch (kind) {
+    case OverviewEntry::Kind::HandoverNote:
+        return QStringLiteral("Übergabeinfo");
+    case OverviewEntry::Kind::SignalReport:
+        return QStringLiteral("Signalfarbe");
+    case OverviewEntry::Kind::OpenCourse:
+        return QStringLiteral("Verlauf offen");
+    }
+    return {};
+}
+
+QString HandoverOverview::sinceText(const HandoverOverviewData &data)
+{
+    const QString format = QStringLiteral("dd.MM.yyyy hh:mm");
+    return QStringLiteral("Übergabeinfos seit %1, Berichte mit Signalfarbe seit %2, alle offenen Verläufe")
+        .arg(data.notesSince.toString(format), data.signalsSince.toString(format));
+}
+
+QList<OverviewLine> HandoverOverview::lines(const HandoverOverviewData &data)
+{
+    QList<OverviewLine> out;
+    for (const ResidentOverview &r : data.residents) {
+        OverviewLine heading;
+        heading.heading = true;
+        heading.cells = {r.name};
+        out.append(heading);
+        for (const QList<OverviewEntry> *list : {&r.notes, &r.signalReports, &r.openCourses})
+            for (const OverviewEntry &e : *list)
+                out.append(lineOf(e));
+    }
+    return out;
+}
+
 } // namespace trovix::reports

@@ -152,7 +152,7 @@ private Q_SLOTS:
         for (ReportMode m : {ReportMode::Reports, ReportMode::Handover})
             page->view(m)->binding().setForward([] {});
         f.window->installPage(shell::Page::BerichtTabSheet, page, reports::ui::reportPageSetup(page, *f.window));
-        f.window->installPage(shell::Page::BerichtTabHistorie, page->historyPage(), reports::ui::reportHistorySetup(page));
+        f.window->installPage(shell::Page::BerichtTabHistorie, page->historyPage(), reports::ui::reportHistorySetup(page, *f.window));
         f.window->setButtonRight(QStringLiteral("PgmBTN2"), 3);
         f.window->setButtonRight(QStringLiteral("PgmBTN17"), 3);
         const QRect screen = showOnScreen(f.window.get(), width);
