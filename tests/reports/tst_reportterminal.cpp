@@ -7,6 +7,7 @@
 #include "protocols/ui/selcolordialog.h"
 #include "qtwarnings.h"
 #include "reports/ui/forwardwindowdialog.h"
+#include "reports/ui/handoveroverviewdialog.h"
 #include "reports/ui/reportdialogs.h"
 #include "reports/ui/reportspage.h"
 #include "residents/ui/selbtrdialog.h"
@@ -233,8 +234,84 @@ private Q_SLOTS:
         auto *grid = m_t->named<QTableWidget>(QStringLiteral("SchichtGrid"));
         QVERIFY(grid && grid->rowCount() > 0);
         QCOMPARE(grid->item(grid->rowCount() - 1, 3)->text(), QStringLiteral("Vitalwerte"));
+        QCOMPARE(m_t->window()->title(), QStringLiteral("Info an Schichtübergabe (Historie)"));
         touch(m_t->named(QStringLiteral("FertigBTN")));
         QVERIFY(m_t->eventLog().contains(QStringLiteral("|PGM_End(OK): Info an Schichtübergabe")));
+    }
+
+    // From the handover page the overview for the incoming shift; a tapped note of
+    // another resident shows on the page under him, a tapped report opens "Berichte" on it.
+    void overviewOpensTheTappedRecord()
+    {
+        QVERIFY(m_t->start());
+        QVERIFY(m_t->logInByKey());
+        openFirstResidentWith(QStringLiteral("PgmBTN17"));
+        const qsizetype notesBefore = rows(m_t->stationFolder(), QStringLiteral("PD_Schicht.DB")).size();
+        const qsizetype reportsBefore = reports().size();
+
+        // Taps the first row of `kind` whose resident is not `notOf`; what it was.
+        const auto tapIn = [](reports::ui::HandoverOverviewDialog *d, reports::OverviewEntry::Kind kind, int notOf,
+                              std::optional<reports::OverviewEntry> *tapped) {
+            QTableWidget *grid = d->grid();
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                const std::optional<reports::OverviewEntry> e = d->entryAt(r);
+                if (!e || e->kind != kind || e->bnr == notOf)
+                    continue;
+                *tapped = e;
+                grid->scrollToItem(grid->item(r, 4));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(r, 4)).center());
+                return;
+            }
+            d->reject();
+        };
+        auto *page = m_t->named<reports::ui::ReportsPage>(QStringLiteral("BerichtTabSheet"));
+        QVERIFY(page);
+
+        const int firstResident = page->current()->binding().frame().residentNumber();
+        std::optional<reports::OverviewEntry> note;
+        int headings = 0;
+        const auto shown = whenShown<reports::ui::HandoverOverviewDialog>([&](reports::ui::HandoverOverviewDialog *d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Übersicht zur Schichtübergabe"));
+            for (int r = 0; r < d->grid()->rowCount(); ++r)
+                headings += d->entryAt(r) ? 0 : 1;
+            tapIn(d, reports::OverviewEntry::Kind::HandoverNote, firstResident, &note);
+        });
+        touch(in(ReportMode::Handover, QStringLiteral("UebersichtBTN")));
+        QVERIFY(*shown);
+        QVERIFY2(note, "the demo tree has no handover note of another resident since the previous shift");
+        QVERIFY(headings > 0);
+        QCOMPARE(m_t->window()->currentPage(), shell::Page::BerichtTabSheet);
+        QCOMPARE(in<QLineEdit>(ReportMode::Handover, QStringLiteral("Schicht_Kurzbeschreibung"))->text(), note->title);
+        QCOMPARE(in<QLabel>(ReportMode::Handover, QStringLiteral("Schicht_Datum"))->text(),
+                 note->datum.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(in<QLineEdit>(ReportMode::Handover, QStringLiteral("Schicht_Uhrzeit"))->text(),
+                 note->uhrzeit.toString(QStringLiteral("hh:mm")));
+        QCOMPARE(page->current()->binding().frame().residentNumber(), note->bnr);
+
+        // A report: the handover page ends, "Berichte" opens with the resident confirmed.
+        std::optional<reports::OverviewEntry> report;
+        const auto again = whenShown<reports::ui::HandoverOverviewDialog>([&](reports::ui::HandoverOverviewDialog *d) {
+            tapIn(d, reports::OverviewEntry::Kind::SignalReport, note->bnr, &report);
+        });
+        const auto picked = whenShown<residents::ui::TSelBTR>([&](residents::ui::TSelBTR *d) { d->finish(); });
+        touch(in(ReportMode::Handover, QStringLiteral("UebersichtBTN")));
+        QVERIFY(*again);
+        QVERIFY2(report, "the demo tree has no report with a signal colour of another resident in the last 24 hours");
+        QVERIFY(*picked);
+        QVERIFY(m_t->eventLog().contains(QStringLiteral("|PGM_End(OK): Info an Schichtübergabe")));
+        QVERIFY(m_t->eventLog().contains(QLatin1String("|PGM_Start: Berichte")));
+        QCOMPARE(m_t->window()->currentPage(), shell::Page::BerichtTabSheet);
+        QCOMPARE(page->current()->mode(), ReportMode::Reports);
+        QCOMPARE(page->current()->binding().frame().residentNumber(), report->bnr);
+        QCOMPARE(in<QLineEdit>(ReportMode::Reports, QStringLiteral("Bericht_Kurzbeschreibung"))->text(), report->title);
+        QCOMPARE(in<QLabel>(ReportMode::Reports, QStringLiteral("Bericht_Datum"))->text(),
+                 report->datum.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(in<QLineEdit>(ReportMode::Reports, QStringLiteral("Bericht_Uhrzeit"))->text(),
+                 report->uhrzeit.toString(QStringLiteral("hh:mm")));
+        touch(m_t->named(QStringLiteral("FertigBTN")));
+        // Nothing was stored for the overview.
+        QCOMPARE(rows(m_t->stationFolder(), QStringLiteral("PD_Schicht.DB")).size(), notesBefore);
+        QCOMPARE(reports().size(), reportsBefore);
     }
 };
 
