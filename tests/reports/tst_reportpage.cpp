@@ -58,6 +58,8 @@ private Q_SLOTS:
     void editedBodyIsWrittenAsRtf();
     void bodyNotUnderstoodIsKept();
     void historyGrid();
+    void moveToKey_data();
+    void moveToKey();
 };
 
 void TestReportPage::opening_data()
@@ -550,6 +552,36 @@ void TestReportPage::historyGrid()
         if (c.visible)
             handover << c.header;
     QCOMPARE(handover, (QStringList{"Datum", "Uhrzeit", "Kürzel", "Kurzbeschreibung/Kategorie", "Schicht"}));
+}
+
+void TestReportPage::moveToKey_data()
+{
+    QTest::addColumn<int>("masterId");     // whose key is asked for; 0: a key no record has
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the first") << 11001 << true << "Bericht 11001";
+    QTest::newRow("one in the middle") << 11003 << true << "Bericht 11003";
+    QTest::newRow("the one shown") << 11004 << true << "Bericht 11004";
+    QTest::newRow("another resident's: stays") << 11002 << false << "Bericht 11004";
+    QTest::newRow("no such record: stays") << 0 << false << "Bericht 11004";
+}
+
+void TestReportPage::moveToKey()
+{
+    QFETCH(int, masterId);
+    QFETCH(bool, found);
+    QFETCH(QString, shown);
+    ReportFixture f;
+    QVERIFY(f.writeReports(someReports()));
+    data::Value key = 9999;
+    for (const auto &row : f.reportRows())
+        if (row.value(QStringLiteral("MASTERID")).toInt() == masterId)
+            key = row.value(QStringLiteral("INTNR"));
+    ReportPage page(f.environment(), f.dialogs.make());
+    QVERIFY(page.PgmBTN2Click(3));
+    QCOMPARE(page.moveToKey(key), found);
+    QCOMPARE(page.frame().text(u"Kurzbeschreibung"), shown);
+    QCOMPARE(f.reportRows().size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestReportPage)

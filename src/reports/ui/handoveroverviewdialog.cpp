@@ -47,8 +47,12 @@ HandoverOverviewDialog::HandoverOverviewDialog(const HandoverOverviewData &data,
         else if (line.colour && m_grid->item(r, 0))
             m_grid->item(r, 0)->setBackground(*line.colour);
     }
+    // The text takes what the other columns leave and wraps: on one screen, no sideways scrolling.
     m_grid->resizeColumnsToContents();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->horizontalHeader()->setSectionResizeMode(int(headers.size()) - 1, QHeaderView::Stretch);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->verticalHeader()->setMinimumSectionSize(shell::ui::kMinTouchTarget);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->setVisible(!m_lines.isEmpty());
     layout->addWidget(m_grid, 1);
     auto *empty = new QLabel(HandoverOverview::emptyText(), this);
