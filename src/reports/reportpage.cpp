@@ -78,7 +78,7 @@ bool ReportPage::moveToKey(const data::Value &key)
 
 QList<protocols::GridRow> ReportPage::gridRows(qsizetype from, qsizetype count)
 {
-    return protocols::gridRows(frame(), gridColumnsOf(m_mode), from, count);
+    return reportGridRows(frame(), gridColumnsOf(m_mode), from, count);
 }
 
 } // namespace trovix::reports

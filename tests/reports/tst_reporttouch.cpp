@@ -319,6 +319,22 @@ private Q_SLOTS:
         }
         QCOMPARE(f.window->findChild<QPushButton *>(QStringLiteral("BerichtTabHistorieTabBTN"))->text(),
                  reports::reportPageLayout(logic.mode()).historyTab);
+        QCOMPARE(f.window->title(), reports::reportPageLayout(logic.mode()).historyTab);
+        if (!handover) {
+            // The "Verlauf" column shows the lights of the course: red for 501, yellow for 502.
+            auto *grid = page->view(ReportMode::Reports)->grid();
+            QCOMPARE(grid->rowCount(), 3);
+            const int course = 5;
+            QCOMPARE(grid->horizontalHeaderItem(course)->text(), QStringLiteral("Verlauf"));
+            // The red lamp sits at the top of the light, the yellow one in its middle.
+            const auto lampOf = [grid](int row, int y) {
+                const QPixmap p = grid->item(row, course)->data(Qt::DecorationRole).value<QPixmap>();
+                return p.isNull() ? QColor() : p.toImage().pixelColor(16, y);
+            };
+            QVERIFY(lampOf(0, 5).red() > 200 && lampOf(0, 5).green() < 80);
+            QVERIFY(lampOf(1, 15).red() > 200 && lampOf(1, 15).green() > 200);
+            QVERIFY(!lampOf(2, 5).isValid());
+        }
         f.window->cancelPage();
     }
 
