@@ -11,6 +11,7 @@
 #include "reports/ui/reportdialogs.h"
 #include "reports/ui/reportspage.h"
 #include "residents/ui/selbtrdialog.h"
+#include "shell/pages.h"
 #include "shell/ui/keyboard.h"
 #include "shell/ui/mainwindow.h"
 #include "terminalfixture.h"
@@ -209,12 +210,16 @@ private Q_SLOTS:
         QString windowTitle;
         const auto forwarded = whenShown<reports::ui::ForwardWindowDialog>([&](reports::ui::ForwardWindowDialog *d) {
             windowTitle = d->windowTitle();
+            // "Hilfe" asks for the handover's topic; the demo tree has no page for it.
+            d->findChild<QPushButton *>(QStringLiteral("HilfeBTN"))->click();
             d->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
         });
         touch(mail);
         QVERIFY(*target);
         QVERIFY(*forwarded);
         QCOMPARE(windowTitle, QStringLiteral("Info an Schichtübergabe - Benutzer SB"));
+        QVERIFY(m_t->prompter.texts().contains(
+            shell::helpNotFoundText({QStringLiteral("Info an Schichtübergabe"), QStringLiteral("0034")})));
         const QList<Row> notes = rows(m_t->stationFolder(), QStringLiteral("PD_Schicht.DB"));
         QCOMPARE(notes.size(), notesBefore + 1);
         QCOMPARE(notes.last().text("Kurzbeschreibung"), QStringLiteral("Vitalwerte"));

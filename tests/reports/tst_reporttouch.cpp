@@ -416,7 +416,7 @@ private Q_SLOTS:
                             3));
         protocols::ui::ProtocolBinding::Environment binding;
         binding.settingsFolder = w.dir.path();
-        reports::ui::ForwardWindowDialog dialog(window, binding, {}, w.dir.path(), w.window.get());
+        reports::ui::ForwardWindowDialog dialog(window, binding, {}, w.dir.path(), [] {}, w.window.get());
         QCOMPARE(dialog.windowTitle(), reports::ForwardWindow::caption(mode, QStringLiteral("SB")));
         QVERIFY(dialog.grid()->rowCount() >= 2);
         showAndCheck(&dialog, w.geometry, where(mode == ReportMode::Handover ? "Info an Schichtübergabe" : "Info an Berichte", width),

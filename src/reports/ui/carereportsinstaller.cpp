@@ -173,7 +173,8 @@ std::unique_ptr<CareReports> installCareReports(PageContext &context)
         return TToSelectForm(choice, folder, &context.window).run();
     };
     forwarding.showWindow = [&context, binding, editor, folder](ForwardWindow &window) {
-        ForwardWindowDialog(window, binding, editor, folder, &context.window).run();
+        ForwardWindowDialog(window, binding, editor, folder, [&context] { context.window.showHelp(); }, &context.window)
+            .run();
     };
     forwarding.dialogs = dialogs;
     care->forwarding = std::make_unique<Forwarding>(forwarding);
