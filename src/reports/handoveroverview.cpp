@@ -128,32 +128,39 @@ bool HandoverOverview::build(DatabaseSession &session, const stations::Station &
         if (stampOf(t) >= out->notesSince)
             place(entryOf(t, OverviewEntry::Kind::HandoverNote, handoverFileName()), &ResidentOverview::notes);
     }, message);
-    ok = ok && readRows(session, reportFileName(), dayFilter(out->signalsSince.date()), [&](const data::Dataset &t) {
-        if (stampOf(t) < out->signalsSince || !t.hasField(u"SignalColor"))
-            return;
-        const std::optional<int> colour = services::intOf(t.value(u"SignalColor"));
-        if (colour && *colour != protocols::kNoSignalColour)
-            place(entryOf(t, OverviewEntry::Kind::SignalReport, reportFileName()), &ResidentOverview::signalReports);
-    }, message);
-
-    // Open courses: uncancelled starts that no uncancelled end refers to.
+    // The reports in one pass over the table: on ten years of a large home each pass
+    // reads the whole file (no index on the day or the marks), and the nurse is waiting.
     QList<OverviewEntry> startsFound;
     QHash<QString, QPair<int, QDate>> continued;   // Bezug -> continuations, last day
     QSet<QString> ended;
-    const QString valid = QStringLiteral(" and STORNOID=''");
-    ok = ok && readRows(session, reportFileName(), QStringLiteral("B") + valid, [&](const data::Dataset &t) {
-        if (!services::textOf(t, u"MasterID").isEmpty())
-            startsFound.append(entryOf(t, OverviewEntry::Kind::OpenCourse, reportFileName()));
-    }, message);
-    ok = ok && readRows(session, reportFileName(), QStringLiteral("E") + valid, [&](const data::Dataset &t) {
-        const QString bezug = services::textOf(t, u"Bezug");
-        if (!bezug.isEmpty())
-            ended.insert(bezug);
-    }, message);
-    ok = ok && readRows(session, reportFileName(), QStringLiteral("V") + valid, [&](const data::Dataset &t) {
-        auto &c = continued[services::textOf(t, u"Bezug")];
-        ++c.first;
-        c.second = std::max(c.second, services::dateOf(t.value(u"Datum")));
+    const QString reportFilter = QStringLiteral("(Datum>=%1 or B or V or E) and STORNOID=''")
+                                     .arg(services::filterDate(out->signalsSince.date()));
+    ok = ok && readRows(session, reportFileName(), reportFilter, [&](const data::Dataset &t) {
+        if (stampOf(t) >= out->signalsSince && t.hasField(u"SignalColor")) {
+            const std::optional<int> colour = services::intOf(t.value(u"SignalColor"));
+            if (colour && *colour != protocols::kNoSignalColour)
+                place(entryOf(t, OverviewEntry::Kind::SignalReport, reportFileName()), &ResidentOverview::signalReports);
+        }
+        // Open courses: uncancelled starts that no uncancelled end refers to; a mark is
+        // taken as the page shows it.
+        switch (courseMarkOf(services::flagOf(t, u"B"), services::flagOf(t, u"V"), services::flagOf(t, u"E"))) {
+        case CourseMark::Start:
+            if (!services::textOf(t, u"MasterID").isEmpty())
+                startsFound.append(entryOf(t, OverviewEntry::Kind::OpenCourse, reportFileName()));
+            break;
+        case CourseMark::End:
+            if (const QString bezug = services::textOf(t, u"Bezug"); !bezug.isEmpty())
+                ended.insert(bezug);
+            break;
+        case CourseMark::Continuation: {
+            auto &c = continued[services::textOf(t, u"Bezug")];
+            ++c.first;
+            c.second = std::max(c.second, services::dateOf(t.value(u"Datum")));
+            break;
+        }
+        case CourseMark::None:
+            break;
+        }
     }, message);
     for (OverviewEntry &e : startsFound) {
         if (ended.contains(e.masterId))
