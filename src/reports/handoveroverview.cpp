@@ -39,8 +39,12 @@ OverviewEntry entryOf(const data::Dataset &t, OverviewEntry::Kind kind, const QS
     e.kuerzel = services::textOf(t, u"KUERZEL");
     e.schicht = services::textOf(t, u"SCHICHT");
     e.title = services::textOf(t, u"Kurzbeschreibung");
-    const data::Value body = t.value(u"Bericht");
-    e.text = richtext::StoredRichText(data::isNull(body) ? QString() : body.toString()).plainText();
+    // An open course is shown by its days, not its text: on ten years of reports its
+    // body would be read and decoded for every course ever begun.
+    if (kind != OverviewEntry::Kind::OpenCourse) {
+        const data::Value body = t.value(u"Bericht");
+        e.text = richtext::StoredRichText(data::isNull(body) ? QString() : body.toString()).plainText();
+    }
     if (t.hasField(u"SignalColor")) {
         const std::optional<int> colour = services::intOf(t.value(u"SignalColor"));
         if (colour && *colour != protocols::kNoSignalColour)
@@ -145,7 +149,7 @@ bool HandoverOverview::build(DatabaseSession &session, const stations::Station &
         // taken as the page shows it.
         switch (courseMarkOf(services::flagOf(t, u"B"), services::flagOf(t, u"V"), services::flagOf(t, u"E"))) {
         case CourseMark::Start:
-            if (!services::textOf(t, u"MasterID").isEmpty())
+            if (by.contains(services::intOf(t.value(u"BNR")).value_or(-1)) && !services::textOf(t, u"MasterID").isEmpty())
                 startsFound.append(entryOf(t, OverviewEntry::Kind::OpenCourse, reportFileName()));
             break;
         case CourseMark::End:

@@ -38,7 +38,7 @@ struct OverviewEntry {
     QString kuerzel;
     QString schicht;
     QString title;                 // Kurzbeschreibung
-    QString text;                  // the body as plain text
+    QString text;                  // the body as plain text (none for an open course)
     std::optional<QColor> signalColour;
     QString masterId;
     CourseMark mark = CourseMark::None;

@@ -96,10 +96,13 @@ void openOverviewEntry(PageContext &context, CareReports &care, const OverviewEn
             context.messages.info(noRightText(mode));
             return;
         }
-        if (!care.page->frame().leaveRecord() || !list.moveToResident(e.bnr))
+        // The page is ended before the resident moves: a page that cannot end keeps its
+        // resident. The selection dialog then asks with him chosen.
+        if (!care.page->frame().leaveRecord() || !context.window.finishPage())
             return;
-        list.TakeCurrentResident();
-        if (!context.window.finishPage() || !context.window.touchButton(button))
+        if (list.moveToResident(e.bnr))
+            list.TakeCurrentResident();
+        if (!context.window.touchButton(button))
             return;
     }
     // The nurse may have confirmed someone else, or the absence rule refused him.
