@@ -310,6 +310,9 @@ private Q_SLOTS:
             auto *tabButton = f.window->findChild<QPushButton *>(QString::fromLatin1(tab));
             QVERIFY(tabButton);
             tabButton->click();
+            // The layouts of the page just brought forward settle as the event loop would
+            // let them before the nurse sees it.
+            QCoreApplication::sendPostedEvents();
             const QString shown = at + QLatin1Char(' ') + tabButton->text();
             const QStringList faults = layoutFaults(f.window.get(), screen);
             QVERIFY2(faults.isEmpty(), qPrintable(shown + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));

@@ -203,17 +203,14 @@ ReportModeView::ReportModeView(ReportPage &logic, ReportMode mode, ProtocolBindi
     }
     auto *textLabel = caption(l.textLabel, content);
     textLabel->setObjectName(named(mode, "TextLabel"));
+    layout->addWidget(textLabel);
     if (mode == ReportMode::Handover) {
-        // The incoming shift's overview starts where the notes are written.
-        auto *row = new QHBoxLayout;
-        row->addWidget(textLabel, 1);
+        // The incoming shift's overview starts where the notes are written, at the end of
+        // the format buttons' row: no row of its own on an 800 x 600 screen.
         m_overviewButton = shell::ui::fittingButton(QStringLiteral("UebersichtBTN"), QStringLiteral("Übergabe-Übersicht"),
-                                                    content, QSize(150, 52));
+                                                    m_body->toolbar(), QSize(150, 48));
         connect(m_overviewButton, &QPushButton::clicked, this, &ReportModeView::overviewRequested);
-        row->addWidget(m_overviewButton);
-        layout->addLayout(row);
-    } else {
-        layout->addWidget(textLabel);
+        m_body->toolbar()->layout()->addWidget(m_overviewButton);
     }
     layout->addWidget(m_body, 1);
     m_status = new QLabel(this);
