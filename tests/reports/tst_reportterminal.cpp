@@ -293,6 +293,21 @@ private Q_SLOTS:
                  note->uhrzeit.toString(QStringLiteral("hh:mm")));
         QCOMPARE(page->current()->binding().frame().residentNumber(), note->bnr);
 
+        // Without the right for "Berichte" a report does not open: she is told, the page stays.
+        m_t->window()->setButtonEnabled(QStringLiteral("PgmBTN2"), false);
+        std::optional<reports::OverviewEntry> refused;
+        const auto withoutRight = whenShown<reports::ui::HandoverOverviewDialog>(
+            [&](reports::ui::HandoverOverviewDialog *d) { tapIn(d, reports::OverviewEntry::Kind::SignalReport, -1, &refused); });
+        touch(in(ReportMode::Handover, QStringLiteral("UebersichtBTN")));
+        QVERIFY(*withoutRight);
+        QVERIFY(refused);
+        QCOMPARE(m_t->prompter.texts().last(),
+                 QStringLiteral("Sie können diesen Eintrag nicht öffnen, da Sie keine oder unzureichende "
+                                "Zugangsberechtigungen für den Programmteil \"Berichte\" besitzen."));
+        QCOMPARE(page->current()->mode(), ReportMode::Handover);
+        QCOMPARE(in<QLineEdit>(ReportMode::Handover, QStringLiteral("Schicht_Kurzbeschreibung"))->text(), note->title);
+        m_t->window()->setButtonEnabled(QStringLiteral("PgmBTN2"), true);
+
         // A report: the handover page ends, "Berichte" opens with the resident confirmed.
         std::optional<reports::OverviewEntry> report;
         const auto again = whenShown<reports::ui::HandoverOverviewDialog>([&](reports::ui::HandoverOverviewDialog *d) {
