@@ -6,7 +6,8 @@
 //   - moving from the first of them to the last ("LAST");
 //   - "Verlauf ansehen" on the resident's latest course: every report of the resident
 //     whose Bezug is the course's, copied whole into the course list;
-//   - and the choice list of "Verlauf - weiterer Verlauf": the resident's open courses.
+//   - the choice list of "Verlauf - weiterer Verlauf": the resident's open courses;
+//   - and the overview for the incoming shift over all 200 residents.
 // Each is checked against what was written.
 //
 // Every resident has a course each 30 days: a start, four continuations every other day,
@@ -23,8 +24,10 @@
 #include "data/paradox/pxtable.h"
 #include "data/session.h"
 #include "demotree.h"
+#include "reports/handoveroverview.h"
 #include "reports/reportpage.h"
 #include "shell/messages.h"
+#include "stations/stations.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +111,16 @@ char courseMark(const Slot &s, qint64 *start)
 }
 
 bool cancelled(qint64 i, char mark) { return mark == 0 && i % 500 == 7; }
+
+QTime timeOf(const Slot &s) { return QTime(7 + s.ofDay * 5 + int(s.hash % 4), int((s.hash >> 8) % 60)); }
+
+// Every start is red; now and then another report red or yellow; 0 for none.
+int signalOf(const Slot &s, char mark)
+{
+    if (mark == 'B' || (s.hash >> 24) % 25 == 0)
+        return mark == 'B' || (s.hash >> 32) % 2 ? 255 : 65535;
+    return 0;
+}
 
 // Bodies: 150 to 300 bytes, or 1 to 4 KB for the long ones.
 int bodySize(qint64 i, bool isLong)
@@ -237,7 +250,7 @@ bool Fixture::build()
             for (qint64 i = from; i < std::min(records(), from + kBatch); ++i) {
                 const Slot s = slotOf(i);
                 Record r(fields.size());
-                const QTime time(7 + s.ofDay * 5 + int(s.hash % 4), int((s.hash >> 8) % 60));
+                const QTime time = timeOf(s);
                 r[bnr] = s.resident;
                 r[datum] = kFirstDay.addDays(s.day);
                 r[uhrzeit] = time;
@@ -256,8 +269,8 @@ bool Fixture::build()
                     r[image] = pictures[mark == 'B' ? 0 : mark == 'V' ? 1 : 2];
                     r[bezug] = QString::number(masterIdOf(start));
                 }
-                if (mark == 'B' || (s.hash >> 24) % 25 == 0)
-                    r[signal] = mark == 'B' || (s.hash >> 32) % 2 ? 255 : 65535;
+                if (const int c = signalOf(s, mark))
+                    r[signal] = c;
                 if (cancelled(i, mark))
                     r[storno] = QString::number(1 + i / 500);
                 batch.append(r);
@@ -487,6 +500,59 @@ void openCourseChoice(benchmark::State &state)
     }
 }
 
+// The overview for the incoming shift for all 200 residents: the reports with a signal
+// colour of the last 24 hours and the open courses (the table holds no handover notes).
+void handoverOverview(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    Terminal terminal;
+    QList<QPair<int, QString>> residents;
+    for (int r = 1; r <= kResidents; ++r)
+        residents.append({r, QStringLiteral("Bewohner %1").arg(r)});
+    // What was written: yesterday's coloured, uncancelled reports from 09:30 on, and the
+    // courses whose end on the tenth day is still to come.
+    const QDateTime now = terminal.clock.now();
+    qsizetype coloured = 0;
+    qsizetype open = 0;
+    for (int r = 1; r <= kResidents; ++r) {
+        for (int ofDay = 0; ofDay < kPerDay; ++ofDay) {
+            const qint64 i = indexOf(days() - 1, ofDay, r);
+            const Slot s = slotOf(i);
+            qint64 start = 0;
+            const char mark = courseMark(s, &start);
+            if (signalOf(s, mark) && !cancelled(i, mark) && QDateTime(today().addDays(-1), timeOf(s)) >= now.addDays(-1))
+                ++coloured;
+        }
+        const int offset = (r * 7) % kCoursePeriod;
+        const int lastStart = offset + (days() - 1 - offset) / kCoursePeriod * kCoursePeriod;
+        if (lastStart + 10 >= days())
+            ++open;
+    }
+    stations::Station station;
+    for (auto _ : state) {
+        HandoverOverviewData data;
+        QString message;
+        if (!HandoverOverview::build(terminal.session, station, [&residents] { return residents; }, now, &data,
+                                     &message)) {
+            state.SkipWithError(("the overview could not be read: " + message.toStdString()).c_str());
+            break;
+        }
+        qsizetype signals = 0;
+        qsizetype courses = 0;
+        for (const ResidentOverview &r : data.residents) {
+            signals += r.signalReports.size();
+            courses += r.openCourses.size();
+            if (!r.notes.isEmpty())
+                signals = -1;
+        }
+        if (signals != coloured || courses != open) {
+            state.SkipWithError("the overview lists other reports than were written");
+            break;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -502,6 +568,7 @@ int main(int argc, char **argv)
     ms(RegisterBenchmark((name + "/move_to_last").c_str(), moveToLast));
     ms(RegisterBenchmark((name + "/course_view").c_str(), viewCourse));
     ms(RegisterBenchmark((name + "/open_courses_choice").c_str(), openCourseChoice));
+    ms(RegisterBenchmark((name + "/handover_overview").c_str(), handoverOverview));
     benchmark::RunSpecifiedBenchmarks();
     if (!g_built) {
         benchmark::Shutdown();

@@ -1,5 +1,6 @@
 #include "reports/coursechoice.h"
 
+#include "reports/reportrules.h"
 #include "reports/reporttables.h"
 #include "services/fieldvalues.h"
 
@@ -200,7 +201,7 @@ QList<protocols::GridRow> CourseChoice::rows() const
     const QList<protocols::GridColumn> cols = columns();
     const qsizetype keep = m_list->recNo();
     for (bool more = m_list->first(); more; more = m_list->next())
-        out.append(protocols::gridRow(*m_list, cols, *m_frame));
+        out.append(reportGridRow(*m_list, cols, *m_frame));
     if (keep >= 0)
         m_list->setRecNo(keep);
     return out;

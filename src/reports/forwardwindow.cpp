@@ -122,7 +122,7 @@ bool ForwardWindow::AbbruchClick()
 
 QList<protocols::GridRow> ForwardWindow::gridRows(qsizetype from, qsizetype count)
 {
-    return protocols::gridRows(*m_frame, gridColumns(), from, count);
+    return reportGridRows(*m_frame, gridColumns(), from, count);
 }
 
 } // namespace trovix::reports

@@ -39,8 +39,12 @@ OverviewEntry entryOf(const data::Dataset &t, OverviewEntry::Kind kind, const QS
     e.kuerzel = services::textOf(t, u"KUERZEL");
     e.schicht = services::textOf(t, u"SCHICHT");
     e.title = services::textOf(t, u"Kurzbeschreibung");
-    const data::Value body = t.value(u"Bericht");
-    e.text = richtext::StoredRichText(data::isNull(body) ? QString() : body.toString()).plainText();
+    // An open course is shown by its days, not its text: on ten years of reports its
+    // body would be read and decoded for every course ever begun.
+    if (kind != OverviewEntry::Kind::OpenCourse) {
+        const data::Value body = t.value(u"Bericht");
+        e.text = richtext::StoredRichText(data::isNull(body) ? QString() : body.toString()).plainText();
+    }
     if (t.hasField(u"SignalColor")) {
         const std::optional<int> colour = services::intOf(t.value(u"SignalColor"));
         if (colour && *colour != protocols::kNoSignalColour)
@@ -128,32 +132,39 @@ bool HandoverOverview::build(DatabaseSession &session, const stations::Station &
         if (stampOf(t) >= out->notesSince)
             place(entryOf(t, OverviewEntry::Kind::HandoverNote, handoverFileName()), &ResidentOverview::notes);
     }, message);
-    ok = ok && readRows(session, reportFileName(), dayFilter(out->signalsSince.date()), [&](const data::Dataset &t) {
-        if (stampOf(t) < out->signalsSince || !t.hasField(u"SignalColor"))
-            return;
-        const std::optional<int> colour = services::intOf(t.value(u"SignalColor"));
-        if (colour && *colour != protocols::kNoSignalColour)
-            place(entryOf(t, OverviewEntry::Kind::SignalReport, reportFileName()), &ResidentOverview::signalReports);
-    }, message);
-
-    // Open courses: uncancelled starts that no uncancelled end refers to.
+    // The reports in one pass over the table: on ten years of a large home each pass
+    // reads the whole file (no index on the day or the marks), and the nurse is waiting.
     QList<OverviewEntry> startsFound;
     QHash<QString, QPair<int, QDate>> continued;   // Bezug -> continuations, last day
     QSet<QString> ended;
-    const QString valid = QStringLiteral(" and STORNOID=''");
-    ok = ok && readRows(session, reportFileName(), QStringLiteral("B") + valid, [&](const data::Dataset &t) {
-        if (!services::textOf(t, u"MasterID").isEmpty())
-            startsFound.append(entryOf(t, OverviewEntry::Kind::OpenCourse, reportFileName()));
-    }, message);
-    ok = ok && readRows(session, reportFileName(), QStringLiteral("E") + valid, [&](const data::Dataset &t) {
-        const QString bezug = services::textOf(t, u"Bezug");
-        if (!bezug.isEmpty())
-            ended.insert(bezug);
-    }, message);
-    ok = ok && readRows(session, reportFileName(), QStringLiteral("V") + valid, [&](const data::Dataset &t) {
-        auto &c = continued[services::textOf(t, u"Bezug")];
-        ++c.first;
-        c.second = std::max(c.second, services::dateOf(t.value(u"Datum")));
+    const QString reportFilter = QStringLiteral("(Datum>=%1 or B or V or E) and STORNOID=''")
+                                     .arg(services::filterDate(out->signalsSince.date()));
+    ok = ok && readRows(session, reportFileName(), reportFilter, [&](const data::Dataset &t) {
+        if (stampOf(t) >= out->signalsSince && t.hasField(u"SignalColor")) {
+            const std::optional<int> colour = services::intOf(t.value(u"SignalColor"));
+            if (colour && *colour != protocols::kNoSignalColour)
+                place(entryOf(t, OverviewEntry::Kind::SignalReport, reportFileName()), &ResidentOverview::signalReports);
+        }
+        // Open courses: uncancelled starts that no uncancelled end refers to; a mark is
+        // taken as the page shows it.
+        switch (courseMarkOf(services::flagOf(t, u"B"), services::flagOf(t, u"V"), services::flagOf(t, u"E"))) {
+        case CourseMark::Start:
+            if (by.contains(services::intOf(t.value(u"BNR")).value_or(-1)) && !services::textOf(t, u"MasterID").isEmpty())
+                startsFound.append(entryOf(t, OverviewEntry::Kind::OpenCourse, reportFileName()));
+            break;
+        case CourseMark::End:
+            if (const QString bezug = services::textOf(t, u"Bezug"); !bezug.isEmpty())
+                ended.insert(bezug);
+            break;
+        case CourseMark::Continuation: {
+            auto &c = continued[services::textOf(t, u"Bezug")];
+            ++c.first;
+            c.second = std::max(c.second, services::dateOf(t.value(u"Datum")));
+            break;
+        }
+        case CourseMark::None:
+            break;
+        }
     }, message);
     for (OverviewEntry &e : startsFound) {
         if (ended.contains(e.masterId))
@@ -180,6 +191,90 @@ bool HandoverOverview::build(DatabaseSession &session, const stations::Station &
         out->residents.append(std::move(r));
     }
     return ok;
+}
+
+namespace {
+
+QString dayText(const QDate &day) { return day.toString(QStringLiteral("dd.MM.yyyy")); }
+
+// The first line of a body, short enough for one cell: the window opens the record for the rest.
+QString shortText(const QString &text)
+{
+    constexpr qsizetype kMost = 90;
+    QString line = text.section(QLatin1Char('\n'), 0, 0).simplified();
+    if (line.size() <= kMost && !text.trimmed().contains(QLatin1Char('\n')))
+        return line;
+    return line.left(kMost).trimmed() + QStringLiteral(" …");
+}
+
+OverviewLine lineOf(const OverviewEntry &e)
+{
+    OverviewLine l;
+    QString text = shortText(e.text);
+    if (e.kind == OverviewEntry::Kind::OpenCourse) {
+        text = QStringLiteral("seit %1").arg(dayText(e.datum));
+        if (e.continuations > 0)
+            text += QStringLiteral(", %1 %2, zuletzt %3")
+                        .arg(e.continuations)
+                        .arg(e.continuations == 1 ? QStringLiteral("Fortsetzung") : QStringLiteral("Fortsetzungen"),
+                             dayText(e.lastDay));
+    }
+    l.cells = {HandoverOverview::kindText(e.kind), dayText(e.datum),
+               e.uhrzeit.isValid() ? e.uhrzeit.toString(QStringLiteral("hh:mm")) : QString(), e.kuerzel, e.title, text};
+    l.colour = e.signalColour;
+    l.entry = e;
+    return l;
+}
+
+} // namespace
+
+QString HandoverOverview::caption() { return QStringLiteral("Übersicht zur Schichtübergabe"); }
+
+QString HandoverOverview::emptyText()
+{
+    return QStringLiteral("Für die Schichtübergabe liegt nichts vor: keine Übergabeinfos, keine Berichte mit "
+                          "Signalfarbe, keine offenen Verläufe.");
+}
+
+QStringList HandoverOverview::headers()
+{
+    return {QStringLiteral("Art"), QStringLiteral("Datum"), QStringLiteral("Uhrzeit"), QStringLiteral("Kürzel"),
+            QStringLiteral("Kurzbeschreibung/Kategorie"), QStringLiteral("Text")};
+}
+
+QString HandoverOverview::kindText(OverviewEntry::Kind kind)
+{
+    switch (kind) {
+    case OverviewEntry::Kind::HandoverNote:
+        return QStringLiteral("Übergabeinfo");
+    case OverviewEntry::Kind::SignalReport:
+        return QStringLiteral("Signalfarbe");
+    case OverviewEntry::Kind::OpenCourse:
+        return QStringLiteral("Verlauf offen");
+    }
+    return {};
+}
+
+QString HandoverOverview::sinceText(const HandoverOverviewData &data)
+{
+    const QString format = QStringLiteral("dd.MM.yyyy hh:mm");
+    return QStringLiteral("Übergabeinfos seit %1, Berichte mit Signalfarbe seit %2, alle offenen Verläufe")
+        .arg(data.notesSince.toString(format), data.signalsSince.toString(format));
+}
+
+QList<OverviewLine> HandoverOverview::lines(const HandoverOverviewData &data)
+{
+    QList<OverviewLine> out;
+    for (const ResidentOverview &r : data.residents) {
+        OverviewLine heading;
+        heading.heading = true;
+        heading.cells = {r.name};
+        out.append(heading);
+        for (const QList<OverviewEntry> *list : {&r.notes, &r.signalReports, &r.openCourses})
+            for (const OverviewEntry &e : *list)
+                out.append(lineOf(e));
+    }
+    return out;
 }
 
 } // namespace trovix::reports

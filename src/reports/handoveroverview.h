@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <functional>
@@ -37,7 +38,7 @@ struct OverviewEntry {
     QString kuerzel;
     QString schicht;
     QString title;                 // Kurzbeschreibung
-    QString text;                  // the body as plain text
+    QString text;                  // the body as plain text (none for an open course)
     std::optional<QColor> signalColour;
     QString masterId;
     CourseMark mark = CourseMark::None;
@@ -60,6 +61,15 @@ struct HandoverOverviewData {
     QList<ResidentOverview> residents;   // in the order the caller's resident list gives
 };
 
+// One line of the overview window: a resident's heading, or one of his entries with
+// the cells of overviewHeaders().
+struct OverviewLine {
+    bool heading = false;
+    QStringList cells;                   // a heading: the resident's name alone
+    std::optional<QColor> colour;        // a report's signal colour, behind its first cell
+    std::optional<OverviewEntry> entry;  // what a tap opens
+};
+
 class HandoverOverview {
 public:
     // The station's residents to show, in their order, with their names; a resident
@@ -75,6 +85,16 @@ public:
     // missing table contributes nothing.
     static bool build(data::DatabaseSession &session, const stations::Station &station, const Residents &residents,
                       const QDateTime &now, HandoverOverviewData *out, QString *message = nullptr);
+
+    static QString caption();            // the window's title
+    static QString emptyText();          // nothing to hand over
+    static QStringList headers();
+    // "Übergabeinfos seit ..., Signalfarben seit ...": what the lines cover.
+    static QString sinceText(const HandoverOverviewData &data);
+    // Per resident his heading, then his notes, his coloured reports and his open courses.
+    static QList<OverviewLine> lines(const HandoverOverviewData &data);
+    // The kind as the window names it.
+    static QString kindText(OverviewEntry::Kind kind);
 };
 
 } // namespace trovix::reports

@@ -61,9 +61,24 @@ bool ReportPage::setBody(const richtext::Document &edited)
     return m_mode == ReportMode::Reports ? m_report->setBody(edited) : m_handoverBody->setBody(edited);
 }
 
+bool ReportPage::moveToKey(const data::Value &key)
+{
+    ProtocolFrame &f = frame();
+    if (data::isNull(key) || !f.tableOpen() || !f.post())
+        return false;
+    qsizetype row = -1;
+    qsizetype found = -1;
+    f.visitRows(0, f.table()->recordCount(), [&](const data::Dataset &t) {
+        ++row;
+        if (found < 0 && !t.fields().isEmpty() && t.value(0) == key)
+            found = row;
+    });
+    return found >= 0 && f.moveToRow(found);
+}
+
 QList<protocols::GridRow> ReportPage::gridRows(qsizetype from, qsizetype count)
 {
-    return protocols::gridRows(frame(), gridColumnsOf(m_mode), from, count);
+    return reportGridRows(frame(), gridColumnsOf(m_mode), from, count);
 }
 
 } // namespace trovix::reports

@@ -49,6 +49,10 @@ public:
     bool StornoBTNClick() { return frame().StornoBTNClick(); }
     bool residentChanged() { return frame().residentChanged(); }
     bool MoveTable(const QString &command) { return frame().MoveTable(command); }
+    // To the record of the resident shown whose key (the table's first field) is `key`:
+    // a record picked elsewhere, on the overview for the incoming shift. A pending record
+    // is written first; false (the page stays where it was) when there is no such record.
+    bool moveToKey(const data::Value &key);
     void close();
 
     // The body: the report's or the note's rich text, edited only where the reader

@@ -99,4 +99,24 @@ ReportControls noteControls(const ProtocolFrame &frame)
     return c;
 }
 
+protocols::GridRow reportGridRow(const data::Dataset &table, const QList<protocols::GridColumn> &columns,
+                                 const protocols::ProtocolFrame &frame)
+{
+    protocols::GridRow row = protocols::gridRow(table, columns, frame);
+    const QByteArray light = coursePicture(
+        courseMarkOf(services::flagOf(table, u"B"), services::flagOf(table, u"V"), services::flagOf(table, u"E")));
+    for (qsizetype c = 0; c < columns.size() && c < row.cells.size(); ++c)
+        if (columns.at(c).kind == protocols::CellKind::Picture)
+            row.cells[c].picture = light;
+    return row;
+}
+
+QList<protocols::GridRow> reportGridRows(protocols::ProtocolFrame &frame, const QList<protocols::GridColumn> &columns,
+                                         qsizetype from, qsizetype count)
+{
+    QList<protocols::GridRow> rows;
+    frame.visitRows(from, count, [&](const data::Dataset &t) { rows.append(reportGridRow(t, columns, frame)); });
+    return rows;
+}
+
 } // namespace trovix::reports

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocols/protocolframe.h"
+#include "protocols/protocolgrid.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -24,6 +25,15 @@ QByteArray coursePicture(CourseMark mark);
 // the login name and "_TXBERIMG01.BMP" (start), "02" (continuation), "03" (end). Empty for
 // none. The picture need not go through the file; this is its name where one is wanted.
 QString coursePictureFileName(const QString &loginName, CourseMark mark);
+
+// A row of a report grid (history, course list, forwarding window): its "Verlauf"
+// picture is the light of the row's B, V and E as the page shows it (rule 9), not the
+// stored BVE_Image, which the main program may keep in a form of its own.
+protocols::GridRow reportGridRow(const data::Dataset &table, const QList<protocols::GridColumn> &columns,
+                                 const protocols::ProtocolFrame &frame);
+// Rows [from, from + count) of the frame's view that way; the current record stays current.
+QList<protocols::GridRow> reportGridRows(protocols::ProtocolFrame &frame, const QList<protocols::GridColumn> &columns,
+                                         qsizetype from, qsizetype count);
 
 // Which report controls evaluate the rules: the report page, or the forwarding window
 // "Info an Berichte ...", which leaves the three course buttons enabled.

@@ -58,6 +58,10 @@ private Q_SLOTS:
     void editedBodyIsWrittenAsRtf();
     void bodyNotUnderstoodIsKept();
     void historyGrid();
+    void historyGridPictures_data();
+    void historyGridPictures();
+    void moveToKey_data();
+    void moveToKey();
 };
 
 void TestReportPage::opening_data()
@@ -550,6 +554,76 @@ void TestReportPage::historyGrid()
         if (c.visible)
             handover << c.header;
     QCOMPARE(handover, (QStringList{"Datum", "Uhrzeit", "Kürzel", "Kurzbeschreibung/Kategorie", "Schicht"}));
+}
+
+void TestReportPage::historyGridPictures_data()
+{
+    QTest::addColumn<char>("mark");       // 0: none
+    QTest::addColumn<bool>("stored");     // BVE_Image written beside the flags
+    QTest::addColumn<int>("expected");    // CourseMark
+    QTest::newRow("no mark") << char(0) << false << int(CourseMark::None);
+    QTest::newRow("start, no picture stored") << 'B' << false << int(CourseMark::Start);
+    QTest::newRow("continuation, no picture stored") << 'V' << false << int(CourseMark::Continuation);
+    QTest::newRow("end, no picture stored") << 'E' << false << int(CourseMark::End);
+    // A picture the main program stored in a form of its own: the flags decide.
+    QTest::newRow("end with a start's picture stored") << 'E' << true << int(CourseMark::End);
+}
+
+void TestReportPage::historyGridPictures()
+{
+    QFETCH(char, mark);
+    QFETCH(bool, stored);
+    QFETCH(int, expected);
+    ReportFixture f;
+    demo::NamedRow row = ReportFixture::reportRow(11001, 1, QStringLiteral("MK"));
+    if (mark)
+        row = ReportFixture::marked(row, mark, 11000);
+    if (stored)
+        row.append({QStringLiteral("BVE_Image"), coursePicture(CourseMark::Start)});
+    QVERIFY(f.writeReports({row}));
+    ReportPage page(f.environment(), f.dialogs.make());
+    QVERIFY(page.PgmBTN2Click(3));
+    const QList<protocols::GridRow> grid = page.gridRows(0, 10);
+    QCOMPARE(grid.size(), 1);
+    const QList<protocols::GridColumn> columns = reportGridColumns();
+    qsizetype course = -1;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        if (columns.at(c).header == QLatin1String("Verlauf"))
+            course = c;
+    QVERIFY(course >= 0);
+    QCOMPARE(grid.at(0).cells.at(course).picture, coursePicture(CourseMark(expected)));
+    // The page's own light for the same record.
+    QCOMPARE(grid.at(0).cells.at(course).picture, coursePicture(page.controls().mark));
+}
+
+void TestReportPage::moveToKey_data()
+{
+    QTest::addColumn<int>("masterId");     // whose key is asked for; 0: a key no record has
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the first") << 11001 << true << "Bericht 11001";
+    QTest::newRow("one in the middle") << 11003 << true << "Bericht 11003";
+    QTest::newRow("the one shown") << 11004 << true << "Bericht 11004";
+    QTest::newRow("another resident's: stays") << 11002 << false << "Bericht 11004";
+    QTest::newRow("no such record: stays") << 0 << false << "Bericht 11004";
+}
+
+void TestReportPage::moveToKey()
+{
+    QFETCH(int, masterId);
+    QFETCH(bool, found);
+    QFETCH(QString, shown);
+    ReportFixture f;
+    QVERIFY(f.writeReports(someReports()));
+    data::Value key = 9999;
+    for (const auto &row : f.reportRows())
+        if (row.value(QStringLiteral("MASTERID")).toInt() == masterId)
+            key = row.value(QStringLiteral("INTNR"));
+    ReportPage page(f.environment(), f.dialogs.make());
+    QVERIFY(page.PgmBTN2Click(3));
+    QCOMPARE(page.moveToKey(key), found);
+    QCOMPARE(page.frame().text(u"Kurzbeschreibung"), shown);
+    QCOMPARE(f.reportRows().size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestReportPage)

@@ -7,9 +7,11 @@
 #include "protocols/ui/selcolordialog.h"
 #include "qtwarnings.h"
 #include "reports/ui/forwardwindowdialog.h"
+#include "reports/ui/handoveroverviewdialog.h"
 #include "reports/ui/reportdialogs.h"
 #include "reports/ui/reportspage.h"
 #include "residents/ui/selbtrdialog.h"
+#include "shell/pages.h"
 #include "shell/ui/keyboard.h"
 #include "shell/ui/mainwindow.h"
 #include "terminalfixture.h"
@@ -208,12 +210,16 @@ private Q_SLOTS:
         QString windowTitle;
         const auto forwarded = whenShown<reports::ui::ForwardWindowDialog>([&](reports::ui::ForwardWindowDialog *d) {
             windowTitle = d->windowTitle();
+            // "Hilfe" asks for the handover's topic; the demo tree has no page for it.
+            d->findChild<QPushButton *>(QStringLiteral("HilfeBTN"))->click();
             d->findChild<QPushButton *>(QStringLiteral("FertigBtn"))->click();
         });
         touch(mail);
         QVERIFY(*target);
         QVERIFY(*forwarded);
         QCOMPARE(windowTitle, QStringLiteral("Info an Schichtübergabe - Benutzer SB"));
+        QVERIFY(m_t->prompter.texts().contains(
+            shell::helpNotFoundText({QStringLiteral("Info an Schichtübergabe"), QStringLiteral("0034")})));
         const QList<Row> notes = rows(m_t->stationFolder(), QStringLiteral("PD_Schicht.DB"));
         QCOMPARE(notes.size(), notesBefore + 1);
         QCOMPARE(notes.last().text("Kurzbeschreibung"), QStringLiteral("Vitalwerte"));
@@ -233,8 +239,99 @@ private Q_SLOTS:
         auto *grid = m_t->named<QTableWidget>(QStringLiteral("SchichtGrid"));
         QVERIFY(grid && grid->rowCount() > 0);
         QCOMPARE(grid->item(grid->rowCount() - 1, 3)->text(), QStringLiteral("Vitalwerte"));
+        QCOMPARE(m_t->window()->title(), QStringLiteral("Info an Schichtübergabe (Historie)"));
         touch(m_t->named(QStringLiteral("FertigBTN")));
         QVERIFY(m_t->eventLog().contains(QStringLiteral("|PGM_End(OK): Info an Schichtübergabe")));
+    }
+
+    // From the handover page the overview for the incoming shift; a tapped note of
+    // another resident shows on the page under him, a tapped report opens "Berichte" on it.
+    void overviewOpensTheTappedRecord()
+    {
+        QVERIFY(m_t->start());
+        QVERIFY(m_t->logInByKey());
+        openFirstResidentWith(QStringLiteral("PgmBTN17"));
+        const qsizetype notesBefore = rows(m_t->stationFolder(), QStringLiteral("PD_Schicht.DB")).size();
+        const qsizetype reportsBefore = reports().size();
+
+        // Taps the first row of `kind` whose resident is not `notOf`; what it was.
+        const auto tapIn = [](reports::ui::HandoverOverviewDialog *d, reports::OverviewEntry::Kind kind, int notOf,
+                              std::optional<reports::OverviewEntry> *tapped) {
+            QTableWidget *grid = d->grid();
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                const std::optional<reports::OverviewEntry> e = d->entryAt(r);
+                if (!e || e->kind != kind || e->bnr == notOf)
+                    continue;
+                *tapped = e;
+                grid->scrollToItem(grid->item(r, 4));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(r, 4)).center());
+                return;
+            }
+            d->reject();
+        };
+        auto *page = m_t->named<reports::ui::ReportsPage>(QStringLiteral("BerichtTabSheet"));
+        QVERIFY(page);
+
+        const int firstResident = page->current()->binding().frame().residentNumber();
+        std::optional<reports::OverviewEntry> note;
+        int headings = 0;
+        const auto shown = whenShown<reports::ui::HandoverOverviewDialog>([&](reports::ui::HandoverOverviewDialog *d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Übersicht zur Schichtübergabe"));
+            for (int r = 0; r < d->grid()->rowCount(); ++r)
+                headings += d->entryAt(r) ? 0 : 1;
+            tapIn(d, reports::OverviewEntry::Kind::HandoverNote, firstResident, &note);
+        });
+        touch(in(ReportMode::Handover, QStringLiteral("UebersichtBTN")));
+        QVERIFY(*shown);
+        QVERIFY2(note, "the demo tree has no handover note of another resident since the previous shift");
+        QVERIFY(headings > 0);
+        QCOMPARE(m_t->window()->currentPage(), shell::Page::BerichtTabSheet);
+        QCOMPARE(in<QLineEdit>(ReportMode::Handover, QStringLiteral("Schicht_Kurzbeschreibung"))->text(), note->title);
+        QCOMPARE(in<QLabel>(ReportMode::Handover, QStringLiteral("Schicht_Datum"))->text(),
+                 note->datum.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(in<QLineEdit>(ReportMode::Handover, QStringLiteral("Schicht_Uhrzeit"))->text(),
+                 note->uhrzeit.toString(QStringLiteral("hh:mm")));
+        QCOMPARE(page->current()->binding().frame().residentNumber(), note->bnr);
+
+        // Without the right for "Berichte" a report does not open: she is told, the page stays.
+        m_t->window()->setButtonEnabled(QStringLiteral("PgmBTN2"), false);
+        std::optional<reports::OverviewEntry> refused;
+        const auto withoutRight = whenShown<reports::ui::HandoverOverviewDialog>(
+            [&](reports::ui::HandoverOverviewDialog *d) { tapIn(d, reports::OverviewEntry::Kind::SignalReport, -1, &refused); });
+        touch(in(ReportMode::Handover, QStringLiteral("UebersichtBTN")));
+        QVERIFY(*withoutRight);
+        QVERIFY(refused);
+        QCOMPARE(m_t->prompter.texts().last(),
+                 QStringLiteral("Sie können diesen Eintrag nicht öffnen, da Sie keine oder unzureichende "
+                                "Zugangsberechtigungen für den Programmteil \"Berichte\" besitzen."));
+        QCOMPARE(page->current()->mode(), ReportMode::Handover);
+        QCOMPARE(in<QLineEdit>(ReportMode::Handover, QStringLiteral("Schicht_Kurzbeschreibung"))->text(), note->title);
+        m_t->window()->setButtonEnabled(QStringLiteral("PgmBTN2"), true);
+
+        // A report: the handover page ends, "Berichte" opens with the resident confirmed.
+        std::optional<reports::OverviewEntry> report;
+        const auto again = whenShown<reports::ui::HandoverOverviewDialog>([&](reports::ui::HandoverOverviewDialog *d) {
+            tapIn(d, reports::OverviewEntry::Kind::SignalReport, note->bnr, &report);
+        });
+        const auto picked = whenShown<residents::ui::TSelBTR>([&](residents::ui::TSelBTR *d) { d->finish(); });
+        touch(in(ReportMode::Handover, QStringLiteral("UebersichtBTN")));
+        QVERIFY(*again);
+        QVERIFY2(report, "the demo tree has no report with a signal colour of another resident in the last 24 hours");
+        QVERIFY(*picked);
+        QVERIFY(m_t->eventLog().contains(QStringLiteral("|PGM_End(OK): Info an Schichtübergabe")));
+        QVERIFY(m_t->eventLog().contains(QLatin1String("|PGM_Start: Berichte")));
+        QCOMPARE(m_t->window()->currentPage(), shell::Page::BerichtTabSheet);
+        QCOMPARE(page->current()->mode(), ReportMode::Reports);
+        QCOMPARE(page->current()->binding().frame().residentNumber(), report->bnr);
+        QCOMPARE(in<QLineEdit>(ReportMode::Reports, QStringLiteral("Bericht_Kurzbeschreibung"))->text(), report->title);
+        QCOMPARE(in<QLabel>(ReportMode::Reports, QStringLiteral("Bericht_Datum"))->text(),
+                 report->datum.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(in<QLineEdit>(ReportMode::Reports, QStringLiteral("Bericht_Uhrzeit"))->text(),
+                 report->uhrzeit.toString(QStringLiteral("hh:mm")));
+        touch(m_t->named(QStringLiteral("FertigBTN")));
+        // Nothing was stored for the overview.
+        QCOMPARE(rows(m_t->stationFolder(), QStringLiteral("PD_Schicht.DB")).size(), notesBefore);
+        QCOMPARE(reports().size(), reportsBefore);
     }
 };
 

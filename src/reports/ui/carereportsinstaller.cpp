@@ -10,10 +10,14 @@
 #include "protocols/ui/selcolordialog.h"
 #include "protocols/ui/uniprotpage.h"
 #include "protocols/ui/vitalsignspage.h"
+#include "data/memtable.h"
+#include "reports/handoveroverview.h"
 #include "reports/ui/forwardwindowdialog.h"
+#include "reports/ui/handoveroverviewdialog.h"
 #include "reports/ui/reportdialogs.h"
 #include "reports/ui/reportspage.h"
 #include "residents/residentlist.h"
+#include "residents/ui/residentcontrols.h"
 #include "services/storno.h"
 #include "shell/messages.h"
 #include "shell/terminalcontext.h"
@@ -68,7 +72,88 @@ void provideCourseList(PageContext &context, ReportPage &page)
     });
 }
 
+// The residents of the list the page shows, in its order; its cursor stays where it was.
+QList<QPair<int, QString>> listedResidents(residents::ResidentList &list)
+{
+    QList<QPair<int, QString>> out;
+    if (!list.isOpen())
+        return out;
+    data::MemTable &t = list.table();
+    const qsizetype keep = t.recNo();
+    for (bool more = t.first(); more; more = t.next())
+        out.append({t.value(u"INTNR").toInt(),
+                    t.value(u"Name").toString() + QStringLiteral(", ") + t.value(u"Vorname").toString()});
+    if (keep >= 0)
+        t.setRecNo(keep);
+    return out;
+}
+
+QString noRightText(ReportMode mode)
+{
+    return QStringLiteral("Sie können diesen Eintrag nicht öffnen, da Sie keine oder unzureichende "
+                          "Zugangsberechtigungen für den Programmteil \"%1\" besitzen.")
+        .arg(mode == ReportMode::Reports ? QStringLiteral("Berichte") : QStringLiteral("Schichtübergabe"));
+}
+
+// A tap on an overview entry: the report page on that record. A record of the mode in
+// view is found under its resident on the page as it is; one of the other mode is that
+// mode's own program, so the page ends as "Fertig" ends it and the other opens as its
+// button opens it: its rights, its log lines and the confirmation of the resident.
+void openOverviewEntry(PageContext &context, CareReports &care, const OverviewEntry &e)
+{
+    const ReportMode mode = e.fileName == handoverFileName() ? ReportMode::Handover : ReportMode::Reports;
+    residents::ResidentList &list = context.residents;
+    if (care.page->isOpen() && care.page->mode() == mode) {
+        if (care.page->frame().residentNumber() != e.bnr) {
+            if (!care.page->frame().leaveRecord() || !list.moveToResident(e.bnr))
+                return;
+            list.TakeCurrentResident();
+            context.residentControls.residentChanged();
+            context.residentControls.updateNavigation();
+        }
+    } else {
+        const QString button = mode == ReportMode::Reports ? QStringLiteral("PgmBTN2") : QStringLiteral("PgmBTN17");
+        const QPushButton *widget = context.window.programButton(button);
+        if (!widget || !widget->isEnabled()) {
+            context.messages.info(noRightText(mode));
+            return;
+        }
+        // The page is ended before the resident moves: a page that cannot end keeps its
+        // resident. The selection dialog then asks with him chosen.
+        if (!care.page->frame().leaveRecord() || !context.window.finishPage())
+            return;
+        if (list.moveToResident(e.bnr))
+            list.TakeCurrentResident();
+        if (!context.window.touchButton(button))
+            return;
+    }
+    // The nurse may have confirmed someone else, or the absence rule refused him.
+    if (!care.page->isOpen() || care.page->mode() != mode || care.page->frame().residentNumber() != e.bnr)
+        return;
+    if (!care.widget->current()->binding().run([&care, &e] { return care.page->moveToKey(e.key); }))
+        context.messages.info(QStringLiteral("Der Eintrag ist nicht mehr vorhanden."));
+}
+
 } // namespace
+
+void showHandoverOverview(PageContext &context, CareReports &care)
+{
+    HandoverOverviewData data;
+    QString message;
+    if (!HandoverOverview::build(context.session, context.station, [&context] { return listedResidents(context.residents); },
+                                 context.clock().now(), &data, &message)) {
+        context.messages.error(message);
+        return;
+    }
+    std::optional<OverviewEntry> chosen;
+    {
+        HandoverOverviewDialog dialog(data, context.terminal.settingsFolder, &context.window);
+        chosen = dialog.run();
+    }
+    // A logout may have ended the window.
+    if (chosen && context.login.isLoggedIn())
+        openOverviewEntry(context, care, *chosen);
+}
 
 std::unique_ptr<CareReports> installCareReports(PageContext &context)
 {
@@ -99,7 +184,10 @@ std::unique_ptr<CareReports> installCareReports(PageContext &context)
                                    storno->environment().loginName = [&context] { return context.login.loginName; };
                                    storno->environment().kz18 = [&context] { return context.station.kz(18); };
                                }));
-    context.window.installPage(Page::BerichtTabHistorie, widget->historyPage(), reportHistorySetup(widget));
+    context.window.installPage(Page::BerichtTabHistorie, widget->historyPage(), reportHistorySetup(widget, context.window));
+    CareReports *reports = care.get();
+    QObject::connect(widget->view(ReportMode::Handover), &ReportModeView::overviewRequested, widget,
+                     [&context, reports] { showHandoverOverview(context, *reports); });
 
     Forwarding::Environment forwarding;
     forwarding.frame = frames;
@@ -111,7 +199,8 @@ std::unique_ptr<CareReports> installCareReports(PageContext &context)
         return TToSelectForm(choice, folder, &context.window).run();
     };
     forwarding.showWindow = [&context, binding, editor, folder](ForwardWindow &window) {
-        ForwardWindowDialog(window, binding, editor, folder, &context.window).run();
+        ForwardWindowDialog(window, binding, editor, folder, [&context] { context.window.showHelp(); }, &context.window)
+            .run();
     };
     forwarding.dialogs = dialogs;
     care->forwarding = std::make_unique<Forwarding>(forwarding);

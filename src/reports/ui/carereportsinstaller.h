@@ -27,6 +27,9 @@ struct CareReports {
 // it is touched. One line per page.
 void addMailButton(protocols::ui::ProtocolPage &page, Forwarding &forwarding, std::function<ForwardSource()> source);
 
+// "Übersicht zur Schichtübergabe" from the handover page; a tapped entry opens its record.
+void showHandoverOverview(shell::ui::PageContext &context, CareReports &care);
+
 // Installed after the protocol pages, whose frame environment the report frames share.
 std::unique_ptr<CareReports> installCareReports(shell::ui::PageContext &context);
 

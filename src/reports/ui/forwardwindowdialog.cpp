@@ -16,7 +16,7 @@ namespace trovix::reports::ui {
 
 ForwardWindowDialog::ForwardWindowDialog(ForwardWindow &window, protocols::ui::ProtocolBinding::Environment binding,
                                          ReportBodyEditor::Environment editor, const QString &settingsFolder,
-                                         QWidget *parent)
+                                         std::function<void()> showHelp, QWidget *parent)
     : TouchDialog(window.target() == ReportMode::Handover ? QStringLiteral("SchichtUeberForm")
                                                           : QStringLiteral("BerichtUeberForm"),
                   window.caption(), settingsFolder, parent),
@@ -54,6 +54,13 @@ ForwardWindowDialog::ForwardWindowDialog(ForwardWindow &window, protocols::ui::P
     layout->addWidget(m_grid, 1);
 
     auto *bottom = new QHBoxLayout;
+    auto *help = shell::ui::fittingButton(QStringLiteral("HilfeBTN"), QStringLiteral("Hilfe"), this);
+    help->setEnabled(bool(showHelp));
+    connect(help, &QPushButton::clicked, this, [showHelp = std::move(showHelp)] {
+        if (showHelp)
+            showHelp();
+    });
+    bottom->addWidget(help);
     shell::ui::addRecordNavigation(bottom, this,
                                    {[this] { m_binding->MoveTable(QStringLiteral("FIRST")); },
                                     [this] { m_binding->MoveTable(QStringLiteral("PRIOR")); },

@@ -14,13 +14,15 @@ class ReportControlsPanel;
 // "Info an Schichtübergabe ..." (TSchichtUeberForm) and "Info an Berichte ..."
 // (TBerichtUeberForm): the forwarded record, already stored, with its description and
 // text to edit, the resident's history in a grid, and in the report window the signal
-// colour and the course controls.
+// colour and the course controls. "Hilfe" shows the help of the window's topic, which
+// the forwarding set for it.
 class ForwardWindowDialog : public shell::ui::TouchDialog {
     Q_OBJECT
 
 public:
     ForwardWindowDialog(ForwardWindow &window, protocols::ui::ProtocolBinding::Environment binding,
-                        ReportBodyEditor::Environment editor, const QString &settingsFolder, QWidget *parent = nullptr);
+                        ReportBodyEditor::Environment editor, const QString &settingsFolder,
+                        std::function<void()> showHelp = {}, QWidget *parent = nullptr);
 
     ReportBodyEditor *body() const { return m_body; }
     QTableWidget *grid() const { return m_grid; }

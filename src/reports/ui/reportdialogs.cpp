@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -39,6 +40,7 @@ void fillGrid(QTableWidget *table, const QList<GridColumn> &columns, const QList
         headers << c.header;
     table->setHorizontalHeaderLabels(headers);
     table->setRowCount(int(rows.size()));
+    table->setIconSize(QSize(32, 32));
     for (int r = 0; r < rows.size(); ++r) {
         const GridRow &row = rows.at(r);
         for (int c = 0; c < columns.size() && c < row.cells.size(); ++c) {
@@ -50,6 +52,11 @@ void fillGrid(QTableWidget *table, const QList<GridColumn> &columns, const QList
             item->setFont(f);
             if (row.cells.at(c).background)
                 item->setBackground(*row.cells.at(c).background);
+            if (!row.cells.at(c).picture.isEmpty()) {
+                QPixmap picture;
+                if (picture.loadFromData(row.cells.at(c).picture))
+                    item->setData(Qt::DecorationRole, picture);
+            }
             table->setItem(r, c, item);
         }
     }

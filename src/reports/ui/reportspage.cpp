@@ -204,6 +204,14 @@ ReportModeView::ReportModeView(ReportPage &logic, ReportMode mode, ProtocolBindi
     auto *textLabel = caption(l.textLabel, content);
     textLabel->setObjectName(named(mode, "TextLabel"));
     layout->addWidget(textLabel);
+    if (mode == ReportMode::Handover) {
+        // The incoming shift's overview starts where the notes are written, at the end of
+        // the format buttons' row: no row of its own on an 800 x 600 screen.
+        m_overviewButton = shell::ui::fittingButton(QStringLiteral("UebersichtBTN"), QStringLiteral("Übergabe-Übersicht"),
+                                                    m_body->toolbar(), QSize(150, 48));
+        connect(m_overviewButton, &QPushButton::clicked, this, &ReportModeView::overviewRequested);
+        m_body->toolbar()->layout()->addWidget(m_overviewButton);
+    }
     layout->addWidget(m_body, 1);
     m_status = new QLabel(this);
     m_status->setObjectName(named(mode, "StatusLabel"));
@@ -350,20 +358,25 @@ void captionTabs(shell::ui::MainWindow &window, ReportMode mode)
 
 } // namespace
 
-shell::ui::PageSetup reportHistorySetup(ReportsPage *page)
+shell::ui::PageSetup reportHistorySetup(ReportsPage *page, shell::ui::MainWindow &window)
 {
     shell::ui::PageSetup setup;
     setup.handlers.save = [page] { return page->current()->finish(); };
     setup.handlers.discard = [page] { page->current()->cancel(); };
     setup.handlers.info = [page] { page->current()->InfoBTNClick(); };
     setup.handlers.residentFilter = [page](int) { page->current()->residentChanged(); };
-    setup.shown = [page] { page->showHistory(); };
+    // The window titles a tab after its page, which is the reports' history in both
+    // modes: the handover's history says its own name.
+    setup.shown = [page, &window] {
+        window.setTitle(reportPageLayout(page->current()->mode()).historyTab);
+        page->showHistory();
+    };
     return setup;
 }
 
 shell::ui::PageSetup reportPageSetup(ReportsPage *page, shell::ui::MainWindow &window, std::function<void()> opening)
 {
-    shell::ui::PageSetup setup = reportHistorySetup(page);
+    shell::ui::PageSetup setup = reportHistorySetup(page, window);
     setup.shown = nullptr;
     setup.opened = [&window, page, opening = std::move(opening)](const shell::ProgramButton &button, int rightLevel) {
         if (opening)

@@ -58,11 +58,17 @@ public:
     QWidget *history() const { return m_history; }
     QTableWidget *grid() const { return m_grid; }
     void showHistory();
+    // The handover mode's "Übergabe-Übersicht" (UebersichtBTN); none in report mode.
+    QPushButton *overviewButton() const { return m_overviewButton; }
 
     bool open(int rightLevel) override;
     bool finish() override;
     void cancel() override;
     void residentChanged() override;
+
+Q_SIGNALS:
+    // "Übergabe-Übersicht": the overview for the incoming shift is wanted.
+    void overviewRequested();
 
 private:
     bool commitBody();
@@ -74,6 +80,7 @@ private:
     ReportBodyEditor *m_body = nullptr;
     ReportControlsPanel *m_controls = nullptr;
     QLabel *m_status = nullptr;
+    QPushButton *m_overviewButton = nullptr;
     QWidget *m_history = nullptr;
     QTableWidget *m_grid = nullptr;
 };
@@ -104,8 +111,8 @@ private:
 // How the window reaches the page: "Fertig", "Abbruch", "Info", the resident filter and
 // the opener, in the mode of the button (PgmBTN17 the handover), with the tabs captioned
 // for it; `opening` runs first (what the page reads of the login). The history tab's
-// setup shows its grid when it comes into view.
+// setup shows its grid when it comes into view, under the title of the mode's history.
 shell::ui::PageSetup reportPageSetup(ReportsPage *page, shell::ui::MainWindow &window, std::function<void()> opening = {});
-shell::ui::PageSetup reportHistorySetup(ReportsPage *page);
+shell::ui::PageSetup reportHistorySetup(ReportsPage *page, shell::ui::MainWindow &window);
 
 } // namespace trovix::reports::ui
