@@ -33,7 +33,7 @@ constexpr qint64 kMaxLineBytes = 4096;
 // Another terminal creates its file first and writes the line after: a file that is
 // empty and only just made is looked at again for this long before its holder counts
 // as unknown.
-constexpr int kFreshFileWaitMs = 250;
+constexpr int kFreshFileWaitMs = 1000;
 constexpr int kFreshFileSeconds = 2;
 
 bool isMedication(WorkLocks::Kind kind) { return kind != WorkLocks::Kind::PT; }
