@@ -69,7 +69,9 @@ inline QString shiftOf(const QTime &t)
     return t < QTime(14, 0) ? QStringLiteral("Frühschicht") : QStringLiteral("Spätschicht");
 }
 
-struct TableSpec {
+// A protocol table as ten years of a home would have grown it: its fields, records per
+// resident and day, and what each record holds.
+struct GrownTable {
     QString fileName;
     QString fields;
     int perDay;
@@ -93,22 +95,22 @@ public:
     QString station() const { return m_station; }
 
     // Builds the table when it is not there yet; the error when it cannot be built.
-    std::string ensure(const TableSpec &spec)
+    std::string ensure(const GrownTable &grown)
     {
-        auto it = m_built.find(spec.fileName);
+        auto it = m_built.find(grown.fileName);
         if (it != m_built.end())
             return it->second;
-        const std::string error = build(spec);
-        m_built.emplace(spec.fileName, error);
+        const std::string error = build(grown);
+        m_built.emplace(grown.fileName, error);
         return error;
     }
 
 private:
-    std::string build(const TableSpec &spec)
+    std::string build(const GrownTable &grown)
     {
         data::FieldList fields;
         QString err;
-        if (!data::parseFieldList(spec.fields, &fields, &err))
+        if (!data::parseFieldList(grown.fields, &fields, &err))
             return err.toStdString();
         int recordSize = 0;
         for (const data::FieldDef &f : fields)
@@ -119,40 +121,40 @@ private:
         for (int kib : {4, 8, 16, 32}) {
             options.blockSizeKiB = kib;
             const qint64 perBlock = (kib * 1024 - 6) / recordSize;
-            if (perBlock > 0 && spec.records() / perBlock < 60000)
+            if (perBlock > 0 && grown.records() / perBlock < 60000)
                 break;
         }
-        const QString path = QDir(m_station).filePath(spec.fileName);
+        const QString path = QDir(m_station).filePath(grown.fileName);
         if (!data::paradox::PxFile::create(path, fields, options, &err))
             return err.toStdString();
-        std::fprintf(stderr, "building %s: %lld records of %d bytes in %d KiB blocks ...\n", qPrintable(spec.fileName),
-                     spec.records(), recordSize, options.blockSizeKiB);
+        std::fprintf(stderr, "building %s: %lld records of %d bytes in %d KiB blocks ...\n", qPrintable(grown.fileName),
+                     grown.records(), recordSize, options.blockSizeKiB);
         QElapsedTimer timer;
         timer.start();
         data::PxTable t;
-        if (!t.open(m_station, spec.fileName))
+        if (!t.open(m_station, grown.fileName))
             return t.lastError().toStdString();
         constexpr qint64 kBatch = 200000;
-        for (qint64 from = 0; from < spec.records(); from += kBatch) {
+        for (qint64 from = 0; from < grown.records(); from += kBatch) {
             QList<data::Record> batch;
             batch.reserve(kBatch);
-            for (qint64 i = from; i < std::min(spec.records(), from + kBatch); ++i) {
-                const Slot s = slotOf(i, spec.perDay);
+            for (qint64 i = from; i < std::min(grown.records(), from + kBatch); ++i) {
+                const Slot s = slotOf(i, grown.perDay);
                 data::Record r(fields.size());
                 auto set = [&](const char *name, const data::Value &v) {
                     r[data::indexOfField(fields, QString::fromLatin1(name))] = v;
                 };
-                const QTime at = timeOf(s.ofDay, spec.perDay, s.hash);
+                const QTime at = timeOf(s.ofDay, grown.perDay, s.hash);
                 r[data::indexOfField(fields, u"BNR")] = s.resident;
-                r[data::indexOfField(fields, spec.dayField)] = kFirstDay.addDays(s.day);
-                if (!spec.timeField.isEmpty())
-                    r[data::indexOfField(fields, spec.timeField)] = at;
+                r[data::indexOfField(fields, grown.dayField)] = kFirstDay.addDays(s.day);
+                if (!grown.timeField.isEmpty())
+                    r[data::indexOfField(fields, grown.timeField)] = at;
                 set("KUERZEL", QStringLiteral("PFL-%1").arg(s.hash % 30));
                 set("SCHICHT", shiftOf(at));
                 set("SCHICHTCOLOR", at < QTime(14, 0) ? QStringLiteral("clGreen") : QStringLiteral("clBlue"));
                 if (s.cancelled)
                     set("STORNOID", QString::number(1 + i / 500));
-                spec.fill(s, set);
+                grown.fill(s, set);
                 batch.append(r);
             }
             if (!t.appendRecords(batch))

@@ -378,7 +378,7 @@ void charts12Months(benchmark::State &state)
 // --- the other protocol tables ------------------------------------------------------
 
 using bench::Slot;
-using bench::TableSpec;
+using bench::GrownTable;
 
 int drinkMl(const Slot &s) { return 100 + int(s.hash % 200); }
 int mealKcal(const Slot &s) { return 300 + int(s.hash % 400); }
@@ -389,13 +389,13 @@ double balanceMl(const Slot &s) { return 200.0 + double(s.hash % 600); }
 
 using Setter = std::function<void(const char *, const data::Value &)>;
 
-const TableSpec &spec(const QString &name)
+const GrownTable &grownTable(const QString &name)
 {
-    static const std::map<QString, TableSpec> specs = [] {
-        std::map<QString, TableSpec> m;
+    static const std::map<QString, GrownTable> tables = [] {
+        std::map<QString, GrownTable> m;
         auto add = [&](const QString &name, const demo::TableDef &def, int perDay, const char *day, const char *time,
                        std::function<void(const Slot &, const Setter &)> fill) {
-            m.emplace(name, TableSpec{def.fileName, def.fields, perDay, QString::fromLatin1(day), QString::fromLatin1(time),
+            m.emplace(name, GrownTable{def.fileName, def.fields, perDay, QString::fromLatin1(day), QString::fromLatin1(time),
                                       std::move(fill)});
         };
         add(QStringLiteral("drinking"), demo::tables::pdTrinkProt(), 8, "Datum", "Uhrzeit", [](const Slot &s, const Setter &set) {
@@ -441,7 +441,7 @@ const TableSpec &spec(const QString &name)
         });
         return m;
     }();
-    return specs.at(name);
+    return tables.at(name);
 }
 
 bench::ProtocolTables &protocolTables()
@@ -457,7 +457,7 @@ struct ProtocolTerminal : Terminal {
 
 bool tableReady(benchmark::State &state, const QString &name)
 {
-    const std::string error = protocolTables().ensure(spec(name));
+    const std::string error = protocolTables().ensure(grownTable(name));
     if (!error.empty()) {
         state.SkipWithError(("the table could not be built: " + error).c_str());
         return false;
@@ -472,7 +472,7 @@ void openProtocolPage(benchmark::State &state, const QString &name,
     if (!tableReady(state, name))
         return;
     ProtocolTerminal terminal;
-    const qint64 perResident = qint64(kDays) * spec(name).perDay;
+    const qint64 perResident = qint64(kDays) * grownTable(name).perDay;
     // The first page opened after start may build the engine's in-memory index of the
     // table: timed on its own.
     QElapsedTimer first;
@@ -535,7 +535,7 @@ std::function<ProtocolFrame *(ProtocolTerminal &, int)> restraintOpener()
 template <typename F>
 void forRecordsOf(const QString &name, int resident, int day, F visit)
 {
-    const int perDay = spec(name).perDay;
+    const int perDay = grownTable(name).perDay;
     for (int of = 0; of < perDay; ++of) {
         const qint64 i = qint64(day) * bench::kResidents * perDay + qint64(of) * bench::kResidents + (resident - 1);
         visit(bench::slotOf(i, perDay));
@@ -611,7 +611,7 @@ void daySums(benchmark::State &state, const QString &name, const SumsCase &c)
 // its navigation from the last record.
 bool moveToDay(ProtocolFrame &frame, const QString &name, int resident, int day)
 {
-    const int perDay = spec(name).perDay;
+    const int perDay = grownTable(name).perDay;
     const qint64 target = qint64(day) * perDay + firstValidOfDay(name, resident, day);
     return frame.moveToRow(target) && frame.value(u"BNR").toInt() == resident;
 }
@@ -711,7 +711,7 @@ int main(int argc, char **argv)
     ms(RegisterBenchmark("vital_1460000/open_page_with_its_widgets", openPageWithWidgets));
     ms(RegisterBenchmark("vital_1460000/charts_12_months", charts12Months));
     auto records = [](const char *name) {
-        return std::string(name) + "_" + std::to_string(spec(QString::fromLatin1(name)).records());
+        return std::string(name) + "_" + std::to_string(grownTable(QString::fromLatin1(name)).records());
     };
     auto page = [&](const char *name, std::function<ProtocolFrame *(ProtocolTerminal &, int)> open) {
         ms(RegisterBenchmark((records(name) + "/open_page_for_resident").c_str(),
