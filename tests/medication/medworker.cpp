@@ -1,17 +1,18 @@
 // A second terminal for the medication tests that need several at once: works on
-// station 1 of a demo tree as one terminal would.
-//   medworker ROOT TERMINALID LOGIN GOFILE DATE prepare
-//       waits for GOFILE, builds the day's preparation list ("alle", "alle"), prints
-//       "built RESULT APPENDED" or "refused TEXT"
-//   medworker ROOT TERMINALID LOGIN GOFILE DATE sign
+// station 1 of a demo tree as one terminal would. It starts when the test writes a line
+// to its standard input (so that several start together) and stops, saying "no go",
+// when the test closes it first.
+//   medworker ROOT TERMINALID LOGIN DATE prepare
+//       builds the day's preparation list ("alle", "alle"), prints "built RESULT
+//       APPENDED" or "refused TEXT"
+//   medworker ROOT TERMINALID LOGIN DATE sign
 //       builds the list and signs every button: "signed N"
-//   medworker ROOT TERMINALID LOGIN GOFILE DATE give TIME SAVEFILE
-//       waits for GOFILE, builds the administration list for TIME (trying again while
-//       the other terminal holds MN), prints "listed N BLUE", waits for SAVEFILE, saves
-//       every button: "saved WRITTEN ELSEWHERE", then "message TEXT" per message
-//   medworker ROOT TERMINALID LOGIN GOFILE DATE asneeded COUNT KEY
-//       waits for GOFILE and gives the as-needed order KEY COUNT times, one save each:
-//       "given WRITTEN BOOKED"
+//   medworker ROOT TERMINALID LOGIN DATE give TIME
+//       builds the administration list for TIME (trying again while the other terminal
+//       holds MN), prints "listed N BLUE", waits for a second line, saves every button:
+//       "saved WRITTEN ELSEWHERE", then "message TEXT" per message
+//   medworker ROOT TERMINALID LOGIN DATE asneeded COUNT KEY
+//       gives the as-needed order KEY COUNT times, one save each: "given WRITTEN BOOKED"
 #include "demoterminal.h"
 
 #include "medication/administration.h"
@@ -36,16 +37,13 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-bool waitFor(const QString &file)
+// The test's signal: a line on standard input. False when the input ends without one.
+bool signalled()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(file)) {
-        if (waited.elapsed() > 60000)
-            return false;
-        QThread::msleep(1);
-    }
-    return true;
+    static QFile in;
+    if (!in.isOpen() && !in.open(stdin, QIODevice::ReadOnly))
+        return false;
+    return !in.readLine().isEmpty();
 }
 
 QList<int> keysOf(const medication::MedButtonList &list)
@@ -62,11 +60,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 7) {
-        std::fprintf(stderr, "usage: medworker ROOT TERMINALID LOGIN GOFILE DATE MODE ...\n");
+    if (args.size() < 6) {
+        std::fprintf(stderr, "usage: medworker ROOT TERMINALID LOGIN DATE MODE ...\n");
         return 2;
     }
-    const QDate day = QDate::fromString(args[5], Qt::ISODate);
+    const QDate day = QDate::fromString(args[4], Qt::ISODate);
     FixedClock clock(QDateTime(day, QTime(9, 0)));
     Clock::install(&clock);
 
@@ -81,8 +79,8 @@ int main(int argc, char **argv)
     // falls into it.
     env.progress.step = [](int) { QThread::msleep(5); };
 
-    const QString mode = args[6];
-    if (!waitFor(args[4])) {
+    const QString mode = args[5];
+    if (!signalled()) {
         say(QStringLiteral("no go"));
         return 1;
     }
@@ -102,9 +100,9 @@ int main(int argc, char **argv)
         say(QStringLiteral("signed %1").arg(p.SaveGestMed(keysOf(p.GenMedStellSelectButtons())).signedCount));
         return 0;
     }
-    if (mode == QLatin1String("give") && args.size() == 9) {
+    if (mode == QLatin1String("give") && args.size() == 7) {
         medication::MedAdministration a(env);
-        const medication::AdministrationSettings s{day, args[7], QStringLiteral("08:30"), QStringLiteral("Frühschicht")};
+        const medication::AdministrationSettings s{day, args[6], QStringLiteral("08:30"), QStringLiteral("Frühschicht")};
         QElapsedTimer trying;
         trying.start();
         medication::MedAdministration::ListResult r = a.openLists(s);
@@ -121,7 +119,7 @@ int main(int argc, char **argv)
             blue += i.secondMarker ? 1 : 0;
         say(QStringLiteral("listed %1 %2").arg(a.buttons().items.size() - 1 - blue).arg(blue));
         prompter.shown.clear();
-        if (!waitFor(args[8])) {
+        if (!signalled()) {
             say(QStringLiteral("no save"));
             return 1;
         }
@@ -131,9 +129,9 @@ int main(int argc, char **argv)
             say(QStringLiteral("message ") + QString(m).replace(u'\n', u'|'));
         return 0;
     }
-    if (mode == QLatin1String("asneeded") && args.size() == 9) {
-        const int count = args[7].toInt();
-        const int key = args[8].toInt();
+    if (mode == QLatin1String("asneeded") && args.size() == 8) {
+        const int count = args[6].toInt();
+        const int key = args[7].toInt();
         int written = 0;
         int booked = 0;
         for (int i = 0; i < count; ++i) {

@@ -38,10 +38,9 @@ QString buildTree(QTemporaryDir &dir)
     return dir.path();
 }
 
-QStringList args(const QString &root, const QString &id, const QString &login, const QString &go,
-                 const QStringList &mode)
+QStringList args(const QString &root, const QString &id, const QString &login, const QStringList &mode)
 {
-    return QStringList{root, id, login, go, kDay.toString(Qt::ISODate)} + mode;
+    return QStringList{root, id, login, kDay.toString(Qt::ISODate)} + mode;
 }
 
 QString station(const QString &root)
@@ -73,10 +72,10 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString root = buildTree(dir);
-        const QString go = dir.filePath(QStringLiteral("go"));
-        Worker a(args(root, QStringLiteral("00000001"), QStringLiteral("SB"), go, {QStringLiteral("prepare")}));
-        Worker b(args(root, QStringLiteral("00000002"), QStringLiteral("MK"), go, {QStringLiteral("prepare")}));
-        QVERIFY(test::writeBytes(go, "go"));
+        Worker a(args(root, QStringLiteral("00000001"), QStringLiteral("SB"), {QStringLiteral("prepare")}));
+        Worker b(args(root, QStringLiteral("00000002"), QStringLiteral("MK"), {QStringLiteral("prepare")}));
+        QVERIFY(a.signal());
+        QVERIFY(b.signal());
         const QStringList outcome = {QStringLiteral("built"), QStringLiteral("refused")};
         const QString ra = a.waitFor(outcome);
         const QString rb = b.waitFor(outcome);
@@ -111,9 +110,8 @@ private Q_SLOTS:
         QCOMPARE(today, appended);
 
         // The one refused tries again: the list is there, nothing is added.
-        QVERIFY(QFile::remove(go));
-        Worker again(args(root, QStringLiteral("00000002"), QStringLiteral("MK"), go, {QStringLiteral("prepare")}));
-        QVERIFY(test::writeBytes(go, "go"));
+        Worker again(args(root, QStringLiteral("00000002"), QStringLiteral("MK"), {QStringLiteral("prepare")}));
+        QVERIFY(again.signal());
         QCOMPARE(again.waitFor(outcome), QStringLiteral("built 0 0"));
     }
 
@@ -121,18 +119,18 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString root = buildTree(dir);
-        const QString go = dir.filePath(QStringLiteral("go"));
-        const QString save = dir.filePath(QStringLiteral("save"));
-        QVERIFY(test::writeBytes(go, "go"));
         {
-            Worker nurse(args(root, QStringLiteral("00000001"), QStringLiteral("SB"), go, {QStringLiteral("sign")}));
+            Worker nurse(args(root, QStringLiteral("00000001"), QStringLiteral("SB"), {QStringLiteral("sign")}));
+            QVERIFY(nurse.signal());
             const QString signedLine = nurse.waitFor({QStringLiteral("signed"), QStringLiteral("refused")});
             QVERIFY2(numberAfter(signedLine, 1) > 5, qPrintable(nurse.finish().join(u'\n')));
         }
-        Worker a(args(root, QStringLiteral("00000001"), QStringLiteral("SB"), go,
-                      {QStringLiteral("give"), QStringLiteral("morgens"), save}));
-        Worker b(args(root, QStringLiteral("00000002"), QStringLiteral("MK"), go,
-                      {QStringLiteral("give"), QStringLiteral("morgens"), save}));
+        Worker a(args(root, QStringLiteral("00000001"), QStringLiteral("SB"),
+                      {QStringLiteral("give"), QStringLiteral("morgens")}));
+        Worker b(args(root, QStringLiteral("00000002"), QStringLiteral("MK"),
+                      {QStringLiteral("give"), QStringLiteral("morgens")}));
+        QVERIFY(a.signal());
+        QVERIFY(b.signal());
         const QString la = a.waitFor({QStringLiteral("listed"), QStringLiteral("not listed")});
         const QString lb = b.waitFor({QStringLiteral("listed"), QStringLiteral("not listed")});
         QVERIFY2(la.startsWith(QLatin1String("listed ")) && la == lb, qPrintable(la + u'\n' + lb));
@@ -140,7 +138,8 @@ private Q_SLOTS:
         QVERIFY(doses > 3);
         QCOMPARE(numberAfter(la, 2), 1);          // Krüger, in hospital
         // Both lists are there before either saves; now both save at once.
-        QVERIFY(test::writeBytes(save, "save"));
+        QVERIFY(a.signal());
+        QVERIFY(b.signal());
         const QString sa = a.waitFor({QStringLiteral("saved")});
         const QString sb = b.waitFor({QStringLiteral("saved")});
         QVERIFY2(!sa.isEmpty() && !sb.isEmpty(), qPrintable(a.finish().join(u'\n') + u'\n' + b.finish().join(u'\n')));
@@ -181,7 +180,6 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString root = buildTree(dir);
-        const QString go = dir.filePath(QStringLiteral("go"));
         int key = -1;
         eachRecord(root, QStringLiteral("PD_ARZTVER.DB"), [&](data::PxTable &t) {
             if (t.value(u"Medikament").toString() == QLatin1String("Macrogol Beutel"))
@@ -195,9 +193,10 @@ private Q_SLOTS:
         });
         QCOMPARE(before, 12.0);
         const QStringList mode{QStringLiteral("asneeded"), QStringLiteral("50"), QString::number(key)};
-        Worker a(args(root, QStringLiteral("00000001"), QStringLiteral("SB"), go, mode));
-        Worker b(args(root, QStringLiteral("00000002"), QStringLiteral("MK"), go, mode));
-        QVERIFY(test::writeBytes(go, "go"));
+        Worker a(args(root, QStringLiteral("00000001"), QStringLiteral("SB"), mode));
+        Worker b(args(root, QStringLiteral("00000002"), QStringLiteral("MK"), mode));
+        QVERIFY(a.signal());
+        QVERIFY(b.signal());
         const QString ra = a.waitFor({QStringLiteral("given")});
         const QString rb = b.waitFor({QStringLiteral("given")});
         QCOMPARE(ra, QStringLiteral("given 50 50"));

@@ -3,9 +3,8 @@
 // number drawn is in the table once.
 
 #include "reportfixture.h"
+#include "workerprocess.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QSet>
 
 using namespace trovix;
@@ -13,45 +12,12 @@ using trovix::test::ReportFixture;
 
 namespace {
 
-class Worker {
+class Worker : public test::WorkerProcess {
 public:
     Worker(const QString &root, const QString &login, int count)
+        : WorkerProcess(QStringLiteral(REPORTWORKER), {root, login, QString::number(count)})
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(REPORTWORKER), {root, login, QString::number(count)});
     }
-    bool go() { return m_process.write("go\n") == 3 && m_process.waitForBytesWritten(5000); }
-    ~Worker()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    // The lines up to one that starts with `last`; stops after 50 s or at the end.
-    QStringList readUntil(const QString &last)
-    {
-        QStringList lines;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 50000) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                lines << line;
-                if (line.startsWith(last))
-                    return lines;
-            }
-            if (m_process.state() == QProcess::NotRunning && !m_process.canReadLine())
-                return lines;
-            m_process.waitForReadyRead(100);
-        }
-        return lines;
-    }
-    bool finished() { return m_process.waitForFinished(30000) && m_process.exitCode() == 0; }
-
-private:
-    QProcess m_process;
 };
 
 } // namespace
@@ -70,18 +36,16 @@ void TestReportProcesses::twoTerminalsGetDistinctNumbers()
     constexpr int kEach = 40;
     Worker a(f.root, QStringLiteral("SB"), kEach);
     Worker b(f.root, QStringLiteral("MK"), kEach);
-    QCOMPARE(a.readUntil(QStringLiteral("ready")).last(), QStringLiteral("ready"));
-    QCOMPARE(b.readUntil(QStringLiteral("ready")).last(), QStringLiteral("ready"));
-    QVERIFY(a.go());
-    QVERIFY(b.go());
-    const QStringList linesA = a.readUntil(QStringLiteral("done"));
-    const QStringList linesB = b.readUntil(QStringLiteral("done"));
-    QVERIFY(a.finished());
-    QVERIFY(b.finished());
+    QCOMPARE(a.waitFor({QStringLiteral("ready"), QStringLiteral("no ")}), QStringLiteral("ready"));
+    QCOMPARE(b.waitFor({QStringLiteral("ready"), QStringLiteral("no ")}), QStringLiteral("ready"));
+    QVERIFY(a.signal());
+    QVERIFY(b.signal());
 
     QSet<int> numbers;
-    for (const QStringList &lines : {linesA, linesB}) {
-        QCOMPARE(lines.last(), QStringLiteral("done"));
+    for (Worker *w : {&a, &b}) {
+        // Everything after "ready" up to the end of the process.
+        const QStringList lines = w->finish().mid(w->lines.indexOf(QStringLiteral("ready")) + 1);
+        QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("done"));
         QCOMPARE(lines.size(), kEach + 1);
         for (const QString &line : lines.mid(0, kEach)) {
             QVERIFY2(line.startsWith(QStringLiteral("report ")), qPrintable(line));

@@ -55,6 +55,11 @@ public:
             lines << QString::fromUtf8(m_process.readLine()).trimmed();
         return lines;
     }
+    // The start signal of a worker that waits for a line before it goes on.
+    bool signal()
+    {
+        return m_process.write("go\n") == 3 && m_process.waitForBytesWritten(5000);
+    }
     // Writes "quit" to a worker that waits for it and expects a clean end.
     void quit()
     {
