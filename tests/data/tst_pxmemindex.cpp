@@ -312,10 +312,8 @@ void TestPxMemIndex::inPlaceEditByAnotherProgram()
     const QByteArray bytes = storedBnrAndDay(intoTheRange ? 2 : 5, QDate(2024, 3, 5));
     const QString path = dir.filePath(QStringLiteral("SHAPE.DB"));
     const QByteArray headerBefore = readBytes(path).left(0x800);
-    if (!soonAfter) {
-        // A moment later, as a person at another computer would make the change.
-        QTest::qWait(30);
-    } else {
+    const QDateTime seenAt = QFileInfo(path).lastModified();
+    if (soonAfter) {
         // Changed in the same tick as the filter's index saw the table: the stamps of
         // the two writes may be equal.
         const QByteArray whole = readBytes(path);
@@ -326,6 +324,11 @@ void TestPxMemIndex::inPlaceEditByAnotherProgram()
         QFile raw(path);
         QVERIFY(raw.open(QIODevice::ReadWrite) && raw.seek(handle + 4));
         QCOMPARE(raw.write(bytes), qint64(8));
+        // A moment later, as a person at another computer would make the change: the
+        // file's time says so whatever the clock's tick.
+        QVERIFY(raw.flush());
+        if (!soonAfter)
+            QVERIFY(raw.setFileTime(seenAt.addSecs(1), QFileDevice::FileModificationTime));
     }
     QCOMPARE(readBytes(path).left(0x800), headerBefore);
 

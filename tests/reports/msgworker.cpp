@@ -9,7 +9,6 @@
 //   textsize N                the next messages carry a text of N characters
 //   done                      "gelesen und erledigt" for every inbox row (all ticked)
 //   withdraw                  "Löschen" of the first unread outbox row, answered Yes
-//   wait FILE                 waits until FILE exists (so that two workers start together)
 //   quit
 // With TROVIX_MSG_KILL_AT=POINT[:N] in its environment the worker kills itself (SIGKILL,
 // no clean-up) when it reaches the journal's write point POINT for the N-th time.
@@ -25,9 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -184,12 +181,6 @@ int main(int argc, char **argv)
             }
             window.setCurrent(row);
             say(QStringLiteral("withdraw %1").arg(row >= 0 && window.remove() ? 1 : 0));
-        } else if (command == QLatin1String("wait")) {
-            QElapsedTimer waited;
-            waited.start();
-            while (!QFile::exists(words.value(1)) && waited.elapsed() < 60000)
-                QThread::msleep(1);
-            say(QStringLiteral("go"));
         } else {
             say(QStringLiteral("unknown ") + command);
         }

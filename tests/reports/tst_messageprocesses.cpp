@@ -122,15 +122,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString root = buildTree(dir);
-        const QString go = dir.filePath(QStringLiteral("go"));
         Worker a(root, QStringLiteral("00000001"), QStringLiteral("SB"), QStringLiteral("Frühschicht"));
         Worker b(root, QStringLiteral("00000002"), QStringLiteral("MK"), QStringLiteral("Frühschicht"));
         QVERIFY(a.ready() && b.ready());
-        for (Worker *w : {&a, &b}) {
-            w->write(QStringLiteral("wait ") + go);
-            w->write(w == &a ? QStringLiteral("send Gleichzeitig MK AH PW") : QStringLiteral("send Gleichzeitig SB AH PW"));
-        }
-        QVERIFY(test::writeBytes(go, "go"));
+        // Both wait on their input: the two commands, written one right after the other,
+        // set them off at the same moment.
+        a.write(QStringLiteral("send Gleichzeitig MK AH PW"));
+        b.write(QStringLiteral("send Gleichzeitig SB AH PW"));
         QSet<QString> numbers;
         for (Worker *w : {&a, &b}) {
             QCOMPARE(w->waitFor({QStringLiteral("sent")}), QStringLiteral("sent 0"));

@@ -233,7 +233,8 @@ private Q_SLOTS:
         mail->setIcon(QIcon(mailbox));
         w.window->setButtonCaption(QStringLiteral("PgmBTN12"), reports::InboxCheck::programCaption(999));
         w.window->programButton(QStringLiteral("PgmBTN12"))->setIcon(QIcon(mailbox));
-        QTest::qWait(1);
+        // The layout takes the new captions on the next pass of the event loop.
+        QCoreApplication::processEvents();
         const QString at = QString::number(width);
         QVERIFY2(mail->isVisible(), qPrintable(at));
         const QFontMetrics fm(mail->font());
