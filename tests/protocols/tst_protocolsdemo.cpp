@@ -1,6 +1,7 @@
 // The protocols part of the demo tree: what a person clicking through the vital page
 // finds there, read back through the same logic the pages use.
 
+#include "demosession.h"
 #include "protocolfixture.h"
 
 #include "common/clock.h"
@@ -69,26 +70,15 @@ private:
     FrameEnvironment environment(int resident, shell::Messages *messages);
     DemandPerson person(int intnr);
 
-    QTemporaryDir m_dir;
-    QString m_root;
     FixedClock m_clock{QDateTime(kToday, QTime(10, 0))};
-    data::DatabaseSession m_session;
+    test::DemoSession m_demo;
 };
 
 void TestProtocolsDemo::initTestCase()
 {
     Clock::install(&m_clock);
-    m_root = m_dir.path() + QLatin1Char('/');
-    demo::DemoTreeOptions options;
-    options.today = kToday;
-    QString error;
-    QVERIFY2(demo::buildDemoTree(m_dir.path(), options, &error), qPrintable(error));
-    m_session.setProgramFolder(m_root);
-    QVERIFY(QDir().mkpath(m_root + QStringLiteral("work")));
-    m_session.setWorkFolder(m_root + QStringLiteral("work"));
-    QCOMPARE(m_session.initialise(), data::DatabaseSession::InitResult::Ready);
-    QVERIFY(m_session.setClient(QStringLiteral("1")));
-    QVERIFY(m_session.setStation(QStringLiteral("1")));
+    const QString error = m_demo.open(kToday);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestProtocolsDemo::cleanupTestCase()
@@ -98,13 +88,13 @@ void TestProtocolsDemo::cleanupTestCase()
 
 QList<test::TableRow> TestProtocolsDemo::rows(const QString &fileName)
 {
-    return test::tableRows(demo::stationFolder(m_dir.path(), 1, 1), fileName);
+    return test::tableRows(demo::stationFolder(m_demo.dir.path(), 1, 1), fileName);
 }
 
 FrameEnvironment TestProtocolsDemo::environment(int resident, shell::Messages *messages)
 {
     FrameEnvironment env;
-    env.session = &m_session;
+    env.session = &m_demo.session;
     env.messages = messages;
     env.resident = [resident] {
         residents::CurrentResident r;
@@ -118,7 +108,7 @@ FrameEnvironment TestProtocolsDemo::environment(int resident, shell::Messages *m
 DemandPerson TestProtocolsDemo::person(int intnr)
 {
     DemandPerson p;
-    m_session.lookup(data::DatabaseSession::Folder::Client, QStringLiteral("GP_BTRSTAMM.DB"), [&](data::PxTable &t) {
+    m_demo.session.lookup(data::DatabaseSession::Folder::Client, QStringLiteral("GP_BTRSTAMM.DB"), [&](data::PxTable &t) {
         if (!t.locate(QStringLiteral("INTNR"), intnr))
             return;
         p.sex = t.value(u"GESCHLECHT").toString();
@@ -213,7 +203,7 @@ void TestProtocolsDemo::demandCases()
     QFETCH(int, resident);
     QFETCH(QString, result);
     VitalDemand::Environment env;
-    env.session = &m_session;
+    env.session = &m_demo.session;
     env.person = [this](int intnr) { return person(intnr); };
     env.askActivity = [] { return std::optional<Activity>(Activity::Immobil); };
     VitalDemand demand(env);
@@ -235,12 +225,12 @@ void TestProtocolsDemo::dietForms()
 {
     QFETCH(int, resident);
     QFETCH(QString, form);
-    QCOMPARE(ProtocolFrame::dietFormOf(m_session, resident), form);
+    QCOMPARE(ProtocolFrame::dietFormOf(m_demo.session, resident), form);
 }
 
 void TestProtocolsDemo::selectionLists()
 {
-    const QString client = demo::clientFolder(m_dir.path(), 1);
+    const QString client = demo::clientFolder(m_demo.dir.path(), 1);
     const std::optional<QStringList> schemes = shell::loadSelectionList(client, 30);
     QVERIFY(schemes);
     QCOMPARE(schemes->size(), 8);
@@ -382,7 +372,7 @@ void TestProtocolsDemo::balanceDayOfIrrelevantRecords()
 void TestProtocolsDemo::approvalsOfTodayPastAndTomorrow()
 {
     SelFixMassnahme dialog;
-    QVERIFY(dialog.FormActivate(m_session, 4, QDateTime(kToday, QTime(10, 0))));
+    QVERIFY(dialog.FormActivate(m_demo.session, 4, QDateTime(kToday, QTime(10, 0))));
     QStringList offered;
     QList<bool> grey;
     for (qsizetype i = 0; i < dialog.approvals().size(); ++i) {
@@ -418,9 +408,9 @@ void TestProtocolsDemo::followUpOptions()
     QFETCH(QString, kind);
     QFETCH(bool, takeName);
     QFETCH(QString, kindText);
-    services::ServiceCatalogue catalogue(m_session);
+    services::ServiceCatalogue catalogue(m_demo.session);
     services::FollowUpRecords::Environment env;
-    env.session = &m_session;
+    env.session = &m_demo.session;
     env.catalogue = &catalogue;
     services::FollowUpRecords followUp(env);
     QCOMPARE(followUp.FollowUpKindOfService(QString::number(service)), kind);

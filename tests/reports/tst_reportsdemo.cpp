@@ -2,6 +2,7 @@
 // courses, rich-text bodies, text blocks and handover notes, read back through the same
 // logic the report page uses.
 
+#include "demosession.h"
 #include "protocolfixture.h"
 
 #include "common/rtfreader.h"
@@ -46,29 +47,18 @@ private Q_SLOTS:
 private:
     QList<test::TableRow> rows(const QString &fileName, int station = 1)
     {
-        return test::tableRows(demo::stationFolder(m_dir.path(), 1, station), fileName);
+        return test::tableRows(demo::stationFolder(m_demo.dir.path(), 1, station), fileName);
     }
 
-    QTemporaryDir m_dir;
-    QString m_root;
     FixedClock m_clock{QDateTime(kToday, QTime(10, 0))};
-    data::DatabaseSession m_session;
+    test::DemoSession m_demo;
 };
 
 void TestReportsDemo::initTestCase()
 {
     Clock::install(&m_clock);
-    m_root = m_dir.path() + QLatin1Char('/');
-    demo::DemoTreeOptions options;
-    options.today = kToday;
-    QString error;
-    QVERIFY2(demo::buildDemoTree(m_dir.path(), options, &error), qPrintable(error));
-    m_session.setProgramFolder(m_root);
-    QVERIFY(QDir().mkpath(m_root + QStringLiteral("work")));
-    m_session.setWorkFolder(m_root + QStringLiteral("work"));
-    QCOMPARE(m_session.initialise(), data::DatabaseSession::InitResult::Ready);
-    QVERIFY(m_session.setClient(QStringLiteral("1")));
-    QVERIFY(m_session.setStation(QStringLiteral("1")));
+    const QString error = m_demo.open(kToday);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestReportsDemo::cleanupTestCase()
@@ -113,7 +103,7 @@ void TestReportsDemo::numbersAreUniqueAndBelowTheCounter()
         highest = std::max(highest, n);
     }
     int counter = -1;
-    for (const test::TableRow &r : test::tableRows(demo::clientFolder(m_dir.path(), 1), QStringLiteral("GP_AutoWerte.DB")))
+    for (const test::TableRow &r : test::tableRows(demo::clientFolder(m_demo.dir.path(), 1), QStringLiteral("GP_AutoWerte.DB")))
         if (r.value(QStringLiteral("RANGE")).toInt() == 14)
             counter = r.value(QStringLiteral("VALUE")).toInt();
     // The terminal's first new report follows the demo's.
@@ -210,7 +200,7 @@ void TestReportsDemo::bodiesAreRichText()
 void TestReportsDemo::textBlocks()
 {
     TextBlockChoice dialog;
-    QVERIFY(dialog.FormActivate(m_session));
+    QVERIFY(dialog.FormActivate(m_demo.session));
     QVERIFY(dialog.categories().size() >= 4);
     QCOMPARE(dialog.categories().first().name, QStringLiteral("alle"));
     int empty = 0;
@@ -243,7 +233,7 @@ void TestReportsDemo::handoverNotesOfTheLastDays()
 void TestReportsDemo::otherStationsHaveEmptyTables()
 {
     for (const QString &file : {reportFileName(), handoverFileName(), textBlockFileName()}) {
-        QVERIFY(data::PxTable::exists(demo::stationFolder(m_dir.path(), 1, 2), file));
+        QVERIFY(data::PxTable::exists(demo::stationFolder(m_demo.dir.path(), 1, 2), file));
         QVERIFY(rows(file, 2).isEmpty());
     }
 }
@@ -253,7 +243,7 @@ void TestReportsDemo::reportPageOnTheDemo()
     test::ScriptedPrompter prompter;
     shell::Messages messages(&prompter, nullptr);
     protocols::FrameEnvironment env;
-    env.session = &m_session;
+    env.session = &m_demo.session;
     env.messages = &messages;
     env.resident = [] {
         residents::CurrentResident r;
