@@ -6,6 +6,7 @@
 // index on BNR the main program keeps. A table is built the first time a benchmark
 // asks for it, in the smallest block size whose blocks a Paradox table can still number.
 
+#include "batchbuild.h"
 #include "data/paradox/pxcodec.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
@@ -134,37 +135,31 @@ private:
         data::PxTable t;
         if (!t.open(m_station, grown.fileName))
             return t.lastError().toStdString();
-        constexpr qint64 kBatch = 200000;
-        for (qint64 from = 0; from < grown.records(); from += kBatch) {
-            QList<data::Record> batch;
-            batch.reserve(kBatch);
-            for (qint64 i = from; i < std::min(grown.records(), from + kBatch); ++i) {
-                const Slot s = slotOf(i, grown.perDay);
-                data::Record r(fields.size());
-                auto set = [&](const char *name, const data::Value &v) {
-                    r[data::indexOfField(fields, QString::fromLatin1(name))] = v;
-                };
-                const QTime at = timeOf(s.ofDay, grown.perDay, s.hash);
-                r[data::indexOfField(fields, u"BNR")] = s.resident;
-                r[data::indexOfField(fields, grown.dayField)] = kFirstDay.addDays(s.day);
-                if (!grown.timeField.isEmpty())
-                    r[data::indexOfField(fields, grown.timeField)] = at;
-                set("KUERZEL", QStringLiteral("PFL-%1").arg(s.hash % 30));
-                set("SCHICHT", shiftOf(at));
-                set("SCHICHTCOLOR", at < QTime(14, 0) ? QStringLiteral("clGreen") : QStringLiteral("clBlue"));
-                if (s.cancelled)
-                    set("STORNOID", QString::number(1 + i / 500));
-                grown.fill(s, set);
-                batch.append(r);
-            }
-            if (!t.appendRecords(batch))
-                return t.lastError().toStdString();
-        }
+        std::string error = appendInBatches(t, grown.records(), 200000, [&](qint64 i) {
+            const Slot s = slotOf(i, grown.perDay);
+            data::Record r(fields.size());
+            auto set = [&](const char *name, const data::Value &v) {
+                r[data::indexOfField(fields, QString::fromLatin1(name))] = v;
+            };
+            const QTime at = timeOf(s.ofDay, grown.perDay, s.hash);
+            r[data::indexOfField(fields, u"BNR")] = s.resident;
+            r[data::indexOfField(fields, grown.dayField)] = kFirstDay.addDays(s.day);
+            if (!grown.timeField.isEmpty())
+                r[data::indexOfField(fields, grown.timeField)] = at;
+            set("KUERZEL", QStringLiteral("PFL-%1").arg(s.hash % 30));
+            set("SCHICHT", shiftOf(at));
+            set("SCHICHTCOLOR", at < QTime(14, 0) ? QStringLiteral("clGreen") : QStringLiteral("clBlue"));
+            if (s.cancelled)
+                set("STORNOID", QString::number(1 + i / 500));
+            grown.fill(s, set);
+            return r;
+        });
+        if (!error.empty())
+            return error;
         t.close();
-        data::paradox::SecondaryIndexOptions idx;
-        idx.fields = {QStringLiteral("BNR")};
-        if (!data::paradox::PxFile::createIndex(path, idx, nullptr, &err))
-            return err.toStdString();
+        error = indexOnBnr(path);
+        if (!error.empty())
+            return error;
         std::fprintf(stderr, "  built in %.1f s, %.0f MiB\n", timer.nsecsElapsed() / 1e9,
                      QFileInfo(path).size() / 1048576.0);
         return {};

@@ -159,28 +159,19 @@ bool Fixture::build()
             error = t.lastError().toStdString();
             return false;
         }
-        for (qint64 from = 0; from < kRecords; from += kBatch) {
-            QList<Record> batch;
-            batch.reserve(kBatch);
-            for (qint64 i = from; i < std::min(kRecords, from + kBatch); ++i) {
-                batch.append(recordAt(i, fields));
-                if (i % 500 != 7)
-                    ++validPerResident[1 + (i / kPerDay) % kResidents];
-            }
-            if (!t.appendRecords(batch)) {
-                error = t.lastError().toStdString();
-                return false;
-            }
-        }
+        error = bench::appendInBatches(t, kRecords, kBatch, [&](qint64 i) {
+            if (i % 500 != 7)
+                ++validPerResident[1 + (i / kPerDay) % kResidents];
+            return recordAt(i, fields);
+        });
+        if (!error.empty())
+            return false;
     }
     buildSeconds = timer.nsecsElapsed() / 1e9;
     timer.restart();
-    paradox::SecondaryIndexOptions idx;
-    idx.fields = {QStringLiteral("BNR")};
-    if (!paradox::PxFile::createIndex(table, idx, nullptr, &err)) {
-        error = err.toStdString();
+    error = bench::indexOnBnr(table);
+    if (!error.empty())
         return false;
-    }
     indexSeconds = timer.nsecsElapsed() / 1e9;
     std::fprintf(stderr, "  built in %.1f s, index on BNR made in %.1f s\n", buildSeconds, indexSeconds);
     return true;

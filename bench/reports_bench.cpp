@@ -19,6 +19,7 @@
 //
 //   TROVIX_BENCH_REPORT_DAYS   days of reports (default 3650), for a smaller trial
 
+#include "batchbuild.h"
 #include "common/clock.h"
 #include "data/paradox/pxfile.h"
 #include "data/paradox/pxtable.h"
@@ -244,51 +245,42 @@ bool Fixture::build()
                   schicht = at("SCHICHT"), colour = at("SCHICHTCOLOR"), kurz = at("Kurzbeschreibung"),
                   bericht = at("Bericht"), signal = at("SignalColor"), b = at("B"), v = at("V"), e = at("E"),
                   image = at("BVE_Image"), master = at("MasterID"), bezug = at("Bezug"), storno = at("STORNOID");
-        for (qint64 from = 0; from < records(); from += kBatch) {
-            QList<Record> batch;
-            batch.reserve(kBatch);
-            for (qint64 i = from; i < std::min(records(), from + kBatch); ++i) {
-                const Slot s = slotOf(i);
-                Record r(fields.size());
-                const QTime time = timeOf(s);
-                r[bnr] = s.resident;
-                r[datum] = kFirstDay.addDays(s.day);
-                r[uhrzeit] = time;
-                r[kuerzel] = QStringLiteral("PFL-%1").arg(s.hash % 30);
-                r[schicht] = time < QTime(14, 0) ? QStringLiteral("Frühschicht") : QStringLiteral("Spätschicht");
-                r[colour] = time < QTime(14, 0) ? QStringLiteral("clGreen") : QStringLiteral("clBlue");
-                r[kurz] = QString::fromUtf8(titles[(s.hash >> 16) % std::size(titles)]);
-                r[bericht] = rtfBody(i, bodySize(i, i >= firstLong));
-                r[master] = masterIdOf(i);
-                qint64 start = 0;
-                const char mark = courseMark(s, &start);
-                r[b] = mark == 'B';
-                r[v] = mark == 'V';
-                r[e] = mark == 'E';
-                if (mark) {
-                    r[image] = pictures[mark == 'B' ? 0 : mark == 'V' ? 1 : 2];
-                    r[bezug] = QString::number(masterIdOf(start));
-                }
-                if (const int c = signalOf(s, mark))
-                    r[signal] = c;
-                if (cancelled(i, mark))
-                    r[storno] = QString::number(1 + i / 500);
-                batch.append(r);
+        error = bench::appendInBatches(t, records(), kBatch, [&](qint64 i) {
+            const Slot s = slotOf(i);
+            Record r(fields.size());
+            const QTime time = timeOf(s);
+            r[bnr] = s.resident;
+            r[datum] = kFirstDay.addDays(s.day);
+            r[uhrzeit] = time;
+            r[kuerzel] = QStringLiteral("PFL-%1").arg(s.hash % 30);
+            r[schicht] = time < QTime(14, 0) ? QStringLiteral("Frühschicht") : QStringLiteral("Spätschicht");
+            r[colour] = time < QTime(14, 0) ? QStringLiteral("clGreen") : QStringLiteral("clBlue");
+            r[kurz] = QString::fromUtf8(titles[(s.hash >> 16) % std::size(titles)]);
+            r[bericht] = rtfBody(i, bodySize(i, i >= firstLong));
+            r[master] = masterIdOf(i);
+            qint64 start = 0;
+            const char mark = courseMark(s, &start);
+            r[b] = mark == 'B';
+            r[v] = mark == 'V';
+            r[e] = mark == 'E';
+            if (mark) {
+                r[image] = pictures[mark == 'B' ? 0 : mark == 'V' ? 1 : 2];
+                r[bezug] = QString::number(masterIdOf(start));
             }
-            if (!t.appendRecords(batch)) {
-                error = t.lastError().toStdString();
-                return false;
-            }
-        }
+            if (const int c = signalOf(s, mark))
+                r[signal] = c;
+            if (cancelled(i, mark))
+                r[storno] = QString::number(1 + i / 500);
+            return r;
+        });
+        if (!error.empty())
+            return false;
     }
     buildSeconds = timer.nsecsElapsed() / 1e9;
     timer.restart();
-    paradox::SecondaryIndexOptions idx;
-    idx.fields = {QStringLiteral("BNR")};
-    if (!paradox::PxFile::createIndex(table, idx, nullptr, &err)) {
-        error = err.toStdString();
+    error = bench::indexOnBnr(table);
+    if (!error.empty())
         return false;
-    }
     indexSeconds = timer.nsecsElapsed() / 1e9;
     std::fprintf(stderr, "  built in %.1f s (.DB %.0f MiB, .MB %.0f MiB), index on BNR made in %.1f s\n", buildSeconds,
                  QFileInfo(table).size() / 1048576.0,
